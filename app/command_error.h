@@ -1,0 +1,64 @@
+// CommandError, the error record of a failed command, and the conversions that turn the failures
+// a command meets into one, writing exactly one "[zuvo] internal error: " line for every
+// unexpected failure.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "store/store_error.h"
+
+namespace zuvo::app {
+
+enum class ErrorCode {
+  validation,
+  not_found,
+  forbidden,
+  internal,
+  period_locked,
+  approval_invalid,
+  needs_approval,
+  schedule_conflict,
+  invalid,  // only the activity-log query's bad dates
+};
+
+std::string_view error_code_text(ErrorCode code);
+
+// The generic text of every `internal` error.
+inline constexpr std::string_view kInternalErrorText = "حدث خطأ غير متوقع. أعد المحاولة، وإن تكرر تواصل مع الدعم.";
+// The store's refusal of a posting into a locked day.
+inline constexpr std::string_view kLockedDayText = "هذا اليوم مُقفَل. اطلب من المدير إعادة فتحه.";
+
+struct CommandError {
+  ErrorCode code = ErrorCode::internal;
+  std::string message_ar;
+  std::optional<std::string> field;  // the input key the page should mark; absent when none
+};
+
+// Shorthands for the common refusals.
+CommandError validation_error(std::string message_ar, std::optional<std::string> field = std::nullopt);
+CommandError not_found_error(std::string message_ar);
+CommandError forbidden_error(std::string message_ar);
+
+// {"code", "field"?, "message_ar"}: keys in ascending byte order, `field` only when set.
+nlohmann::json encode_command_error(const CommandError& error);
+
+// Domain -> validation (or period_locked for the exact locked-day text), no line written;
+// every other kind -> internal with the generic text, its display text on one stderr line.
+CommandError store_error_to_command_error(const store::StoreError& error);
+// A lock left broken by an abnormal failure.
+CommandError poisoned_lock_error();
+// A database engine error met outside the store's operations.
+CommandError internal_error_logged(std::string_view engine_text);
+// A failure reported as text.
+CommandError internal_error_from_text(std::string_view text);
+
+// Writes one whole "[zuvo] " line to the standard error stream (lines never interleave).
+void log_line(std::string_view text);
+// "[zuvo] internal error: {detail}".
+void log_internal_error(std::string_view detail);
+
+}  // namespace zuvo::app

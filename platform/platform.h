@@ -1,0 +1,89 @@
+// What the program needs from the operating system: the window with its web view, the loopback
+// bridge server, the clock and random source, key sealing, the fatal message box, printers, disk
+// space and the file manager. platform/linux/ implements it; nothing outside platform/ includes
+// GTK, WebKit, CUPS, OpenSSL or HTTP headers.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zuvo::platform {
+
+// One file of the built page, as one Brotli stream, keyed by its path ("/index.html").
+struct EmbeddedFile {
+  std::string_view path;
+  std::span<const unsigned char> brotli;
+};
+
+// Answers one bridge call exactly once, from any thread: ok = true resolves the page's call with
+// `json`, ok = false rejects it with `json` (an error record, or a JSON string for the bridge's
+// own refusals).
+using Responder = std::function<void(bool ok, std::string json)>;
+
+// One call from the page, after the shell checked its bridge key.
+struct BridgeCall {
+  std::string name;       // command name, bytes exactly as sent
+  std::string args_json;  // the argument object as JSON text
+  bool bytes_payload = false;  // the page sent raw bytes instead of a JSON object
+  Responder respond;
+};
+
+struct ShellConfig {
+  std::span<const EmbeddedFile> files;
+  // Runs once on the command thread before any call is delivered; a failure inside it ends the
+  // process itself (it never returns to the shell with an error).
+  std::function<void()> startup_hook;
+  // Takes a call; false means the name is unknown and the shell answers "Command {name} not found".
+  std::function<bool(BridgeCall&&)> command_handler;
+};
+
+// The window: GTK + WebKitGTK, page served on a custom scheme, bridge as a script message handler.
+// Builds the context on its own thread with an 8 MiB stack, then runs the event loop until the
+// window closes. Returns the process exit code.
+int run_window(ShellConfig config);
+
+// `--serve [--port N]`: the same page and bridge over HTTP on 127.0.0.1 only. Prints
+// "zuvo: serving http://127.0.0.1:PORT/ key=KEY" once listening. Returns the process exit code.
+int run_serve(ShellConfig config, std::uint16_t port);
+
+// True when a graphical display can be opened.
+bool display_available();
+
+// --- services the core reaches through core::System ---
+
+// Wall clock in Unix milliseconds (CLOCK_REALTIME); negative before 1970.
+std::int64_t clock_ms();
+// Fills `out` from the kernel's cryptographic random source.
+void random_bytes(std::span<std::uint8_t> out);
+
+// Seals a secret to this machine (AES-256-GCM under a key derived from /etc/machine-id), and
+// opens such a sealed blob again. Errors carry the system's text.
+std::expected<std::string, std::string> seal_to_machine(std::string_view secret);
+std::expected<std::string, std::string> unseal_on_machine(std::string_view sealed);
+
+// An error message box, right to left, when a display is present; waits until it is closed.
+void show_error_box(std::string_view text, std::string_view caption);
+
+// Printer names known to CUPS (local and connected), and the default one.
+std::vector<std::string> printer_names();
+std::optional<std::string> default_printer();
+
+// Free bytes for an unprivileged user on the file system holding `path`.
+std::optional<std::uint64_t> free_bytes(const std::filesystem::path& path);
+// Identifier of the file system holding `path` (to tell whether two folders share a drive).
+std::optional<std::uint64_t> filesystem_id(const std::filesystem::path& path);
+
+// Shows a file in the desktop's file manager without waiting; false when nothing could be started.
+bool show_in_file_manager(const std::filesystem::path& file);
+
+// The user's documents folder: $USERPROFILE/Documents, else the XDG documents folder, else ~/Documents.
+std::filesystem::path documents_dir();
+
+}  // namespace zuvo::platform

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the C++ tests (CTest), the page's unit
+# tests (Vitest), the browser tests (Playwright driving Debian's Chromium against zuvo --serve)
+# and the desktop smoke test (the real window under Xvfb).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh"
+
+echo "== C++ tests"
+ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)" --timeout 300
+
+echo "== page unit tests"
+(cd "$root/ui" && npm test)
+
+for t in "$root"/tests/e2e/*.sh; do
+  [ -e "$t" ] || continue
+  echo "== $(basename "$t")"
+  ZUVO_BINARY="$root/build/zuvo" bash "$t"
+done
+echo "All tests passed."

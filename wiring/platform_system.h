@@ -1,0 +1,35 @@
+// The machine seam of core/system.h served by the platform layer: what the executable installs,
+// and what tests install (with the clock pinned when they need another "now").
+#pragma once
+
+#include <atomic>
+#include <optional>
+
+#include "core/system.h"
+
+namespace zuvo {
+
+class PlatformSystem : public core::System {
+ public:
+  std::int64_t clock_ms() override;
+  void random_bytes(std::span<std::uint8_t> out) override;
+  std::expected<std::string, std::string> seal(std::string_view secret) override;
+  std::expected<std::string, std::string> unseal(std::string_view sealed) override;
+  void show_error_box(std::string_view text, std::string_view caption) override;
+  std::vector<std::string> printer_names() override;
+  std::optional<std::string> default_printer() override;
+  std::optional<std::uint64_t> free_bytes(const std::filesystem::path& path) override;
+  std::optional<std::uint64_t> filesystem_id(const std::filesystem::path& path) override;
+  bool show_in_file_manager(const std::filesystem::path& file) override;
+  std::filesystem::path documents_dir() override;
+
+  // Tests: pin the clock to a fixed instant (advance it with set again), or release it.
+  void pin_clock_ms(std::int64_t ms) { pinned_ms_.store(ms); pinned_.store(true); }
+  void unpin_clock() { pinned_.store(false); }
+
+ private:
+  std::atomic<bool> pinned_{false};
+  std::atomic<std::int64_t> pinned_ms_{0};
+};
+
+}  // namespace zuvo

@@ -13,6 +13,9 @@ ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)" --timeout 300
 echo "== page unit tests"
 (cd "$root/ui" && npm test)
 
+echo "== browser tests"
+(cd "$root/ui" && ZUVO_BINARY="$root/build/zuvo" npm run e2e)
+
 for t in "$root"/tests/e2e/*.sh; do
   [ -e "$t" ] || continue
   echo "== $(basename "$t")"

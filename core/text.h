@@ -1,0 +1,30 @@
+// Small text rules shared by the subsystems: trimming Unicode white space, keeping digits, folding
+// Arabic-Indic digits to ASCII, and counting characters of UTF-8 text.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zuvo::core {
+
+// The text without Unicode white space (U+0009–000D, U+0020, U+0085, U+00A0, U+1680,
+// U+2000–200A, U+2028, U+2029, U+202F, U+205F, U+3000) at both ends.
+std::string_view trim(std::string_view text);
+
+// Absent stays absent; a present text is trimmed and becomes absent when nothing is left.
+std::optional<std::string> trim_optional_text(const std::optional<std::string>& text);
+
+// The ASCII digits 0 to 9 of the text in their order; everything else (Arabic-Indic digits
+// included) is dropped.
+std::string digits_only(std::string_view text);
+
+// Arabic-Indic (U+0660–0669) and Eastern Arabic-Indic (U+06F0–06F9) digits become ASCII digits;
+// everything else is kept.
+std::string fold_arabic_digits(std::string_view text);
+
+// Number of Unicode scalar values in UTF-8 text (each byte of a broken sequence counts as one).
+std::size_t char_count(std::string_view text);
+
+}  // namespace zuvo::core

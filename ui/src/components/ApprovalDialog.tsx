@@ -5,7 +5,7 @@ import { ShieldCheck } from "lucide-react";
 import type { ApprovalIn } from "../lib/types";
 import { Button } from "./Button";
 import { Dialog } from "./Dialog";
-import { Field, TextInput } from "./forms";
+import { enter_runs, Field, TextInput } from "./forms";
 
 export interface ApprovalDialogProps {
   open: boolean;
@@ -42,9 +42,12 @@ export function ApprovalDialog({ open, action, summary, error, busy, onApprove, 
   }
 
   const ready = approval_ready(username, password, reason);
+  const approve = () => {
+    if (ready && !busy) onApprove({ manager_username: username, manager_password: password, reason });
+  };
   const submit = (event: FormEvent) => {
     event.preventDefault();
-    if (ready && !busy) onApprove({ manager_username: username, manager_password: password, reason });
+    approve();
   };
 
   return (
@@ -62,7 +65,7 @@ export function ApprovalDialog({ open, action, summary, error, busy, onApprove, 
         </>
       }
     >
-      <form id={form_id} className="form-grid" onSubmit={submit} autoComplete="off">
+      <form id={form_id} className="form-grid" onSubmit={submit} onKeyDown={enter_runs(approve)} autoComplete="off">
         {summary != null && <div className="approval__summary span-2">{summary}</div>}
         <Field label="اسم مستخدم المدير" htmlFor={`${ids}-user`}>
           <TextInput

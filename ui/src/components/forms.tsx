@@ -1,5 +1,5 @@
 // Form pieces: the labelled field, text input, select and the money field.
-import { useEffect, useRef, useState, type InputHTMLAttributes, type ReactNode, type SelectHTMLAttributes } from "react";
+import { useEffect, useRef, useState, type InputHTMLAttributes, type KeyboardEvent, type ReactNode, type SelectHTMLAttributes } from "react";
 import { format_money, join_classes, parse_money } from "../lib/format";
 
 export interface FieldProps {
@@ -123,4 +123,19 @@ export function MoneyInput({ value, onChange, id, autoFocus, invalid, placeholde
       <span className="zv-money__unit">د.ل</span>
     </div>
   );
+}
+
+const TEXT_INPUT_TYPES = new Set(["text", "password", "tel", "email", "search", "number", "url", ""]);
+
+/**
+ * Enter in a text field of the form runs its main action. The forms whose main button stands in a
+ * dialog foot or a wizard footer rely on this rather than on each engine's implicit submission.
+ */
+export function enter_runs(action: () => void) {
+  return (event: KeyboardEvent<HTMLFormElement>) => {
+    const target = event.target as HTMLElement;
+    if (event.key !== "Enter" || !(target instanceof HTMLInputElement) || !TEXT_INPUT_TYPES.has(target.type)) return;
+    event.preventDefault();
+    action();
+  };
 }

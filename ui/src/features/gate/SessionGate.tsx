@@ -1,6 +1,6 @@
 // The start-up gate: what the window shows before any working screen. Loading, the start-up error,
 // the first-run wizard, the sign-in form, or the application behind it.
-import { useCallback, useEffect, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { useQuery, useQueryClient, type QueryStatus } from "@tanstack/react-query";
 import { BRIDGE_UNREACHABLE } from "../../lib/bridge";
 import { use_backend } from "../../lib/backend";
@@ -32,6 +32,11 @@ export function SessionGate({ children }: { children: ReactNode }) {
   const app_info = use_app_info();
   const me = useQuery({ queryKey: query_keys.me(), queryFn: () => backend.currentUser() });
   const [begun, set_begun] = useState(false);
+  // A read that failed and is being read again has no status of its own to show: the error page
+  // stays (with the last failure) until the new answer comes, so it does not flicker or re-read.
+  const last_failure = useRef<unknown>(null);
+  if (app_info.error) last_failure.current = app_info.error;
+  const info_status = app_info.status === "pending" && app_info.errorUpdateCount > 0 ? "error" : app_info.status;
 
   const begin = useCallback(() => set_begun(true), []);
   const done = useCallback(() => {
@@ -39,7 +44,7 @@ export function SessionGate({ children }: { children: ReactNode }) {
     void invalidate_everything(client, backend);
   }, [client, backend]);
 
-  switch (gate_view(app_info, me, begun)) {
+  switch (gate_view({ status: info_status, data: app_info.data }, me, begun)) {
     case "loading":
       return (
         <div className="gate gate--loading" aria-busy="true">
@@ -47,7 +52,7 @@ export function SessionGate({ children }: { children: ReactNode }) {
         </div>
       );
     case "error":
-      return <StartupError message={error_text(app_info.error, BRIDGE_UNREACHABLE)} retry={app_info.refetch} />;
+      return <StartupError message={error_text(last_failure.current, BRIDGE_UNREACHABLE)} retry={app_info.refetch} />;
     case "setup":
       return <SetupWizard begun={begin} done={done} />;
     case "app":

@@ -5,7 +5,7 @@ import { useQuery } from "@tanstack/react-query";
 import {
   ArrowLeft, CircleAlert, CircleCheck, FolderArchive, HardDrive, Monitor, Printer, RefreshCw, type LucideIcon,
 } from "lucide-react";
-import { Button, CentreIdentityForm, Field, Logo, Stepper, TextInput, type CentreIdentityValue } from "../../components";
+import { Button, CentreIdentityForm, enter_runs, Field, Logo, Stepper, TextInput, type CentreIdentityValue } from "../../components";
 import { accent_check, DEFAULT_ACCENT } from "../../lib/accent";
 import { use_backend } from "../../lib/backend";
 import { PRODUCT_NAME } from "../../lib/brand";
@@ -101,7 +101,7 @@ function CentreIdentityStep({ default_name, saved }: { default_name: string; sav
       <section className="setup__card setup__card--wide">
         <h1>هوية المركز</h1>
         <p className="muted">اسم مركزك وشعاره ولونه يظهرون في البرنامج وعلى الإيصالات. يمكنك تغييرها لاحقاً من الإعدادات.</p>
-        <form onSubmit={next} id={`${ids}-form`} autoComplete="off" aria-label="هوية المركز">
+        <form onSubmit={next} onKeyDown={enter_runs(() => void next())} id={`${ids}-form`} autoComplete="off" aria-label="هوية المركز">
           <CentreIdentityForm value={identity} onChange={set_identity} nameError={errors.name} />
           <div className="form-grid setup__contact">
             <Field label="المدينة" htmlFor={`${ids}-city`} error={errors.city}>
@@ -185,7 +185,7 @@ function ManagerAccountStep({ created }: { created: () => void }) {
         <p className="muted">
           المدير يوافق على الخصومات والإلغاءات، ويضيف الموظفين ويحدد صلاحياتهم. احفظ اسم المستخدم وكلمة المرور في مكان آمن.
         </p>
-        <form className="form-grid" id={`${ids}-form`} onSubmit={create} autoComplete="off" aria-label="حساب المدير">
+        <form className="form-grid" id={`${ids}-form`} onSubmit={create} onKeyDown={enter_runs(() => void create())} autoComplete="off" aria-label="حساب المدير">
           <Field label="الاسم الكامل" htmlFor={`${ids}-name`} className="span-2">
             <TextInput id={`${ids}-name`} autoFocus autoComplete="off" value={full_name} onChange={(event) => set_full_name(event.target.value)} />
           </Field>
@@ -253,7 +253,9 @@ function DeviceCheckStep({ finish }: { finish: () => void }) {
     queryFn: () => backend.systemCheck(),
     staleTime: NEVER_FRESH,
   });
-  const first_pending = check.status === "pending";
+  // Once a check has failed, a new attempt keeps the failure line until it answers.
+  const failed = check.status === "error" || (check.status === "pending" && check.errorUpdateCount > 0);
+  const first_pending = check.status === "pending" && !failed;
   const rows = check.data ? evaluate_system_check(check.data, current_screen()) : [];
 
   return (
@@ -265,7 +267,7 @@ function DeviceCheckStep({ finish }: { finish: () => void }) {
           <ul className="checks" aria-busy="true">
             {[0, 1, 2, 3, 4].map((i) => <li key={i} className="check check--skeleton" />)}
           </ul>
-        ) : check.status === "error" ? (
+        ) : failed ? (
           <div className="zv-field__error" role="alert">تعذّر الفحص. يمكنك البدء والفحص لاحقاً.</div>
         ) : (
           <>

@@ -1,5 +1,6 @@
 // The page's route tree over the URL fragment. Routes are not guarded: the rail shows only what the
 // user's permissions open, while screens and native commands apply the permissions themselves.
+import { useState } from "react";
 import {
   createHashHistory, createRootRoute, createRoute, createRouter, redirect, RouterProvider,
 } from "@tanstack/react-router";
@@ -62,13 +63,8 @@ declare module "@tanstack/react-router" {
   }
 }
 
-/** The router, made when the gate first lets a user through. */
+/** The router, made each time the gate lets a user through; it starts from the address fragment. */
 export function AppRouter() {
-  return <RouterProvider router={router_instance()} />;
-}
-
-let router: ReturnType<typeof make_router> | null = null;
-function router_instance() {
-  router ??= make_router();
-  return router;
+  const [router] = useState(make_router);
+  return <RouterProvider router={router} />;
 }

@@ -20,11 +20,11 @@ describe("the device check rows", () => {
     ]);
   });
 
-  it.each([
+  it.each<[Partial<SystemCheck>, string, string]>([
     [{ printers: [], default_printer: undefined }, "warn", "لا توجد طابعة معرَّفة. يمكنك إضافتها لاحقاً، وتُحفظ الإيصالات حتى ذلك الحين."],
     [{ printers: ["A"], default_printer: undefined }, "ok", "طابعة واحدة"],
     [{ printers: ["A", "B", "C"], default_printer: "B" }, "ok", "3 طابعات · الافتراضية: B"],
-  ] as const)("printers %j", (check, tone, text) => {
+  ])("printers %j", (check, tone, text) => {
     const r = row(check, "printer");
     expect([r.tone, plain(r.text)]).toEqual([tone, text]);
   });

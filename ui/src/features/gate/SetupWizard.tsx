@@ -46,7 +46,8 @@ export function SetupWizard({ begun, done }: { begun: () => void; done: () => vo
   );
 }
 
-const IDENTITY_FIELDS = ["name", "city", "phones", "accent_primary", "logo"] as const;
+// The logo refusal names its field "logo"; "logo_data_url" (the patch key) is taken the same way.
+const IDENTITY_FIELDS = ["name", "city", "phones", "accent_primary", "logo", "logo_data_url"] as const;
 type IdentityErrors = Partial<Record<(typeof IDENTITY_FIELDS)[number] | "form", string>>;
 
 function CentreIdentityStep({ default_name, saved }: { default_name: string; saved: () => void }) {
@@ -95,7 +96,7 @@ function CentreIdentityStep({ default_name, saved }: { default_name: string; sav
     }
   };
 
-  const line = errors.form ?? errors.accent_primary ?? errors.logo;
+  const line = errors.form ?? errors.accent_primary ?? errors.logo ?? errors.logo_data_url;
   return (
     <>
       <section className="setup__card setup__card--wide">

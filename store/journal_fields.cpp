@@ -3,31 +3,10 @@
 
 #include <algorithm>
 
+#include "core/text.h"
+
 namespace zuvo::store {
 namespace {
-
-// Length of the valid UTF-8 sequence starting at text[i], or 0 when it is not valid.
-size_t utf8_sequence(std::string_view text, size_t i) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char b0 = byte(i);
-  size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xe ? 3 : (b0 >> 3) == 0x1e ? 4 : 0;
-  if (len == 0 || i + len > text.size()) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    if ((byte(i + k) & 0xc0) != 0x80) return 0;
-  }
-  if (len == 2 && b0 < 0xc2) return 0;                                  // overlong
-  if (len == 3) {
-    unsigned char b1 = byte(i + 1);
-    if (b0 == 0xe0 && b1 < 0xa0) return 0;                               // overlong
-    if (b0 == 0xed && b1 >= 0xa0) return 0;                              // surrogate
-  }
-  if (len == 4) {
-    unsigned char b1 = byte(i + 1);
-    if (b0 == 0xf0 && b1 < 0x90) return 0;                               // overlong
-    if (b0 > 0xf4 || (b0 == 0xf4 && b1 >= 0x90)) return 0;               // above U+10FFFF
-  }
-  return len;
-}
 
 FieldValue::Object sorted_members(const FieldValue::Object& members) {
   FieldValue::Object sorted = members;
@@ -65,7 +44,7 @@ void append_json_string(std::string& out, std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
-      size_t len = utf8_sequence(text, i);
+      size_t len = core::utf8_sequence_length(text, i);
       if (len == 0) {
         out += "\xef\xbf\xbd";
         ++i;

@@ -11,6 +11,7 @@ namespace zuvo::store {
 StoreResult<void> append_activity_log(WriteTx& tx, std::string_view action, std::optional<std::string_view> entity,
                                       std::optional<std::string_view> entity_id, std::string_view summary_ar,
                                       std::optional<std::string_view> approval_id) {
+  if (!tx.open()) return std::unexpected(StoreError::sqlite(binding_error("the write transaction is no longer open")));
   const std::string id = core::new_id();
   auto inserted = tx.conn().execute(
       "INSERT INTO activity_log(id, at, user_id, action, entity, entity_id, summary_ar, approval_id) VALUES "

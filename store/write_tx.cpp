@@ -111,7 +111,7 @@ StoreResult<void> commit_write(WriteTx&& tx) {
     tx.abandon();
     return std::unexpected(std::move(error));
   };
-  if (!tx.open()) return std::unexpected(closed_transaction());
+  if (!tx.open()) return fail(closed_transaction());
   if (tx.writes != tx.journal_rows) {
     return fail(domain_error(std::to_string(tx.writes) + " writes but " + std::to_string(tx.journal_rows) +
                              " change-journal rows"));

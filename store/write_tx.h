@@ -46,7 +46,8 @@ class WriteTx {
   const std::string& device_series() const { return store_->device_series; }
   // format_timestamp(tx_now_ms): the `created_at` / `updated_at` / `at` of this transaction.
   const std::string& now_text() const { return now_text_; }
-  bool open() const { return open_; }
+  // Still open: not committed or abandoned, and not rolled back by the engine after a failure.
+  bool open() const { return open_ && store_->conn.in_transaction(); }
 
  private:
   friend StoreResult<WriteTx> begin_write(Store&, std::optional<std::string>, std::optional<core::CalendarDate>);

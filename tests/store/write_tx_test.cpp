@@ -159,6 +159,16 @@ TEST_F(WriteTxTest, AnAbandonedOrFailedTransactionIsRolledBackWhole) {
   EXPECT_EQ(db.count("SELECT count(*) FROM pref"), 0);
   EXPECT_EQ(db.store.hlc_last_ms, kT);
 
+  // A statement that makes the engine roll the whole transaction back ends it: later writes are
+  // refused instead of running outside any transaction.
+  auto rolled = begin_write(db.store);
+  ASSERT_TRUE(put_pref(*rolled, "first"));
+  ASSERT_FALSE(exec_journaled(*rolled, "INSERT OR ROLLBACK INTO pref(key, value, updated_at) VALUES ('first', '1', 't')",
+                              {}, "pref", "first", JournalOp::Insert, {}));
+  EXPECT_FALSE(put_pref(*rolled, "after"));
+  EXPECT_FALSE(commit_write(std::move(*rolled)));
+  EXPECT_EQ(db.count("SELECT count(*) FROM pref"), 0);
+
   // The connection is free for the next transaction.
   auto next = begin_write(db.store);
   ASSERT_TRUE(next);

@@ -20,7 +20,7 @@
 namespace zuvo::app {
 namespace {
 
-// The text the failure of a clock reading before 1970 has always carried.
+// The description of a clock that reads before 1970, as the fatal message shows it.
 constexpr std::string_view kClockBefore1970 = "second time provided was later than self";
 
 std::expected<void, StartupFailure> store_failure(store::StoreError error) { return std::unexpected(std::move(error)); }

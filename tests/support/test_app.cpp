@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <future>
+#include <stdexcept>
 
 #include "app/dispatcher.h"
 #include "store/store_error.h"

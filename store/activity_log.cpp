@@ -61,14 +61,5 @@ std::string fill_summary(std::string_view template_text, std::initializer_list<s
   return out;
 }
 
-std::string dinars_text(std::int64_t amount_dh) {
-  const bool negative = amount_dh < 0;
-  // Magnitude in unsigned arithmetic so the most negative amount has one too.
-  const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(amount_dh) : static_cast<std::uint64_t>(amount_dh);
-  std::string fraction = std::to_string(magnitude % 1000);
-  fraction.insert(0, 3 - fraction.size(), '0');
-  return (negative ? "-" : "") + std::to_string(magnitude / 1000) + "." + fraction;
-}
-
 }  // namespace activity
 }  // namespace zuvo::store

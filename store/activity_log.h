@@ -134,8 +134,6 @@ inline constexpr std::string_view kCenterEntityId = "center";
 
 // Fills each "{}" of `template_text` with the next argument, in order; extra placeholders stay.
 std::string fill_summary(std::string_view template_text, std::initializer_list<std::string_view> args);
-// Dirhams as dinars with three decimals: 12500 -> "12.500", -5 -> "-0.005".
-std::string dinars_text(std::int64_t amount_dh);
 
 }  // namespace activity
 }  // namespace zuvo::store

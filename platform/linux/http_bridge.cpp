@@ -2,6 +2,7 @@
 #include "platform/linux/http_bridge.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <cerrno>
@@ -78,6 +79,13 @@ class Dispatcher {
   bool closed_ = false;
 };
 
+// The library listens with a backlog of 5, so a burst of a page's parallel requests can find the
+// queue full and wait a second for a SYN retry; listening again on the bound socket widens it.
+class LoopbackServer : public httplib::Server {
+ public:
+  void widen_backlog() { ::listen(svr_sock_, SOMAXCONN); }
+};
+
 struct Answer {
   bool ok = false;
   std::string json;
@@ -152,7 +160,7 @@ struct HttpBridge::Impl {
   std::string key;
   std::string host;
   std::unique_ptr<WebFiles> files;
-  httplib::Server server;
+  LoopbackServer server;
   Dispatcher dispatcher{config};
   // stop() may come before serve() has begun listening: it then keeps serve() from starting.
   std::atomic<bool> stopping{false};
@@ -174,6 +182,7 @@ std::expected<std::uint16_t, std::string> HttpBridge::start(std::uint16_t port) 
   if (bound <= 0) {
     return std::unexpected("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(errno));
   }
+  impl_->server.widen_backlog();
   impl_->install_routes(static_cast<std::uint16_t>(bound));
   return static_cast<std::uint16_t>(bound);
 }

@@ -2,10 +2,12 @@
 // scheme, with the bridge as the script message handler "zuvo". Start-up: key, context on its
 // 8 MiB thread, the window built, then the loop; the start-up hook runs when the loop first runs,
 // and only then is the page loaded, so no call can come before the hook has returned.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -102,7 +104,9 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   std::optional<std::string> key = string_property(message, "key");
   if (!key || !bridge_key_matches(*key, shell->key)) {
     std::fputs("[zuvo] bridge: dropped a call with a wrong or missing bridge key\n", stderr);
-    return TRUE;  // dropped: the handler never sees it and it is not answered
+    // Dropped: the handler never sees it and no answer is sent (WebKit settles the page's promise
+    // with undefined once the unused reply is released).
+    return TRUE;
   }
   std::optional<std::string> name = string_property(message, "cmd");
   std::optional<std::string> args = string_property(message, "args");
@@ -294,6 +298,13 @@ int run_window(ShellConfig config) {
     return kBuildFailed;
   }
   g_idle_add_full(G_PRIORITY_HIGH, on_loop_started, shell.get(), nullptr);
+  // Asked to stop (a session ending, a kill): close like the window's close button.
+  for (int signal_number : {SIGINT, SIGTERM}) {
+    g_unix_signal_add(signal_number, [](gpointer) -> gboolean {
+      gtk_main_quit();
+      return G_SOURCE_REMOVE;
+    }, nullptr);
+  }
   gtk_main();
   return 0;
 }

@@ -86,6 +86,16 @@ class LoopbackServer : public httplib::Server {
   void widen_backlog() { ::listen(svr_sock_, SOMAXCONN); }
 };
 
+// Sets the body as a sized content provider: the library recompresses plain bodies for clients
+// that accept Brotli at its highest quality, which costs far more than sending them over loopback.
+void set_body(httplib::Response& response, std::string body, const std::string& content_type) {
+  auto owned = std::make_shared<std::string>(std::move(body));
+  response.set_content_provider(owned->size(), content_type,
+                                [owned](size_t offset, size_t length, httplib::DataSink& sink) {
+                                  return sink.write(owned->data() + offset, length);
+                                });
+}
+
 struct Answer {
   bool ok = false;
   std::string json;
@@ -127,8 +137,7 @@ struct HttpBridge::Impl {
       if (!file.csp.empty()) response.set_header("Content-Security-Policy", file.csp);
       response.set_header("Cache-Control", "no-store");
       response.set_header("X-Content-Type-Options", "nosniff");
-      response.set_header("Content-Type", file.content_type);
-      response.body = std::move(file.body);
+      set_body(response, std::move(file.body), file.content_type);
     });
     server.Post("/ipc/(.*)", [this](const httplib::Request& request, httplib::Response& response) {
       handle_call(request, response);
@@ -148,8 +157,7 @@ struct HttpBridge::Impl {
       Answer got = reply.get();
       response.status = got.ok ? 200 : 422;
       response.set_header("Cache-Control", "no-store");
-      response.set_header("Content-Type", "application/json");
-      response.body = std::move(got.json);
+      set_body(response, std::move(got.json), "application/json");
     } catch (const std::future_error&) {
       std::fputs("[zuvo] internal error: a command call ended without an answer\n", stderr);
       response.status = 500;

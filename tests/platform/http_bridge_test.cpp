@@ -83,7 +83,8 @@ class HttpBridgeTest : public testing::Test {
   httplib::Result post(const std::string& command, const std::string& body, std::string_view key = kKey,
                        std::string host = "") {
     httplib::Client client("127.0.0.1", port_);
-    httplib::Headers headers;
+    // Browsers accept Brotli; answers must not be recompressed for them (seconds for a page load).
+    httplib::Headers headers{{"Accept-Encoding", "br, gzip"}};
     if (!key.empty()) headers.emplace("Zuvo-Bridge-Key", std::string(key));
     if (!host.empty()) headers.emplace("Host", host);
     return client.Post(("/ipc/" + command).c_str(), headers, body, "application/json");
@@ -116,6 +117,7 @@ TEST_F(HttpBridgeTest, AnswersByStatus) {
     EXPECT_EQ(result->status, c.status) << c.command;
     EXPECT_EQ(result->body, c.answer) << c.command;
     EXPECT_EQ(result->get_header_value("Content-Type"), "application/json") << c.command;
+    EXPECT_FALSE(result->has_header("Content-Encoding")) << c.command;
   }
 }
 
@@ -151,9 +153,10 @@ TEST_F(HttpBridgeTest, RefusesEveryHostButItsOwnAddress) {
 
 TEST_F(HttpBridgeTest, ServesThePageWithItsPolicyNamingThisPort) {
   httplib::Client client("127.0.0.1", port_);
-  auto page = client.Get("/students");
+  auto page = client.Get("/students", httplib::Headers{{"Accept-Encoding", "br, gzip"}});
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
+  EXPECT_FALSE(page->has_header("Content-Encoding"));
   std::string policy = page->get_header_value("Content-Security-Policy");
   EXPECT_NE(policy.find("connect-src 'self' ipc: http://127.0.0.1:" + std::to_string(port_) + ";"), std::string::npos)
       << policy;

@@ -185,6 +185,12 @@ HttpBridge::~HttpBridge() {
 
 std::expected<std::uint16_t, std::string> HttpBridge::start(std::uint16_t port) {
   impl_->dispatcher.start();
+  // The library's default also sets SO_REUSEPORT, which lets a second server share the port and
+  // take half of the page's calls; only reusing an address in TIME_WAIT is wanted.
+  impl_->server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   int bound = port == 0 ? impl_->server.bind_to_any_port("127.0.0.1")
                         : (impl_->server.bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound <= 0) {

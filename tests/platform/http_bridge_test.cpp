@@ -151,6 +151,14 @@ TEST_F(HttpBridgeTest, RefusesEveryHostButItsOwnAddress) {
   EXPECT_TRUE(seen_.calls.empty());
 }
 
+TEST_F(HttpBridgeTest, ASecondServerCannotShareThePort) {
+  // Sharing would split the page's calls between two servers with different keys.
+  HttpBridge second(ShellConfig{embedded_web_files(), {}, {}}, "ABCDEabcdeABCDEabcde");
+  auto bound = second.start(port_);
+  ASSERT_FALSE(bound.has_value());
+  EXPECT_NE(bound.error().find("cannot listen on 127.0.0.1:" + std::to_string(port_)), std::string::npos);
+}
+
 TEST_F(HttpBridgeTest, ServesThePageWithItsPolicyNamingThisPort) {
   httplib::Client client("127.0.0.1", port_);
   auto page = client.Get("/students", httplib::Headers{{"Accept-Encoding", "br, gzip"}});

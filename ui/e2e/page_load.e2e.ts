@@ -66,7 +66,6 @@ describe("the served page", () => {
   });
 
   it("reaches the commands through the bridge, which refuses an unknown name", async () => {
-    // A page of its own: the browser logs the 422 answer as a console error.
     const { page } = await openPage(browser, server);
     const rejection = await page.evaluate(() =>
       (window as unknown as { __ZUVO_BRIDGE__: { invoke(cmd: string, args: object): Promise<unknown> } }).__ZUVO_BRIDGE__

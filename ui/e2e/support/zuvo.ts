@@ -157,7 +157,10 @@ export async function openPage(browser: Browser, server: ZuvoServer, path = "/")
   const responses: Response[] = [];
   page.on("response", (response) => responses.push(response));
   page.on("console", (message) => {
-    if (message.type() === "error") problems.push(`console: ${message.text()}`);
+    // A command's refusal travels as an HTTP 422 answer, which the browser reports as a failed
+    // resource; it is an answer, not a problem of the page.
+    const refusal = /status of 422/.test(message.text());
+    if (message.type() === "error" && !refusal) problems.push(`console: ${message.text()}`);
   });
   page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
   await page.exposeFunction("__zuvoPolicyViolation", (text: string) => problems.push(`policy: ${text}`));

@@ -177,6 +177,30 @@ TEST(StaffSave, KeepsOnlyTheOverridesThatDifferFromTheRole) {
   EXPECT_EQ(c.app.call("staff_list").json[1]["permissions"].size(), 40u);
 }
 
+TEST(StaffSave, OnlyANewPasswordOnUpdateReplacesTheHashAndLiftsTheLock) {
+  Centre c;
+  const std::string sara = test::add_staff(c.app, "sara", core::Role::receptionist);
+  c.app.store()->conn.exec("UPDATE staff_user SET failed_attempts = 5, locked_until = '99999999999999'").value();
+  const Json input = {{"id", sara}, {"full_name", "sara"}, {"username", "sara"}, {"role", "receptionist"}};
+
+  Json empty = input;
+  empty["password"] = "";
+  ASSERT_TRUE(c.save(empty).ok);
+  EXPECT_EQ(c.stored("password_hash", sara), test::staff_password_hash());
+  EXPECT_EQ(test::failed_attempts(c.app, sara), 5);
+
+  Json changed = input;
+  changed["password"] = "Desk-pass-9";
+  ASSERT_TRUE(c.save(changed).ok);
+  EXPECT_EQ(test::failed_attempts(c.app, sara), 0);
+  EXPECT_EQ(test::locked_until(c.app, sara), "");
+  EXPECT_EQ(c.summaries("staff.update"),
+            (std::vector<std::string>{"تعديل المستخدم sara: دون تغيير", "تعديل المستخدم sara: تغيير كلمة المرور"}));
+  EXPECT_EQ(c.app.count("SELECT count(*) FROM change_journal WHERE fields = '{\"password\":\"changed\"}'"), 1);
+  EXPECT_TRUE(c.app.call("auth_login", {{"username", "sara"}, {"password", "Desk-pass-9"}}).ok);
+  expect_no_secrets(c.app, {"Desk-pass-9"});
+}
+
 TEST(StaffSave, OneActiveManagerAlwaysRemains) {
   Centre c;
   const std::string old = test::add_staff(c.app, "old", core::Role::manager, {.status = "disabled"});

@@ -156,6 +156,15 @@ constexpr std::string_view kSelectAll =
     "SELECT id, full_name, username, role, status, last_login_at, permissions_override FROM staff_user "
     "ORDER BY status = 'disabled', full_name";
 
+std::string join(const std::vector<std::string>& items, std::string_view separator) {
+  std::string out;
+  for (const std::string& item : items) {
+    if (!out.empty()) out.append(separator);
+    out.append(item);
+  }
+  return out;
+}
+
 std::string_view label_of(std::string_view key) {
   const core::PermissionEntry* entry = core::permission_entry(key);
   return entry != nullptr ? entry->label : key;
@@ -239,18 +248,10 @@ std::string describe_permission_changes(const std::vector<std::string_view>& old
   for (std::string_view key : old_keys) {
     if (!contains(new_keys, key)) items.push_back("\u2212" + std::string(label_of(key)));
   }
-  std::string out;
-  for (const std::string& item : items) {
-    if (!out.empty()) out.append("\u060C ");
-    out.append(item);
-  }
-  return out;
+  return join(items, "\u060C ");
 }
 
-}  // namespace zuvo::store
-
 // ---------------------------------------------------------------- writes
-namespace zuvo::store {
 namespace {
 
 constexpr std::string_view kFullNameRequired = "اكتب الاسم الكامل.";
@@ -266,15 +267,6 @@ bool valid_username(std::string_view name) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
            c == '_';
   });
-}
-
-std::string join(const std::vector<std::string>& items, std::string_view separator) {
-  std::string out;
-  for (const std::string& item : items) {
-    if (!out.empty()) out.append(separator);
-    out.append(item);
-  }
-  return out;
 }
 
 std::string create_summary(std::string_view full_name, std::string_view username, core::Role role,
@@ -315,101 +307,129 @@ std::vector<std::string> update_items(const StaffUserRow& existing, std::string_
   return items;
 }
 
-}  // namespace
+// What a save writes, settled before the transaction begins.
+struct StaffWrite {
+  std::string id;
+  std::string full_name;  // trimmed
+  std::string username;   // trimmed, letter case kept
+  core::Role role;
+  std::optional<std::string> password_hash;  // a new password's hash
+  core::PermissionOverrides overrides;       // cleaned against the role
+  StaffStatus status;
+  std::vector<std::string_view> permissions;  // effective, catalogue order
+};
 
-StoreResult<std::string> save_staff_user(Store& store, const std::optional<std::string>& acting_user,
-                                         const StaffUserInput& input) {
-  const std::string full_name(core::trim(input.full_name));
-  if (core::char_count(full_name) < 3) return std::unexpected(domain_error(kFullNameRequired));
-  const std::string username(core::trim(input.username));
-  if (!valid_username(username)) return std::unexpected(domain_error(kUsernameForm));
+// The checks of the input in their order, the password hash, and the derived values.
+StoreResult<StaffWrite> prepare_write(Connection& conn, const StaffUserInput& input,
+                                      std::optional<StaffUserRow>& existing) {
+  StaffWrite out{.role = input.role, .status = StaffStatus::active};
+  out.full_name = core::trim(input.full_name);
+  if (core::char_count(out.full_name) < 3) return std::unexpected(domain_error(kFullNameRequired));
+  out.username = core::trim(input.username);
+  if (!valid_username(out.username)) return std::unexpected(domain_error(kUsernameForm));
   const bool new_password = input.password && !input.password->empty();
 
-  std::optional<StaffUserRow> existing;
   if (input.id && !input.id->empty()) {
-    auto found = load_staff_user(store.conn, *input.id);
+    auto found = load_staff_user(conn, *input.id);
     if (!found) return std::unexpected(found.error());
     if (!*found) return std::unexpected(domain_error(kStaffNotFound));
     existing = std::move(*found);
   } else if (!new_password) {
     return std::unexpected(domain_error(kPasswordRequired));
   }
-
-  std::string password_hash;
   if (new_password) {
     auto hashed = check_password_policy(*input.password);
     if (!hashed) return std::unexpected(hashed.error());
-    password_hash = std::move(*hashed);
+    out.password_hash = std::move(*hashed);
   }
 
-  const core::PermissionOverrides kept = core::clean_overrides(
-      input.role, input.overrides ? *input.overrides : existing ? existing->overrides : core::PermissionOverrides{});
-  const std::string overrides_text = permission_overrides_text(kept);
-  const StaffStatus status = input.status ? *input.status
-                             : !existing || existing->status == "active" ? StaffStatus::active
-                                                                           : StaffStatus::disabled;
-  const std::string_view status_text = staff_status_text(status);
-  const std::vector<std::string_view> permissions =
-      core::in_catalog_order(core::effective_permissions(input.role, kept).permissions);
-  const std::string id = existing ? existing->id : core::new_id();
+  const core::PermissionOverrides none;
+  out.overrides = core::clean_overrides(input.role, input.overrides ? *input.overrides
+                                                    : existing      ? existing->overrides
+                                                                    : none);
+  if (input.status) {
+    out.status = *input.status;
+  } else if (existing && existing->status != "active") {
+    out.status = StaffStatus::disabled;
+  }
+  out.permissions = core::in_catalog_order(core::effective_permissions(input.role, out.overrides).permissions);
+  out.id = existing ? existing->id : core::new_id();
+  return out;
+}
+
+StoreResult<void> insert_account(WriteTx& tx, const StaffWrite& w) {
+  const std::string_view role = core::role_key(w.role);
+  const std::string_view status = staff_status_text(w.status);
+  auto inserted = exec_journaled(
+      tx,
+      "INSERT INTO staff_user(id, full_name, username, password_hash, role, permissions_override, status, created_at, "
+      "updated_at) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?8)",
+      {w.id, w.full_name, w.username, w.password_hash.value_or(""), role, permission_overrides_text(w.overrides), status,
+       tx.now_text()},
+      "staff_user", w.id, JournalOp::Insert,
+      Fields{{"username", w.username},
+             {"role", role},
+             {"status", status},
+             {"permissions_override", overrides_field(w.overrides)}});
+  if (!inserted) return std::unexpected(inserted.error());
+  return append_activity_log(tx, activity::kStaffCreate, "staff_user", w.id,
+                             create_summary(w.full_name, w.username, w.role, w.permissions, w.status));
+}
+
+StoreResult<void> update_account(WriteTx& tx, const StaffWrite& w, const StaffUserRow& existing) {
+  const bool stays_active_manager = w.role == core::Role::manager && w.status == StaffStatus::active;
+  if (existing.role == core::Role::manager && existing.status == "active" && !stays_active_manager) {
+    auto others = count_other_active_managers(tx.conn(), w.id);
+    if (!others) return std::unexpected(others.error());
+    if (*others == 0) return std::unexpected(domain_error(kLastManager));
+  }
+  const std::string_view role = core::role_key(w.role);
+  const std::string_view status = staff_status_text(w.status);
+  auto updated = exec_journaled(
+      tx,
+      "UPDATE staff_user SET full_name = ?2, username = ?3, role = ?4, permissions_override = ?5, status = ?6, "
+      "updated_at = ?7 WHERE id = ?1",
+      {w.id, w.full_name, w.username, role, permission_overrides_text(w.overrides), status, tx.now_text()},
+      "staff_user", w.id, JournalOp::Update,
+      Fields{{"full_name", w.full_name},
+             {"username", w.username},
+             {"role", role},
+             {"status", status},
+             {"permissions_override", overrides_field(w.overrides)}});
+  if (!updated) return std::unexpected(updated.error());
+  if (w.password_hash) {
+    auto changed = exec_journaled(
+        tx, "UPDATE staff_user SET password_hash = ?2, failed_attempts = 0, locked_until = NULL WHERE id = ?1",
+        {w.id, *w.password_hash}, "staff_user", w.id, JournalOp::Update, Fields{{"password", "changed"}});
+    if (!changed) return std::unexpected(changed.error());
+  }
+  const std::string items = join(
+      update_items(existing, w.full_name, w.username, w.role, w.status, w.permissions, w.password_hash.has_value()),
+      "\u061B ");
+  return append_activity_log(tx, activity::kStaffUpdate, "staff_user", w.id,
+                             activity::fill_summary("تعديل المستخدم {}: {}", {w.full_name, items}));
+}
+
+}  // namespace
+
+StoreResult<std::string> save_staff_user(Store& store, const std::optional<std::string>& acting_user,
+                                         const StaffUserInput& input) {
+  std::optional<StaffUserRow> existing;
+  auto write = prepare_write(store.conn, input, existing);
+  if (!write) return std::unexpected(write.error());
 
   auto tx = begin_write(store, acting_user);
   if (!tx) return std::unexpected(tx.error());
-  auto taken = tx->conn().query_one("SELECT id FROM staff_user WHERE username = ?1 AND id <> ?2", {username, id},
-                                    [](Row& row) { return row.text(0); });
+  auto taken = tx->conn().query_one("SELECT id FROM staff_user WHERE username = ?1 AND id <> ?2",
+                                    {write->username, write->id}, [](Row& row) { return row.text(0); });
   if (!taken) return std::unexpected(taken.error());
   if (*taken) return std::unexpected(domain_error(kUsernameTaken));
 
-  if (!existing) {
-    auto inserted = exec_journaled(
-        *tx,
-        "INSERT INTO staff_user(id, full_name, username, password_hash, role, permissions_override, status, created_at, "
-        "updated_at) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?8)",
-        {id, full_name, username, password_hash, core::role_key(input.role), overrides_text, status_text, tx->now_text()},
-        "staff_user", id, JournalOp::Insert,
-        Fields{{"username", username},
-               {"role", core::role_key(input.role)},
-               {"status", status_text},
-               {"permissions_override", overrides_field(kept)}});
-    if (!inserted) return std::unexpected(inserted.error());
-    auto logged = append_activity_log(*tx, activity::kStaffCreate, "staff_user", id,
-                                      create_summary(full_name, username, input.role, permissions, status));
-    if (!logged) return std::unexpected(logged.error());
-  } else {
-    const bool stays_active_manager = input.role == core::Role::manager && status == StaffStatus::active;
-    if (existing->role == core::Role::manager && existing->status == "active" && !stays_active_manager) {
-      auto others = count_other_active_managers(tx->conn(), id);
-      if (!others) return std::unexpected(others.error());
-      if (*others == 0) return std::unexpected(domain_error(kLastManager));
-    }
-    auto updated = exec_journaled(
-        *tx,
-        "UPDATE staff_user SET full_name = ?2, username = ?3, role = ?4, permissions_override = ?5, status = ?6, "
-        "updated_at = ?7 WHERE id = ?1",
-        {id, full_name, username, core::role_key(input.role), overrides_text, status_text, tx->now_text()},
-        "staff_user", id, JournalOp::Update,
-        Fields{{"full_name", full_name},
-               {"username", username},
-               {"role", core::role_key(input.role)},
-               {"status", status_text},
-               {"permissions_override", overrides_field(kept)}});
-    if (!updated) return std::unexpected(updated.error());
-    if (new_password) {
-      auto changed = exec_journaled(
-          *tx, "UPDATE staff_user SET password_hash = ?2, failed_attempts = 0, locked_until = NULL WHERE id = ?1",
-          {id, password_hash}, "staff_user", id, JournalOp::Update, Fields{{"password", "changed"}});
-      if (!changed) return std::unexpected(changed.error());
-    }
-    const std::string summary = activity::fill_summary(
-        "تعديل المستخدم {}: {}",
-        {full_name, join(update_items(*existing, full_name, username, input.role, status, permissions, new_password),
-                         "\u061B ")});
-    auto logged = append_activity_log(*tx, activity::kStaffUpdate, "staff_user", id, summary);
-    if (!logged) return std::unexpected(logged.error());
-  }
+  auto written = existing ? update_account(*tx, *write, *existing) : insert_account(*tx, *write);
+  if (!written) return std::unexpected(written.error());
   auto committed = commit_write(std::move(*tx));
   if (!committed) return std::unexpected(committed.error());
-  return id;
+  return write->id;
 }
 
 StoreResult<void> reset_staff_password(Store& store, const std::string& acting_user, std::string_view id,

@@ -21,6 +21,7 @@ CommandError forbidden_for(std::string_view key) {
 }
 
 std::expected<core::SignedInUser, CommandError> require_permission(AppState& state, std::string_view key) {
+  core::required_permission_entry(key);
   auto user = current_user(state);
   if (!user) return user;
   if (!user->holds(key)) return std::unexpected(forbidden_for(key));
@@ -29,6 +30,8 @@ std::expected<core::SignedInUser, CommandError> require_permission(AppState& sta
 
 std::expected<core::SignedInUser, CommandError> require_either_permission(AppState& state, std::string_view first,
                                                                           std::string_view second) {
+  core::required_permission_entry(first);
+  core::required_permission_entry(second);
   auto user = current_user(state);
   if (!user) return user;
   if (!user->holds(first) && !user->holds(second)) return std::unexpected(forbidden_for(first));
@@ -36,6 +39,7 @@ std::expected<core::SignedInUser, CommandError> require_either_permission(AppSta
 }
 
 std::expected<core::SignedInUser, CommandError> require_write_permission(AppState& state, std::string_view key) {
+  core::required_permission_entry(key);  // a key outside the catalogue fails here, before any lock is held
   auto user = current_user(state);
   if (!user) return user;
   auto db = state.db.lock();
@@ -65,6 +69,7 @@ std::expected<std::optional<VerifiedApproval>, CommandError> check_permission(
 std::expected<std::optional<std::string>, CommandError> authorize_with_approval(
     AppState& state, const core::SignedInUser& user, std::string_view key, const std::optional<ApprovalIn>& approval,
     std::string_view action_key) {
+  const bool key_needs_approval = core::required_permission_entry(key).needs_approval;  // before any lock is held
   auto db = state.db.lock();
   if (!db) return std::unexpected(poisoned_lock_error());
   store::Store& store = **db;
@@ -88,7 +93,7 @@ std::expected<std::optional<std::string>, CommandError> authorize_with_approval(
   std::optional<store::StoreResult<std::string>> recorded;
   if (*decided) {
     recorded = store::record_approval(store, user.id, (*decided)->approver_id, action_key, (*decided)->reason);
-  } else if (core::required_permission_entry(key).needs_approval) {
+  } else if (key_needs_approval) {
     // A manager acting alone (or sending an approval anyway) is recorded as the approver.
     const std::string reason = approval ? approval->reason : std::string(kOwnApprovalReason);
     recorded = store::record_approval(store, user.id, user.id, action_key, reason);

@@ -93,6 +93,11 @@ TEST(PermissionChecks, RefuseWithTheKeysLabel) {
   test::sign_in_as(c.app, c.boss);
   EXPECT_TRUE(require_write_permission(c.app.state(), perm::enroll_discount).has_value());
 
+  // A key outside the catalogue is a defect of the program, not a refusal, and breaks no lock.
+  EXPECT_THROW(require_write_permission(c.app.state(), "students.fly"), std::logic_error);
+  EXPECT_THROW(c.authorize(c.boss, "students.fly", std::nullopt, "x"), std::logic_error);
+  EXPECT_FALSE(c.app.state().db.broken());
+
   c.app.call("auth_logout");
   auto nobody = require_permission(c.app.state(), perm::students_view);
   ASSERT_FALSE(nobody.has_value());

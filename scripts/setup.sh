@@ -6,12 +6,14 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
-  nodejs npm
   libssl-dev nlohmann-json3-dev libargon2-dev libxlsxwriter-dev libbrotli-dev libasio-dev
   libcpp-httplib-dev libcups2-dev libwebkit2gtk-4.1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth chromium faketime curl
+  xdotool x11-utils imagemagick
 )
+# Node.js may come from another source that bundles npm; Debian's packages only when it is absent.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,99 @@
+// Expense categories (each owns an expense account of the chart, renamed with it, never
+// deleted) and expenses: recording one with its entry and numbered voucher, reversing it under a
+// manager's approval, and listing them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/calendar.h"
+#include "core/ledger.h"
+#include "core/money.h"
+#include "store/db.h"
+#include "store/store.h"
+#include "store/store_error.h"
+
+namespace zuvo::store {
+
+// ---- categories
+
+struct ExpenseCategory {
+  std::string id;
+  std::string name;
+  std::uint16_t account_code = 0;
+  bool active = true;
+  bool builtin = false;
+};
+
+StoreResult<std::optional<ExpenseCategory>> load_expense_category(Connection& conn, std::string_view id);
+// Builtin categories first, then the others, each by account code.
+StoreResult<std::vector<ExpenseCategory>> list_expense_categories(Connection& conn);
+// The code for a new category (5250, 5260, ... then the gaps), none when 5250..5880 are all taken.
+StoreResult<std::optional<std::uint16_t>> free_expense_code(Connection& conn);
+// Each in its own write transaction: the account and the category together, or both renamed.
+StoreResult<void> insert_expense_category(Store& store, const std::string& user_id, const std::string& id,
+                                          const std::string& name, std::uint16_t account_code, bool active);
+StoreResult<void> update_expense_category(Store& store, const std::string& user_id, const std::string& id,
+                                          const std::string& name, bool active, std::uint16_t account_code);
+
+struct CategoryIn {
+  std::optional<std::string> id;
+  std::string name;
+  std::optional<bool> active;
+};
+
+// Validates and writes; gives the saved category's id.
+StoreResult<std::string> save_expense_category(Store& store, const std::string& user_id, const CategoryIn& input);
+
+// ---- expenses
+
+struct ExpenseIn {
+  std::string category_id;
+  core::Dirhams amount = 0;
+  std::string method;
+  std::optional<std::string> money_account_id;
+  std::optional<std::string> transfer_ref;
+  std::optional<std::string> paid_to;
+  std::optional<std::string> note;
+  core::CalendarDate date;
+};
+
+struct ExpenseView {
+  std::string id;
+  std::string date;
+  std::string category_id;
+  std::string category;
+  std::optional<std::string> paid_to;
+  std::optional<std::string> note;
+  core::Dirhams amount = 0;
+  std::string method;
+  std::string money_account_name;
+  std::optional<std::string> transfer_ref;
+  std::string serial;
+  std::string status;
+  std::optional<std::string> reversed_reason;
+  std::string created_by;
+};
+
+// The staff user's full name; empty for an absent id or a user that no longer exists.
+StoreResult<std::string> load_staff_full_name(Connection& conn, const std::optional<std::string>& user_id);
+
+// Validates (amount, date not after today, reference, category, method and account, funds) and
+// records the expense with its entry, voucher and activity row; gives the new expense's id.
+StoreResult<std::string> create_expense(Store& store, const std::string& user_id, const ExpenseIn& input,
+                                        const core::CalendarDate& today);
+
+StoreResult<std::optional<ExpenseView>> load_expense_view(Connection& conn, std::string_view id);
+// Newest date first, the later-recorded first within a date; at most 2000.
+StoreResult<std::vector<ExpenseView>> list_expenses(Connection& conn, const std::optional<std::string>& from,
+                                                    const std::optional<std::string>& to);
+
+// Reverses a valid expense on today's business date under the approval: the mirror of its entry,
+// the expense marked reversed, one activity row.
+StoreResult<void> reverse_expense_by_id(Store& store, const std::string& user_id, std::string_view expense_id,
+                                        const std::string& reason, const std::string& approval_id);
+
+}  // namespace zuvo::store

@@ -1,4 +1,5 @@
-// finance_error: store failures of the finance commands as error records with their field.
+// finance_error (store failures as error records with their field), date arguments and bounds,
+// and the array form of the finance input records.
 #include "app/finance_frame.h"
 
 #include <array>
@@ -52,6 +53,35 @@ CommandError finance_error(const store::StoreError& error) {
     out.code = ErrorCode::period_locked;
   }
   return out;
+}
+
+std::expected<core::CalendarDate, CommandError> read_date_arg(std::string_view text) {
+  auto date = core::parse_date(text);
+  if (!date) return std::unexpected(validation_error("التاريخ غير صحيح.", "date"));
+  return *date;
+}
+
+std::expected<std::optional<std::string>, CommandError> parse_date_bound(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::optional<std::string>{};
+  auto date = read_date_arg(*text);
+  if (!date) return std::unexpected(date.error());
+  return std::optional<std::string>(core::format_date(*date));
+}
+
+std::optional<Json> arg_record_object(CallRecord& call, std::string_view key, std::span<const std::string_view> fields,
+                                      std::string_view record_name) {
+  const Json* value = arg_present(call, key);
+  if (value == nullptr) return std::nullopt;
+  if (!value->is_array()) return *value;
+  if (value->size() != fields.size()) {
+    refuse_arg(call, key,
+               "invalid length " + std::to_string(value->size()) + ", expected struct " + std::string(record_name) +
+                   " with " + std::to_string(fields.size()) + " elements");
+    return std::nullopt;
+  }
+  Json object = Json::object();
+  for (std::size_t i = 0; i < fields.size(); ++i) object[std::string(fields[i])] = (*value)[i];
+  return object;
 }
 
 }  // namespace zuvo::app

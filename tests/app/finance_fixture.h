@@ -1,0 +1,110 @@
+// A centre for the finance command tests: a fresh database driven through the dispatcher, the
+// clock pinned to a business day, a manager signed in, and short helpers for the common calls
+// and for checking refusals and what the ledger holds.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/calendar.h"
+#include "tests/support/staff_accounts.h"
+#include "tests/support/test_app.h"
+
+namespace zuvo::test {
+
+using app::Json;
+
+// Noon (UTC+2) of a business day, as Unix milliseconds.
+inline std::int64_t noon_ms(std::string_view date) {
+  return core::day_number(*core::parse_date(date)) * 86'400'000 + 10 * 3'600'000;
+}
+
+inline void expect_refusal(const Reply& reply, std::string_view code, std::string_view message,
+                           std::optional<std::string> field = std::nullopt) {
+  ASSERT_FALSE(reply.ok) << reply;
+  EXPECT_EQ(reply.code(), code) << reply;
+  EXPECT_EQ(reply.message(), message) << reply;
+  if (field) {
+    EXPECT_EQ(reply.json.value("field", ""), *field) << reply;
+  } else {
+    EXPECT_FALSE(reply.json.contains("field")) << reply;
+  }
+}
+
+struct FinanceCentre {
+  TestApp app;
+  std::string boss = add_staff(app, "boss", core::Role::manager, {.full_name = "مدير المركز"});
+  std::string accountant = add_staff(app, "acc", core::Role::accountant, {.full_name = "المحاسب"});
+
+  explicit FinanceCentre(std::string_view today = "2024-03-15") {
+    set_today(today);
+    sign_in_as(app, boss);
+  }
+
+  void set_today(std::string_view date) { app.set_now_ms(noon_ms(date)); }
+  void as(const std::string& id) { sign_in_as(app, id); }
+
+  Reply call(std::string_view name, const Json& args = Json::object()) { return app.call(name, args); }
+  Reply ok(std::string_view name, const Json& args = Json::object()) {
+    Reply reply = app.call(name, args);
+    EXPECT_TRUE(reply.ok) << name << ": " << reply;
+    return reply;
+  }
+
+  // ---- shortcuts for the money of a scenario
+  std::string add_account(std::string_view kind, std::string_view name) {
+    return ok("money_account_save", {{"input", {{"kind", kind}, {"name", name}}}}).json.value("id", "");
+  }
+  Reply opening(std::string_view account, std::int64_t amount, std::string_view date) {
+    return call("opening_balance_set", {{"input", {{"money_account_id", account}, {"amount", amount}, {"date", date}}}});
+  }
+  Reply expense(std::int64_t amount, std::string_view date, std::string_view account = "cash-main",
+                std::string_view category = "ec-rent") {
+    std::string_view method = account == "bank-main" ? "transfer" : "cash";
+    Json input = {{"category_id", category}, {"amount", amount}, {"method", method},
+                  {"money_account_id", account}, {"date", date}};
+    if (method == "transfer") input["transfer_ref"] = "TR-1";
+    return call("expense_create", {{"input", input}});
+  }
+  Reply transfer(std::string_view from, std::string_view to, std::int64_t amount, std::string_view date) {
+    return call("transfer_create",
+                {{"input", {{"from_account_id", from}, {"to_account_id", to}, {"amount", amount}, {"date", date}}}});
+  }
+  Reply close(std::string_view date, std::int64_t counted, std::string_view note = "",
+              std::optional<std::string> account = std::nullopt) {
+    Json args = {{"date", date}, {"counted", counted}, {"note", note}};
+    if (account) args["money_account_id"] = *account;
+    return call("cash_close_commit", args);
+  }
+  Reply preview(std::string_view date, std::optional<std::string> account = std::nullopt) {
+    Json args = {{"date", date}};
+    if (account) args["money_account_id"] = *account;
+    return call("cash_close_preview", args);
+  }
+  Reply reopen(std::string_view date) { return call("period_reopen", {{"date", date}}); }
+
+  // ---- what the ledger holds
+  std::int64_t balance(std::string_view account) {
+    return app.count(
+        "SELECT coalesce(sum(debit_dh - credit_dh), 0) FROM journal_line WHERE money_account_id = ?1 "
+        "AND account_code IN (1100, 1200)",
+        {account});
+  }
+  std::int64_t entries() { return app.count("SELECT count(*) FROM journal_entry"); }
+  // "account:debit:credit:money_account" per line of one entry, in line order.
+  std::vector<std::string> lines_of(std::string_view entry_id) {
+    return app.texts(
+        "SELECT account_code || ':' || debit_dh || ':' || credit_dh || ':' || coalesce(money_account_id, '-') "
+        "FROM journal_line WHERE entry_id = ?1 ORDER BY line_no",
+        {entry_id});
+  }
+  std::string newest_entry() {
+    return app.texts("SELECT id FROM journal_entry ORDER BY entry_no DESC LIMIT 1").at(0);
+  }
+};
+
+}  // namespace zuvo::test

@@ -62,9 +62,10 @@ struct FinanceCentre {
   Reply opening(std::string_view account, std::int64_t amount, std::string_view date) {
     return call("opening_balance_set", {{"input", {{"money_account_id", account}, {"amount", amount}, {"date", date}}}});
   }
+  // Paid in cash, or by transfer from a bank account (bank-main by default, or when `by_transfer`).
   Reply expense(std::int64_t amount, std::string_view date, std::string_view account = "cash-main",
-                std::string_view category = "ec-rent") {
-    std::string_view method = account == "bank-main" ? "transfer" : "cash";
+                std::string_view category = "ec-rent", bool by_transfer = false) {
+    std::string_view method = by_transfer || account == "bank-main" ? "transfer" : "cash";
     Json input = {{"category_id", category}, {"amount", amount}, {"method", method},
                   {"money_account_id", account}, {"date", date}};
     if (method == "transfer") input["transfer_ref"] = "TR-1";

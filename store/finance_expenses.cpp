@@ -120,42 +120,6 @@ StoreResult<void> insert_expense(Store& store, const std::string& user_id, const
   return commit_write(std::move(*tx));
 }
 
-struct ReversalRequest {
-  const core::NewJournalEntry& entry;
-  const ExpenseView& expense;
-  const std::string& reason;
-  const std::string& approval_id;
-};
-
-StoreResult<void> reverse_expense(Store& store, const std::string& user_id, const ReversalRequest& request) {
-  auto tx = begin_write(store, user_id);
-  if (!tx) return std::unexpected(tx.error());
-  const ExpenseView& expense = request.expense;
-  std::string memo = "عكس مصروف " + expense.serial + " بتاريخ " + expense.date + ": " + request.reason;
-  core::NewJournalEntry reversal = core::mirror_entry_lines(request.entry, core::new_id(), memo);
-  std::string today = core::business_date_text(tx->tx_now_ms);
-  if (auto posted = post_journal_entry(*tx, reversal, today, request.approval_id); !posted) {
-    return std::unexpected(posted.error());
-  }
-  auto marked = exec_journaled(
-      *tx,
-      "UPDATE expense SET status = 'reversed', reversed_entry_id = ?2, reversed_reason = ?3, reversal_approval_id = ?4 "
-      "WHERE id = ?1 AND status = 'valid'",
-      {expense.id, reversal.id, request.reason, request.approval_id}, "expense", expense.id, JournalOp::Reverse,
-      Fields{{"approval_id", request.approval_id}, {"reason", request.reason}});
-  if (!marked) return std::unexpected(marked.error());
-  // A reversal that marks no expense would leave its entry without a record; refuse it whole.
-  if (*marked != 1) return std::unexpected(domain_error("هذا المصروف معكوس من قبل."));
-  std::string summary = "عكس المصروف " + expense.serial + " (" + core::money_text(expense.amount) + " د.ل) — " +
-                        request.reason;
-  if (auto logged = append_activity_log(*tx, activity::kExpenseReverse, "expense", expense.id, summary,
-                                        request.approval_id);
-      !logged) {
-    return std::unexpected(logged.error());
-  }
-  return commit_write(std::move(*tx));
-}
-
 }  // namespace
 
 // ---- categories
@@ -303,6 +267,35 @@ StoreResult<std::vector<ExpenseView>> list_expenses(Connection& conn, const std:
                     {from, to}, read_expense_view);
 }
 
+StoreResult<void> reverse_expense(Store& store, const std::string& user_id, const ExpenseReversal& request) {
+  auto tx = begin_write(store, user_id);
+  if (!tx) return std::unexpected(tx.error());
+  const ExpenseView& expense = request.expense;
+  std::string memo = "عكس مصروف " + expense.serial + " بتاريخ " + expense.date + ": " + request.reason;
+  core::NewJournalEntry reversal = core::mirror_entry_lines(request.entry, core::new_id(), memo);
+  std::string today = core::business_date_text(tx->tx_now_ms);
+  if (auto posted = post_journal_entry(*tx, reversal, today, request.approval_id); !posted) {
+    return std::unexpected(posted.error());
+  }
+  auto marked = exec_journaled(
+      *tx,
+      "UPDATE expense SET status = 'reversed', reversed_entry_id = ?2, reversed_reason = ?3, reversal_approval_id = ?4 "
+      "WHERE id = ?1 AND status = 'valid'",
+      {expense.id, reversal.id, request.reason, request.approval_id}, "expense", expense.id, JournalOp::Reverse,
+      Fields{{"approval_id", request.approval_id}, {"reason", request.reason}});
+  if (!marked) return std::unexpected(marked.error());
+  // A reversal that marks no expense would leave its entry without a record; refuse it whole.
+  if (*marked != 1) return std::unexpected(domain_error("هذا المصروف معكوس من قبل."));
+  std::string summary = "عكس المصروف " + expense.serial + " (" + core::money_text(expense.amount) + " د.ل) — " +
+                        request.reason;
+  if (auto logged = append_activity_log(*tx, activity::kExpenseReverse, "expense", expense.id, summary,
+                                        request.approval_id);
+      !logged) {
+    return std::unexpected(logged.error());
+  }
+  return commit_write(std::move(*tx));
+}
+
 StoreResult<void> reverse_expense_by_id(Store& store, const std::string& user_id, std::string_view expense_id,
                                         const std::string& reason, const std::string& approval_id) {
   std::string trimmed(core::trim(reason));
@@ -317,7 +310,7 @@ StoreResult<void> reverse_expense_by_id(Store& store, const std::string& user_id
   if (!*entry_id) return std::unexpected(domain_error("لم يُعثر على المصروف."));
   auto entry = load_journal_entry(store.conn, **entry_id);
   if (!entry) return std::unexpected(entry.error());
-  return reverse_expense(store, user_id, ReversalRequest{*entry, **view, trimmed, approval_id});
+  return reverse_expense(store, user_id, ExpenseReversal{*entry, **view, trimmed, approval_id});
 }
 
 }  // namespace zuvo::store

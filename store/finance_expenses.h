@@ -91,8 +91,19 @@ StoreResult<std::optional<ExpenseView>> load_expense_view(Connection& conn, std:
 StoreResult<std::vector<ExpenseView>> list_expenses(Connection& conn, const std::optional<std::string>& from,
                                                     const std::optional<std::string>& to);
 
-// Reverses a valid expense on today's business date under the approval: the mirror of its entry,
-// the expense marked reversed, one activity row.
+struct ExpenseReversal {
+  const core::NewJournalEntry& entry;  // the expense's posted entry, as load_journal_entry reads it
+  const ExpenseView& expense;
+  const std::string& reason;
+  const std::string& approval_id;
+};
+
+// The write of a reversal, in its own transaction: the mirror of the entry on today's business
+// date with the approval, the expense marked reversed (exactly one row, else nothing stays), one
+// activity row.
+StoreResult<void> reverse_expense(Store& store, const std::string& user_id, const ExpenseReversal& request);
+
+// Checks the reason and that the expense exists and is valid, then reverses it.
 StoreResult<void> reverse_expense_by_id(Store& store, const std::string& user_id, std::string_view expense_id,
                                         const std::string& reason, const std::string& approval_id);
 

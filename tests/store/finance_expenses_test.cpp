@@ -1,0 +1,46 @@
+// The reversal write of an expense refuses to leave a reversal entry without the expense it marks.
+#include "store/finance_expenses.h"
+
+#include <gtest/gtest.h>
+
+#include "store/finance_accounts.h"
+#include "store/ledger.h"
+#include "tests/support/test_store.h"
+#include "tests/support/test_system.h"
+
+namespace zuvo::store {
+namespace {
+
+TEST(ReverseExpense, ARowThatIsNoLongerValidRollsTheReversalBack) {
+  test::machine().pin_clock_ms(1'710'496'800'000);  // 2024-03-15T10:00:00Z
+  test::TestStore db;
+  auto& conn = db.store.conn;
+  ASSERT_TRUE(conn.execute(
+      "INSERT INTO staff_user(id, full_name, username, password_hash, role, created_at, updated_at) "
+      "VALUES ('u1', 'U', 'u1', 'x', 'manager', 't', 't')"));
+  ASSERT_TRUE(conn.execute(
+      "INSERT INTO approval(id, action_key, requested_by, approved_by, reason, at) VALUES ('ap', 'expense.reverse', "
+      "'u1', 'u1', 'r', 't')"));
+  const core::CalendarDate today = *core::make_date(2024, 3, 15);
+  ASSERT_TRUE(set_opening_balance(db.store, "u1", "cash-main", 1000, today));
+  ExpenseIn input{.category_id = "ec-rent", .amount = 100, .method = "cash", .date = today};
+  const std::string first = create_expense(db.store, "u1", input, today).value();
+  const std::string second = create_expense(db.store, "u1", input, today).value();
+  ASSERT_TRUE(reverse_expense_by_id(db.store, "u1", second, "r", "ap"));
+
+  // The first expense's entry, but the second (already reversed) expense's row.
+  auto entry = load_journal_entry(conn, conn.query_text_list("SELECT journal_entry_id FROM expense WHERE id = ?1",
+                                                             {first}).value().at(0));
+  ASSERT_TRUE(entry);
+  ExpenseView stale = load_expense_view(conn, second).value().value();
+  const std::int64_t entries = db.count("SELECT count(*) FROM journal_entry");
+  auto refused = reverse_expense(db.store, "u1", ExpenseReversal{*entry, stale, "r", "ap"});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "هذا المصروف معكوس من قبل.");
+  EXPECT_EQ(db.count("SELECT count(*) FROM journal_entry"), entries);
+  EXPECT_EQ(money_account_balance(conn, "cash-main").value(), 900);
+  test::machine().unpin_clock();
+}
+
+}  // namespace
+}  // namespace zuvo::store

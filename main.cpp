@@ -8,6 +8,7 @@
 
 #include "app/dispatcher.h"
 #include "app/shell.h"
+#include "app/startup.h"
 #include "core/system.h"
 #include "platform/platform.h"
 #include "wiring/platform_system.h"
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
   static zuvo::app::Shell shell;
   zuvo::platform::ShellConfig config;
   config.files = zuvo::embedded_web_files();
-  config.startup_hook = [] {};
+  config.startup_hook = [] { zuvo::app::open_store(shell); };
   config.command_handler = [](zuvo::platform::BridgeCall&& call) {
     zuvo::app::CallRecord record(std::move(call.name), call.args_json, call.bytes_payload, std::move(call.respond));
     return zuvo::app::dispatch_command(shell, std::move(record));

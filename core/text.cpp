@@ -1,51 +1,123 @@
-// UTF-8 aware trimming, digit keeping and folding, character counts.
+// White space, digits, character counts, UTF-8 validation and UTF-16LE decoding.
 #include "core/text.h"
 
-#include <cstdint>
+#include <optional>
 
 namespace zuvo::core {
 namespace {
 
-// Decodes the scalar value starting at text[i]; `length` receives its byte length (1 for a broken
-// sequence, whose value is then the byte itself).
-std::uint32_t decode_at(std::string_view text, std::size_t i, std::size_t& length) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char lead = byte(i);
-  length = 1;
-  if (lead < 0x80) return lead;
-  std::size_t need = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-  if (need == 0 || i + need >= text.size()) return lead;
-  std::uint32_t value = lead & (0x3F >> need);
-  for (std::size_t k = 1; k <= need; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return lead;
-    value = (value << 6) | (byte(i + k) & 0x3F);
-  }
-  length = need + 1;
-  return value;
+constexpr std::string_view kReplacement = "\xef\xbf\xbd";
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
 }
 
-bool is_white_space(std::uint32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+char32_t decode_at(std::string_view text, std::size_t i, std::size_t len) {
+  auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(text[i + k])); };
+  switch (len) {
+    case 1: return b(0);
+    case 2: return ((b(0) & 0x1f) << 6) | (b(1) & 0x3f);
+    case 3: return ((b(0) & 0x0f) << 12) | ((b(1) & 0x3f) << 6) | (b(2) & 0x3f);
+    default: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3f) << 12) | ((b(2) & 0x3f) << 6) | (b(3) & 0x3f);
+  }
 }
 
 }  // namespace
 
+std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  if (i >= text.size()) return 0;
+  unsigned char b0 = byte(i);
+  std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xe ? 3 : (b0 >> 3) == 0x1e ? 4 : 0;
+  if (len == 0 || i + len > text.size()) return 0;
+  for (std::size_t k = 1; k < len; ++k) {
+    if ((byte(i + k) & 0xc0) != 0x80) return 0;
+  }
+  unsigned char b1 = len > 1 ? byte(i + 1) : 0;
+  if (len == 2 && b0 < 0xc2) return 0;                                   // overlong
+  if (len == 3 && ((b0 == 0xe0 && b1 < 0xa0) || (b0 == 0xed && b1 >= 0xa0))) return 0;  // overlong, surrogate
+  if (len == 4 && ((b0 == 0xf0 && b1 < 0x90) || b0 > 0xf4 || (b0 == 0xf4 && b1 >= 0x90))) return 0;
+  return len;
+}
+
 std::string_view trim(std::string_view text) {
+  // Leading: walk forward over white code points.
   std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t length = 0;
-    if (!is_white_space(decode_at(text, start, length))) break;
-    start += length;
+    std::size_t len = utf8_sequence_length(text, start);
+    if (len == 0 || !is_white_space(decode_at(text, start, len))) break;
+    start += len;
   }
-  std::size_t end = start;  // one past the last non-white character
+  // Trailing: find the end of the last code point that is not white space.
+  std::size_t end = start;
   for (std::size_t i = start; i < text.size();) {
-    std::size_t length = 0;
-    bool white = is_white_space(decode_at(text, i, length));
-    i += length;
-    if (!white) end = i;
+    std::size_t len = utf8_sequence_length(text, i);
+    if (len == 0) {
+      end = i + 1;
+      ++i;
+      continue;
+    }
+    if (!is_white_space(decode_at(text, i, len))) end = i + len;
+    i += len;
   }
   return text.substr(start, end - start);
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xc0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xe0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+  } else {
+    out.push_back(static_cast<char>(0xf0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3f)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+  }
+}
+
+std::string valid_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t len = utf8_sequence_length(text, i);
+    if (len == 0) {
+      out += kReplacement;
+      ++i;
+    } else {
+      out.append(text.substr(i, len));
+      i += len;
+    }
+  }
+  return out;
+}
+
+std::string utf16le_to_utf8(std::string_view bytes) {
+  auto unit = [&](std::size_t k) -> char32_t {
+    char32_t low = static_cast<unsigned char>(bytes[2 * k]);
+    char32_t high = 2 * k + 1 < bytes.size() ? static_cast<unsigned char>(bytes[2 * k + 1]) : 0;
+    return low | (high << 8);
+  };
+  const std::size_t units = (bytes.size() + 1) / 2;
+  std::string out;
+  for (std::size_t k = 0; k < units; ++k) {
+    char32_t u = unit(k);
+    if (u >= 0xd800 && u <= 0xdbff && k + 1 < units && unit(k + 1) >= 0xdc00 && unit(k + 1) <= 0xdfff) {
+      append_utf8(out, 0x10000 + ((u - 0xd800) << 10) + (unit(k + 1) - 0xdc00));
+      ++k;
+    } else if (u >= 0xd800 && u <= 0xdfff) {
+      out += kReplacement;
+    } else {
+      append_utf8(out, u);
+    }
+  }
+  return out;
 }
 
 std::optional<std::string> trim_optional_text(const std::optional<std::string>& text) {
@@ -67,16 +139,16 @@ std::string fold_arabic_digits(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    std::size_t length = 0;
-    std::uint32_t c = decode_at(text, i, length);
+    std::size_t len = utf8_sequence_length(text, i);
+    char32_t c = len == 0 ? 0 : decode_at(text, i, len);
     if (c >= 0x0660 && c <= 0x0669) {
       out.push_back(static_cast<char>('0' + (c - 0x0660)));
     } else if (c >= 0x06F0 && c <= 0x06F9) {
       out.push_back(static_cast<char>('0' + (c - 0x06F0)));
     } else {
-      out.append(text.substr(i, length));
+      out.append(text.substr(i, len == 0 ? 1 : len));
     }
-    i += length;
+    i += len == 0 ? 1 : len;
   }
   return out;
 }
@@ -84,9 +156,8 @@ std::string fold_arabic_digits(std::string_view text) {
 std::size_t char_count(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t i = 0; i < text.size(); ++count) {
-    std::size_t length = 0;
-    decode_at(text, i, length);
-    i += length;
+    std::size_t len = utf8_sequence_length(text, i);
+    i += len == 0 ? 1 : len;
   }
   return count;
 }

@@ -1,5 +1,6 @@
 // Small text rules shared by the subsystems: trimming Unicode white space, keeping digits, folding
-// Arabic-Indic digits to ASCII, and counting characters of UTF-8 text.
+// Arabic-Indic digits to ASCII, counting characters, UTF-8 validity and UTF-16LE decoding (invalid
+// input replaced by U+FFFD rather than refused).
 #pragma once
 
 #include <cstddef>
@@ -9,8 +10,8 @@
 
 namespace zuvo::core {
 
-// The text without Unicode white space (U+0009–000D, U+0020, U+0085, U+00A0, U+1680,
-// U+2000–200A, U+2028, U+2029, U+202F, U+205F, U+3000) at both ends.
+// The text without Unicode white space (the White_Space property: U+0009–000D, U+0020, U+0085,
+// U+00A0, U+1680, U+2000–200A, U+2028, U+2029, U+202F, U+205F, U+3000) at both ends.
 std::string_view trim(std::string_view text);
 
 // Absent stays absent; a present text is trimmed and becomes absent when nothing is left.
@@ -26,5 +27,15 @@ std::string fold_arabic_digits(std::string_view text);
 
 // Number of Unicode scalar values in UTF-8 text (each byte of a broken sequence counts as one).
 std::size_t char_count(std::string_view text);
+
+// Length of the valid UTF-8 sequence that starts at text[i], or 0 when none does there.
+std::size_t utf8_sequence_length(std::string_view text, std::size_t i);
+// `text` with every byte that does not start a valid sequence replaced by U+FFFD.
+std::string valid_utf8(std::string_view text);
+// UTF-16 little-endian bytes as UTF-8; a last odd byte is a unit with high byte 0; unpaired
+// surrogates become U+FFFD.
+std::string utf16le_to_utf8(std::string_view bytes);
+// Appends the UTF-8 form of one code point.
+void append_utf8(std::string& out, char32_t code_point);
 
 }  // namespace zuvo::core

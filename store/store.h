@@ -5,13 +5,17 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "store/db.h"
 
 namespace zuvo::store {
 
+// This installation's device series, copied into every change-journal row.
+inline constexpr std::string_view kDeviceSeries = "A";
+
 struct Store {
-  std::string device_series = "A";
+  std::string device_series = std::string(kDeviceSeries);
   Connection conn;
   std::int64_t hlc_last_ms = 0;
   std::uint32_t hlc_counter = 0;

@@ -1,0 +1,49 @@
+// The data folder, the sealed database key and the one database connection: finding the folder,
+// reading or making the 32-byte key (on disk only sealed to this machine), opening and keying the
+// SQLCipher file, checking the key and setting the connection's pragmas.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "store/db.h"
+#include "store/store_error.h"
+
+namespace zuvo::store {
+
+inline constexpr std::string_view kDatabaseFileName = "zuvo.db";
+inline constexpr std::string_view kKeyFileName = "db.key";
+
+// The 32 key bytes; wiped when dropped.
+struct DatabaseKey {
+  std::array<std::uint8_t, 32> bytes{};
+  DatabaseKey() = default;
+  DatabaseKey(const DatabaseKey&) = default;
+  DatabaseKey& operator=(const DatabaseKey&) = default;
+  ~DatabaseKey();
+};
+
+// $ProgramData/Zuvo when ProgramData is set and not empty, else $XDG_DATA_HOME/Zuvo, else
+// ~/.local/share/Zuvo. Creates nothing.
+std::filesystem::path default_data_dir();
+
+// Seal the key to this machine / open a sealed key. Failures are `Key` errors with fixed texts.
+StoreResult<std::string> seal_key(std::string_view bytes);
+StoreResult<std::string> unseal_key(std::string_view sealed);
+
+// Reads the sealed key at `key_path`, or makes, seals and stores a new one when that file does not
+// exist. A new key is never made while the database file beside it holds data (that data needs the
+// lost key; making another would only hide it), and an existing key file is never replaced.
+StoreResult<DatabaseKey> load_database_key(const std::filesystem::path& key_path,
+                                           const std::filesystem::path& database_path);
+
+// Opens zuvo.db in `data_dir` (created when missing), keys it with db.key, checks the key and sets
+// WAL, synchronous FULL, foreign keys and the 5 s busy timeout. Sqlite, Key or WrongKeyOrCorrupt.
+StoreResult<Connection> open_database(const std::filesystem::path& data_dir);
+
+// Moves every committed change into the main file and empties the write-ahead log.
+StoreResult<void> checkpoint_wal(Connection& conn);
+
+}  // namespace zuvo::store

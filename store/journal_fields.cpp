@@ -1,0 +1,113 @@
+// Compact JSON text of change-journal fields, with sorted keys and replaced invalid UTF-8.
+#include "store/journal_fields.h"
+
+#include <algorithm>
+
+#include "core/text.h"
+
+namespace zuvo::store {
+namespace {
+
+FieldValue::Object sorted_members(const FieldValue::Object& members) {
+  FieldValue::Object sorted = members;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Of equal keys keep the last one set.
+  FieldValue::Object out;
+  for (auto& member : sorted) {
+    if (!out.empty() && out.back().first == member.first) {
+      out.back() = std::move(member);
+    } else {
+      out.push_back(std::move(member));
+    }
+  }
+  return out;
+}
+
+void write_object(std::string& out, const FieldValue::Object& members) {
+  out.push_back('{');
+  bool first = true;
+  for (const auto& [key, value] : sorted_members(members)) {
+    if (!first) out.push_back(',');
+    first = false;
+    append_json_string(out, key);
+    out.push_back(':');
+    value.write_json(out);
+  }
+  out.push_back('}');
+}
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  out.push_back('"');
+  for (size_t i = 0; i < text.size();) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      size_t len = core::utf8_sequence_length(text, i);
+      if (len == 0) {
+        out += "\xef\xbf\xbd";
+        ++i;
+      } else {
+        out.append(text.substr(i, len));
+        i += len;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out.push_back(hex[c >> 4]);
+          out.push_back(hex[c & 0x0f]);
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+    }
+    ++i;
+  }
+  out.push_back('"');
+}
+
+FieldValue::FieldValue(const Fields& v) : value_(v.members()) {}
+
+void FieldValue::write_json(std::string& out) const {
+  std::visit(
+      [&](const auto& v) {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, std::nullptr_t>) {
+          out += "null";
+        } else if constexpr (std::is_same_v<V, bool>) {
+          out += v ? "true" : "false";
+        } else if constexpr (std::is_same_v<V, std::int64_t> || std::is_same_v<V, std::uint64_t>) {
+          out += std::to_string(v);
+        } else if constexpr (std::is_same_v<V, std::string>) {
+          append_json_string(out, v);
+        } else if constexpr (std::is_same_v<V, List>) {
+          out.push_back('[');
+          for (size_t i = 0; i < v.size(); ++i) {
+            if (i > 0) out.push_back(',');
+            v[i].write_json(out);
+          }
+          out.push_back(']');
+        } else {
+          write_object(out, v);
+        }
+      },
+      value_);
+}
+
+std::string Fields::json() const {
+  std::string out;
+  write_object(out, members_);
+  return out;
+}
+
+}  // namespace zuvo::store

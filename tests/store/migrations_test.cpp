@@ -1,0 +1,209 @@
+// The migration runner over real keyed databases: the nine steps, partial schemas, failing steps,
+// the foreign-key step, and the table rebuilds that must keep every row.
+#include "store/migrations.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "store/database.h"
+#include "tests/support/temp_dir.h"
+
+namespace zuvo::store {
+namespace {
+
+constexpr std::string_view kAt = "2024-03-31T22:00:00.000Z";
+
+struct Db {
+  test::TempDir dir;
+  Connection conn = open_database(dir.path()).value();
+
+  std::int64_t count(std::string_view sql) { return conn.query_int(sql).value(); }
+  void exec(std::string_view sql) {
+    auto done = conn.exec(sql);
+    ASSERT_TRUE(done) << sql << ": " << done.error().display();
+  }
+  std::vector<std::string> texts(std::string_view sql) { return conn.query_text_list(sql).value(); }
+};
+
+std::span<const MigrationStep> first_steps(size_t n) { return migration_steps().subspan(0, n); }
+
+TEST(Migrations, NewDatabaseGetsEveryStepInOrderWithOneTimestamp) {
+  Db db;
+  ASSERT_EQ(current_schema_version(db.conn).value(), 0u);
+  ASSERT_EQ(run_pending_migrations(db.conn, 0, kAt).value(), 9u);
+
+  EXPECT_EQ(db.texts("SELECT version || ' ' || name || ' ' || applied_at FROM schema_migrations ORDER BY version"),
+            (std::vector<std::string>{
+                "1 foundation 2024-03-31T22:00:00.000Z", "2 academic_billing 2024-03-31T22:00:00.000Z",
+                "3 catalog 2024-03-31T22:00:00.000Z", "4 prefs 2024-03-31T22:00:00.000Z",
+                "5 instructor_pay 2024-03-31T22:00:00.000Z", "6 staff_salaries 2024-03-31T22:00:00.000Z",
+                "7 finance 2024-03-31T22:00:00.000Z", "8 credit 2024-03-31T22:00:00.000Z",
+                "9 users 2024-03-31T22:00:00.000Z"}));
+  EXPECT_EQ(current_schema_version(db.conn).value(), 9u);
+  EXPECT_EQ(db.count("PRAGMA foreign_keys"), 1);
+  // A current schema runs nothing.
+  EXPECT_EQ(run_pending_migrations(db.conn, 9, "later").value(), 9u);
+  EXPECT_EQ(db.count("SELECT count(*) FROM schema_migrations WHERE applied_at = 'later'"), 0);
+}
+
+TEST(Migrations, TheSchemaHoldsEveryTableViewIndexAndTrigger) {
+  Db db;
+  ASSERT_TRUE(run_pending_migrations(db.conn, 0, kAt));
+  auto of_type = [&](const char* type) {
+    auto rows = db.conn.query("SELECT name FROM sqlite_master WHERE type = ?1 AND name NOT LIKE 'sqlite_%'", {type},
+                              [](Row& row) { return row.text(0); });
+    return std::set<std::string>(rows->begin(), rows->end());
+  };
+  EXPECT_EQ(of_type("table"),
+            (std::set<std::string>{
+                "account", "activity_log", "approval", "branding_snapshot", "cash_close", "center", "change_journal",
+                "charge", "class_group", "course", "credit_application", "credit_refund", "device", "discount_type",
+                "doc_series", "document", "enrollment", "enrollment_freeze", "expense", "expense_category", "fee_item",
+                "group_pause", "installment", "instructor", "instructor_earning", "journal_entry", "journal_line",
+                "money_account", "money_transfer", "opening_balance", "payment", "payment_allocation", "payout",
+                "period_lock", "period_reopen", "pref", "room", "schedule_slot", "schema_migrations", "session",
+                "staff_user", "student"}));
+  EXPECT_EQ(of_type("view"), (std::set<std::string>{"installment_status"}));
+  EXPECT_EQ(of_type("index"),
+            (std::set<std::string>{
+                "activity_log_at", "cash_close_day", "change_journal_entity", "charge_one_per_month", "charge_student",
+                "credit_application_entry", "credit_application_inst", "credit_application_student",
+                "credit_refund_student", "enrollment_group", "enrollment_student", "expense_date", "group_pause_group",
+                "installment_student_due", "instructor_earning_group", "instructor_earning_instructor",
+                "journal_entry_date", "journal_line_account", "journal_line_money_account", "journal_line_student",
+                "money_transfer_date", "payment_allocation_inst", "payment_received", "payment_student",
+                "payout_instructor", "schedule_slot_group", "schedule_slot_room_day", "session_date",
+                "session_group_date", "student_name", "student_phone"}));
+  EXPECT_EQ(of_type("trigger"),
+            (std::set<std::string>{
+                "activity_log_no_delete", "activity_log_no_update", "allocation_immutable", "allocation_no_delete",
+                "approval_no_delete", "approval_no_update", "cash_close_immutable", "cash_close_no_delete",
+                "change_journal_no_delete", "change_journal_no_update", "charge_immutable", "charge_no_delete",
+                "credit_application_no_delete", "credit_application_only_take_back", "credit_refund_immutable",
+                "credit_refund_no_delete", "doc_series_forward_only", "document_no_delete",
+                "document_restricted_update", "expense_category_code_fixed", "expense_category_no_delete",
+                "expense_no_delete", "expense_only_reverse", "group_pause_immutable", "group_pause_no_delete",
+                "installment_immutable", "installment_no_delete", "instructor_earning_immutable",
+                "instructor_earning_no_delete", "journal_entry_no_delete", "journal_entry_seal",
+                "journal_line_no_delete", "journal_line_no_update", "journal_line_only_into_open_entry",
+                "money_transfer_immutable", "money_transfer_no_delete", "opening_balance_immutable",
+                "opening_balance_no_delete", "payment_no_delete", "payment_only_void", "payout_no_delete",
+                "payout_only_void", "period_lock_immutable", "period_lock_no_delete", "period_reopen_immutable",
+                "period_reopen_no_delete"}));
+  // Seed rows of the schema itself.
+  EXPECT_EQ(db.texts("SELECT code || ' ' || type || ' ' || name_ar FROM account WHERE code IN (2100, 5300, 5890) "
+                     "ORDER BY code"),
+            (std::vector<std::string>{"2100 liability أجور ورواتب مستحقة", "5300 expense رواتب الموظفين",
+                                      "5890 expense مصروفات أخرى"}));
+  EXPECT_EQ(db.count("SELECT count(*) FROM account"), 21);
+  EXPECT_EQ(db.texts("SELECT id || ' ' || kind || ' ' || name FROM money_account ORDER BY id"),
+            (std::vector<std::string>{"bank-main bank الحساب المصرفي", "cash-main cash الخزينة"}));
+  EXPECT_EQ(db.texts("SELECT id || ' ' || account_code || ' ' || builtin || active || '[' || created_at || '] ' || "
+                     "name FROM expense_category ORDER BY account_code"),
+            (std::vector<std::string>{"ec-rent 5200 11[] إيجار", "ec-utilities 5210 11[] كهرباء ومياه وإنترنت",
+                                      "ec-supplies 5220 11[] قرطاسية ومستلزمات", "ec-maintenance 5230 11[] صيانة",
+                                      "ec-marketing 5240 11[] تسويق وإعلان", "ec-other 5890 11[] أخرى"}));
+  EXPECT_EQ(db.count("SELECT count(*) FROM pragma_foreign_key_check"), 0);
+}
+
+TEST(Migrations, OnlyTheHighestRecordedVersionCounts) {
+  Db db;
+  auto first = run_pending_migrations(db.conn, 0, kAt, first_steps(5));
+  ASSERT_TRUE(first) << first.error().display();
+  ASSERT_EQ(*first, 5u);
+  db.exec("DELETE FROM schema_migrations WHERE version IN (3, 4)");
+  ASSERT_EQ(current_schema_version(db.conn).value(), 5u);
+  auto ran = run_pending_migrations(db.conn, 5, "second");
+  ASSERT_TRUE(ran) << ran.error().display();
+  ASSERT_EQ(*ran, 9u);
+  EXPECT_EQ(db.texts("SELECT version || '' FROM schema_migrations WHERE applied_at = 'second' ORDER BY version"),
+            (std::vector<std::string>{"6", "7", "8", "9"}));
+}
+
+TEST(Migrations, AFailingStepLeavesNoTraceAndIsRetriedNextTime) {
+  Db db;
+  const MigrationStep broken[] = {migration_steps()[0], {"academic_billing", "CREATE TABLE half_done(x); "
+                                                                             "INSERT INTO nowhere VALUES (1);", 2, false}};
+  auto failed = run_pending_migrations(db.conn, 0, kAt, broken);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().kind(), StoreError::Kind::Migration);
+  EXPECT_EQ(failed.error().display(), "migration failed: 2 (academic_billing): no such table: nowhere");
+  EXPECT_EQ(current_schema_version(db.conn).value(), 1u);  // step 1 stays applied
+  EXPECT_EQ(db.count("SELECT count(*) FROM sqlite_master WHERE name = 'half_done'"), 0);
+  EXPECT_FALSE(db.conn.in_transaction());
+
+  // The next start resumes with the step that failed.
+  ASSERT_EQ(run_pending_migrations(db.conn, 1, "retry").value(), 9u);
+  EXPECT_EQ(db.count("SELECT min(version) FROM schema_migrations WHERE applied_at = 'retry'"), 2);
+}
+
+TEST(Migrations, AForeignKeyStepMustKeepEveryKeyAndLeavesEnforcementOn) {
+  Db db;
+  ASSERT_TRUE(run_pending_migrations(db.conn, 0, kAt, first_steps(1)));
+  db.exec("INSERT INTO staff_user(id, full_name, username, password_hash, role, created_at, updated_at) "
+          "VALUES ('u1', 'Manager', 'boss', 'h', 'manager', 't', 't');"
+          "INSERT INTO approval(id, action_key, requested_by, approved_by, reason, at) "
+          "VALUES ('a1', 'x', 'u1', 'u1', 'why', 't');");
+  const MigrationStep losing[] = {{"drops_users", "DELETE FROM staff_user;", 2, true}};
+  auto failed = run_pending_migrations(db.conn, 1, kAt, losing);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().display(), "migration failed: 2 (drops_users): 2 rows lost their foreign key");
+  EXPECT_EQ(db.count("SELECT count(*) FROM staff_user"), 1);  // rolled back
+  EXPECT_EQ(db.count("PRAGMA foreign_keys"), 1);
+
+  const MigrationStep keeping[] = {{"renames", "UPDATE staff_user SET full_name = 'Boss';", 2, true}};
+  ASSERT_EQ(run_pending_migrations(db.conn, 1, kAt, keeping).value(), 2u);
+  EXPECT_EQ(db.count("PRAGMA foreign_keys"), 1);
+}
+
+TEST(Migrations, TableRebuildsKeepEveryRowAndTheirOrder) {
+  Db db;
+  ASSERT_TRUE(run_pending_migrations(db.conn, 0, kAt, first_steps(2)));
+  db.exec(
+      "INSERT INTO change_journal(seq, hlc, device_series, entity, entity_id, op, fields, tx_id) VALUES "
+      "(1, 'h1', 'A', 'e', '1', 'insert', '{}', 't'), (2, 'h2', 'A', 'e', '2', 'seal', '{\"a\":1}', 't'), "
+      "(7, 'h7', 'A', 'e', '7', 'void', '{}', 't');"
+      "INSERT INTO staff_user(id, full_name, username, password_hash, role, permissions_override, failed_attempts, "
+      "locked_until, created_at, updated_at) VALUES ('u1', 'Manager', 'boss', '$argon2id$x', 'manager', "
+      "'{\"log.view\":false}', 3, '2024-01-01T00:00:00.000Z', 't1', 't2');"
+      "INSERT INTO approval(id, action_key, requested_by, approved_by, reason, at) VALUES ('a1', 'x', 'u1', 'u1', 'r', 't');");
+  // Before step 3 the journal refuses the op "delete".
+  EXPECT_FALSE(db.conn.exec("INSERT INTO change_journal(hlc, device_series, entity, entity_id, op, tx_id) "
+                            "VALUES ('h', 'A', 'e', 'x', 'delete', 't')"));
+
+  ASSERT_TRUE(run_pending_migrations(db.conn, 2, kAt, first_steps(5)));
+  EXPECT_EQ(db.texts("SELECT seq || ' ' || hlc || ' ' || op || ' ' || fields FROM change_journal ORDER BY seq"),
+            (std::vector<std::string>{"1 h1 insert {}", "2 h2 seal {\"a\":1}", "7 h7 void {}"}));
+  db.exec("INSERT INTO change_journal(hlc, device_series, entity, entity_id, op, tx_id) "
+          "VALUES ('h8', 'A', 'e', 'x', 'delete', 't')");
+  EXPECT_EQ(db.count("SELECT max(seq) FROM change_journal"), 8);
+  EXPECT_FALSE(db.conn.exec("DELETE FROM change_journal"));  // the guard came back
+
+  db.exec("INSERT INTO instructor(id, full_name) VALUES ('i1', 'Teacher');"
+          "INSERT INTO journal_entry(id, entry_no, business_date, kind, created_at) VALUES ('j1', 1, 'd', 'k', 't');"
+          "INSERT INTO instructor_earning(rowid, id, instructor_id, source, source_id, amount_dh, description_ar, "
+          "business_date, journal_entry_id, created_at) VALUES "
+          "(5, 'zz', 'i1', 'payment', 'p1', 100, 'x', 'd', 'j1', 't'), "
+          "(9, 'aa', 'i1', 'adjustment', NULL, -40, 'y', 'd', 'j1', 't');");
+  ASSERT_TRUE(run_pending_migrations(db.conn, 5, kAt));
+  EXPECT_EQ(db.texts("SELECT rowid || ' ' || id || ' ' || amount_dh FROM instructor_earning ORDER BY rowid"),
+            (std::vector<std::string>{"5 zz 100", "9 aa -40"}));
+  db.exec("INSERT INTO instructor_earning(id, instructor_id, source, source_id, amount_dh, description_ar, "
+          "business_date, journal_entry_id, created_at) VALUES ('s', 'i1', 'salary', '2024-01', 10, 'z', 'd', 'j1', 't')");
+  EXPECT_FALSE(db.conn.exec("UPDATE instructor_earning SET amount_dh = 1"));
+
+  EXPECT_EQ(db.texts("SELECT id || ' ' || username || ' ' || password_hash || ' ' || permissions_override || ' ' || "
+                     "failed_attempts || ' ' || locked_until || ' ' || created_at || ' ' || updated_at FROM staff_user"),
+            (std::vector<std::string>{
+                "u1 boss $argon2id$x {\"log.view\":false} 3 2024-01-01T00:00:00.000Z t1 t2"}));
+  EXPECT_EQ(db.count("SELECT count(*) FROM approval a JOIN staff_user s ON s.id = a.requested_by"), 1);
+  db.exec("INSERT INTO staff_user(id, full_name, username, password_hash, role, created_at, updated_at) "
+          "VALUES ('u2', 'Admin', 'second', 'h', 'admin', 't', 't')");
+  EXPECT_EQ(db.count("SELECT count(*) FROM pragma_foreign_key_check"), 0);
+}
+
+}  // namespace
+}  // namespace zuvo::store

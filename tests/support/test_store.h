@@ -1,0 +1,30 @@
+// A Store over a fresh, fully migrated database in its own temporary folder, for tests of store
+// operations below the start-up hook.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/database.h"
+#include "store/migrations.h"
+#include "store/store.h"
+#include "tests/support/temp_dir.h"
+
+namespace zuvo::test {
+
+struct TestStore {
+  TempDir dir;
+  store::Store store{"A", store::open_database(dir.path()).value(), 0, 0};
+
+  TestStore() {
+    auto migrated = store::run_pending_migrations(store.conn, 0, "2024-01-01T00:00:00.000Z");
+    EXPECT_TRUE(migrated) << migrated.error().display();
+  }
+  std::int64_t count(std::string_view sql) { return store.conn.query_int(sql).value(); }
+  std::vector<std::string> texts(std::string_view sql) { return store.conn.query_text_list(sql).value(); }
+};
+
+}  // namespace zuvo::test

@@ -1,0 +1,86 @@
+// The modal dialog on the platform's <dialog> element. It never closes itself: Escape and the close
+// button ask the caller, who closes it by setting `open` to false. Content exists only while open.
+import { useEffect, useId, useRef, type ReactNode } from "react";
+import { X } from "lucide-react";
+import { Button } from "./Button";
+import { join_classes } from "../lib/format";
+
+export interface DialogProps {
+  open: boolean;
+  onClose: () => void;
+  title: ReactNode;
+  description?: ReactNode;
+  footer?: ReactNode;
+  wide?: boolean;
+  children?: ReactNode;
+}
+
+export function Dialog({ open, onClose, title, description, footer, wide, children }: DialogProps) {
+  const ref = useRef<HTMLDialogElement>(null);
+  const title_id = useId();
+  const on_close = useRef(onClose);
+  on_close.current = onClose;
+  const want_open = useRef(open);
+  want_open.current = open;
+
+  useEffect(() => {
+    const dialog = ref.current;
+    if (!dialog) return;
+    if (open && !dialog.open) {
+      if (typeof dialog.showModal === "function") dialog.showModal();
+      else dialog.setAttribute("open", "");
+      dialog.querySelector<HTMLElement>("[data-autofocus]")?.focus();
+    } else if (!open && dialog.open) {
+      if (typeof dialog.close === "function") dialog.close();
+      else dialog.removeAttribute("open");
+    }
+  }, [open]);
+
+  useEffect(() => {
+    const dialog = ref.current;
+    if (!dialog) return;
+    const cancel = (event: Event) => {
+      event.preventDefault();
+      on_close.current();
+    };
+    // The platform may still close a modal dialog on its own (a repeated Escape); tell the caller.
+    const closed = () => {
+      if (want_open.current) on_close.current();
+    };
+    dialog.addEventListener("cancel", cancel);
+    dialog.addEventListener("close", closed);
+    return () => {
+      dialog.removeEventListener("cancel", cancel);
+      dialog.removeEventListener("close", closed);
+    };
+  }, []);
+
+  return (
+    <dialog
+      ref={ref}
+      className={join_classes("zv-dialog", wide && "zv-dialog--wide")}
+      aria-labelledby={title_id}
+      onKeyDown={(event) => {
+        // Platforms without a cancel event for Escape still ask the caller.
+        if (event.key === "Escape" && typeof ref.current?.showModal !== "function") {
+          event.preventDefault();
+          on_close.current();
+        }
+      }}
+    >
+      {open && (
+        <>
+          <div className="zv-dialog__head">
+            <div>
+              <h2 id={title_id}>{title}</h2>
+              {description != null && <p>{description}</p>}
+            </div>
+            <Button variant="ghost" size="sm" aria-label="إغلاق" icon={<X aria-hidden="true" />} onClick={() => on_close.current()} />
+          </div>
+          <div className="zv-dialog__body">{children}</div>
+          {footer != null && <div className="zv-dialog__foot">{footer}</div>}
+        </>
+      )}
+    </dialog>
+  );
+}

@@ -1,0 +1,13 @@
+// The shared widgets every screen is built from.
+export { Button, type ButtonProps, type ButtonSize, type ButtonVariant } from "./Button";
+export { Field, TextInput, Select, MoneyInput, enter_runs, type SelectOption } from "./forms";
+export { SegmentedControl, SearchBox, Tabs } from "./controls";
+export {
+  Badge, Stamp, Frieze, ReceiptStub, EmptyState, Stepper, INSTALMENT_STATE_LABELS, frieze_label, type InstalmentState,
+} from "./marks";
+export { Dialog } from "./Dialog";
+export { ToastProvider, use_toast, type ShowToast, type ToastTone } from "./Toast";
+export { Logo } from "./Logo";
+export { ApprovalDialog, approval_ready } from "./ApprovalDialog";
+export { CentreIdentityForm, ACCENT_PRESETS, LOGO_MAX_BYTES, type CentreIdentityValue } from "./CentreIdentityForm";
+export { accent_check, apply_accent } from "../lib/accent";

@@ -1,0 +1,146 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { useState } from "react";
+import { Button, Dialog, Frieze, MoneyInput, Stepper, TextInput, ToastProvider, use_toast } from ".";
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+describe("MoneyInput", () => {
+  function Harness({ start = null as number | null, reports = [] as Array<number | null> }) {
+    const [value, set_value] = useState<number | null>(start);
+    return (
+      <>
+        <MoneyInput
+          aria-label="المبلغ"
+          value={value}
+          onChange={(v) => {
+            reports.push(v);
+            set_value(v);
+          }}
+        />
+        <button onClick={() => set_value(250500)}>كامل الرصيد</button>
+      </>
+    );
+  }
+  const input = () => screen.getByLabelText("المبلغ") as HTMLInputElement;
+
+  it("reports each keystroke, keeps the typed text until the field is left, then writes it out", async () => {
+    const reports: Array<number | null> = [];
+    render(<Harness reports={reports} />);
+    await userEvent.type(input(), "12");
+    expect(reports).toEqual([1000, 12000]);
+    expect(input().value).toBe("12");
+    fireEvent.blur(input());
+    expect(input().value).toBe("12.000");
+    expect(reports).toHaveLength(2);
+  });
+
+  it("marks unreadable text invalid, keeps it on leaving and clears the mark when emptied", async () => {
+    const reports: Array<number | null> = [];
+    render(<Harness reports={reports} />);
+    await userEvent.type(input(), "12a");
+    expect(reports.at(-1)).toBeNull();
+    expect(input().getAttribute("aria-invalid")).toBe("true");
+    fireEvent.blur(input());
+    expect(input().value).toBe("12a");
+    await userEvent.clear(input());
+    expect(reports.at(-1)).toBeNull();
+    expect(input().getAttribute("aria-invalid")).toBeNull();
+  });
+
+  it("replaces the typed text with a value the caller sets", async () => {
+    render(<Harness start={1500} />);
+    expect(input().value).toBe("1.500");
+    await userEvent.clear(input());
+    await userEvent.type(input(), "7");
+    await userEvent.click(screen.getByRole("button", { name: "كامل الرصيد" }));
+    expect(input().value).toBe("250.500");
+  });
+});
+
+describe("toasts", () => {
+  function Shout() {
+    const toast = use_toast();
+    return (
+      <>
+        <button onClick={() => toast("تم الحفظ.")}>ok</button>
+        <button onClick={() => toast("تعذّر الحفظ.", "error")}>error</button>
+      </>
+    );
+  }
+
+  it("removes each toast 3,800 ms after it appeared, newest last", () => {
+    vi.useFakeTimers();
+    render(<ToastProvider><Shout /></ToastProvider>);
+    const texts = () => [...document.querySelectorAll(".zv-toast")].map((t) => [t.textContent, t.className]);
+    fireEvent.click(screen.getByText("ok"));
+    act(() => void vi.advanceTimersByTime(1000));
+    fireEvent.click(screen.getByText("error"));
+    expect(texts()).toEqual([["تم الحفظ.", "zv-toast"], ["تعذّر الحفظ.", "zv-toast zv-toast--error"]]);
+    act(() => void vi.advanceTimersByTime(2799));
+    expect(texts()).toHaveLength(2);
+    act(() => void vi.advanceTimersByTime(1));
+    expect(texts()).toEqual([["تعذّر الحفظ.", "zv-toast zv-toast--error"]]);
+    act(() => void vi.advanceTimersByTime(1000));
+    expect(texts()).toEqual([]);
+  });
+});
+
+describe("Dialog", () => {
+  function Host({ on_close }: { on_close: () => void }) {
+    const [open, set_open] = useState(true);
+    return (
+      <>
+        <button onClick={() => set_open(true)}>افتح</button>
+        <Dialog open={open} onClose={() => { on_close(); set_open(false); }} title="طالب جديد">
+          <TextInput aria-label="الاسم" autoFocus />
+        </Dialog>
+      </>
+    );
+  }
+
+  it("asks its caller to close on Escape once, and opens again with its form empty", async () => {
+    const on_close = vi.fn();
+    render(<Host on_close={on_close} />);
+    const name = screen.getByLabelText("الاسم") as HTMLInputElement;
+    expect(document.activeElement).toBe(name);
+    await userEvent.type(name, "علي");
+    fireEvent.keyDown(name, { key: "Escape" });
+    expect(on_close).toHaveBeenCalledTimes(1);
+    expect(screen.queryByLabelText("الاسم")).toBeNull();
+    await userEvent.click(screen.getByText("افتح"));
+    expect((screen.getByLabelText("الاسم") as HTMLInputElement).value).toBe("");
+  });
+});
+
+describe("small widgets", () => {
+  it("disables a busy button, shows the spinner in place of its icon and keeps the label", async () => {
+    const click = vi.fn();
+    const { rerender } = render(<Button busy icon={<i data-testid="icon" />} onClick={click}>حفظ</Button>);
+    const button = screen.getByRole("button", { name: "حفظ" }) as HTMLButtonElement;
+    expect([button.disabled, button.getAttribute("aria-busy"), button.type]).toEqual([true, "true", "button"]);
+    expect(screen.queryByTestId("icon")).toBeNull();
+    await userEvent.click(button);
+    expect(click).not.toHaveBeenCalled();
+    rerender(<Button icon={<i data-testid="icon" />} onClick={click}>حفظ</Button>);
+    expect(screen.getByTestId("icon")).toBeTruthy();
+  });
+
+  it("names the frieze's bars by position and state", () => {
+    render(<Frieze states={["paid", "overdue", "due"]} />);
+    const frieze = screen.getByRole("img");
+    expect(frieze.getAttribute("aria-label")).toBe("1: مدفوع، 2: متأخر، 3: قادم");
+    expect([...frieze.children].map((bar) => bar.className)).toEqual([
+      "zv-frieze__d zv-frieze__d--paid", "zv-frieze__d zv-frieze__d--overdue", "zv-frieze__d",
+    ]);
+  });
+
+  it("shows every step done once the current index is past the last", () => {
+    render(<Stepper steps={["أ", "ب"]} current={2} />);
+    expect([...document.querySelectorAll(".zv-stepper li")].map((li) => li.getAttribute("data-state"))).toEqual(["done", "done"]);
+  });
+});

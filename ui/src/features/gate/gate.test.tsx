@@ -1,0 +1,186 @@
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { cleanup, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { install_fake_bridge, refusal, remove_fake_bridge, type FakeBridge } from "../../test/fake_bridge";
+import { mount_page } from "../../test/mount";
+
+const INFO = { version: "0.1.0", data_dir: "/d", schema_version: 9, device_series: "A", needs_setup: false, center_name: "مركز النور" };
+const MANAGER = { id: "m1", full_name: "سالم الورفلي", username: "admin", role: "manager", permissions: [] };
+const CLERK = { id: "r1", full_name: "هدى", username: "huda", role: "receptionist", permissions: ["students.view"] };
+const CHECK = { printers: [], data_dir: "/d", disk_free_mb: 40_000 };
+
+let bridge: FakeBridge;
+const user = userEvent.setup();
+
+beforeEach(() => {
+  bridge = install_fake_bridge({ prefs_get: () => ({}), center_get: () => null, app_info: () => INFO, auth_current: () => null });
+});
+afterEach(() => {
+  cleanup();
+  remove_fake_bridge();
+  document.documentElement.removeAttribute("style");
+  delete (window.screen as unknown as Record<string, unknown>).width;
+  delete (window.screen as unknown as Record<string, unknown>).height;
+});
+
+const button = (name: string) => screen.getByRole("button", { name }) as HTMLButtonElement;
+const input = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
+async function retype(label: string, text: string) {
+  await user.clear(input(label));
+  if (text) await user.type(input(label), text);
+}
+
+describe("the first run", () => {
+  it("checks the identity, saves it, creates the manager, checks the device and opens the application", async () => {
+    let signed_in: typeof MANAGER | null = null;
+    bridge.answer({
+      app_info: () => ({ ...INFO, needs_setup: signed_in === null, center_name: null }),
+      auth_current: () => signed_in,
+      center_save: () => ({}),
+      setup_create_manager: (args) => {
+        signed_in = MANAGER;
+        return { ...MANAGER, ...(args.input as object) };
+      },
+      setup_system_check: () => CHECK,
+    });
+    Object.defineProperties(window.screen, { width: { value: 1366, configurable: true }, height: { value: 768, configurable: true } });
+    mount_page("#/setup");
+
+    await screen.findByRole("heading", { name: "هوية المركز" });
+    await retype("اسم المركز", "مر");
+    await retype("المدينة", "ط");
+    await retype("هاتف المركز (اختياري)", "12345");
+    await user.click(button("التالي"));
+    expect(screen.getByText("اكتب اسم المركز.")).toBeTruthy();
+    expect(screen.getByText("اكتب المدينة.")).toBeTruthy();
+    expect(screen.getByText("رقم الهاتف غير صحيح. مثال: 0912345678")).toBeTruthy();
+    expect(bridge.names()).not.toContain("center_save");
+
+    await retype("اسم المركز", "  مركز النور  ");
+    await retype("المدينة", "طرابلس");
+    await retype("هاتف المركز (اختياري)", "٠٠٢١٨ ٩١ ٢٣٤ ٥٦٧٨");
+    await user.click(button("التالي"));
+    await screen.findByRole("heading", { name: "حساب المدير" });
+    expect(bridge.calls.find((c) => c.cmd === "center_save")!.args).toEqual({
+      patch: { name: "مركز النور", logo_data_url: "", accent_primary: "#a8231c", city: "طرابلس", phones: ["+218912345678"] },
+    });
+
+    expect(button("إنشاء الحساب").disabled).toBe(true);
+    await user.type(input("الاسم الكامل"), " سالم الورفلي ");
+    await user.type(input("اسم المستخدم"), "admin");
+    await user.type(input("كلمة المرور"), "s3cret-pass");
+    await user.type(input("تأكيد كلمة المرور"), "s3cret-pass{Enter}");
+    await screen.findByRole("heading", { name: "فحص الجهاز" });
+    expect(bridge.calls.find((c) => c.cmd === "setup_create_manager")!.args).toEqual({
+      input: { full_name: "سالم الورفلي", username: "admin", password: "s3cret-pass" },
+    });
+
+    // No printer and no backup folder; the screen is 1366×768.
+    await screen.findByText("2 بنود تحتاج انتباهاً.");
+    await user.click(button("ابدأ استخدام زُوفُو"));
+    const rail = await screen.findByRole("complementary", { name: "القائمة الرئيسية" });
+    expect(within(rail).getAllByRole("link")).toHaveLength(8);
+    expect(window.location.hash).toBe("#/");
+  });
+
+  it("keeps a refusal of the manager account under the confirmation field until the next attempt", async () => {
+    bridge.answer({
+      app_info: () => ({ ...INFO, needs_setup: true }),
+      center_save: () => ({}),
+      setup_create_manager: () => { throw refusal("validation", "كلمة المرور سهلة التخمين؛ اختر غيرها."); },
+    });
+    mount_page();
+    await screen.findByRole("heading", { name: "هوية المركز" });
+    expect(input("اسم المركز").value).toBe("مركز النور");
+    await user.click(button("التالي"));
+    await screen.findByRole("heading", { name: "حساب المدير" });
+    await user.type(input("الاسم الكامل"), "سالم");
+    await user.type(input("اسم المستخدم"), "admin");
+    await user.type(input("كلمة المرور"), "password");
+    await user.type(input("تأكيد كلمة المرور"), "password");
+    await user.click(button("إنشاء الحساب"));
+    await screen.findByText("كلمة المرور سهلة التخمين؛ اختر غيرها.");
+    await user.type(input("الاسم الكامل"), " الورفلي");
+    expect(screen.getByText("كلمة المرور سهلة التخمين؛ اختر غيرها.")).toBeTruthy();
+  });
+});
+
+describe("signing in and out", () => {
+  it("signs in, shows what the user may open, and signs out back to the form", async () => {
+    let signed_in: typeof CLERK | null = null;
+    bridge.answer({
+      auth_current: () => signed_in,
+      auth_login: (args) => {
+        if (args.password !== "right-pass") throw refusal("approval_invalid", "اسم المستخدم أو كلمة المرور غير صحيحة.");
+        signed_in = CLERK;
+        return CLERK;
+      },
+      auth_logout: () => {
+        signed_in = null;
+        return null;
+      },
+      center_get: () => ({ ...INFO, name: "مركز النور", city: "طرابلس", address: "شارع النصر، الدور الثاني", phones: [], accent_primary: "#1f4fa3" }),
+    });
+    mount_page("#/students");
+
+    await screen.findByRole("heading", { name: "تسجيل الدخول" });
+    expect(screen.getByText("الإصدار 0.1.0")).toBeTruthy();
+    expect(button("دخول").disabled).toBe(true);
+    await user.type(input("اسم المستخدم"), " huda ");
+    await user.type(input("كلمة المرور"), "wrong{Enter}");
+    await screen.findByText("اسم المستخدم أو كلمة المرور غير صحيحة.");
+    expect(input("اسم المستخدم").value).toBe(" huda ");
+    await user.type(input("كلمة المرور"), "x");
+    expect(screen.queryByText("اسم المستخدم أو كلمة المرور غير صحيحة.")).toBeNull();
+
+    await retype("كلمة المرور", "right-pass");
+    await user.click(button("دخول"));
+    const rail = await screen.findByRole("complementary", { name: "القائمة الرئيسية" });
+    await within(rail).findByText("هدى");
+    expect(within(rail).getAllByRole("link").map((link) => link.textContent)).toEqual(["الرئيسية", "الطلاب"]);
+    expect(within(rail).getByRole("link", { name: "الطلاب" }).getAttribute("aria-current")).toBe("page");
+    expect(within(rail).getByText("طرابلس · شارع النصر")).toBeTruthy();
+    expect(within(rail).getByText("استقبال")).toBeTruthy();
+    expect(document.documentElement.style.getPropertyValue("--zv-accent")).toBe("#1f4fa3");
+    expect(bridge.calls.filter((c) => c.cmd === "auth_login").at(-1)!.args).toEqual({ username: " huda ", password: "right-pass" });
+
+    await user.click(button("تسجيل الخروج"));
+    await screen.findByRole("heading", { name: "تسجيل الدخول" });
+    expect(bridge.names()).toContain("auth_logout");
+  });
+
+  it("opens any route by its fragment and shows unknown ones as not found, with the rail", async () => {
+    bridge.answer({ auth_current: () => CLERK });
+    mount_page("#/finance");
+    await screen.findByRole("heading", { name: "المالية" });
+    expect(screen.queryByRole("link", { name: "المالية" })).toBeNull();
+    cleanup();
+    mount_page("#/no-such-screen");
+    await screen.findByRole("heading", { name: "الصفحة غير موجودة" });
+    expect(screen.getByText("هذه الشاشة قيد البناء")).toBeTruthy();
+    expect(screen.getByRole("complementary", { name: "القائمة الرئيسية" })).toBeTruthy();
+  });
+
+  it("never shows the wizard behind the gate: /setup goes home", async () => {
+    bridge.answer({ auth_current: () => MANAGER });
+    mount_page("#/setup");
+    await screen.findByRole("heading", { name: "الرئيسية" });
+    expect(window.location.hash).toBe("#/");
+    expect(bridge.names()).not.toContain("center_save");
+  });
+});
+
+describe("the start-up error", () => {
+  it("shows the unreachable engine when app_info is refused by the bridge", async () => {
+    bridge.answer({ app_info: () => { throw "state not managed for field `state` on command `app_info`"; } });
+    mount_page();
+    await screen.findByRole("heading", { name: "تعذّر تشغيل البرنامج" });
+    expect(screen.getByText("تعذّر الاتصال بمحرك البرنامج.")).toBeTruthy();
+    // The error page reads app_info once more when shown, and only once.
+    const reads = () => bridge.names().filter((name) => name === "app_info").length;
+    await waitFor(() => expect(reads()).toBe(2));
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(reads()).toBe(2);
+    expect(screen.getByRole("heading", { name: "تعذّر تشغيل البرنامج" })).toBeTruthy();
+  });
+});

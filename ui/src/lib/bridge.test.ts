@@ -1,0 +1,59 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { BRIDGE_UNREACHABLE, invoke_command, is_ui_error, UiError } from "./bridge";
+import { install_fake_bridge, remove_fake_bridge } from "../test/fake_bridge";
+
+async function failure_of(promise: Promise<unknown>): Promise<UiError> {
+  try {
+    await promise;
+  } catch (error) {
+    expect(is_ui_error(error)).toBe(true);
+    return error as UiError;
+  }
+  throw new Error("the call did not fail");
+}
+
+describe("invoke_command", () => {
+  afterEach(remove_fake_bridge);
+
+  it("hands the result back untouched and sends an empty object when no arguments are given", async () => {
+    const result = { version: "0.1.0", nested: [1, null] };
+    const bridge = install_fake_bridge({ app_info: () => result });
+    expect(await invoke_command("app_info")).toBe(result);
+    expect(bridge.calls).toEqual([{ cmd: "app_info", args: {} }]);
+  });
+
+  it("keeps an error record whole: code, message and field", async () => {
+    const record = { code: "validation", message_ar: "رقم الهاتف غير صحيح.", field: "phone" };
+    install_fake_bridge({ student_create: () => { throw record; } });
+    const error = await failure_of(invoke_command("student_create", { input: {} }));
+    expect(error.error).toBe(record);
+    expect(error.message).toBe("رقم الهاتف غير صحيح.");
+    expect(error).toBeInstanceOf(Error);
+  });
+
+  it.each([
+    ["a plain text of the bridge", "invalid args `owing` for command `students_list`: missing required key owing"],
+    ["an object whose code is empty", { code: "", message_ar: "x" }],
+    ["an object whose code is null", { code: null, message_ar: "x" }],
+    ["an object whose code is 0", { code: 0, message_ar: "x" }],
+    ["an object without a code", { message: "boom" }],
+    ["null", null],
+    ["an Error", new Error("dropped")],
+  ])("turns %s into internal with the fixed text", async (_, rejection) => {
+    install_fake_bridge({ students_list: () => { throw rejection; } });
+    const error = await failure_of(invoke_command("students_list", {}));
+    expect(error.error).toEqual({ code: "internal", message_ar: BRIDGE_UNREACHABLE });
+  });
+
+  it("fails the same clear way when the bridge is missing", async () => {
+    remove_fake_bridge();
+    const error = await failure_of(invoke_command("app_info"));
+    expect(error.error).toEqual({ code: "internal", message_ar: BRIDGE_UNREACHABLE });
+  });
+
+  it("turns an unknown command's refusal into internal", async () => {
+    install_fake_bridge({});
+    const error = await failure_of(invoke_command("home"));
+    expect(error.error.code).toBe("internal");
+  });
+});

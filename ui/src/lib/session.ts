@@ -1,0 +1,38 @@
+// The signed-in user and the centre, read once under the query key `session` and shared by the
+// shell and every screen; the permission test screens use to show or hide their actions.
+import { useMemo } from "react";
+import { useQuery } from "@tanstack/react-query";
+import { use_backend } from "./backend";
+import { query_keys } from "./query";
+import type { Role, SessionView } from "./types";
+
+export const ROLE_LABELS: Record<Role, string> = {
+  manager: "مدير النظام",
+  admin: "موظف إداري",
+  accountant: "محاسب",
+  receptionist: "استقبال",
+};
+
+export function use_session() {
+  const backend = use_backend();
+  return useQuery<SessionView>({ queryKey: query_keys.session(), queryFn: () => backend.session() });
+}
+
+export type PermissionTest = (...keys: string[]) => boolean;
+
+/** A manager passes every test; others pass when they hold any one of the keys. */
+export function make_permission_test(role: string | undefined, permissions: readonly string[] | undefined): PermissionTest {
+  if (role === "manager") return () => true;
+  const held = new Set(permissions ?? []);
+  return (...keys) => keys.some((key) => held.has(key));
+}
+
+/** The permission test of the signed-in user; false for every key while the session is not loaded. */
+export function use_permission(): PermissionTest {
+  const { data } = use_session();
+  const role = data?.user.role;
+  const permissions = data?.user.permissions;
+  const key = permissions ? permissions.join("\u0000") : null;
+  // Rebuilt only when the role or the permission list changes, so screens do not redraw needlessly.
+  return useMemo(() => make_permission_test(role, key === null ? undefined : key.split("\u0000")), [role, key]);
+}

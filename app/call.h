@@ -89,6 +89,9 @@ class RecordReader {
   template <class R>
   std::vector<R> record_list(std::string_view field);
 
+  // Whether the field is present at all (a null counts as present).
+  bool has(std::string_view field) { return find(field) != nullptr; }
+
   bool ok() const { return !error_; }
   const std::optional<std::string>& error() const { return error_; }
   void fail(std::string message) {

@@ -44,13 +44,17 @@ struct ShellConfig {
   std::function<bool(BridgeCall&&)> command_handler;
 };
 
-// The window: GTK + WebKitGTK, page served on a custom scheme, bridge as a script message handler.
-// Builds the context on its own thread with an 8 MiB stack, then runs the event loop until the
-// window closes. Returns the process exit code.
+// The window: GTK + WebKitGTK, the page served on the zuvo://app/ scheme, the bridge as a script
+// message handler. Makes the bridge key, builds the context on its own thread with an 8 MiB stack,
+// builds the window, then runs the loop: the start-up hook first, then the page and its calls,
+// all on the loop's thread. Returns the process exit code: 0 when the window closes (or on
+// SIGINT/SIGTERM), 101 when the context or the window cannot be built.
 int run_window(ShellConfig config);
 
-// `--serve [--port N]`: the same page and bridge over HTTP on 127.0.0.1 only. Prints
-// "zuvo: serving http://127.0.0.1:PORT/ key=KEY" once listening. Returns the process exit code.
+// `--serve [--port N]`: the same page and bridge over HTTP on 127.0.0.1 only (port 0: any free
+// one). Runs the start-up hook on the one dispatcher thread, then prints
+// "zuvo: serving http://127.0.0.1:PORT/ key=KEY" once listening. Returns the process exit code:
+// 0 after SIGINT/SIGTERM, 101 when the port cannot be had.
 int run_serve(ShellConfig config, std::uint16_t port);
 
 // True when a graphical display can be opened.

@@ -303,5 +303,14 @@ TEST(Dispatcher, KnowsExactly62NamesAndMatchesThemByteForByte) {
   }
 }
 
+TEST(Dispatcher, ACommandBeforeTheStateIsRegisteredGetsTheShellsText) {
+  Shell shell;  // nothing registered, as before the start-up hook ran
+  Answer answer;
+  EXPECT_TRUE(dispatch_command(shell, make_call("app_info", "{}", answer)));
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.json, refusal("state not managed for field `state` on command `app_info`. You must call "
+                                 "`.manage()` before using this command"));
+}
+
 }  // namespace
 }  // namespace zuvo::app

@@ -1,0 +1,48 @@
+// Z85 encoding and the bridge key.
+#include "platform/linux/bridge_key.h"
+
+#include <array>
+
+#include "platform/platform.h"
+
+namespace zuvo::platform {
+namespace {
+
+constexpr std::string_view kZ85Alphabet =
+    "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&<>()[]{}@%$#";
+
+}  // namespace
+
+std::optional<std::string> z85_encode(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() % 4 != 0) return std::nullopt;
+  std::string out;
+  out.reserve(bytes.size() / 4 * 5);
+  for (size_t i = 0; i < bytes.size(); i += 4) {
+    std::uint32_t value = (std::uint32_t{bytes[i]} << 24) | (std::uint32_t{bytes[i + 1]} << 16) |
+                          (std::uint32_t{bytes[i + 2]} << 8) | std::uint32_t{bytes[i + 3]};
+    char group[5];
+    for (int digit = 4; digit >= 0; --digit) {
+      group[digit] = kZ85Alphabet[value % 85];
+      value /= 85;
+    }
+    out.append(group, 5);
+  }
+  return out;
+}
+
+std::string new_bridge_key() {
+  std::array<std::uint8_t, 16> bytes{};
+  random_bytes(bytes);
+  return *z85_encode(bytes);
+}
+
+bool bridge_key_matches(std::string_view presented, std::string_view key) {
+  if (presented.size() != key.size()) return false;
+  unsigned char difference = 0;
+  for (size_t i = 0; i < key.size(); ++i) {
+    difference |= static_cast<unsigned char>(presented[i] ^ key[i]);
+  }
+  return difference == 0;
+}
+
+}  // namespace zuvo::platform

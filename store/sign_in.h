@@ -1,0 +1,43 @@
+// The credential check of a sign-in (also of a manager's approval): the lookup by user name, the
+// lockout after five wrong passwords, the decoy verification for unknown names, and the journaled
+// record of each judged attempt.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string_view>
+
+#include "core/signed_in_user.h"
+#include "store/store.h"
+
+namespace zuvo::store {
+
+enum class SignInRefusal { WrongCredentials, Locked, Disabled, NotManager };
+
+struct SignInCheck {
+  std::expected<core::SignedInUser, SignInRefusal> outcome;
+  // The store error of an attempt that could not be recorded (the outcome stands regardless:
+  // a wrong password is still refused); the caller reports it on the standard error stream.
+  std::optional<StoreError> unrecorded;
+};
+
+// Looks `username` up (ASCII letter case ignored) and judges `password`. Never refuses for a
+// database failure: a failed lookup or a failed record of the attempt is answered
+// WrongCredentials. The caller trims the user name; the password is used as typed.
+SignInCheck verify_sign_in(Store& store, std::string_view username, std::string_view password);
+
+// The account's row as the sign-in read it (for the activity summaries).
+struct SignInAccount {
+  std::string id;
+  std::string full_name;
+  std::string username;
+};
+
+// Writes one judged attempt in its own transaction: the counters (and the last sign-in time on
+// success), and the activity row of a success (`auth.login`) or of the attempt that locks
+// (`auth.locked`).
+StoreResult<void> record_sign_in_attempt(Store& store, const SignInAccount& account, std::uint32_t failed_attempts,
+                                         std::optional<std::int64_t> locked_until, bool success, bool locks_now);
+
+}  // namespace zuvo::store

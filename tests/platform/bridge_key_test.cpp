@@ -1,0 +1,58 @@
+// Z85 against the known vectors of ZeroMQ RFC 32, and the bridge key made from it.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "platform/linux/bridge_key.h"
+
+namespace zuvo::platform {
+namespace {
+
+constexpr std::string_view kZ85Alphabet =
+    "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&<>()[]{}@%$#";
+
+TEST(Z85, EncodesTheKnownVectors) {
+  struct Case {
+    std::vector<std::uint8_t> bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{0x86, 0x4F, 0xD2, 0x6F, 0xB5, 0x59, 0xF7, 0x5B}, "HelloWorld"},
+      {{0x8E, 0x0B, 0xDD, 0x69, 0x76, 0x28, 0xB9, 0x1D, 0x8F, 0x24, 0x55, 0x87, 0xEE, 0x95, 0xC5, 0xB0,
+        0x4D, 0x48, 0x96, 0x3F, 0x79, 0x25, 0x98, 0x77, 0xB4, 0x9C, 0xD9, 0x06, 0x3A, 0xEA, 0xD3, 0xB7},
+       "JTKVSB%%)wK0E.X)V>+}o?pNmC{O&4W4b!Ni{Lh6"},
+      {{0x00, 0x00, 0x00, 0x00}, "00000"},
+      {{0xFF, 0xFF, 0xFF, 0xFF}, "%nSc0"},
+      {{}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(z85_encode(c.bytes), c.text);
+}
+
+TEST(Z85, RefusesALengthThatIsNotAMultipleOfFour) {
+  const std::vector<std::uint8_t> five(5, 0x41);
+  EXPECT_EQ(z85_encode(five), std::nullopt);
+}
+
+TEST(BridgeKey, IsTwentyZ85CharactersAndNewEachTime) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 50; ++i) {
+    std::string key = new_bridge_key();
+    ASSERT_EQ(key.size(), 20u);
+    EXPECT_EQ(key.find_first_not_of(kZ85Alphabet), std::string::npos) << key;
+    seen.insert(key);
+  }
+  EXPECT_EQ(seen.size(), 50u);
+}
+
+TEST(BridgeKey, MatchesOnlyTheExactKey) {
+  const std::string key = "HelloWorldHelloWorld";
+  EXPECT_TRUE(bridge_key_matches(key, key));
+  for (std::string_view other : {"", "HelloWorldHelloWorl", "HelloWorldHelloWorldX", "helloWorldHelloWorld",
+                                 "HelloWorldHelloWorle"}) {
+    EXPECT_FALSE(bridge_key_matches(other, key)) << other;
+  }
+}
+
+}  // namespace
+}  // namespace zuvo::platform

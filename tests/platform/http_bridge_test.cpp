@@ -1,0 +1,213 @@
+// The loopback HTTP bridge in-process: key and Host checks, answers by status, unknown names,
+// calls on one dispatcher thread in arrival order after the start-up hook, late answers from
+// other threads, and a call released unanswered.
+#include <httplib.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/http_bridge.h"
+
+namespace zuvo {
+std::span<const platform::EmbeddedFile> embedded_web_files();  // generated from ui/dist
+}
+
+namespace zuvo::platform {
+namespace {
+
+constexpr std::string_view kKey = "HelloWorldHelloWorld";
+
+// What the fake command handler saw.
+struct Seen {
+  std::mutex mutex;
+  std::vector<std::string> calls;  // "name args"
+  std::vector<std::thread::id> threads;
+  std::thread::id hook_thread;
+  std::atomic<bool> hook_done{false};
+  bool hook_done_at_first_call = false;
+};
+
+class HttpBridgeTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ShellConfig config;
+    config.files = embedded_web_files();
+    config.startup_hook = [this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      seen_.hook_thread = std::this_thread::get_id();
+      seen_.hook_done = true;
+    };
+    config.command_handler = [this](BridgeCall&& call) { return handle(std::move(call)); };
+    bridge_ = std::make_unique<HttpBridge>(std::move(config), std::string(kKey));
+    auto port = bridge_->start(0);
+    ASSERT_TRUE(port.has_value()) << port.error();
+    port_ = *port;
+    server_ = std::thread([this] { bridge_->serve(); });
+  }
+
+  void TearDown() override {
+    bridge_->stop();
+    if (server_.joinable()) server_.join();
+    bridge_.reset();
+    for (std::thread& t : late_) t.join();
+  }
+
+  // The commands: "echo" resolves with its arguments, "refuse" rejects with an error record,
+  // "later" answers from another thread, "drop" releases the call unanswered.
+  bool handle(BridgeCall&& call) {
+    {
+      std::lock_guard lock(seen_.mutex);
+      if (seen_.calls.empty()) seen_.hook_done_at_first_call = seen_.hook_done;
+      seen_.calls.push_back(call.name + " " + call.args_json);
+      seen_.threads.push_back(std::this_thread::get_id());
+    }
+    if (call.name == "echo") {
+      call.respond(true, call.args_json);
+    } else if (call.name == "refuse") {
+      call.respond(false, R"({"code":"validation","message_ar":"اكتب الاسم الكامل."})");
+    } else if (call.name == "later") {
+      late_.emplace_back([respond = std::move(call.respond)] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        respond(true, "\"done\"");
+      });
+    } else if (call.name != "drop") {
+      return false;
+    }
+    return true;
+  }
+
+  httplib::Result post(const std::string& command, const std::string& body, std::string_view key = kKey,
+                       std::string host = "") {
+    httplib::Client client("127.0.0.1", port_);
+    // Browsers accept Brotli; answers must not be recompressed for them (seconds for a page load).
+    httplib::Headers headers{{"Accept-Encoding", "br, gzip"}};
+    if (!key.empty()) headers.emplace("Zuvo-Bridge-Key", std::string(key));
+    if (!host.empty()) headers.emplace("Host", host);
+    return client.Post(("/ipc/" + command).c_str(), headers, body, "application/json");
+  }
+
+  Seen seen_;
+  std::unique_ptr<HttpBridge> bridge_;
+  std::uint16_t port_ = 0;
+  std::thread server_;
+  std::vector<std::thread> late_;
+};
+
+TEST_F(HttpBridgeTest, AnswersByStatus) {
+  struct Case {
+    std::string command;
+    std::string body;
+    int status;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"echo", R"({"input":{"full_name":"سالم"}})", 200, R"({"input":{"full_name":"سالم"}})"},
+      {"echo", "not json at all", 200, "not json at all"},  // the app side reads it as {}
+      {"refuse", "{}", 422, R"({"code":"validation","message_ar":"اكتب الاسم الكامل."})"},
+      {"app_inf", "{}", 422, "\"Command app_inf not found\""},
+      {"later", "{}", 200, "\"done\""},
+  };
+  for (const Case& c : cases) {
+    auto result = post(c.command, c.body);
+    ASSERT_TRUE(result) << c.command;
+    EXPECT_EQ(result->status, c.status) << c.command;
+    EXPECT_EQ(result->body, c.answer) << c.command;
+    EXPECT_EQ(result->get_header_value("Content-Type"), "application/json") << c.command;
+    EXPECT_FALSE(result->has_header("Content-Encoding")) << c.command;
+  }
+}
+
+TEST_F(HttpBridgeTest, DropsACallWithAWrongOrMissingKey) {
+  for (std::string_view key : {std::string_view("HelloWorldHelloWorlX"), std::string_view("")}) {
+    testing::internal::CaptureStderr();
+    auto result = post("echo", "{}", key);
+    std::string stderr_text = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 403);
+    EXPECT_EQ(result->body, "");
+    EXPECT_EQ(std::count(stderr_text.begin(), stderr_text.end(), '\n'), 1) << stderr_text;
+  }
+  std::lock_guard lock(seen_.mutex);
+  EXPECT_TRUE(seen_.calls.empty()) << "a dropped call must never reach the handler";
+}
+
+TEST_F(HttpBridgeTest, RefusesEveryHostButItsOwnAddress) {
+  const std::string port = std::to_string(port_);
+  for (const std::string& host : std::vector<std::string>{"localhost:" + port, "127.0.0.1", "127.0.0.1:1", "evil.example:" + port}) {
+    auto call = post("echo", "{}", kKey, host);
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->status, 403) << host;
+    httplib::Client client("127.0.0.1", port_);
+    auto page = client.Get("/", httplib::Headers{{"Host", host}});
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 403) << host;
+    EXPECT_EQ(page->body, "") << host;
+  }
+  std::lock_guard lock(seen_.mutex);
+  EXPECT_TRUE(seen_.calls.empty());
+}
+
+TEST_F(HttpBridgeTest, ASecondServerCannotShareThePort) {
+  // Sharing would split the page's calls between two servers with different keys.
+  HttpBridge second(ShellConfig{embedded_web_files(), {}, {}}, "ABCDEabcdeABCDEabcde");
+  auto bound = second.start(port_);
+  ASSERT_FALSE(bound.has_value());
+  EXPECT_NE(bound.error().find("cannot listen on 127.0.0.1:" + std::to_string(port_)), std::string::npos);
+}
+
+TEST_F(HttpBridgeTest, ServesThePageWithItsPolicyNamingThisPort) {
+  httplib::Client client("127.0.0.1", port_);
+  auto page = client.Get("/students", httplib::Headers{{"Accept-Encoding", "br, gzip"}});
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_FALSE(page->has_header("Content-Encoding"));
+  std::string policy = page->get_header_value("Content-Security-Policy");
+  EXPECT_NE(policy.find("connect-src 'self' ipc: http://127.0.0.1:" + std::to_string(port_) + ";"), std::string::npos)
+      << policy;
+  EXPECT_NE(page->body.find("const key = \"HelloWorldHelloWorld\";"), std::string::npos);
+}
+
+TEST_F(HttpBridgeTest, RunsTheHookFirstThenEveryCallOnOneThreadInArrivalOrder) {
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(post("echo", std::to_string(i)));
+  std::lock_guard lock(seen_.mutex);
+  EXPECT_TRUE(seen_.hook_done_at_first_call);
+  ASSERT_EQ(seen_.calls, (std::vector<std::string>{"echo 0", "echo 1", "echo 2", "echo 3", "echo 4"}));
+  for (std::thread::id id : seen_.threads) EXPECT_EQ(id, seen_.hook_thread);
+}
+
+TEST_F(HttpBridgeTest, TakesABurstOfConcurrentCallsOneAtATimeWithoutStalling) {
+  std::vector<std::thread> clients;
+  std::atomic<int> answered{0};
+  auto begun = std::chrono::steady_clock::now();
+  for (int i = 0; i < 12; ++i) {
+    clients.emplace_back([&, i] {
+      auto result = post("echo", std::to_string(i));
+      if (result && result->status == 200 && result->body == std::to_string(i)) ++answered;
+    });
+  }
+  for (std::thread& t : clients) t.join();
+  // A full listen queue drops connections that then wait a whole second for their retry.
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(900));
+  EXPECT_EQ(answered, 12);
+  std::lock_guard lock(seen_.mutex);
+  EXPECT_EQ(seen_.calls.size(), 12u);
+  for (std::thread::id id : seen_.threads) EXPECT_EQ(id, seen_.hook_thread);
+}
+
+TEST_F(HttpBridgeTest, ACallReleasedUnansweredEndsWithAServerFaultInsteadOfHanging) {
+  testing::internal::CaptureStderr();
+  auto result = post("drop", "{}");
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 500);
+  auto next = post("echo", "{}");
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->status, 200);
+}
+
+}  // namespace
+}  // namespace zuvo::platform

@@ -79,8 +79,8 @@ bool accent_is_readable_on_page(std::string_view accent) {
   return true;
 }
 
-constexpr std::array<std::string_view, 4> kLogoPrefixes = {
-    "data:image/png;base64,", "data:image/jpeg;base64,", "data:image/webp;base64,", "data:image/svg+xml;base64,"};
+constexpr std::array<std::string_view, 4> kLogoPrefixes = {"data:image/png;base64,", "data:image/jpeg;base64,",
+                                                           "data:image/webp;base64,", "data:image/svg+xml;base64,"};
 
 std::optional<RuleRefusal> check_logo(std::string_view logo) {
   bool known_type = false;

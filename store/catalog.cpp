@@ -22,8 +22,8 @@ std::string_view json_trim(std::string_view text) {
 }
 
 Course course_from_row(Row& row) {
-  return Course{row.text(0),    row.text(1),     row.opt_text(2),    row.opt_text(3),
-                row.text(4),    row.i64(5),      row.opt_i64(6),     row.text(7)};
+  return Course{row.text(0), row.text(1), row.opt_text(2), row.opt_text(3),
+                row.text(4), row.i64(5),  row.opt_i64(6),  row.text(7)};
 }
 
 Room room_from_row(Row& row) { return Room{row.text(0), row.text(1), row.i64(2), row.text(3)}; }
@@ -61,14 +61,15 @@ StoreResult<PrefTexts> save_prefs(Store& store, std::optional<std::string_view> 
   for (const auto& [key, value] : changes) {
     std::string value_json;
     append_json_string(value_json, value);
-    auto written = exec_journaled(*tx,
-                                  "INSERT INTO pref(key, value, updated_at) VALUES (?1, ?2, ?3) "
-                                  "ON CONFLICT(key) DO UPDATE SET value = ?2, updated_at = ?3",
-                                  {key, value_json, tx->now_text()}, "pref", key, JournalOp::Update,
-                                  Fields{{key, value}});
+    auto written =
+        exec_journaled(*tx,
+                       "INSERT INTO pref(key, value, updated_at) VALUES (?1, ?2, ?3) "
+                       "ON CONFLICT(key) DO UPDATE SET value = ?2, updated_at = ?3",
+                       {key, value_json, tx->now_text()}, "pref", key, JournalOp::Update, Fields{{key, value}});
     if (!written) return std::unexpected(written.error());
   }
-  if (auto logged = append_activity_log(*tx, activity::kPrefsUpdate, "pref", std::nullopt, activity::kSummaryPrefsUpdate);
+  if (auto logged =
+          append_activity_log(*tx, activity::kPrefsUpdate, "pref", std::nullopt, activity::kSummaryPrefsUpdate);
       !logged) {
     return std::unexpected(logged.error());
   }
@@ -95,20 +96,28 @@ StoreResult<Course> save_course(Store& store, std::optional<std::string_view> us
                       {"name", course.name},
                       {"pricing_type", course.pricing_type},
                       {"status", course.status}};
-  const Params params = {course.id,          course.name,      course.category,
-                         course.description, course.pricing_type, course.default_price_dh,
-                         course.default_sessions, course.status, tx->now_text()};
+  const Params params = {course.id,
+                         course.name,
+                         course.category,
+                         course.description,
+                         course.pricing_type,
+                         course.default_price_dh,
+                         course.default_sessions,
+                         course.status,
+                         tx->now_text()};
   auto written =
-      exists ? exec_journaled(*tx,
-                              "UPDATE course SET name = ?2, category = ?3, description = ?4, pricing_type = ?5, "
-                              "default_price_dh = ?6, default_sessions = ?7, status = ?8, updated_at = ?9 WHERE id = ?1",
-                              params, "course", course.id, JournalOp::Update, fields)
-             : exec_journaled(*tx,
-                              "INSERT INTO course(id, name, category, description, pricing_type, default_price_dh, "
-                              "default_sessions, status, created_at) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)",
-                              params, "course", course.id, JournalOp::Insert, fields);
+      exists
+          ? exec_journaled(*tx,
+                           "UPDATE course SET name = ?2, category = ?3, description = ?4, pricing_type = ?5, "
+                           "default_price_dh = ?6, default_sessions = ?7, status = ?8, updated_at = ?9 WHERE id = ?1",
+                           params, "course", course.id, JournalOp::Update, fields)
+          : exec_journaled(*tx,
+                           "INSERT INTO course(id, name, category, description, pricing_type, default_price_dh, "
+                           "default_sessions, status, created_at) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)",
+                           params, "course", course.id, JournalOp::Insert, fields);
   if (!written) return std::unexpected(written.error());
-  const std::string summary = activity::fill_summary(exists ? activity::kSummaryCourseUpdate : activity::kSummaryCourseCreate, {course.name});
+  const std::string summary =
+      activity::fill_summary(exists ? activity::kSummaryCourseUpdate : activity::kSummaryCourseCreate, {course.name});
   auto logged = append_activity_log(*tx, exists ? activity::kCourseUpdate : activity::kCourseCreate, "course",
                                     course.id, summary);
   if (!logged) return std::unexpected(logged.error());
@@ -153,7 +162,8 @@ StoreResult<Room> save_room(Store& store, std::optional<std::string_view> user_i
                         : exec_journaled(*tx, "INSERT INTO room(id, name, capacity, status) VALUES (?1,?2,?3,?4)",
                                          params, "room", room.id, JournalOp::Insert, fields);
   if (!written) return std::unexpected(written.error());
-  const std::string summary = activity::fill_summary(exists ? activity::kSummaryRoomUpdate : activity::kSummaryRoomCreate, {room.name});
+  const std::string summary =
+      activity::fill_summary(exists ? activity::kSummaryRoomUpdate : activity::kSummaryRoomCreate, {room.name});
   auto logged =
       append_activity_log(*tx, exists ? activity::kRoomUpdate : activity::kRoomCreate, "room", room.id, summary);
   if (!logged) return std::unexpected(logged.error());
@@ -172,15 +182,17 @@ StoreResult<std::vector<Room>> list_rooms(Connection& conn) {
 
 StoreResult<std::vector<FeeItem>> list_active_fee_items(Connection& conn) {
   return conn.query("SELECT id, name, default_price_dh, active FROM fee_item WHERE active = 1 ORDER BY name", {},
-                    [](Row& row) { return FeeItem{row.text(0), row.text(1), row.i64(2), row.i64(3) == 1}; });
+                    [](Row& row) {
+                      return FeeItem{row.text(0), row.text(1), row.i64(2), row.i64(3) == 1};
+                    });
 }
 
 StoreResult<std::vector<DiscountType>> list_active_discount_types(Connection& conn) {
-  return conn.query(
-      "SELECT id, name, kind, value, scope, active FROM discount_type WHERE active = 1 ORDER BY name", {},
-      [](Row& row) {
-        return DiscountType{row.text(0), row.text(1), row.text(2), row.i64(3), row.text(4), row.i64(5) == 1};
-      });
+  return conn.query("SELECT id, name, kind, value, scope, active FROM discount_type WHERE active = 1 ORDER BY name", {},
+                    [](Row& row) {
+                      return DiscountType{row.text(0), row.text(1), row.text(2),
+                                          row.i64(3),  row.text(4), row.i64(5) == 1};
+                    });
 }
 
 }  // namespace zuvo::store

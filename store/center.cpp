@@ -3,12 +3,11 @@
 #include "store/center.h"
 
 #include <limits>
-
 #include <nlohmann/json.hpp>
 
+#include "core/ids.h"
 #include "core/text.h"
 #include "store/activity_log.h"
-#include "core/ids.h"
 #include "store/journal_fields.h"
 #include "store/write_tx.h"
 
@@ -160,8 +159,8 @@ Param logo_param(const core::CenterProfile& profile) {
 }
 
 StoreResult<void> write_center(Store& store, std::optional<std::string_view> user_id,
-                               const core::CenterProfile& profile, bool new_row,
-                               const std::vector<std::string>& labels, bool snapshot) {
+                               const core::CenterProfile& profile, bool new_row, const std::vector<std::string>& labels,
+                               bool snapshot) {
   auto tx = begin_write(store, user_id ? std::optional<std::string>(*user_id) : std::nullopt);
   if (!tx) return std::unexpected(tx.error());
   const std::string settings = settings_text(profile);
@@ -182,15 +181,17 @@ StoreResult<void> write_center(Store& store, std::optional<std::string_view> use
   if (snapshot) {
     const std::string id = core::new_id();
     const std::string contact = contact_text(profile);
-    auto saved = exec_journaled(*tx,
-                                "INSERT INTO branding_snapshot(id, name, logo, accent_primary, receipt_footer, contact, "
-                                "created_at) VALUES (?1,?2,?3,?4,?5,?6,?7)",
-                                {id, profile.name, logo_param(profile), profile.accent_primary,
-                                 profile.receipt_footer, contact, tx->now_text()},
-                                "branding_snapshot", id, JournalOp::Insert, Fields{{"name", profile.name}});
+    auto saved =
+        exec_journaled(*tx,
+                       "INSERT INTO branding_snapshot(id, name, logo, accent_primary, receipt_footer, contact, "
+                       "created_at) VALUES (?1,?2,?3,?4,?5,?6,?7)",
+                       {id, profile.name, logo_param(profile), profile.accent_primary, profile.receipt_footer, contact,
+                        tx->now_text()},
+                       "branding_snapshot", id, JournalOp::Insert, Fields{{"name", profile.name}});
     if (!saved) return std::unexpected(saved.error());
   }
-  const std::string summary = activity::fill_summary(activity::kSummaryCenterUpdate, {core::join_with_arabic_comma(labels)});
+  const std::string summary =
+      activity::fill_summary(activity::kSummaryCenterUpdate, {core::join_with_arabic_comma(labels)});
   auto logged = append_activity_log(*tx, activity::kCenterUpdate, "center", activity::kCenterEntityId, summary);
   if (!logged) return std::unexpected(logged.error());
   return commit_write(std::move(*tx));
@@ -260,8 +261,9 @@ CenterSaveResult save_center(Store& store, std::optional<std::string_view> user_
   core::CenterProfile merged = core::merge_center_patch(before, patch);
   if (auto refusal = core::check_center_profile(merged)) return std::unexpected(std::move(*refusal));
   if (!new_row && merged == before) return merged;
-  const std::vector<std::string> labels =
-      new_row ? std::vector<std::string>{std::string(activity::kSummaryCenterCreate)} : core::center_change_labels(before, merged);
+  const std::vector<std::string> labels = new_row
+                                              ? std::vector<std::string>{std::string(activity::kSummaryCenterCreate)}
+                                              : core::center_change_labels(before, merged);
   const bool snapshot = new_row || core::branding_changed(before, merged);
   if (auto written = write_center(store, user_id, merged, new_row, labels, snapshot); !written) {
     return std::unexpected(written.error());

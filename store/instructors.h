@@ -13,9 +13,9 @@ namespace zuvo::store {
 
 struct Instructor {
   std::string id;
-  std::string kind;       // "instructor" or "staff"
+  std::string kind;  // "instructor" or "staff"
   std::string full_name;
-  std::string phone;      // empty when none is stored
+  std::string phone;  // empty when none is stored
   std::optional<std::string> job_title;
   std::optional<std::string> specialties;
   std::string default_pay_rule;  // the stored JSON text of the pay rule

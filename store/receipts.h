@@ -13,7 +13,7 @@ namespace zuvo::store {
 
 struct ReceiptRow {
   std::string id;
-  std::string serial;       // the document's display number
+  std::string serial;  // the document's display number
   std::string received_at;
   std::string student_id;
   std::string student_name;
@@ -22,8 +22,8 @@ struct ReceiptRow {
   std::optional<std::string> transfer_ref;
   std::string status;
   std::int64_t credit_dh = 0;
-  std::string payload;      // the document's JSON copy of its content
-  std::string issued_by;    // the issuer's full name, empty when none
+  std::string payload;    // the document's JSON copy of its content
+  std::string issued_by;  // the issuer's full name, empty when none
 };
 
 // The payment joined with its document, its student and its issuer; none when they do not join.

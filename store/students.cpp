@@ -94,7 +94,9 @@ StoreResult<StudentDues> student_dues(Connection& conn, std::string_view student
       "SELECT coalesce(sum(CASE WHEN due_date <= ?2 THEN amount_dh - paid_dh END), 0), "
       "coalesce(sum(CASE WHEN due_date > ?2 THEN amount_dh - paid_dh END), 0) "
       "FROM installment_status WHERE student_id = ?1",
-      {student_id, day_text}, [](Row& row) { return StudentDues{row.i64(0), row.i64(1), 0}; });
+      {student_id, day_text}, [](Row& row) {
+        return StudentDues{row.i64(0), row.i64(1), 0};
+      });
   if (!owed) return std::unexpected(money_overflow_or(owed.error()));
   StudentDues dues = owed->value_or(StudentDues{});
   auto credit = conn.query_int(
@@ -112,8 +114,8 @@ StoreResult<std::vector<StudentSummary>> student_summaries(Connection& conn, std
   for (Student& student : students) {
     auto dues = student_dues(conn, student.id, day);
     if (!dues) return std::unexpected(dues.error());
-    auto active = conn.query_int("SELECT count(*) FROM enrollment WHERE student_id = ?1 AND status = 'active'",
-                                 {student.id});
+    auto active =
+        conn.query_int("SELECT count(*) FROM enrollment WHERE student_id = ?1 AND status = 'active'", {student.id});
     if (!active) return std::unexpected(active.error());
     out.push_back(StudentSummary{std::move(student), dues->due_now, dues->due_later, dues->credit, *active});
   }
@@ -157,10 +159,14 @@ StoreResult<std::vector<ProfileEnrollment>> student_enrollments(Connection& conn
 }
 
 StoreResult<std::vector<InstallmentLine>> enrollment_installments(Connection& conn, std::string_view enrollment_id) {
-  return conn.query(
+  auto lines = conn.query(
       "SELECT i.seq, i.due_date, i.amount_dh, i.paid_dh FROM installment_status i JOIN charge c ON c.id = i.charge_id "
       "WHERE c.enrollment_id = ?1 AND c.kind <> 'fee_item' ORDER BY i.due_date, i.seq",
-      {enrollment_id}, [](Row& row) { return InstallmentLine{row.i64(0), row.text(1), row.i64(2), row.i64(3)}; });
+      {enrollment_id}, [](Row& row) {
+        return InstallmentLine{row.i64(0), row.text(1), row.i64(2), row.i64(3)};
+      });
+  if (!lines) return std::unexpected(money_overflow_or(lines.error()));
+  return lines;
 }
 
 StoreResult<std::vector<std::string>> student_payment_ids(Connection& conn, std::string_view student_id) {
@@ -172,7 +178,9 @@ StoreResult<std::vector<EnrollmentEvent>> enrollment_events(Connection& conn, st
       "SELECT e.created_at, c.name || ' — ' || g.name, coalesce((SELECT sum(ch.net_dh) FROM charge ch "
       "WHERE ch.enrollment_id = e.id), 0) FROM enrollment e JOIN class_group g ON g.id = e.group_id "
       "JOIN course c ON c.id = g.course_id WHERE e.student_id = ?1",
-      {student_id}, [](Row& row) { return EnrollmentEvent{row.text(0), row.text(1), row.i64(2)}; });
+      {student_id}, [](Row& row) {
+        return EnrollmentEvent{row.text(0), row.text(1), row.i64(2)};
+      });
   if (!events) return std::unexpected(money_overflow_or(events.error()));
   return events;
 }

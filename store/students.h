@@ -116,7 +116,7 @@ struct InstallmentLine {
 
 struct EnrollmentEvent {
   std::string created_at;
-  std::string label;        // "course — group"
+  std::string label;           // "course — group"
   std::int64_t amount_dh = 0;  // every charge of the enrollment, fee items included
 };
 

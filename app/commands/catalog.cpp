@@ -1,5 +1,7 @@
 // Commands of the catalog group: the centre profile (also before the first account exists), the
 // display preferences, courses, rooms and the catalogue lists.
+#include "store/catalog.h"
+
 #include "app/auth.h"
 #include "app/commands/command_support.h"
 #include "app/commands/groups.h"
@@ -8,7 +10,6 @@
 #include "core/center_profile.h"
 #include "core/ids.h"
 #include "core/text.h"
-#include "store/catalog.h"
 #include "store/center.h"
 #include "store/instructors.h"
 
@@ -20,7 +21,6 @@ using core::perm::courses_manage;
 using core::perm::rooms_manage;
 using core::perm::settings_center;
 using core::perm::settings_modules;
-
 
 // ---------------------------------------------------------------- centre profile
 
@@ -178,8 +178,8 @@ std::expected<core::CenterPatch, std::string> decode_center_patch(const Json& va
                      "CenterPatch");
   if (!m) return std::unexpected(*d.error);
   const auto& f = *m;
-  core::CenterPatch patch{d.text(f[0]),  d.text(f[1]),  d.text(f[2]), d.texts(f[3]),   d.text(f[4]),    d.text(f[5]),
-                          d.text(f[6]),  d.text(f[7]),  d.text(f[8]), d.flag(f[9]), d.billing(f[10]), d.printers(f[11])};
+  core::CenterPatch patch{d.text(f[0]), d.text(f[1]), d.text(f[2]), d.texts(f[3]), d.text(f[4]),     d.text(f[5]),
+                          d.text(f[6]), d.text(f[7]), d.text(f[8]), d.flag(f[9]),  d.billing(f[10]), d.printers(f[11])};
   if (d.error) return std::unexpected(*d.error);
   return patch;
 }
@@ -353,11 +353,9 @@ std::expected<Json, CommandError> save_course_command(AppState& state, const Cou
   if (!db) return std::unexpected(db.error());
   auto saved = write_course(**db, user->id, in);
   if (saved) return course_json(*saved);
-  return std::unexpected(with_field_from_message(store_error_to_command_error(saved.error()),
-                                                 {{"اسم", "name"},
-                                                  {"التسعير", "pricing_type"},
-                                                  {"السعر", "default_price"},
-                                                  {"الحصص", "default_sessions"}}));
+  return std::unexpected(with_field_from_message(
+      store_error_to_command_error(saved.error()),
+      {{"اسم", "name"}, {"التسعير", "pricing_type"}, {"السعر", "default_price"}, {"الحصص", "default_sessions"}}));
 }
 
 void course_save(Shell& shell, CallRecord& call) {
@@ -409,8 +407,8 @@ store::StoreResult<store::Room> write_room(store::Store& store, const std::strin
     auto group = store::find_room_group(store.conn, room.id);
     if (!group) return std::unexpected(group.error());
     if (*group) {
-      return std::unexpected(store::domain_error("لا يمكن أرشفة القاعة لأن مجموعة \"" + **group +
-                                                 "\" تستخدمها. انقل مواعيدها أولاً."));
+      return std::unexpected(
+          store::domain_error("لا يمكن أرشفة القاعة لأن مجموعة \"" + **group + "\" تستخدمها. انقل مواعيدها أولاً."));
     }
   }
   return store::save_room(store, user_id, room, id.has_value());
@@ -493,8 +491,8 @@ void catalog_lists(Shell& shell, CallRecord& call) {
 }
 
 constexpr CommandEntry kCatalogCommands[] = {
-    {"center_get", center_get},       {"center_save", center_save},     {"prefs_get", prefs_get},
-    {"prefs_set", prefs_set},         {"course_save", course_save},     {"room_save", room_save},
+    {"center_get", center_get},       {"center_save", center_save}, {"prefs_get", prefs_get},
+    {"prefs_set", prefs_set},         {"course_save", course_save}, {"room_save", room_save},
     {"catalog_lists", catalog_lists},
 };
 

@@ -30,8 +30,9 @@ std::optional<R> arg_struct(CallRecord& call, std::string_view key, std::string_
   const Json* value = arg_present(call, key);
   if (value == nullptr) return std::nullopt;
   if (!value->is_object()) {
-    refuse_arg(call, key,
-               "invalid type: " + std::string(json_kind_name(*value)) + ", expected struct " + std::string(struct_name));
+    refuse_arg(
+        call, key,
+        "invalid type: " + std::string(json_kind_name(*value)) + ", expected struct " + std::string(struct_name));
     return std::nullopt;
   }
   return arg_record<R>(call, key);

@@ -26,8 +26,8 @@ Json allocations_of(std::string_view payload_text) {
   auto list = payload.find("allocations");
   if (list == payload.end() || !list->is_array()) return allocations;
   for (const Json& element : *list) {
-    allocations.push_back(Json{{"amount", member_or_null(element, "amount_dh")},
-                               {"label", member_or_null(element, "label")}});
+    allocations.push_back(
+        Json{{"amount", member_or_null(element, "amount_dh")}, {"label", member_or_null(element, "label")}});
   }
   return allocations;
 }

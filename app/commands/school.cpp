@@ -34,7 +34,7 @@ constexpr std::string_view kNoStudentText = "لم يُعثر على هذا ال�
 std::expected<std::vector<Json>, CommandError> summaries_json(
     AppState& state, std::string_view check_key,
     const std::function<store::StoreResult<std::vector<store::StudentSummary>>(store::Connection&,
-                                                                                const core::CalendarDate&)>& read) {
+                                                                               const core::CalendarDate&)>& read) {
   if (auto user = require_permission(state, check_key); !user) return std::unexpected(user.error());
   auto db = lock_db(state);
   if (!db) return std::unexpected(db.error());
@@ -136,8 +136,15 @@ store::StoreResult<Json> register_student(store::Store& store, const std::string
   auto duplicates = store::find_duplicate_students(store.conn, full_name, *phone);
   if (!duplicates) return std::unexpected(duplicates.error());
   const std::string id = core::new_id();
-  store::NewStudent student{id,           full_name,        *phone, *phone2, in.guardian_name,
-                            *guardian_phone, in.birth_date, gender,  in.notes};
+  const store::NewStudent student{.id = id,
+                                  .full_name = full_name,
+                                  .phone = *phone,
+                                  .phone2 = *phone2,
+                                  .guardian_name = in.guardian_name,
+                                  .guardian_phone = *guardian_phone,
+                                  .birth_date = in.birth_date,
+                                  .gender = gender,
+                                  .notes = in.notes};
   auto saved = store::insert_student(store, user_id, student);
   if (!saved) return std::unexpected(saved.error());
   Json warnings = Json::array();
@@ -293,8 +300,8 @@ std::expected<Json, CommandError> student_profile(AppState& state, const std::st
   auto enrolled = store::enrollment_events(conn, id);
   if (!enrolled) return std::unexpected(profile_query_error(enrolled.error()));
   for (const store::EnrollmentEvent& event : *enrolled) {
-    timeline.push_back(Json{{"kind", "enrolled"}, {"at", event.created_at}, {"group", event.label},
-                            {"amount", event.amount_dh}});
+    timeline.push_back(
+        Json{{"kind", "enrolled"}, {"at", event.created_at}, {"group", event.label}, {"amount", event.amount_dh}});
   }
   sort_by_at_desc(timeline);
 

@@ -40,9 +40,10 @@ std::expected<std::vector<Json>, CommandError> student_rows_json(const std::vect
 }
 
 Json duplicate_json(const store::DuplicateMatch& match) {
-  return Json{{"student",
-               {{"id", match.id}, {"full_name", match.full_name}, {"phone", match.phone}, {"student_no", match.student_no}}},
-              {"reason", match.same_phone ? "same_phone" : "similar_name"}};
+  return Json{
+      {"student",
+       {{"id", match.id}, {"full_name", match.full_name}, {"phone", match.phone}, {"student_no", match.student_no}}},
+      {"reason", match.same_phone ? "same_phone" : "similar_name"}};
 }
 
 }  // namespace zuvo::app

@@ -75,9 +75,10 @@ TEST_F(CatalogCommandTest, PreferencesAreReadByAnyoneAndSetOnlyToAKnownClock) {
     EXPECT_EQ(set.text, R"({"time_format":"12h"})");
   }
   EXPECT_EQ(app.texts("SELECT value FROM pref"), std::vector<std::string>{R"("12h")"});
-  EXPECT_EQ(app.count("SELECT count(*) FROM change_journal WHERE entity = 'pref' AND fields = '{\"time_format\":\"12h\"}'"
-                      " AND op = 'update'"),
-            2);
+  EXPECT_EQ(
+      app.count("SELECT count(*) FROM change_journal WHERE entity = 'pref' AND fields = '{\"time_format\":\"12h\"}'"
+                " AND op = 'update'"),
+      2);
   EXPECT_EQ(app.count("SELECT count(*) FROM pref WHERE updated_at = (SELECT max(at) FROM activity_log)"), 1);
 
   ASSERT_TRUE(app.store()->conn.execute(
@@ -117,7 +118,8 @@ TEST_F(CatalogCommandTest, CourseSaveChecksInOrderAndNamesTheField) {
   }
   EXPECT_EQ(count("course"), 0);
 
-  for (const char* bad : {R"({"input":"x"})", R"({"input":{"name":"رياضيات","pricing_type":"fixed","default_price":2.5}})"}) {
+  for (const char* bad :
+       {R"({"input":"x"})", R"({"input":{"name":"رياضيات","pricing_type":"fixed","default_price":2.5}})"}) {
     Reply refused = app.call_text("course_save", bad);
     EXPECT_TRUE(refused.json.is_string()) << bad;  // the bridge's own refusal
   }
@@ -160,9 +162,10 @@ TEST_F(CatalogCommandTest, CourseSaveCreatesThenRewritesEveryColumn) {
             std::vector<std::string>{"NULL 1 1"});
   EXPECT_EQ(app.texts("SELECT action || ' ' || summary_ar FROM activity_log ORDER BY rowid"),
             (std::vector<std::string>{"course.create إضافة الدورة علوم", "course.update تعديل الدورة علوم"}));
-  EXPECT_EQ(app.texts("SELECT fields FROM change_journal WHERE entity = 'course' ORDER BY seq"),
-            (std::vector<std::string>{R"({"default_price_dh":0,"name":"علوم","pricing_type":"monthly","status":"archived"})",
-                                      R"({"default_price_dh":5,"name":"علوم","pricing_type":"fixed","status":"active"})"}));
+  EXPECT_EQ(
+      app.texts("SELECT fields FROM change_journal WHERE entity = 'course' ORDER BY seq"),
+      (std::vector<std::string>{R"({"default_price_dh":0,"name":"علوم","pricing_type":"monthly","status":"archived"})",
+                                R"({"default_price_dh":5,"name":"علوم","pricing_type":"fixed","status":"active"})"}));
   EXPECT_EQ(count("change_journal"), 4);
   EXPECT_TRUE(course({{"name", "علوم"}, {"pricing_type", "fixed"}, {"default_price", 5}}).ok);  // names may repeat
 }
@@ -195,10 +198,12 @@ TEST_F(CatalogCommandTest, RoomNamesAreUniqueAndARoomInUseIsNotArchived) {
       {{{"name", "ق"}, {"capacity", 1}, {"status", " archived"}}, "الحالة غير معروفة.", ""},
       {{{"id", "nope"}, {"name", "ق"}, {"capacity", 1}}, "لم يُعثر على القاعة.", ""},
       {{{"name", "Old"}, {"capacity", 1}}, "توجد قاعة باسم «Old». اختر اسماً آخر.", "name"},
-      {{{"name", "old"}, {"capacity", 1}}, "", ""},  // letter case counts
+      {{{"name", "old"}, {"capacity", 1}}, "", ""},                       // letter case counts
       {{{"id", hall_id}, {"name", "قاعة 1"}, {"capacity", 30}}, "", ""},  // its own name
       {{{"id", hall_id}, {"name", "قاعة 1"}, {"capacity", 30}, {"status", "archived"}}, in_use.c_str(), "status"},
-      {{{"id", old.json["id"]}, {"name", "Old 2"}, {"capacity", 5}, {"status", "archived"}}, "", ""},  // completed group
+      {{{"id", old.json["id"]}, {"name", "Old 2"}, {"capacity", 5}, {"status", "archived"}},
+       "",
+       ""},  // completed group
   };
   for (const Case& c : cases) {
     Reply reply = room(c.input);
@@ -224,8 +229,12 @@ TEST_F(CatalogCommandTest, ListsGiveEveryCourseAndRoomAndOnlyActiveFeesAndDiscou
   ASSERT_TRUE(fresh.ok) << fresh;
   EXPECT_EQ(fresh.text, R"({"courses":[],"discount_types":[],"fee_items":[],"instructors":[],"rooms":[]})");
 
-  ASSERT_TRUE(course({{"name", "علوم"}, {"pricing_type", "fixed"}, {"default_price", 250500}, {"status", "archived"}}).ok);
-  ASSERT_TRUE(course({{"name", "أحياء"}, {"pricing_type", "monthly"}, {"default_price", 1}, {"category", "لغات"},
+  ASSERT_TRUE(
+      course({{"name", "علوم"}, {"pricing_type", "fixed"}, {"default_price", 250500}, {"status", "archived"}}).ok);
+  ASSERT_TRUE(course({{"name", "أحياء"},
+                      {"pricing_type", "monthly"},
+                      {"default_price", 1},
+                      {"category", "لغات"},
                       {"default_sessions", 8}})
                   .ok);
   ASSERT_TRUE(room({{"name", "ق"}, {"capacity", 3}, {"status", "archived"}}).ok);
@@ -248,11 +257,14 @@ TEST_F(CatalogCommandTest, ListsGiveEveryCourseAndRoomAndOnlyActiveFeesAndDiscou
   EXPECT_EQ(courses[1]["default_price"], 250500);
   EXPECT_EQ(courses[1]["status"], "archived");
   EXPECT_EQ(lists.json["rooms"][0]["status"], "archived");
-  EXPECT_EQ(lists.json["fee_items"], (Json::array({{{"active", true}, {"default_price", 15000}, {"id", "f1"},
-                                                     {"name", "كتاب"}}})));
-  EXPECT_EQ(lists.json["discount_types"],
-            (Json::array({{{"active", true}, {"id", "d1"}, {"kind", "percent"}, {"name", "إخوة"},
-                           {"scope", "every_month"}, {"value", 1000}}})));
+  EXPECT_EQ(lists.json["fee_items"],
+            (Json::array({{{"active", true}, {"default_price", 15000}, {"id", "f1"}, {"name", "كتاب"}}})));
+  EXPECT_EQ(lists.json["discount_types"], (Json::array({{{"active", true},
+                                                         {"id", "d1"},
+                                                         {"kind", "percent"},
+                                                         {"name", "إخوة"},
+                                                         {"scope", "every_month"},
+                                                         {"value", 1000}}})));
   const Json& person = lists.json["instructors"][0];
   EXPECT_EQ(person["phone"], "");
   EXPECT_EQ(person["salary"], (Json{{"amount", 900000}, {"start_date", "2024-01-01"}}));

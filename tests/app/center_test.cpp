@@ -39,9 +39,10 @@ TEST_F(CenterCommandTest, FirstRunReadsAndSavesWithoutSignIn) {
   EXPECT_EQ(saved.text, profile);
   EXPECT_EQ(app.call("center_get").text, profile);
 
-  EXPECT_EQ(app.texts("SELECT phones || ' ' || settings || ' ' || show_zero_decimals || ' ' || quote(logo) FROM center"),
-            std::vector<std::string>{R"([] {"billing":{"default_refund_policy":"ask","first_month_mode":"full"},)"
-                                     R"("printers":{"receipt_paper":"80mm"}} 1 NULL)"});
+  EXPECT_EQ(
+      app.texts("SELECT phones || ' ' || settings || ' ' || show_zero_decimals || ' ' || quote(logo) FROM center"),
+      std::vector<std::string>{R"([] {"billing":{"default_refund_policy":"ask","first_month_mode":"full"},)"
+                               R"("printers":{"receipt_paper":"80mm"}} 1 NULL)"});
   EXPECT_EQ(app.texts("SELECT contact FROM branding_snapshot"),
             std::vector<std::string>{R"({"address":null,"city":"","phones":[]})"});
   EXPECT_EQ(app.texts("SELECT summary_ar || ' ' || quote(user_id) FROM activity_log"),
@@ -61,8 +62,8 @@ TEST_F(CenterCommandTest, OnceAnAccountExistsTheDoorNeedsASignedInUserWithTheTop
 
   EXPECT_EQ(app.call("center_get").message(), "سجّل الدخول أولاً.");
   // The empty test comes before any permission check.
-  for (const Json& empty : {Json::object(), Json{{"name", nullptr}, {"billing", nullptr}},
-                            Json{{"time_format", "12h"}, {"Name", "x"}}}) {
+  for (const Json& empty :
+       {Json::object(), Json{{"name", nullptr}, {"billing", nullptr}}, Json{{"time_format", "12h"}, {"Name", "x"}}}) {
     Reply refused = save(empty);
     EXPECT_EQ(refused.message(), "لا يوجد ما يُحفظ.") << empty;
     EXPECT_FALSE(refused.json.contains("field"));
@@ -80,15 +81,16 @@ TEST_F(CenterCommandTest, OnceAnAccountExistsTheDoorNeedsASignedInUserWithTheTop
   const Case cases[] = {
       {"{}", {{"name", "مركز"}, {"billing", billing}}, "ليست لديك صلاحية: هوية المركز والطباعة وعرض الوقت."},
       {R"({"settings.modules":true})", {{"billing", billing}}, ""},
-      {R"({"settings.modules":true})", {{"name", "مركز"}, {"billing", billing}},
+      {R"({"settings.modules":true})",
+       {{"name", "مركز"}, {"billing", billing}},
        "ليست لديك صلاحية: هوية المركز والطباعة وعرض الوقت."},
       {R"({"settings.center":true})", {{"billing", billing}}, "ليست لديك صلاحية: سياسات الرسوم والاسترجاع."},
       {R"({"settings.center":true})", {{"phones", Json::array()}, {"billing", nullptr}}, ""},
       {R"({"settings.center":true})", {{"show_zero_decimals", false}}, ""},
   };
   for (const Case& c : cases) {
-    auto done = app.store()->conn.execute("UPDATE staff_user SET permissions_override = ?1 WHERE id = ?2",
-                                          {c.overrides, desk});
+    auto done =
+        app.store()->conn.execute("UPDATE staff_user SET permissions_override = ?1 WHERE id = ?2", {c.overrides, desk});
     ASSERT_TRUE(done);
     Reply reply = save(c.patch);
     if (std::string_view(c.refusal).empty()) {
@@ -115,22 +117,29 @@ TEST_F(CenterCommandTest, RefusalsComeInOrderWithThePatchKey) {
   const Case cases[] = {
       {{{"name", "  نو  "}}, "اكتب اسم المركز.", "name"},
       {{{"name", std::string(81, 'x')}}, "اسم المركز طويل جداً.", "name"},
-      {{{"accent_primary", "#757575"}}, "هذا اللون فاتح جداً، والنص فوقه لن يُقرأ بوضوح. اختر درجة أغمق.", "accent_primary"},
+      {{{"accent_primary", "#757575"}},
+       "هذا اللون فاتح جداً، والنص فوقه لن يُقرأ بوضوح. اختر درجة أغمق.",
+       "accent_primary"},
       {{{"phones", {"0912345678"}}}, "رقم الهاتف غير صحيح. مثال: 0912345678", "phones"},
       {{{"email", "a@b"}}, "البريد الإلكتروني غير صحيح.", "email"},
       {{{"logo_data_url", "data:image/gif;base64,AA"}}, "الشعار يجب أن يكون صورة PNG أو JPG.", "logo"},
       {{{"logo_data_url", png + std::string(716'801 - png.size(), 'A')}},
-       "حجم الشعار كبير. اختر صورة أصغر من 512 كيلوبايت.", "logo"},
+       "حجم الشعار كبير. اختر صورة أصغر من 512 كيلوبايت.",
+       "logo"},
       {{{"digits", "Western"}}, "اختيار الأرقام غير صالح.", "digits"},
       {{{"printers", {{"receipt_paper", "A4"}}}}, "مقاس الورق غير صالح.", "receipt_paper"},
-      {{{"billing", {{"first_month_mode", "weekly"}, {"default_refund_policy", "ask"}}}}, "اختيار غير صالح.",
+      {{{"billing", {{"first_month_mode", "weekly"}, {"default_refund_policy", "ask"}}}},
+       "اختيار غير صالح.",
        "first_month_mode"},
-      {{{"billing", {{"first_month_mode", "full"}, {"default_refund_policy", "all"}}}}, "اختيار غير صالح.",
+      {{{"billing", {{"first_month_mode", "full"}, {"default_refund_policy", "all"}}}},
+       "اختيار غير صالح.",
        "default_refund_policy"},
       {{{"billing", {{"first_month_mode", "full"}, {"default_refund_policy", "percent"}, {"refund_value", 10001}}}},
-       "القيمة غير صالحة.", "refund_value"},
+       "القيمة غير صالحة.",
+       "refund_value"},
       {{{"billing", {{"first_month_mode", "full"}, {"default_refund_policy", "none"}, {"refund_value", -5}}}},
-       "القيمة غير صالحة.", "refund_value"},
+       "القيمة غير صالحة.",
+       "refund_value"},
       // Only the first failure, in the fixed order, whatever the order of the keys.
       {{{"digits", "x"}, {"email", "x"}, {"name", "x"}}, "اكتب اسم المركز.", "name"},
   };
@@ -146,9 +155,10 @@ TEST_F(CenterCommandTest, RefusalsComeInOrderWithThePatchKey) {
 
 TEST_F(CenterCommandTest, ASaveWritesOnlyWhenSomethingChangedAndNamesWhat) {
   sign_in_manager();
-  ASSERT_TRUE(save({{"name", "مركز النور"},
-                    {"billing", {{"first_month_mode", "full"}, {"default_refund_policy", "fixed"}, {"refund_value", 5}}}})
-                  .ok);
+  ASSERT_TRUE(
+      save({{"name", "مركز النور"},
+            {"billing", {{"first_month_mode", "full"}, {"default_refund_policy", "fixed"}, {"refund_value", 5}}}})
+          .ok);
   // A member that saving does not know is dropped at the next save that writes.
   ASSERT_TRUE(app.store()->conn.execute("UPDATE center SET settings = json_set(settings, '$.extra', 1)"));
   struct Case {
@@ -163,8 +173,10 @@ TEST_F(CenterCommandTest, ASaveWritesOnlyWhenSomethingChangedAndNamesWhat) {
       {{{"accent_primary", "000"}, {"name", "مركز الضياء"}}, "تعديل ملف المركز: الاسم، اللون", 1},
       {{{"show_zero_decimals", false}}, "تعديل ملف المركز: الطباعة والأرقام", 0},
       {{{"billing", {{"first_month_mode", "full"}, {"default_refund_policy", "fixed"}}}},
-       "تعديل ملف المركز: سياسات الرسوم والاسترجاع", 0},
+       "تعديل ملف المركز: سياسات الرسوم والاسترجاع",
+       0},
       {{{"email", "  "}, {"receipt_footer", "شكراً"}}, "تعديل ملف المركز: بيانات الاتصال، نص الإيصال", 1},
+      {{{"logo_data_url", "data:image/png;base64,AA"}}, "تعديل ملف المركز: الشعار", 1},
   };
   for (const Case& c : cases) {
     const std::int64_t logs = count("activity_log");
@@ -183,7 +195,11 @@ TEST_F(CenterCommandTest, ASaveWritesOnlyWhenSomethingChangedAndNamesWhat) {
     }
     EXPECT_EQ(count("branding_snapshot"), snapshots + c.snapshots) << c.patch;
   }
+  EXPECT_EQ(app.texts("SELECT typeof(c.logo) || ' ' || typeof(b.logo) FROM center c, branding_snapshot b "
+                      "ORDER BY b.rowid DESC LIMIT 1"),
+            std::vector<std::string>{"blob blob"});
   Reply now = app.call("center_get");
+  EXPECT_EQ(now.json["logo_data_url"], "data:image/png;base64,AA");
   EXPECT_EQ(now.json["accent_primary"], "000");
   EXPECT_FALSE(now.json.contains("email"));
   EXPECT_FALSE(now.json["billing"].contains("refund_value"));  // a billing without a value removes it

@@ -56,12 +56,10 @@ TEST_F(StudentCommandTest, RegistrationStoresTheCanonicalPhoneAndWarnsOfDuplicat
   EXPECT_EQ(first.json["duplicate_warnings"], Json::array());
   EXPECT_EQ(app.texts("SELECT quote(national_id) FROM student"), std::vector<std::string>{"NULL"});
 
-  const Json same_phone = {{"student",
-                            {{"id", student["id"]},
-                             {"full_name", "سالم علي محمد"},
-                             {"phone", "+218912345678"},
-                             {"student_no", 1001}}},
-                           {"reason", "same_phone"}};
+  const Json same_phone = {
+      {"student",
+       {{"id", student["id"]}, {"full_name", "سالم علي محمد"}, {"phone", "+218912345678"}, {"student_no", 1001}}},
+      {"reason", "same_phone"}};
   Json similar = same_phone;
   similar["reason"] = "similar_name";
   struct Case {
@@ -71,8 +69,7 @@ TEST_F(StudentCommandTest, RegistrationStoresTheCanonicalPhoneAndWarnsOfDuplicat
   const Case cases[] = {
       {{{"full_name", "أحمد"}, {"phone", "0912345678"}}, Json::array({same_phone})},
       {{{"full_name", "سالم علي محمد"}, {"phone", "0930000000"}}, Json::array({similar})},
-      {{{"full_name", "سالم علي محمد"}, {"phone", "+218912345678"}, {"gender", "male"}},
-       Json::array({same_phone})},
+      {{{"full_name", "سالم علي محمد"}, {"phone", "+218912345678"}, {"gender", "male"}}, Json::array({same_phone})},
   };
   std::int64_t number = 1001;
   for (const Case& c : cases) {
@@ -103,11 +100,13 @@ TEST_F(StudentCommandTest, RegistrationRefusalsAndTheirFields) {
   const Case cases[] = {
       {{{"full_name", "  ab  "}, {"phone", "0912345678"}}, "اكتب الاسم الكامل (ثلاثة أحرف على الأقل).", ""},
       {{{"full_name", "ab"}, {"phone", "bad"}}, "اكتب الاسم الكامل (ثلاثة أحرف على الأقل).", ""},
-      {{{"full_name", "سالم"}, {"phone", "\t0912345678"}}, "رقم الهاتف غير صحيح. اكتب رقماً ليبياً مثل 0912345678.",
+      {{{"full_name", "سالم"}, {"phone", "\t0912345678"}},
+       "رقم الهاتف غير صحيح. اكتب رقماً ليبياً مثل 0912345678.",
        "phone"},
       {{{"full_name", "سالم"}, {"phone", "0912345678"}, {"phone2", "123"}}, "رقم الهاتف الإضافي غير صحيح.", "phone"},
       {{{"full_name", "سالم"}, {"phone", "0912345678"}, {"guardian_phone", "0812345678"}},
-       "رقم الهاتف الإضافي غير صحيح.", "phone"},
+       "رقم الهاتف الإضافي غير صحيح.",
+       "phone"},
       {{{"full_name", "سالم"}, {"phone", "0912345678"}, {"gender", "Male"}}, "اختر الجنس.", "gender"},
       {{{"full_name", "سالم"}, {"phone", "0912345678"}, {"gender", " "}}, "اختر الجنس.", "gender"},
   };
@@ -214,8 +213,10 @@ TEST_F(StudentCommandTest, ProfileShowsTheMoneyPositionInstalmentsReceiptsAndTim
                                               "4 2024-07-05 partial"}));
 
   std::vector<std::string> receipts;
-  for (const Json& view : p["receipts"]) receipts.push_back(view["id"].get<std::string>() + view["status"].get<std::string>());
-  EXPECT_EQ(receipts, (std::vector<std::string>{ids.p4 + "valid", ids.p3 + "void", ids.p2 + "valid", ids.p1 + "valid"}));
+  for (const Json& view : p["receipts"])
+    receipts.push_back(view["id"].get<std::string>() + view["status"].get<std::string>());
+  EXPECT_EQ(receipts,
+            (std::vector<std::string>{ids.p4 + "valid", ids.p3 + "void", ids.p2 + "valid", ids.p1 + "valid"}));
   const Json& p2 = p["receipts"][2];
   EXPECT_EQ(p2["description"], "أبريل، مايو");
   EXPECT_EQ(p2["allocations"].size(), 3u);
@@ -232,13 +233,18 @@ TEST_F(StudentCommandTest, ProfileShowsTheMoneyPositionInstalmentsReceiptsAndTim
   // A payment event and an enrolment at the same instant: the receipt's event comes first.
   EXPECT_EQ(timeline, (std::vector<std::string>{"enrolled 2024-06-05", "payment 2024-06-02", "void 2024-06-01",
                                                 "enrolled 2024-06-01", "payment 2024-05-06", "payment 2024-04-05"}));
-  EXPECT_EQ(p["timeline"][2], (Json{{"kind", "void"}, {"at", "2024-06-01T08:00:00.000Z"}, {"serial", "A-3"},
-                                    {"reason", "إيصال ملغى"}}));
-  EXPECT_EQ(p["timeline"][3], (Json{{"kind", "enrolled"}, {"at", "2024-06-01T08:00:00.000Z"},
-                                    {"group", "إنجليزي — مسائي"}, {"amount", 4 * 80'000 + 15'000}}));
+  EXPECT_EQ(p["timeline"][2],
+            (Json{{"kind", "void"}, {"at", "2024-06-01T08:00:00.000Z"}, {"serial", "A-3"}, {"reason", "إيصال ملغى"}}));
+  EXPECT_EQ(p["timeline"][3], (Json{{"kind", "enrolled"},
+                                    {"at", "2024-06-01T08:00:00.000Z"},
+                                    {"group", "إنجليزي — مسائي"},
+                                    {"amount", 4 * 80'000 + 15'000}}));
   EXPECT_EQ(p["timeline"][0]["amount"], 0);
-  EXPECT_EQ(p["timeline"][1], (Json{{"kind", "payment"}, {"at", "2024-06-02T09:00:00.000Z"}, {"serial", "A-4"},
-                                    {"amount", 40'000}, {"method", "cash"}}));
+  EXPECT_EQ(p["timeline"][1], (Json{{"kind", "payment"},
+                                    {"at", "2024-06-02T09:00:00.000Z"},
+                                    {"serial", "A-4"},
+                                    {"amount", 40'000},
+                                    {"method", "cash"}}));
 
   // The monthly fee is the group's present price.
   ASSERT_TRUE(app.store()->conn.execute("UPDATE class_group SET price_dh = 90000 WHERE id = ?1", {ids.group}));

@@ -1,8 +1,8 @@
 // The centre profile's merge, its rules in their order with the key at fault, the accent's
 // contrast limits, the logo's type and size limits, and the change groups.
-#include <gtest/gtest.h>
-
 #include "core/center_profile.h"
+
+#include <gtest/gtest.h>
 
 namespace zuvo::core {
 namespace {
@@ -39,16 +39,9 @@ TEST(CenterProfileRules, AccentMustContrastWithBothBackgrounds) {
   };
   const Case cases[] = {
       {"#a8231c", true},  // about 7.19 on white, 6.93 on #fbfbf8
-      {"a8231c", true},
-      {"##a8231c", true},
-      {"#000", true},
-      {"#757575", false},  // 4.61 on white but 4.44 on #fbfbf8
-      {"#888", false},
-      {"red", false},
-      {"#a8231", false},
-      {"#a8231cff", false},
-      {"#ggg", false},
-      {"", false},
+      {"a8231c", true},  {"##a8231c", true}, {"#000", true},    {"#757575", false},  // 4.61 on white but 4.44 on
+                                                                                     // #fbfbf8
+      {"#888", false},   {"red", false},     {"#a8231", false}, {"#a8231cff", false}, {"#ggg", false}, {"", false},
   };
   for (const Case& c : cases) {
     CenterProfile profile = named();
@@ -99,7 +92,11 @@ TEST(CenterProfileRules, PhonesEmailAndCodes) {
     const char* field;
   };
   const Case cases[] = {
-      {"stored form", [](CenterProfile& p) { p.phones = {"+218912345678", "+218992345678", "+218902345678"}; }, ""},
+      {"stored form",
+       [](CenterProfile& p) {
+         p.phones = {"+218912345678", "+218992345678", "+218902345678"};
+       },
+       ""},
       {"typed form", [](CenterProfile& p) { p.phones = {"0912345678"}; }, "phones"},
       {"first digit 8", [](CenterProfile& p) { p.phones = {"+218812345678"}; }, "phones"},
       {"inner space", [](CenterProfile& p) { p.phones = {"+218 91234567"}; }, "phones"},
@@ -114,14 +111,45 @@ TEST(CenterProfileRules, PhonesEmailAndCodes) {
       {"first month", [](CenterProfile& p) { p.billing.first_month_mode = "weekly"; }, "first_month_mode"},
       {"policy", [](CenterProfile& p) { p.billing.default_refund_policy = "all"; }, "default_refund_policy"},
       {"value -1", [](CenterProfile& p) { p.billing.refund_value = -1; }, "refund_value"},
-      {"percent 10000", [](CenterProfile& p) { p.billing = {"full", "percent", 10000}; }, ""},
-      {"percent 10001", [](CenterProfile& p) { p.billing = {"full", "percent", 10001}; }, "refund_value"},
-      {"fixed 10001", [](CenterProfile& p) { p.billing = {"full", "fixed", 10001}; }, ""},
-      {"percent without value", [](CenterProfile& p) { p.billing = {"prorate_days", "percent", std::nullopt}; }, ""},
+      {"percent 10000",
+       [](CenterProfile& p) {
+         p.billing = {"full", "percent", 10000};
+       },
+       ""},
+      {"percent 10001",
+       [](CenterProfile& p) {
+         p.billing = {"full", "percent", 10001};
+       },
+       "refund_value"},
+      {"fixed 10001",
+       [](CenterProfile& p) {
+         p.billing = {"full", "fixed", 10001};
+       },
+       ""},
+      {"percent without value",
+       [](CenterProfile& p) {
+         p.billing = {"prorate_days", "percent", std::nullopt};
+       },
+       ""},
       // Only the first failure is reported, in the fixed order.
-      {"name before accent", [](CenterProfile& p) { p.name = "x"; p.accent_primary = "#fff"; }, "name"},
-      {"phones before email", [](CenterProfile& p) { p.phones = {"1"}; p.email = "x"; }, "phones"},
-      {"paper before billing", [](CenterProfile& p) { p.printers.receipt_paper = "A5"; p.billing.refund_value = -1; }, "receipt_paper"},
+      {"name before accent",
+       [](CenterProfile& p) {
+         p.name = "x";
+         p.accent_primary = "#fff";
+       },
+       "name"},
+      {"phones before email",
+       [](CenterProfile& p) {
+         p.phones = {"1"};
+         p.email = "x";
+       },
+       "phones"},
+      {"paper before billing",
+       [](CenterProfile& p) {
+         p.printers.receipt_paper = "A5";
+         p.billing.refund_value = -1;
+       },
+       "receipt_paper"},
   };
   for (const Case& c : cases) {
     CenterProfile profile = named();
@@ -168,8 +196,13 @@ TEST(CenterProfileChanges, LabelsInFixedOrderAndBranding) {
   const Case cases[] = {
       {"email", [](CenterProfile& p) { p.email = "a@b.ly"; }, {"بيانات الاتصال"}, false},
       {"city", [](CenterProfile& p) { p.city = "طرابلس"; }, {"بيانات الاتصال"}, true},
-      {"accent and name", [](CenterProfile& p) { p.accent_primary = "#000000"; p.name = "مركز آخر"; },
-       {"الاسم", "اللون"}, true},
+      {"accent and name",
+       [](CenterProfile& p) {
+         p.accent_primary = "#000000";
+         p.name = "مركز آخر";
+       },
+       {"الاسم", "اللون"},
+       true},
       {"zero decimals", [](CenterProfile& p) { p.show_zero_decimals = false; }, {"الطباعة والأرقام"}, false},
       {"footer", [](CenterProfile& p) { p.receipt_footer = "شكراً"; }, {"نص الإيصال"}, true},
       {"logo", [](CenterProfile& p) { p.logo_data_url = "data:image/png;base64,"; }, {"الشعار"}, true},

@@ -1,22 +1,18 @@
 // normalize_phone over every accepted shape and every way a text is refused.
-#include <gtest/gtest.h>
-
 #include "core/phone.h"
+
+#include <gtest/gtest.h>
 
 namespace zuvo::core {
 namespace {
 
 TEST(NormalizePhone, AcceptedShapesGiveTheStoredForm) {
   const char* accepted[] = {
-      "0912345678",
-      "091 234 5678",
-      "091-234-5678",
-      "(091) 234-5678",
-      "٠٩١٢٣٤٥٦٧٨",        // Arabic-Indic digits
-      "٠٩١2345٦٧٨",        // mixed with ASCII digits
-      "00218912345678",
-      "00218 91 234 5678",
-      "+218912345678",     // the stored form comes back unchanged
+      "0912345678",         "091 234 5678",      "091-234-5678", "(091) 234-5678",
+      "٠٩١٢٣٤٥٦٧٨",  // Arabic-Indic digits
+      "٠٩١2345٦٧٨",  // mixed with ASCII digits
+      "00218912345678",     "00218 91 234 5678",
+      "+218912345678",  // the stored form comes back unchanged
       "+ 218 912345678",
       " (+218) 91-2345678",  // separators before the "+" do not count
       "912345678",
@@ -33,24 +29,24 @@ TEST(NormalizePhone, RefusedTexts) {
   const char* refused[] = {
       "",
       " ( ) - ",
-      "0902345678",        // second digit 0
-      "0962345678",        // second digit 6..9
+      "0902345678",  // second digit 0
+      "0962345678",  // second digit 6..9
       "0992345678",
-      "0812345678",        // first digit not 9
-      "09123456",          // eight digits after the prefix
-      "091234567890",      // ten digits
-      "218912345678",      // country code without + or 00 falls under the bare rule
-      "+2180912345678",    // trunk 0 kept after the country code
+      "0812345678",      // first digit not 9
+      "09123456",        // eight digits after the prefix
+      "091234567890",    // ten digits
+      "218912345678",    // country code without + or 00 falls under the bare rule
+      "+2180912345678",  // trunk 0 kept after the country code
       "002180912345678",
-      "0+912345678",       // "+" after a digit
-      "++218912345678",    // second "+"
-      "0912345678+",       // "+" at the end
-      "\t0912345678",      // other white space is not skipped, not even at the ends
+      "0+912345678",     // "+" after a digit
+      "++218912345678",  // second "+"
+      "0912345678+",     // "+" at the end
+      "\t0912345678",    // other white space is not skipped, not even at the ends
       "0912345678\n",
       "\u00a00912345678",
       "091.234.5678",
       "091/2345678",
-      "۰۹۱۲۳۴۵۶۷۸",        // Extended Arabic-Indic digits
+      "۰۹۱۲۳۴۵۶۷۸",  // Extended Arabic-Indic digits
       "09l2345678",
   };
   for (const char* typed : refused) EXPECT_EQ(normalize_phone(typed), std::nullopt) << typed;

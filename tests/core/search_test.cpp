@@ -12,12 +12,8 @@ TEST(ArabicSearch, FoldsLetterVariantsAndNothingElse) {
     const char* out;
   };
   const Case cases[] = {
-      {"أحمد", "احمد"},
-      {"إيمان", "ايمان"},
-      {"آمنة", "امنه"},
-      {"مصطفى", "مصطفي"},
-      {"فاطمة", "فاطمه"},
-      {"ؤئٱـً", "ؤئٱـً"},  // waw/yeh with hamza, wasla, tatweel, diacritics untouched
+      {"أحمد", "احمد"},     {"إيمان", "ايمان"}, {"آمنة", "امنه"}, {"مصطفى", "مصطفي"},
+      {"فاطمة", "فاطمه"},   {"ؤئٱـً", "ؤئٱـً"},  // waw/yeh with hamza, wasla, tatweel, diacritics untouched
       {"Ali 12", "Ali 12"},
   };
   for (const Case& c : cases) EXPECT_EQ(normalize_arabic(c.in), c.out) << c.in;

@@ -46,7 +46,8 @@ TEST_F(CenterStoreTest, BillingAndPrintersFallBackAsAWhole) {
       {R"({"billing":{"first_month_mode":"full","default_refund_policy":"fixed","refund_value":9223372036854775808}})",
        kDefault, "80mm"},
       {R"({"billing":{"first_month_mode":"weekly","default_refund_policy":"none","refund_value":null}})",
-       {"weekly", "none", std::nullopt}, "80mm"},
+       {"weekly", "none", std::nullopt},
+       "80mm"},
       {R"({"billing":["prorate_days","percent",-5],"printers":["58mm"]})", {"prorate_days", "percent", -5}, "58mm"},
       {R"({"billing":["prorate_days","percent"],"printers":{"receipt_paper":"A5","x":1}})", kDefault, "A5"},
       {R"({"printers":{"receipt_paper":"a4"},"printers":{"receipt_paper":"58mm"}})", kDefault, "58mm"},  // last wins

@@ -47,10 +47,11 @@ TEST_F(StudentStoreTest, RegistrationTakesTheNextNumberAndStoresTheRowOnce) {
   EXPECT_EQ(db.texts("SELECT quote(notes) || quote(birth_date) || quote(national_id) || quote(address) || "
                      "(updated_at = created_at) FROM student"),
             std::vector<std::string>{"'  'NULLNULLNULL1"});
-  EXPECT_EQ(db.texts("SELECT entity || ' ' || entity_id || ' ' || op || ' ' || fields FROM change_journal ORDER BY seq"),
-            (std::vector<std::string>{"student " + first.id + " insert {\"full_name\":\"سالم علي\",\"student_no\":1001}",
-                                      "activity_log " + db.texts("SELECT id FROM activity_log")[0] +
-                                          " insert {\"action\":\"student.create\"}"}));
+  EXPECT_EQ(
+      db.texts("SELECT entity || ' ' || entity_id || ' ' || op || ' ' || fields FROM change_journal ORDER BY seq"),
+      (std::vector<std::string>{
+          "student " + first.id + " insert {\"full_name\":\"سالم علي\",\"student_no\":1001}",
+          "activity_log " + db.texts("SELECT id FROM activity_log")[0] + " insert {\"action\":\"student.create\"}"}));
   EXPECT_EQ(db.texts("SELECT summary_ar FROM activity_log"),
             std::vector<std::string>{"تسجيل الطالب سالم علي برقم 1001"});
   EXPECT_EQ(add("منى علي", "+218912345679").student_no, 1002);
@@ -86,11 +87,11 @@ TEST_F(StudentStoreTest, DuplicatesMatchByNormalisedPhoneOrExactLongName) {
     std::vector<std::pair<std::string, bool>> matches;  // id, same_phone
   };
   const Case cases[] = {
-      {"أحمد", "091-234-5678", {{salem.id, true}}},                      // typed form of a stored phone
-      {"  سالم علي محمد  ", "0930000000", {{salem.id, false}}},           // trimmed name, other phone
-      {"سالم علي محمد", "0912345678", {{salem.id, true}}},                // both: one match, same phone
-      {"منى", "not a phone", {}},                                        // 3-letter names never match
-      {"سالم  علي محمد", "0930000000", {}},                              // no folding of inner spaces
+      {"أحمد", "091-234-5678", {{salem.id, true}}},              // typed form of a stored phone
+      {"  سالم علي محمد  ", "0930000000", {{salem.id, false}}},  // trimmed name, other phone
+      {"سالم علي محمد", "0912345678", {{salem.id, true}}},       // both: one match, same phone
+      {"منى", "not a phone", {}},                                // 3-letter names never match
+      {"سالم  علي محمد", "0930000000", {}},                      // no folding of inner spaces
   };
   for (const Case& c : cases) {
     auto found = find_duplicate_students(db.store.conn, c.name, c.phone).value();
@@ -102,8 +103,8 @@ TEST_F(StudentStoreTest, DuplicatesMatchByNormalisedPhoneOrExactLongName) {
 
 TEST_F(StudentStoreTest, DuesSplitAtTheDayAndCountOnlyWhatValidPaymentsLeftUnpaid) {
   Student s = add("سالم علي", "+218912345678");
-  rows.due(s.id, "2024-06-10", 100'000);                          // due today: now
-  rows.due(s.id, "2024-06-11", 40'000);                           // tomorrow: later
+  rows.due(s.id, "2024-06-10", 100'000);  // due today: now
+  rows.due(s.id, "2024-06-11", 40'000);   // tomorrow: later
   const std::string yesterday = rows.due(s.id, "2024-06-09", 60'000);
   rows.payment(s.id, 25'000, "2024-06-09T10:00:00.000Z", {{yesterday, 25'000}});  // partly paid
   const std::string voided = rows.due(s.id, "2024-05-01", 10'000, std::nullopt, "fee_item");

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/auth.h"
 #include "app/commands/command_support.h"
 #include "app/commands/groups.h"
 #include "app/commands/receipt_view.h"

@@ -162,4 +162,13 @@ std::size_t char_count(std::string_view text) {
   return count;
 }
 
+std::string join_with_arabic_comma(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& text : texts) {
+    if (&text != &texts.front()) out += "\u060c ";
+    out += text;
+  }
+  return out;
+}
+
 }  // namespace zuvo::core

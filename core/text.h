@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zuvo::core {
 
@@ -37,5 +38,8 @@ std::string valid_utf8(std::string_view text);
 std::string utf16le_to_utf8(std::string_view bytes);
 // Appends the UTF-8 form of one code point.
 void append_utf8(std::string& out, char32_t code_point);
+
+// The texts in order with an Arabic comma and a space ("، ") between each two.
+std::string join_with_arabic_comma(const std::vector<std::string>& texts);
 
 }  // namespace zuvo::core

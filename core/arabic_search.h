@@ -1,0 +1,28 @@
+// The student search's text rules: folding Arabic letter variants so that common spellings of one
+// name meet, the digit key that finds phones and student numbers, and the match of one student.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zuvo::core {
+
+// آ أ إ become ا, ة becomes ه, ى becomes ي; every other character is kept as it is.
+std::string normalize_arabic(std::string_view text);
+
+// The forms of one search query.
+struct SearchQuery {
+  std::string trimmed;    // white space removed at both ends
+  std::string folded;     // normalize_arabic of the trimmed query
+  std::string digit_key;  // its ASCII digits without leading zeros
+
+  explicit SearchQuery(std::string_view q);
+  bool empty() const { return trimmed.empty(); }
+  // Whether the digit key is long enough (3 digits or more) to search phones and numbers.
+  bool searches_digits() const { return digit_key.size() > 2; }
+  // A student matches by folded name, else by phone or student number containing the digit key.
+  bool matches(std::string_view full_name, std::string_view phone, std::int64_t student_no) const;
+};
+
+}  // namespace zuvo::core

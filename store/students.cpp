@@ -1,0 +1,188 @@
+// Reading and registering students; the dues summary behind the list, the search and the profile.
+#include "store/students.h"
+
+#include "core/arabic_search.h"
+#include "core/money.h"
+#include "core/phone.h"
+#include "core/text.h"
+#include "store/activity_log.h"
+#include "store/write_tx.h"
+
+namespace zuvo::store {
+namespace {
+
+constexpr std::size_t kSearchLimit = 20;
+
+StoreResult<std::vector<Student>> all_students_newest_first(Connection& conn) {
+  static const std::string sql = "SELECT " + std::string(STUDENT_COLUMNS) + " FROM student ORDER BY student_no DESC";
+  return conn.query(sql, {}, student_from_row);
+}
+
+}  // namespace
+
+StoreError money_overflow_or(StoreError error) {
+  if (error.kind() == StoreError::Kind::Sqlite && error.engine().message == "integer overflow") {
+    return domain_error(core::kMoneyOverflowText);
+  }
+  return error;
+}
+
+Student student_from_row(Row& row) {
+  Student s;
+  s.id = row.text(0);
+  s.student_no = row.i64(1);
+  s.full_name = row.text(2);
+  s.phone = row.text(3);
+  s.phone2 = row.opt_text(4);
+  s.guardian_name = row.opt_text(5);
+  s.guardian_phone = row.opt_text(6);
+  s.gender = row.opt_text(7);
+  s.status = row.text(8);
+  s.created_at = row.text(9);
+  return s;
+}
+
+StoreResult<std::optional<Student>> get_student(Connection& conn, std::string_view id) {
+  static const std::string sql = "SELECT " + std::string(STUDENT_COLUMNS) + " FROM student WHERE id = ?1";
+  return conn.query_one(sql, {id}, student_from_row);
+}
+
+StoreResult<Student> insert_student(Store& store, std::optional<std::string_view> user_id, const NewStudent& student) {
+  auto tx = begin_write(store, user_id ? std::optional<std::string>(*user_id) : std::nullopt);
+  if (!tx) return std::unexpected(tx.error());
+  auto number = tx->conn().query_int("SELECT coalesce(max(student_no), 1000) + 1 FROM student");
+  if (!number) return std::unexpected(number.error());
+  auto empty_as_absent = [](const std::optional<std::string>& text) {
+    return text && text->empty() ? std::nullopt : text;
+  };
+  auto written = exec_journaled(
+      *tx,
+      "INSERT INTO student(id, student_no, full_name, phone, phone2, guardian_name, guardian_phone, birth_date, "
+      "gender, notes, created_at, updated_at) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?11)",
+      {student.id, *number, student.full_name, student.phone, student.phone2,
+       core::trim_optional_text(student.guardian_name), student.guardian_phone, empty_as_absent(student.birth_date),
+       student.gender, empty_as_absent(student.notes), tx->now_text()},
+      "student", student.id, JournalOp::Insert, Fields{{"full_name", student.full_name}, {"student_no", *number}});
+  if (!written) return std::unexpected(written.error());
+  const std::string summary =
+      activity::fill_summary(activity::kSummaryStudentCreate, {student.full_name, std::to_string(*number)});
+  auto logged = append_activity_log(*tx, activity::kStudentCreate, "student", student.id, summary);
+  if (!logged) return std::unexpected(logged.error());
+  auto saved = get_student(tx->conn(), student.id);
+  if (!saved) return std::unexpected(saved.error());
+  if (!*saved) return std::unexpected(StoreError::sqlite(binding_error("the new student was not read back")));
+  if (auto committed = commit_write(std::move(*tx)); !committed) return std::unexpected(committed.error());
+  return std::move(**saved);
+}
+
+StoreResult<std::vector<DuplicateMatch>> find_duplicate_students(Connection& conn, std::string_view full_name,
+                                                                 std::string_view phone) {
+  const std::string normalized = core::normalize_phone(phone).value_or("");
+  const std::string_view name = core::trim(full_name);
+  return conn.query(
+      "SELECT id, full_name, phone, student_no FROM student WHERE phone = ?1 OR (length(?2) >= 5 AND full_name = ?2)",
+      {normalized, name}, [&](Row& row) {
+        DuplicateMatch match{row.text(0), row.text(1), row.text(2), row.i64(3)};
+        match.same_phone = match.phone == normalized;
+        return match;
+      });
+}
+
+StoreResult<StudentDues> student_dues(Connection& conn, std::string_view student_id, const core::CalendarDate& day) {
+  const std::string day_text = core::format_date(day);
+  auto owed = conn.query_one(
+      "SELECT coalesce(sum(CASE WHEN due_date <= ?2 THEN amount_dh - paid_dh END), 0), "
+      "coalesce(sum(CASE WHEN due_date > ?2 THEN amount_dh - paid_dh END), 0) "
+      "FROM installment_status WHERE student_id = ?1",
+      {student_id, day_text}, [](Row& row) {
+        return StudentDues{row.i64(0), row.i64(1), 0};
+      });
+  if (!owed) return std::unexpected(money_overflow_or(owed.error()));
+  StudentDues dues = owed->value_or(StudentDues{});
+  auto credit = conn.query_int(
+      "SELECT coalesce(sum(credit_dh - debit_dh), 0) FROM journal_line WHERE account_code = 2200 AND student_id = ?1",
+      {student_id});
+  if (!credit) return std::unexpected(money_overflow_or(credit.error()));
+  dues.credit = *credit;
+  return dues;
+}
+
+StoreResult<std::vector<StudentSummary>> student_summaries(Connection& conn, std::vector<Student> students,
+                                                           const core::CalendarDate& day) {
+  std::vector<StudentSummary> out;
+  out.reserve(students.size());
+  for (Student& student : students) {
+    auto dues = student_dues(conn, student.id, day);
+    if (!dues) return std::unexpected(dues.error());
+    auto active =
+        conn.query_int("SELECT count(*) FROM enrollment WHERE student_id = ?1 AND status = 'active'", {student.id});
+    if (!active) return std::unexpected(active.error());
+    out.push_back(StudentSummary{std::move(student), dues->due_now, dues->due_later, dues->credit, *active});
+  }
+  return out;
+}
+
+StoreResult<std::vector<StudentSummary>> list_students(Connection& conn, bool owing, const core::CalendarDate& day) {
+  auto students = all_students_newest_first(conn);
+  if (!students) return std::unexpected(students.error());
+  auto summaries = student_summaries(conn, std::move(*students), day);
+  if (!summaries || !owing) return summaries;
+  std::erase_if(*summaries, [](const StudentSummary& s) { return s.due_now <= 0; });
+  return summaries;
+}
+
+StoreResult<std::vector<StudentSummary>> search_students(Connection& conn, std::string_view q,
+                                                         const core::CalendarDate& day) {
+  const core::SearchQuery query(q);
+  if (query.empty()) return std::vector<StudentSummary>{};
+  auto students = all_students_newest_first(conn);
+  if (!students) return std::unexpected(students.error());
+  std::vector<Student> kept;
+  for (Student& student : *students) {
+    if (kept.size() == kSearchLimit) break;
+    if (query.matches(student.full_name, student.phone, student.student_no)) kept.push_back(std::move(student));
+  }
+  return student_summaries(conn, std::move(kept), day);
+}
+
+// ---------------------------------------------------------------- the profile's reads
+
+StoreResult<std::vector<ProfileEnrollment>> student_enrollments(Connection& conn, std::string_view student_id) {
+  return conn.query(
+      "SELECT e.id, e.group_id, g.name, c.name, e.pricing_type, g.price_dh, e.billing_day, e.status FROM enrollment e "
+      "JOIN class_group g ON g.id = e.group_id JOIN course c ON c.id = g.course_id WHERE e.student_id = ?1 "
+      "ORDER BY e.created_at DESC",
+      {student_id}, [](Row& row) {
+        return ProfileEnrollment{row.text(0), row.text(1), row.text(2),    row.text(3),
+                                 row.text(4), row.i64(5),  row.opt_i64(6), row.text(7)};
+      });
+}
+
+StoreResult<std::vector<InstallmentLine>> enrollment_installments(Connection& conn, std::string_view enrollment_id) {
+  auto lines = conn.query(
+      "SELECT i.seq, i.due_date, i.amount_dh, i.paid_dh FROM installment_status i JOIN charge c ON c.id = i.charge_id "
+      "WHERE c.enrollment_id = ?1 AND c.kind <> 'fee_item' ORDER BY i.due_date, i.seq",
+      {enrollment_id}, [](Row& row) {
+        return InstallmentLine{row.i64(0), row.text(1), row.i64(2), row.i64(3)};
+      });
+  if (!lines) return std::unexpected(money_overflow_or(lines.error()));
+  return lines;
+}
+
+StoreResult<std::vector<std::string>> student_payment_ids(Connection& conn, std::string_view student_id) {
+  return conn.query_text_list("SELECT id FROM payment WHERE student_id = ?1 ORDER BY received_at DESC", {student_id});
+}
+
+StoreResult<std::vector<EnrollmentEvent>> enrollment_events(Connection& conn, std::string_view student_id) {
+  auto events = conn.query(
+      "SELECT e.created_at, c.name || ' — ' || g.name, coalesce((SELECT sum(ch.net_dh) FROM charge ch "
+      "WHERE ch.enrollment_id = e.id), 0) FROM enrollment e JOIN class_group g ON g.id = e.group_id "
+      "JOIN course c ON c.id = g.course_id WHERE e.student_id = ?1",
+      {student_id}, [](Row& row) {
+        return EnrollmentEvent{row.text(0), row.text(1), row.i64(2)};
+      });
+  if (!events) return std::unexpected(money_overflow_or(events.error()));
+  return events;
+}
+
+}  // namespace zuvo::store

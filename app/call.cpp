@@ -269,4 +269,20 @@ std::optional<std::int64_t> decode_amount_arg(CallRecord& call, std::string_view
   return number;
 }
 
+std::optional<Json> arg_record_object(CallRecord& call, std::string_view key, std::span<const std::string_view> fields,
+                                      std::string_view record_name) {
+  const Json* value = arg_present(call, key);
+  if (value == nullptr) return std::nullopt;
+  if (!value->is_array()) return *value;
+  if (value->size() != fields.size()) {
+    refuse_arg(call, key,
+               "invalid length " + std::to_string(value->size()) + ", expected struct " + std::string(record_name) +
+                   " with " + std::to_string(fields.size()) + " elements");
+    return std::nullopt;
+  }
+  Json object = Json::object();
+  for (std::size_t i = 0; i < fields.size(); ++i) object[std::string(fields[i])] = (*value)[i];
+  return object;
+}
+
 }  // namespace zuvo::app

@@ -7,6 +7,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -206,6 +207,25 @@ std::optional<std::optional<R>> arg_optional_record(CallRecord& call, std::strin
     return std::nullopt;
   }
   return std::optional<R>(std::move(*decoded));
+}
+
+// The record argument `key`, given as an object, or (as the JSON reader also accepts records) as
+// an array of exactly its field values in declaration order. A refusal answers the call and gives
+// none.
+std::optional<Json> arg_record_object(CallRecord& call, std::string_view key, std::span<const std::string_view> fields,
+                                      std::string_view record_name);
+
+template <class R>
+std::optional<R> arg_ordered_record(CallRecord& call, std::string_view key, std::span<const std::string_view> fields,
+                                    std::string_view record_name) {
+  auto object = arg_record_object(call, key, fields, record_name);
+  if (!object) return std::nullopt;
+  auto decoded = decode_record_value<R>(*object);
+  if (!decoded) {
+    refuse_arg(call, key, decoded.error());
+    return std::nullopt;
+  }
+  return std::move(*decoded);
 }
 
 }  // namespace zuvo::app

@@ -74,7 +74,7 @@ void money_accounts_list(Shell& shell, CallRecord& call) {
 void money_account_save(Shell& shell, CallRecord& call) {
   AppState* state = fetch_state(shell, call);
   if (state == nullptr) return;
-  auto input = arg_finance_record<store::MoneyAccountIn>(call, "input", kMoneyAccountFields, "MoneyAccountIn");
+  auto input = arg_ordered_record<store::MoneyAccountIn>(call, "input", kMoneyAccountFields, "MoneyAccountIn");
   if (!input) return;
   auto user = require_write_permission(*state, perm::accounts_manage);
   if (!user) return send_error(call, user.error());
@@ -88,7 +88,7 @@ void money_account_save(Shell& shell, CallRecord& call) {
 void opening_balance_set(Shell& shell, CallRecord& call) {
   AppState* state = fetch_state(shell, call);
   if (state == nullptr) return;
-  auto input = arg_finance_record<OpeningIn>(call, "input", kOpeningFields, "OpeningIn");
+  auto input = arg_ordered_record<OpeningIn>(call, "input", kOpeningFields, "OpeningIn");
   if (!input) return;
   auto user = require_write_permission(*state, perm::opening_set);
   if (!user) return send_error(call, user.error());
@@ -125,7 +125,7 @@ void expense_categories_list(Shell& shell, CallRecord& call) {
 void expense_category_save(Shell& shell, CallRecord& call) {
   AppState* state = fetch_state(shell, call);
   if (state == nullptr) return;
-  auto input = arg_finance_record<store::CategoryIn>(call, "input", kCategoryFields, "CategoryIn");
+  auto input = arg_ordered_record<store::CategoryIn>(call, "input", kCategoryFields, "CategoryIn");
   if (!input) return;
   auto user = require_write_permission(*state, perm::expenses_create);
   if (!user) return send_error(call, user.error());
@@ -176,7 +176,7 @@ void expenses_list(Shell& shell, CallRecord& call) {
 void expense_create(Shell& shell, CallRecord& call) {
   AppState* state = fetch_state(shell, call);
   if (state == nullptr) return;
-  auto input = arg_finance_record<ExpenseIn>(call, "input", kExpenseFields, "ExpenseIn");
+  auto input = arg_ordered_record<ExpenseIn>(call, "input", kExpenseFields, "ExpenseIn");
   if (!input) return;
   auto user = require_write_permission(*state, perm::expenses_create);
   if (!user) return send_error(call, user.error());
@@ -244,7 +244,7 @@ void transfers_list(Shell& shell, CallRecord& call) {
 void transfer_create(Shell& shell, CallRecord& call) {
   AppState* state = fetch_state(shell, call);
   if (state == nullptr) return;
-  auto input = arg_finance_record<TransferIn>(call, "input", kTransferFields, "TransferIn");
+  auto input = arg_ordered_record<TransferIn>(call, "input", kTransferFields, "TransferIn");
   if (!input) return;
   auto user = require_write_permission(*state, perm::transfers_create);
   if (!user) return send_error(call, user.error());

@@ -51,28 +51,7 @@ void decode(RecordReader& reader, StaffInputIn& out) {
   }
 }
 
-// The record may also come as an array of its seven values in declaration order.
-std::optional<StaffInputIn> arg_staff_input(CallRecord& call) {
-  static constexpr std::string_view kFields[] = {"id", "full_name", "username", "password", "role", "status", "overrides"};
-  const Json* value = arg_present(call, "input");
-  if (value == nullptr) return std::nullopt;
-  Json object = *value;
-  if (value->is_array()) {
-    if (value->size() != std::size(kFields)) {
-      refuse_arg(call, "input",
-                 "invalid length " + std::to_string(value->size()) + ", expected struct StaffInputIn with 7 elements");
-      return std::nullopt;
-    }
-    object = Json::object();
-    for (std::size_t i = 0; i < std::size(kFields); ++i) object[std::string(kFields[i])] = (*value)[i];
-  }
-  auto decoded = decode_record_value<StaffInputIn>(object);
-  if (!decoded) {
-    refuse_arg(call, "input", decoded.error());
-    return std::nullopt;
-  }
-  return std::move(*decoded);
-}
+constexpr std::string_view kStaffInputFields[] = {"id", "full_name", "username", "password", "role", "status", "overrides"};
 
 std::optional<core::Role> exact_role(std::string_view text) {
   for (core::Role role : core::kAllRoles) {
@@ -199,7 +178,7 @@ std::expected<OrderedJson, CommandError> save_staff(AppState& state, StaffInputI
 void staff_save(Shell& shell, CallRecord& call) {
   AppState* state = fetch_state(shell, call);
   if (state == nullptr) return;
-  auto input = arg_staff_input(call);
+  auto input = arg_ordered_record<StaffInputIn>(call, "input", kStaffInputFields, "StaffInputIn");
   if (!input) return;
   send_own_record(call, save_staff(*state, std::move(*input)));
 }

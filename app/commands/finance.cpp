@@ -151,26 +151,38 @@ Outcome<Json> read_back_expense(store::Store& store, std::string_view id) {
   return expense_view_json(**view);
 }
 
-void expenses_list(Shell& shell, CallRecord& call) {
+using Bound = std::optional<std::string>;
+
+// The dated lists: optional `from` and `to` bounds (YYYY-MM-DD), the permission check, then the
+// rows of the range as JSON.
+template <class Check, class List, class ToJson>
+void dated_list(Shell& shell, CallRecord& call, Check check, List list, ToJson to_json) {
   AppState* state = fetch_state(shell, call);
   if (state == nullptr) return;
   auto from = arg_optional_text(call, "from");
   if (!from) return;
   auto to = arg_optional_text(call, "to");
   if (!to) return;
-  auto user = require_permission(*state, perm::expenses_view);
+  auto user = check(*state);
   if (!user) return send_error(call, user.error());
   auto from_bound = parse_date_bound(*from);
   if (!from_bound) return send_error(call, from_bound.error());
   auto to_bound = parse_date_bound(*to);
   if (!to_bound) return send_error(call, to_bound.error());
   send_list_result(call, with_store(*state, [&](store::Store& store) -> Outcome<std::vector<Json>> {
-                     auto views = plain(store::list_expenses(store.conn, *from_bound, *to_bound));
+                     auto views = plain(list(store.conn, *from_bound, *to_bound));
                      if (!views) return std::unexpected(views.error());
-                     std::vector<Json> list;
-                     for (const store::ExpenseView& view : *views) list.push_back(expense_view_json(view));
-                     return list;
+                     std::vector<Json> rows;
+                     for (const auto& view : *views) rows.push_back(to_json(view));
+                     return rows;
                    }));
+}
+
+void expenses_list(Shell& shell, CallRecord& call) {
+  dated_list(
+      shell, call, [](AppState& state) { return require_permission(state, perm::expenses_view); },
+      [](store::Connection& conn, const Bound& from, const Bound& to) { return store::list_expenses(conn, from, to); },
+      [](const store::ExpenseView& view) { return expense_view_json(view); });
 }
 
 void expense_create(Shell& shell, CallRecord& call) {
@@ -220,25 +232,11 @@ constexpr std::array<std::string_view, 5> kTransferFields = {"from_account_id", 
                                                              "note"};
 
 void transfers_list(Shell& shell, CallRecord& call) {
-  AppState* state = fetch_state(shell, call);
-  if (state == nullptr) return;
-  auto from = arg_optional_text(call, "from");
-  if (!from) return;
-  auto to = arg_optional_text(call, "to");
-  if (!to) return;
-  auto user = require_either_permission(*state, perm::accounts_view, perm::transfers_create);
-  if (!user) return send_error(call, user.error());
-  auto from_bound = parse_date_bound(*from);
-  if (!from_bound) return send_error(call, from_bound.error());
-  auto to_bound = parse_date_bound(*to);
-  if (!to_bound) return send_error(call, to_bound.error());
-  send_list_result(call, with_store(*state, [&](store::Store& store) -> Outcome<std::vector<Json>> {
-                     auto views = plain(store::list_transfers(store.conn, *from_bound, *to_bound));
-                     if (!views) return std::unexpected(views.error());
-                     std::vector<Json> list;
-                     for (const store::TransferView& view : *views) list.push_back(transfer_view_json(view));
-                     return list;
-                   }));
+  dated_list(
+      shell, call,
+      [](AppState& state) { return require_either_permission(state, perm::accounts_view, perm::transfers_create); },
+      [](store::Connection& conn, const Bound& from, const Bound& to) { return store::list_transfers(conn, from, to); },
+      [](const store::TransferView& view) { return transfer_view_json(view); });
 }
 
 void transfer_create(Shell& shell, CallRecord& call) {

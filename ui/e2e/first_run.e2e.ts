@@ -7,6 +7,7 @@ import {
 } from "./support/zuvo";
 
 const TEAL = { name: "فيروزي", hex: "#0f6b78", rgb: "rgb(15, 107, 120)" };
+const LOGO_FILE = new URL("./fixtures/logo.png", import.meta.url).pathname; // 16 by 16 pixels
 
 describe("the first run", () => {
   let server: ZuvoServer;
@@ -24,7 +25,7 @@ describe("the first run", () => {
     await server?.stop();
   });
 
-  it("saves the centre's name, city, phone and colour, and lands a native refusal under its field", async () => {
+  it("saves the centre's name, city, phone, logo and colour, and lands a native refusal under its field", async () => {
     const { page } = opened;
     await eventually(() => page.getByRole("heading", { name: "هوية المركز" }).isVisible()).toBe(true);
     expect(await page.getAttribute("html", "dir")).toBe("rtl");
@@ -37,6 +38,8 @@ describe("the first run", () => {
     await page.getByLabel("اسم المركز").fill("مركز النور للتدريب");
     await page.getByLabel("المدينة").fill("مصراتة");
     await page.getByLabel("هاتف المركز (اختياري)").fill("٠٩١ ٢٣٤ ٥٦٧٨");
+    await page.getByTestId("logo-file").setInputFiles(LOGO_FILE);
+    await eventually(() => page.getByRole("img", { name: "شعار المركز" }).evaluate((img: HTMLImageElement) => img.naturalWidth)).toBe(16);
     await page.getByRole("radio", { name: TEAL.name }).click();
     expect(await page.getByRole("radio", { name: TEAL.name }).getAttribute("aria-checked")).toBe("true");
     expect(await page.getByRole("radio", { name: "أحمر غدامسي" }).getAttribute("aria-checked")).toBe("false");
@@ -101,10 +104,17 @@ describe("the first run", () => {
     await eventually(() => rail.locator(".rail__brand").innerText()).toContain("مركز النور للتدريب\nمصراتة");
     expect(await rail.locator(".rail__me").innerText()).toContain("سالم الورفلي\nمدير النظام");
     await eventually(() => page.evaluate(() => document.documentElement.style.getPropertyValue("--zv-accent"))).toBe(TEAL.hex);
-    expect(await rail.locator(".rail__mark").evaluate((el) => getComputedStyle(el).backgroundColor)).toBe(TEAL.rgb);
+    // The chosen logo stands in for the letter mark.
+    expect(await rail.locator("img.rail__logo").evaluate((img: HTMLImageElement) => [img.naturalWidth, img.src.slice(0, 22)])).toEqual([
+      16,
+      "data:image/png;base64,",
+    ]);
+    expect(await rail.locator(".rail__mark").count()).toBe(0);
 
     // What the wizard saved, as the native side holds it.
-    expect(await bridgeResult(server, "center_get")).toMatchObject({
+    const centre = (await bridgeResult(server, "center_get")) as { logo_data_url?: string };
+    expect(centre.logo_data_url).toBe(await rail.locator("img.rail__logo").getAttribute("src"));
+    expect(centre).toMatchObject({
       name: "مركز النور للتدريب",
       city: "مصراتة",
       phones: ["+218912345678"],

@@ -26,10 +26,11 @@ describe("the session", () => {
   const signed_in_as = (account: Account) => bridgeResult(server, "auth_login", { username: account.username, password: account.password });
   const signed_out = () => bridgeResult(server, "auth_logout");
 
-  async function sign_in_on_page(page: Page, username: string, password: string) {
+  async function sign_in_on_page(page: Page, username: string, password: string, submit: "click" | "enter" = "click") {
     await page.getByLabel("اسم المستخدم").fill(username);
     await page.getByLabel("كلمة المرور").fill(password);
-    await page.getByRole("button", { name: "دخول" }).click();
+    if (submit === "enter") await page.getByLabel("كلمة المرور").press("Enter");
+    else await page.getByRole("button", { name: "دخول" }).click();
   }
 
   beforeAll(async () => {
@@ -88,8 +89,8 @@ describe("the session", () => {
     expect(await page.getByLabel("كلمة المرور").inputValue()).toBe("not-the-password");
     await shoot(page, "sign-in-refused");
 
-    // The native side trims the name and matches it without regard to letter case.
-    await sign_in_on_page(page, `  ${MANAGER.username.toUpperCase()} `, MANAGER.password);
+    // The native side trims the name and matches it without regard to letter case; Enter submits.
+    await sign_in_on_page(page, `  ${MANAGER.username.toUpperCase()} `, MANAGER.password, "enter");
     await eventually(() => rail(page).locator(".rail__me").innerText()).toContain(MANAGER.full_name);
     expect(await sign_in_heading(page).count()).toBe(0);
     expect(problems).toEqual([]);

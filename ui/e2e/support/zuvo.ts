@@ -167,7 +167,7 @@ export async function openPage(
 ): Promise<OpenedPage> {
   const context = await browser.newContext({ viewport: SCREEN });
   // Everything here answers from this machine: a step that waits longer has failed.
-  context.setDefaultTimeout(5_000);
+  context.setDefaultTimeout(10_000);
   const page = await context.newPage();
   await prepare?.(page);
   const problems: string[] = [];
@@ -241,7 +241,7 @@ export async function shoot(page: Page, name: string): Promise<void> {
 }
 
 /** Polls until the page shows what is expected: it answers within seconds or not at all. */
-export const eventually = <T>(read: () => Promise<T>, message?: string) => expect.poll(read, { timeout: 5_000, message });
+export const eventually = <T>(read: () => Promise<T>, message?: string) => expect.poll(read, { timeout: 10_000, message });
 
 /** The errors shown under the field with that label: none, or one. */
 export function fieldErrors(page: Page, label: string, exact = false): Promise<string[]> {

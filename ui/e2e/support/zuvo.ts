@@ -7,8 +7,13 @@
 //   ...
 //   await browser.close(); await server.stop();
 //
+// Pages open at the program window's restored size, SCREEN (1366 by 768). `shoot` keeps a picture
+// under test-results/ (git-ignored; CI keeps the folder). `setUpCentre` does the first run through
+// the bridge, for tests that start behind it.
+//
 // ZUVO_BINARY names the program (default ../build/zuvo, seen from ui/). `callBridge` makes a
 // bridge call from the test itself, as the page's bridge script would.
+import { expect } from "vitest";
 import { chromium, type Browser, type Page, type Response } from "playwright-core";
 
 export interface ZuvoServer {
@@ -148,11 +153,23 @@ export function launchBrowser(): Promise<Browser> {
   });
 }
 
+/** The program window's content area when it is not maximised. */
+export const SCREEN = { width: 1366, height: 768 } as const;
+
 // Opens `path` of the server in a new browser context, collecting every response, console error,
 // page error and content-policy violation from the first byte on.
-export async function openPage(browser: Browser, server: ZuvoServer, path = "/"): Promise<OpenedPage> {
-  const context = await browser.newContext();
+// `prepare` runs on the new page before it is opened (to hold or fail some of its requests).
+export async function openPage(
+  browser: Browser,
+  server: ZuvoServer,
+  path = "/",
+  prepare?: (page: Page) => Promise<unknown>,
+): Promise<OpenedPage> {
+  const context = await browser.newContext({ viewport: SCREEN });
+  // Everything here answers from this machine: a step that waits longer has failed.
+  context.setDefaultTimeout(10_000);
   const page = await context.newPage();
+  await prepare?.(page);
   const problems: string[] = [];
   const responses: Response[] = [];
   page.on("response", (response) => responses.push(response));
@@ -183,4 +200,65 @@ export async function callBridge(server: ZuvoServer, command: string, args: unkn
   });
   const text = await response.text();
   return { status: response.status, body: text === "" ? null : JSON.parse(text) };
+}
+
+/** Asks the bridge and fails the test on anything but a result. */
+export async function bridgeResult(server: ZuvoServer, command: string, args: unknown = {}): Promise<unknown> {
+  const answer = await callBridge(server, command, args);
+  if (answer.status !== 200) throw new Error(`${command} answered ${answer.status}: ${JSON.stringify(answer.body)}`);
+  return answer.body;
+}
+
+export interface Account {
+  full_name: string;
+  username: string;
+  password: string;
+}
+
+export const MANAGER: Account = { full_name: "سالم الورفلي", username: "salem", password: "Noor-Centre-26" };
+
+/**
+ * The first run through the bridge: the centre's identity, then the manager, who stays signed in.
+ * The wizard's own end-to-end test drives the same steps through the page.
+ */
+export async function setUpCentre(
+  server: ZuvoServer,
+  centre: Record<string, unknown> = { name: "مركز النور للتدريب", city: "طرابلس", accent_primary: "#1f4fa3" },
+  manager: Account = MANAGER,
+): Promise<void> {
+  await bridgeResult(server, "center_save", { patch: centre });
+  await bridgeResult(server, "setup_create_manager", { input: manager });
+}
+
+/** Keeps a picture of the page as test-results/NAME.png (seen from ui/). */
+export async function shoot(page: Page, name: string): Promise<void> {
+  // Pictures show the settled page: finished entrance animations and loaded fonts.
+  await page.evaluate(async () => {
+    await document.fonts.ready;
+    await Promise.all(document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity).map((a) => a.finished.catch(() => undefined)));
+  });
+  await page.screenshot({ path: `test-results/${name}.png` });
+}
+
+/** Polls until the page shows what is expected: it answers within seconds or not at all. */
+export const eventually = <T>(read: () => Promise<T>, message?: string) => expect.poll(read, { timeout: 10_000, message });
+
+/** The errors shown under the field with that label: none, or one. */
+export function fieldErrors(page: Page, label: string, exact = false): Promise<string[]> {
+  return page.getByLabel(label, { exact }).locator("xpath=..").getByRole("alert").allTextContents();
+}
+
+/** The fonts the browser really drew the text of the first element matching `selector` with. */
+export async function renderedFonts(page: Page, selector: string): Promise<string[]> {
+  const cdp = await page.context().newCDPSession(page);
+  try {
+    await cdp.send("DOM.enable");
+    await cdp.send("CSS.enable");
+    const { root } = await cdp.send("DOM.getDocument", { depth: -1 });
+    const { nodeId } = await cdp.send("DOM.querySelector", { nodeId: root.nodeId, selector });
+    const { fonts } = await cdp.send("CSS.getPlatformFontsForNode", { nodeId });
+    return fonts.map((font) => font.familyName);
+  } finally {
+    await cdp.detach();
+  }
 }

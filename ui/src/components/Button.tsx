@@ -12,13 +12,14 @@ export interface ButtonProps extends ButtonHTMLAttributes<HTMLButtonElement> {
   block?: boolean;
   busy?: boolean;
   icon?: ReactNode;
-  /** Drawn after the label (the wizard's forward arrows). */
+  /** Drawn after the label (the wizard's buttons); the busy spinner then takes its place. */
   iconAfter?: ReactNode;
 }
 
 export function Button({
   variant = "secondary", size = "md", block, busy, icon, iconAfter, disabled, className, type, children, ...rest
 }: ButtonProps) {
+  const spinner = <LoaderCircle className="zv-spin" aria-hidden="true" />;
   return (
     <button
       {...rest}
@@ -33,9 +34,9 @@ export function Button({
         className,
       )}
     >
-      {busy ? <LoaderCircle className="zv-spin" aria-hidden="true" /> : icon}
+      {busy && !iconAfter ? spinner : icon}
       {children}
-      {!busy && iconAfter}
+      {busy && iconAfter ? spinner : iconAfter}
     </button>
   );
 }

@@ -83,11 +83,15 @@ describe("the first run", () => {
     expect(window.location.hash).toBe("#/");
   });
 
-  it("keeps a refusal of the manager account under the confirmation field until the next attempt", async () => {
+  it.each([
+    { case: "a weak password", rejection: refusal("validation", "كلمة المرور سهلة التخمين؛ اختر غيرها.", "password"), under: "كلمة المرور" },
+    { case: "a taken user name", rejection: refusal("validation", "اسم المستخدم مستخدم.", "username"), under: "اسم المستخدم" },
+    { case: "an existing manager", rejection: refusal("forbidden", "حساب المدير موجود مسبقاً."), under: "تأكيد كلمة المرور" },
+  ])("keeps the refusal of $case under its field until the next attempt", async ({ rejection, under }) => {
     bridge.answer({
       app_info: () => ({ ...INFO, needs_setup: true }),
       center_save: () => ({}),
-      setup_create_manager: () => { throw refusal("validation", "كلمة المرور سهلة التخمين؛ اختر غيرها."); },
+      setup_create_manager: () => { throw rejection; },
     });
     mount_page();
     await screen.findByRole("heading", { name: "هوية المركز" });
@@ -99,9 +103,11 @@ describe("the first run", () => {
     await user.type(input("كلمة المرور"), "password");
     await user.type(input("تأكيد كلمة المرور"), "password");
     await user.click(button("إنشاء الحساب"));
-    await screen.findByText("كلمة المرور سهلة التخمين؛ اختر غيرها.");
+    const field = input(under).closest(".zv-field") as HTMLElement;
+    expect((await within(field).findByRole("alert")).textContent).toBe(rejection.message_ar);
+    expect(screen.getAllByRole("alert")).toHaveLength(1);
     await user.type(input("الاسم الكامل"), " الورفلي");
-    expect(screen.getByText("كلمة المرور سهلة التخمين؛ اختر غيرها.")).toBeTruthy();
+    expect(within(field).getByRole("alert").textContent).toBe(rejection.message_ar);
   });
 });
 

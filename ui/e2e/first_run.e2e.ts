@@ -1,0 +1,128 @@
+// The first run in a real browser against a fresh data folder: the centre's identity, the manager's
+// account under the password rules, the device check, and the application in the centre's colour.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Browser } from "playwright-core";
+import {
+  bridgeResult, eventually, fieldErrors, launchBrowser, openPage, shoot, startZuvo, type OpenedPage, type ZuvoServer,
+} from "./support/zuvo";
+
+const TEAL = { name: "فيروزي", hex: "#0f6b78", rgb: "rgb(15, 107, 120)" };
+const LOGO_FILE = new URL("./fixtures/logo.png", import.meta.url).pathname; // 16 by 16 pixels
+
+describe("the first run", () => {
+  let server: ZuvoServer;
+  let browser: Browser;
+  let opened: OpenedPage;
+
+  beforeAll(async () => {
+    server = await startZuvo();
+    browser = await launchBrowser();
+    opened = await openPage(browser, server);
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await server?.stop();
+  });
+
+  it("saves the centre's name, city, phone, logo and colour, and lands a native refusal under its field", async () => {
+    const { page } = opened;
+    await eventually(() => page.getByRole("heading", { name: "هوية المركز" }).isVisible()).toBe(true);
+    expect(await page.getAttribute("html", "dir")).toBe("rtl");
+
+    // 81 letters pass the page's own check; the native side refuses the name and names the field.
+    await page.getByLabel("اسم المركز").fill("م".repeat(81));
+    await page.getByRole("button", { name: "التالي" }).click();
+    await eventually(() => fieldErrors(page, "اسم المركز")).toEqual(["اسم المركز طويل جداً."]);
+
+    await page.getByLabel("اسم المركز").fill("مركز النور للتدريب");
+    await page.getByLabel("المدينة").fill("مصراتة");
+    await page.getByLabel("هاتف المركز (اختياري)").fill("٠٩١ ٢٣٤ ٥٦٧٨");
+    await page.getByTestId("logo-file").setInputFiles(LOGO_FILE);
+    await eventually(() => page.getByRole("img", { name: "شعار المركز" }).evaluate((img: HTMLImageElement) => img.naturalWidth)).toBe(16);
+    await page.getByRole("radio", { name: TEAL.name }).click();
+    expect(await page.getByRole("radio", { name: TEAL.name }).getAttribute("aria-checked")).toBe("true");
+    expect(await page.getByRole("radio", { name: "أحمر غدامسي" }).getAttribute("aria-checked")).toBe("false");
+    // The preview takes the colour; the page keeps its own accent until the centre is saved.
+    const preview_button = page.getByRole("group", { name: "معاينة" }).locator(".mini__btn");
+    expect(await preview_button.evaluate((el) => getComputedStyle(el).backgroundColor)).toBe(TEAL.rgb);
+    expect(await page.evaluate(() => document.documentElement.style.getPropertyValue("--zv-accent"))).toBe("");
+    await shoot(page, "wizard-1-identity");
+
+    await page.getByRole("button", { name: "التالي" }).click();
+    await eventually(() => page.getByRole("heading", { name: "حساب المدير" }).isVisible()).toBe(true);
+  });
+
+  it("holds the manager account to the password rules, each message under the password field", async () => {
+    const { page } = opened;
+    const password = page.getByLabel("كلمة المرور", { exact: true });
+    const confirm = page.getByLabel("تأكيد كلمة المرور");
+    const create = page.getByRole("button", { name: "إنشاء الحساب" });
+    await page.getByLabel("الاسم الكامل").fill("سالم الورفلي");
+    await page.getByLabel("اسم المستخدم").fill("salem.admin");
+
+    // Too short: the page says so at once and will not send it.
+    await password.fill("Ab3-xyz");
+    await confirm.fill("Ab3-xyz");
+    expect(await fieldErrors(page, "كلمة المرور", true)).toEqual(["8 أحرف على الأقل."]);
+    expect(await create.isDisabled()).toBe(true);
+
+    // Long enough but easily guessed: the native rules refuse it, and nothing is created.
+    await password.fill("password1");
+    await confirm.fill("password1");
+    const answer = page.waitForResponse((response) => response.url().endsWith("/ipc/setup_create_manager"));
+    await create.click();
+    expect((await answer).status()).toBe(422);
+    await eventually(() => fieldErrors(page, "كلمة المرور", true)).toEqual(["كلمة المرور سهلة التخمين؛ اختر غيرها."]);
+    expect(await fieldErrors(page, "تأكيد كلمة المرور")).toEqual([]);
+    expect(await page.getByRole("heading", { name: "حساب المدير" }).isVisible()).toBe(true);
+    expect(await bridgeResult(server, "app_info")).toMatchObject({ needs_setup: true, center_name: "مركز النور للتدريب" });
+    await shoot(page, "wizard-2-manager-refused");
+
+    await password.fill("Noor-Centre-26");
+    await confirm.fill("Noor-Centre-26");
+    await create.click();
+    await eventually(() => page.getByRole("heading", { name: "فحص الجهاز" }).isVisible()).toBe(true);
+  });
+
+  it("checks the device, then opens the application signed in, in the centre's colour", async () => {
+    const { page } = opened;
+    const checks = page.getByRole("list", { name: "فحص الجهاز" });
+    await eventually(() => checks.locator("li.check").count()).toBe(4);
+    // The window is 1366 by 768, so the screen row passes; the rest depends on this machine.
+    const screen_row = checks.locator("li.check", { hasText: "الشاشة" });
+    expect(await screen_row.getAttribute("data-tone")).toBe("ok");
+    expect(await screen_row.textContent()).toContain("1366×768");
+    await page.getByRole("button", { name: "إعادة الفحص" }).click();
+    await eventually(() => checks.locator("li.check").count()).toBe(4);
+    await shoot(page, "wizard-3-device-check");
+
+    await page.getByRole("button", { name: "ابدأ استخدام زُوفُو" }).click();
+    const rail = page.getByRole("complementary", { name: "القائمة الرئيسية" });
+    await eventually(() => rail.isVisible()).toBe(true);
+    expect(await page.locator("main#main h1").textContent()).toBe("الرئيسية");
+    await eventually(() => rail.locator(".rail__brand").innerText()).toContain("مركز النور للتدريب\nمصراتة");
+    expect(await rail.locator(".rail__me").innerText()).toContain("سالم الورفلي\nمدير النظام");
+    await eventually(() => page.evaluate(() => document.documentElement.style.getPropertyValue("--zv-accent"))).toBe(TEAL.hex);
+    // The chosen logo stands in for the letter mark.
+    expect(await rail.locator("img.rail__logo").evaluate((img: HTMLImageElement) => [img.naturalWidth, img.src.slice(0, 22)])).toEqual([
+      16,
+      "data:image/png;base64,",
+    ]);
+    expect(await rail.locator(".rail__mark").count()).toBe(0);
+
+    // What the wizard saved, as the native side holds it.
+    const centre = (await bridgeResult(server, "center_get")) as { logo_data_url?: string };
+    expect(centre.logo_data_url).toBe(await rail.locator("img.rail__logo").getAttribute("src"));
+    expect(centre).toMatchObject({
+      name: "مركز النور للتدريب",
+      city: "مصراتة",
+      phones: ["+218912345678"],
+      accent_primary: TEAL.hex,
+    });
+    expect(await bridgeResult(server, "auth_current")).toMatchObject({ username: "salem.admin", role: "manager" });
+    expect(await bridgeResult(server, "app_info")).toMatchObject({ needs_setup: false });
+    await shoot(page, "shell-manager");
+    expect(opened.problems).toEqual([]);
+  });
+});

@@ -6,7 +6,6 @@
 
 #include "app/auth.h"
 #include "app/commands/groups.h"
-#include "app/staff_view.h"
 #include "core/text.h"
 #include "store/app_info.h"
 #include "store/staff.h"
@@ -78,9 +77,8 @@ std::expected<OrderedJson, CommandError> create_manager(AppState& state, const M
 
   store::StaffUserInput account{std::nullopt, input.full_name, input.username, input.password,
                                 core::Role::manager, std::nullopt, std::nullopt};
-  // Refusals name the input at fault, as the staff commands' do, so the page can mark that field.
   auto id = store::save_staff_user(**db, std::nullopt, account);
-  if (!id) return std::unexpected(staff_error_to_command_error(id.error()));
+  if (!id) return std::unexpected(store_error_to_command_error(id.error()));
 
   auto user = sign_in(**db, core::trim(input.username), input.password);
   if (!user) return std::unexpected(sign_in_error(user.error()));

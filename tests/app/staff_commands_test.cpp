@@ -370,10 +370,10 @@ TEST(SetupCreateManager, CreatesTheFirstManagerOnceAndSignsItIn) {
   auto weak = app.call("setup_create_manager", {{"input", {{"full_name", "Big Boss"}, {"username", "boss"}, {"password", "admin123"}}}});
   EXPECT_EQ(weak.code(), "validation");
   EXPECT_EQ(weak.message(), "كلمة المرور سهلة التخمين؛ اختر غيرها.");
-  EXPECT_EQ(weak.json["field"], "password");
+  EXPECT_FALSE(weak.json.contains("field"));
   auto bad_name = app.call("setup_create_manager", {{"input", {{"full_name", "Big Boss"}, {"username", "b b"}, {"password", "Boss-pass-1"}}}});
   EXPECT_EQ(bad_name.code(), "validation");
-  EXPECT_EQ(bad_name.json["field"], "username");
+  EXPECT_FALSE(bad_name.json.contains("field"));
   EXPECT_EQ(app.call("app_info").json["needs_setup"], true);
 
   auto created = app.call("setup_create_manager", {{"input", input}});

@@ -73,8 +73,8 @@ describe("the first run", () => {
     const answer = page.waitForResponse((response) => response.url().endsWith("/ipc/setup_create_manager"));
     await create.click();
     expect((await answer).status()).toBe(422);
-    await eventually(() => fieldErrors(page, "كلمة المرور", true)).toEqual(["كلمة المرور سهلة التخمين؛ اختر غيرها."]);
-    expect(await fieldErrors(page, "تأكيد كلمة المرور")).toEqual([]);
+    await eventually(() => fieldErrors(page, "تأكيد كلمة المرور")).toEqual(["كلمة المرور سهلة التخمين؛ اختر غيرها."]);
+    expect(await fieldErrors(page, "كلمة المرور", true)).toEqual([]);
     expect(await page.getByRole("heading", { name: "حساب المدير" }).isVisible()).toBe(true);
     expect(await bridgeResult(server, "app_info")).toMatchObject({ needs_setup: true, center_name: "مركز النور للتدريب" });
     await shoot(page, "wizard-2-manager-refused");

@@ -9,7 +9,7 @@ import { Button, CentreIdentityForm, enter_runs, Field, Logo, Stepper, TextInput
 import { accent_check, DEFAULT_ACCENT } from "../../lib/accent";
 import { use_backend } from "../../lib/backend";
 import { PRODUCT_NAME } from "../../lib/brand";
-import { place_error, SAVE_FAILED } from "../../lib/errors";
+import { error_text, place_error, SAVE_FAILED } from "../../lib/errors";
 import { parse_phone } from "../../lib/format";
 import { NEVER_FRESH, query_keys } from "../../lib/query";
 import { use_app_info, TAG_LINE } from "./GateFrame";
@@ -150,13 +150,6 @@ export function manager_checks(username: string, password: string, confirm: stri
   };
 }
 
-const MANAGER_FIELDS = ["full_name", "username", "password"] as const;
-type ManagerField = (typeof MANAGER_FIELDS)[number];
-interface ManagerFailure {
-  field: ManagerField | "confirm";
-  message: string;
-}
-
 function ManagerAccountStep({ created }: { created: () => void }) {
   const backend = use_backend();
   const ids = useId();
@@ -164,13 +157,10 @@ function ManagerAccountStep({ created }: { created: () => void }) {
   const [username, set_username] = useState("");
   const [password, set_password] = useState("");
   const [confirm, set_confirm] = useState("");
-  const [failure, set_failure] = useState<ManagerFailure | null>(null);
+  const [failure, set_failure] = useState<string | null>(null);
   const [busy, set_busy] = useState(false);
 
   const checks = manager_checks(username, password, confirm);
-  // A refusal that names one of the form's fields (a weak password, a user name of the wrong form)
-  // shows under that field; any other under the confirmation. Each stays until the next attempt.
-  const failure_on = (field: ManagerFailure["field"]) => (failure?.field === field ? failure.message : undefined);
   const ready =
     full_name.trim() !== "" && username !== "" && password !== "" && confirm !== "" &&
     !checks.username && !checks.password && !checks.confirm;
@@ -184,8 +174,7 @@ function ManagerAccountStep({ created }: { created: () => void }) {
       await backend.createFirstManager({ full_name: full_name.trim(), username: username.trim(), password });
       created();
     } catch (error) {
-      const place = place_error(error, MANAGER_FIELDS, "تعذّر إنشاء الحساب.");
-      set_failure({ field: place.kind === "field" ? (place.field as ManagerField) : "confirm", message: place.message });
+      set_failure(error_text(error, "تعذّر إنشاء الحساب."));
       set_busy(false);
     }
   };
@@ -198,47 +187,40 @@ function ManagerAccountStep({ created }: { created: () => void }) {
           المدير يوافق على الخصومات والإلغاءات، ويضيف الموظفين ويحدد صلاحياتهم. احفظ اسم المستخدم وكلمة المرور في مكان آمن.
         </p>
         <form className="form-grid" id={`${ids}-form`} onSubmit={create} onKeyDown={enter_runs(() => void create())} autoComplete="off" aria-label="حساب المدير">
-          <Field label="الاسم الكامل" htmlFor={`${ids}-name`} className="span-2" error={failure_on("full_name")}>
-            <TextInput
-              id={`${ids}-name`}
-              autoFocus
-              autoComplete="off"
-              aria-invalid={failure_on("full_name") ? "true" : undefined}
-              value={full_name}
-              onChange={(event) => set_full_name(event.target.value)}
-            />
+          <Field label="الاسم الكامل" htmlFor={`${ids}-name`} className="span-2">
+            <TextInput id={`${ids}-name`} autoFocus autoComplete="off" value={full_name} onChange={(event) => set_full_name(event.target.value)} />
           </Field>
-          <Field label="اسم المستخدم" htmlFor={`${ids}-user`} hint="بالحروف الإنجليزية، مثل admin" error={checks.username ?? failure_on("username")}>
+          <Field label="اسم المستخدم" htmlFor={`${ids}-user`} hint="بالحروف الإنجليزية، مثل admin" error={checks.username}>
             <TextInput
               id={`${ids}-user`}
               ltr
               autoComplete="off"
               autoCapitalize="off"
               spellCheck={false}
-              aria-invalid={checks.username || failure_on("username") ? "true" : undefined}
+              aria-invalid={checks.username ? "true" : undefined}
               value={username}
               onChange={(event) => set_username(event.target.value)}
             />
           </Field>
           <div />
-          <Field label="كلمة المرور" htmlFor={`${ids}-password`} error={checks.password ?? failure_on("password")}>
+          <Field label="كلمة المرور" htmlFor={`${ids}-password`} error={checks.password}>
             <TextInput
               id={`${ids}-password`}
               ltr
               type="password"
               autoComplete="new-password"
-              aria-invalid={checks.password || failure_on("password") ? "true" : undefined}
+              aria-invalid={checks.password ? "true" : undefined}
               value={password}
               onChange={(event) => set_password(event.target.value)}
             />
           </Field>
-          <Field label="تأكيد كلمة المرور" htmlFor={`${ids}-confirm`} error={checks.confirm ?? failure_on("confirm")}>
+          <Field label="تأكيد كلمة المرور" htmlFor={`${ids}-confirm`} error={checks.confirm ?? failure ?? undefined}>
             <TextInput
               id={`${ids}-confirm`}
               ltr
               type="password"
               autoComplete="new-password"
-              aria-invalid={checks.confirm || failure_on("confirm") ? "true" : undefined}
+              aria-invalid={checks.confirm || failure ? "true" : undefined}
               value={confirm}
               onChange={(event) => set_confirm(event.target.value)}
             />

@@ -84,10 +84,10 @@ describe("the first run", () => {
   });
 
   it.each([
-    { case: "a weak password", rejection: refusal("validation", "كلمة المرور سهلة التخمين؛ اختر غيرها.", "password"), under: "كلمة المرور" },
-    { case: "a taken user name", rejection: refusal("validation", "اسم المستخدم مستخدم.", "username"), under: "اسم المستخدم" },
-    { case: "an existing manager", rejection: refusal("forbidden", "حساب المدير موجود مسبقاً."), under: "تأكيد كلمة المرور" },
-  ])("keeps the refusal of $case under its field until the next attempt", async ({ rejection, under }) => {
+    { case: "a weak password", rejection: refusal("validation", "كلمة المرور سهلة التخمين؛ اختر غيرها.") },
+    { case: "a taken user name", rejection: refusal("validation", "اسم المستخدم مستخدم من قبل.") },
+    { case: "an existing manager", rejection: refusal("forbidden", "حساب المدير موجود مسبقاً.") },
+  ])("keeps the refusal of $case under the confirmation field until the next attempt", async ({ rejection }) => {
     bridge.answer({
       app_info: () => ({ ...INFO, needs_setup: true }),
       center_save: () => ({}),
@@ -103,7 +103,7 @@ describe("the first run", () => {
     await user.type(input("كلمة المرور"), "password");
     await user.type(input("تأكيد كلمة المرور"), "password");
     await user.click(button("إنشاء الحساب"));
-    const field = input(under).closest(".zv-field") as HTMLElement;
+    const field = input("تأكيد كلمة المرور").closest(".zv-field") as HTMLElement;
     expect((await within(field).findByRole("alert")).textContent).toBe(rejection.message_ar);
     expect(screen.getAllByRole("alert")).toHaveLength(1);
     await user.type(input("الاسم الكامل"), " الورفلي");

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "app/command_error.h"
+#include "app/dispatch/command_error.h"
 #include "app/shell.h"
 #include "core/clock.h"
 

@@ -81,7 +81,8 @@ TEST_F(Groups, ListByExactStatusLatestStartFirst) {
   rows.group({.course_id = course, .name = "c", .status = "planned", .start_date = "2026-06-01"});
   auto names = [&](std::optional<std::string> status) {
     std::vector<std::string> out;
-    for (const GroupView& view : list_groups(conn, status).value()) out.push_back(view.name);
+    const auto groups = list_groups(conn, status);
+    for (const GroupView& view : groups.value()) out.push_back(view.name);
     return out;
   };
   EXPECT_EQ(names("open"), (std::vector<std::string>{"b", "a"}));

@@ -36,11 +36,6 @@ std::unexpected<StoreError> failed(const StoreResult<T>& result) {
   return std::unexpected(result.error());
 }
 
-// Fills each "{}" of the template with the next argument, in order.
-std::string fill(std::string_view template_text, std::initializer_list<std::string_view> args) {
-  return activity::fill_summary(template_text, args);
-}
-
 // A new group may start planned (the default) or open, nothing else.
 StoreResult<core::GroupStatus> new_group_status(const std::optional<std::string>& status) {
   if (!status) return core::GroupStatus::planned;
@@ -77,7 +72,7 @@ StoreResult<void> check_course(Connection& conn, const GroupIn& input, const std
   if (!*course) return refuse("اختر الدورة.", "course_id");
   const bool newly = newly_chosen(stored, input.course_id, stored ? stored->course_id : "");
   if ((*course)->status != "active" && newly) {
-    return refuse(fill("الدورة «{}» مؤرشفة؛ لا يمكن فتح مجموعات لها.", {(*course)->name}), "course_id");
+    return refuse(activity::fill_summary("الدورة «{}» مؤرشفة؛ لا يمكن فتح مجموعات لها.", {(*course)->name}), "course_id");
   }
   return {};
 }
@@ -90,11 +85,11 @@ StoreResult<void> check_instructor(Connection& conn, const GroupIn& input, const
   if (!*person) return refuse("اختر المدرّب.", "instructor_id");
   const bool newly = newly_chosen(stored, input.instructor_id, stored ? stored->instructor_id : "");
   if ((*person)->kind == "staff" && newly) {
-    return refuse(fill("«{}» مسجّل في الموظفين لا في المدرّبين؛ اختر مدرّباً للمجموعة.", {(*person)->full_name}),
+    return refuse(activity::fill_summary("«{}» مسجّل في الموظفين لا في المدرّبين؛ اختر مدرّباً للمجموعة.", {(*person)->full_name}),
                   "instructor_id");
   }
   if ((*person)->status != "active" && newly) {
-    return refuse(fill("المدرّب {} مؤرشف؛ اختر مدرّباً آخر.", {(*person)->full_name}), "instructor_id");
+    return refuse(activity::fill_summary("المدرّب {} مؤرشف؛ اختر مدرّباً آخر.", {(*person)->full_name}), "instructor_id");
   }
   return {};
 }
@@ -109,7 +104,7 @@ StoreResult<void> check_rooms(Connection& conn, const std::vector<core::WeeklySl
     const bool already_used =
         stored && std::find(stored->room_ids.begin(), stored->room_ids.end(), slot.room_id) != stored->room_ids.end();
     if ((*room)->status != "active" && !already_used) {
-      return refuse(fill("{} مؤرشفة؛ اختر قاعة أخرى.", {(*room)->name}), "slots");
+      return refuse(activity::fill_summary("{} مؤرشفة؛ اختر قاعة أخرى.", {(*room)->name}), "slots");
     }
   }
   return {};
@@ -119,7 +114,7 @@ StoreResult<void> check_rooms(Connection& conn, const std::vector<core::WeeklySl
 // fixed once anyone enrolled.
 StoreResult<void> check_students(const GroupIn& input, const GroupFacts& stored) {
   if (input.capacity < stored.enrolled) {
-    return refuse(fill("في المجموعة {} طالباً مسجلاً؛ لا يمكن أن تكون السعة أقل من ذلك.",
+    return refuse(activity::fill_summary("في المجموعة {} طالباً مسجلاً؛ لا يمكن أن تكون السعة أقل من ذلك.",
                        {std::to_string(stored.enrolled)}),
                   "capacity");
   }

@@ -97,7 +97,8 @@ StoreResult<std::optional<std::string>> salary_set_at(WriteTx& tx, const Instruc
     if (!read) return std::unexpected(read.error());
     if (*read) kept = std::move(**read);
   }
-  const bool restart = (save.salary && !save.stored) || save.salary_changed || save.reactivated;
+  // Removing a salary keeps the date: only a salary that is present starts counting again.
+  const bool restart = save.salary && (!save.stored || save.salary_changed || save.reactivated);
   if (restart) return std::optional<std::string>(core::format_date(today));
   return kept;
 }

@@ -56,8 +56,7 @@ std::expected<PayLine, std::string_view> session_pay(const PayRule& rule, const 
   if (session.minutes <= 0) return std::unexpected(kSessionLengthMessage);
   if (const auto* per_session = std::get_if<PerSession>(&rule)) {
     if (per_session->rate.is_negative()) return std::unexpected(kNegativePayMessage);
-    return PayLine{per_session->rate,
-                   session_head(session) + ": أجر الحصة " + money_text(per_session->rate) + " د.ل"};
+    return PayLine{per_session->rate, session_head(session) + ": أجر الحصة " + money_text(per_session->rate) + " د.ل"};
   }
   if (const auto* hourly = std::get_if<PerHour>(&rule)) {
     if (hourly->rate.is_negative()) return std::unexpected(kNegativePayMessage);
@@ -65,9 +64,8 @@ std::expected<PayLine, std::string_view> session_pay(const PayRule& rule, const 
     const Wide amount = product / 60 + (product % 60 >= 30 ? 1 : 0);
     if (amount > static_cast<Wide>(INT64_MAX)) return std::unexpected(kInvalidAmountMessage);
     const std::string duration = std::to_string(session.minutes / 60) + ":" + two_digits(session.minutes % 60);
-    return PayLine{Dirhams(static_cast<std::int64_t>(amount)), session_head(session) + ": " + duration +
-                                                                    " ساعة \u00d7 " + money_text(hourly->rate) +
-                                                                    " د.ل"};
+    return PayLine{Dirhams(static_cast<std::int64_t>(amount)),
+                   session_head(session) + ": " + duration + " ساعة \u00d7 " + money_text(hourly->rate) + " د.ل"};
   }
   return PayLine{kZeroDirhams, session_head(session)};
 }
@@ -125,9 +123,9 @@ std::optional<CalendarDate> latest_fixed_month(std::string_view group_id, const 
 }
 
 std::optional<std::pair<CalendarDate, CalendarDate>> group_pause_span(const CalendarDate& start,
-                                                                     const std::optional<CalendarDate>& set_at,
-                                                                     const std::optional<CalendarDate>& latest_month,
-                                                                     const CalendarDate& reopened_on) {
+                                                                      const std::optional<CalendarDate>& set_at,
+                                                                      const std::optional<CalendarDate>& latest_month,
+                                                                      const CalendarDate& reopened_on) {
   CalendarDate from = start;
   if (latest_month) {
     from = first_of_month_after(*latest_month, 1);
@@ -153,9 +151,9 @@ std::expected<PayLine, std::string_view> salary_for_month(Dirhams salary, const 
   const auto wide_days = static_cast<Wide>(days);
   const Wide amount = product / wide_days + (2 * (product % wide_days) >= wide_days ? 1 : 0);
   if (amount > static_cast<Wide>(INT64_MAX)) return std::unexpected(kInvalidAmountMessage);
-  return PayLine{Dirhams(static_cast<std::int64_t>(amount)),
-                 "راتب " + name + " " + year + " (من " + std::to_string(salary_start.day) + "/" +
-                     std::to_string(salary_start.month) + ")"};
+  return PayLine{Dirhams(static_cast<std::int64_t>(amount)), "راتب " + name + " " + year + " (من " +
+                                                                 std::to_string(salary_start.day) + "/" +
+                                                                 std::to_string(salary_start.month) + ")"};
 }
 
 std::expected<std::vector<JournalLine>, std::string_view> earning_lines(const std::string& instructor_id,

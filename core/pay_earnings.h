@@ -82,9 +82,9 @@ std::optional<CalendarDate> latest_fixed_month(std::string_view group_id, const 
 // its latest earned month (without one, the later of its start and its rule's set-at date) to the
 // last day of the month before the reopening; none when that span is empty.
 std::optional<std::pair<CalendarDate, CalendarDate>> group_pause_span(const CalendarDate& start,
-                                                                     const std::optional<CalendarDate>& set_at,
-                                                                     const std::optional<CalendarDate>& latest_month,
-                                                                     const CalendarDate& reopened_on);
+                                                                      const std::optional<CalendarDate>& set_at,
+                                                                      const std::optional<CalendarDate>& latest_month,
+                                                                      const CalendarDate& reopened_on);
 
 // A month's salary: the whole salary, or for a start month that begins on day s ≥ 2 the salary ×
 // (days left from s) / (days in the month) rounded half up, with "راتب شهر مارس 2025" or

@@ -251,23 +251,17 @@ class JsonReader {
   }
 
   bool escape(std::string* out) {
+    static constexpr std::array<std::pair<char, char>, 8> kPlain = {
+        {{'"', '"'}, {'\\', '\\'}, {'/', '/'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'}, {'r', '\r'}, {'t', '\t'}}};
     if (at_end()) return false;
     const char c = text_[pos_++];
-    char plain = 0;
-    switch (c) {
-      case '"': plain = '"'; break;
-      case '\\': plain = '\\'; break;
-      case '/': plain = '/'; break;
-      case 'b': plain = '\b'; break;
-      case 'f': plain = '\f'; break;
-      case 'n': plain = '\n'; break;
-      case 'r': plain = '\r'; break;
-      case 't': plain = '\t'; break;
-      case 'u': return unicode_escape(out);
-      default: return false;
+    if (c == 'u') return unicode_escape(out);
+    for (const auto& [written, meant] : kPlain) {
+      if (c != written) continue;
+      if (out) out->push_back(meant);
+      return true;
     }
-    if (out) out->push_back(plain);
-    return true;
+    return false;
   }
 
   bool unicode_escape(std::string* out) {
@@ -303,9 +297,7 @@ std::optional<PayRuleKind> parse_pay_rule_kind(std::string_view text) {
   return std::nullopt;
 }
 
-std::string_view fixed_when_text(FixedWhen when) {
-  return when == FixedWhen::monthly ? "monthly" : "on_group_start";
-}
+std::string_view fixed_when_text(FixedWhen when) { return when == FixedWhen::monthly ? "monthly" : "on_group_start"; }
 
 std::optional<FixedWhen> parse_fixed_when(std::string_view text) {
   if (text == "on_group_start") return FixedWhen::on_group_start;

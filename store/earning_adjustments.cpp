@@ -24,21 +24,18 @@ StoreResult<Adjustment> prepare_adjustment(Connection& conn, const AdjustIn& inp
     std::string full_name;
     std::string kind;
   };
-  auto person = conn.query_one("SELECT full_name, kind FROM instructor WHERE id = ?1", {input.instructor_id},
-                               [](Row& row) { return Person{row.text(0), row.text(1)}; });
+  auto person =
+      conn.query_one("SELECT full_name, kind FROM instructor WHERE id = ?1", {input.instructor_id}, [](Row& row) {
+        return Person{row.text(0), row.text(1)};
+      });
   if (!person) return std::unexpected(person.error());
   if (!*person) {
     return std::unexpected(StoreError::domain("لم يُعثر على المدرّب.", "instructor_id", RefusalKind::not_found));
   }
   const std::string label = input.amount.is_positive() ? "مكافأة" : "خصم";
-  return Adjustment{input.instructor_id,
-                    std::move((*person)->full_name),
-                    std::move((*person)->kind),
-                    input.amount,
-                    reason,
-                    label + ": " + reason,
-                    "manual:" + core::new_id(),
-                    core::format_date(today)};
+  return Adjustment{
+      input.instructor_id,   std::move((*person)->full_name), std::move((*person)->kind), input.amount, reason,
+      label + ": " + reason, "manual:" + core::new_id(),      core::format_date(today)};
 }
 
 StoreResult<std::string> post_adjustment(WriteTx& tx, const Adjustment& adjustment) {
@@ -49,8 +46,8 @@ StoreResult<std::string> post_adjustment(WriteTx& tx, const Adjustment& adjustme
     if (!after) return std::unexpected(domain_error(core::kMoneyOverflowText));
     if (after->is_negative()) {
       return std::unexpected(field_error("الخصم أكبر من المستحق " + std::string(for_person_word(adjustment.kind)) +
-                                             " " + adjustment.full_name + "؛ المستحق الآن " +
-                                             core::money_text(*owed) + " د.ل.",
+                                             " " + adjustment.full_name + "؛ المستحق الآن " + core::money_text(*owed) +
+                                             " د.ل.",
                                          "amount"));
     }
   }

@@ -44,7 +44,9 @@ StoreResult<void> reverse_payment_earnings(WriteTx& tx, std::string_view payment
   auto receipt = tx.conn().query_one(
       "SELECT d.display_no, s.full_name FROM payment p JOIN document d ON d.id = p.document_id "
       "JOIN student s ON s.id = p.student_id WHERE p.id = ?1",
-      {payment_id}, [](Row& row) { return Receipt{row.text(0), row.text(1)}; });
+      {payment_id}, [](Row& row) {
+        return Receipt{row.text(0), row.text(1)};
+      });
   if (!receipt) return std::unexpected(receipt.error());
   if (!*receipt) return std::unexpected(StoreError::sqlite(binding_error("query returned no rows")));
   std::string description = "إلغاء الإيصال " + (*receipt)->display_no + " \u2014 " + (*receipt)->student_name;
@@ -69,16 +71,15 @@ StoreResult<void> record_group_pause(WriteTx& tx, std::string_view group_id, con
   auto source_ids = tx.conn().query_text_list(
       "SELECT source_id FROM instructor_earning WHERE source = 'fixed' AND group_id = ?1", {group_id});
   if (!source_ids) return std::unexpected(source_ids.error());
-  auto span = core::group_pause_span(*start, (*pay)->rule_set_at, core::latest_fixed_month(group_id, *source_ids),
-                                     today);
+  auto span =
+      core::group_pause_span(*start, (*pay)->rule_set_at, core::latest_fixed_month(group_id, *source_ids), today);
   if (!span) return {};
 
   std::string id = core::new_id();
   const std::string from = core::format_date(span->first);
   const std::string to = core::format_date(span->second);
   auto inserted = exec_journaled(
-      tx,
-      "INSERT INTO group_pause(id, group_id, from_date, to_date, reason, created_at) VALUES (?1,?2,?3,?4,?5,?6)",
+      tx, "INSERT INTO group_pause(id, group_id, from_date, to_date, reason, created_at) VALUES (?1,?2,?3,?4,?5,?6)",
       {id, group_id, from, to, "المجموعة كانت منتهية", tx.now_text()}, "group_pause", id, JournalOp::Insert,
       Fields{{"from", from}, {"group_id", group_id}, {"to", to}});
   if (!inserted) return std::unexpected(inserted.error());

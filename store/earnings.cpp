@@ -27,8 +27,8 @@ constexpr std::array<std::pair<EarningSource, std::string_view>, 6> kSourceNames
 bool charge_kind_earns(std::string_view kind) { return kind == "course" || kind == "monthly"; }
 
 StoreResult<std::string> student_name(Connection& conn, std::string_view student_id) {
-  auto name = conn.query_one("SELECT full_name FROM student WHERE id = ?1", {student_id},
-                             [](Row& row) { return row.text(0); });
+  auto name =
+      conn.query_one("SELECT full_name FROM student WHERE id = ?1", {student_id}, [](Row& row) { return row.text(0); });
   if (!name) return std::unexpected(name.error());
   return name->value_or(std::string());
 }
@@ -95,8 +95,8 @@ StoreResult<std::optional<std::string>> post_instructor_earning(WriteTx& tx, con
 
   auto lines = core::earning_lines(earning.instructor_id, earning.group_id, earning.amount, earning.expense_account);
   if (!lines) return std::unexpected(domain_error(lines.error()));
-  auto entry = core::make_entry_draft(core::new_id(), core::EntryKind::earning, earning.description_ar,
-                                      std::move(*lines));
+  auto entry =
+      core::make_entry_draft(core::new_id(), core::EntryKind::earning, earning.description_ar, std::move(*lines));
   if (!entry) return std::unexpected(ledger_error_to_store_error(entry.error()));
   auto date = check_posting_date(tx, earning.business_date);
   if (!date) return std::unexpected(date.error());
@@ -137,8 +137,8 @@ StoreResult<void> earn_on_charge(WriteTx& tx, const BilledCharge& charge) {
 }
 
 StoreResult<void> earn_on_installment(WriteTx& tx, std::string_view source_id, std::string_view installment_id,
-                                      core::Dirhams amount, std::string_view description,
-                                      std::string_view student_name, const core::CalendarDate& business_date) {
+                                      core::Dirhams amount, std::string_view description, std::string_view student_name,
+                                      const core::CalendarDate& business_date) {
   struct Charged {
     std::optional<std::string> group_id;
     std::string kind;
@@ -146,7 +146,9 @@ StoreResult<void> earn_on_installment(WriteTx& tx, std::string_view source_id, s
   auto charged = tx.conn().query_one(
       "SELECT e.group_id, c.kind FROM installment i JOIN charge c ON c.id = i.charge_id "
       "JOIN enrollment e ON e.id = c.enrollment_id WHERE i.id = ?1",
-      {installment_id}, [](Row& row) { return Charged{row.opt_text(0), row.text(1)}; });
+      {installment_id}, [](Row& row) {
+        return Charged{row.opt_text(0), row.text(1)};
+      });
   if (!charged) return std::unexpected(charged.error());
   if (!*charged || !(*charged)->group_id || !charge_kind_earns((*charged)->kind)) return {};
   const std::string& group_id = *(*charged)->group_id;
@@ -166,14 +168,9 @@ StoreResult<void> earn_fixed_at_group_start(WriteTx& tx, std::string_view group_
   if (!*pay) return {};
   const auto* fixed = std::get_if<core::Fixed>(&(*pay)->rule);
   if (!fixed || fixed->when != core::FixedWhen::on_group_start || !fixed->amount.is_positive()) return {};
-  NewEarning earning{(*pay)->instructor_id,
-                     std::string(group_id),
-                     EarningSource::fixed,
-                     std::string(group_id) + ":start",
-                     fixed->amount,
-                     "مبلغ ثابت عند بدء المجموعة",
-                     core::format_date(date),
-                     core::kInstructorPayAccount};
+  NewEarning earning{
+      (*pay)->instructor_id, std::string(group_id),        EarningSource::fixed,    std::string(group_id) + ":start",
+      fixed->amount,         "مبلغ ثابت عند بدء المجموعة", core::format_date(date), core::kInstructorPayAccount};
   auto posted = post_instructor_earning(tx, earning);
   if (!posted) return std::unexpected(posted.error());
   return {};

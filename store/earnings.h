@@ -24,11 +24,11 @@ struct NewEarning {
   std::string instructor_id;
   std::optional<std::string> group_id;
   EarningSource source = EarningSource::adjustment;
-  std::optional<std::string> source_id;  // the event's key within its source; none is never a repeat
-  core::Dirhams amount;                  // signed; negative lowers what the person is owed
-  std::string description_ar;            // also the entry's memo
-  std::string business_date;             // YYYY-MM-DD
-  core::AccountCode expense_account = 0; // 5100 or 5300
+  std::optional<std::string> source_id;   // the event's key within its source; none is never a repeat
+  core::Dirhams amount;                   // signed; negative lowers what the person is owed
+  std::string description_ar;             // also the entry's memo
+  std::string business_date;              // YYYY-MM-DD
+  core::AccountCode expense_account = 0;  // 5100 or 5300
 };
 
 // Writes the earning and its entry (kind earning, Dr expense / Cr 2100, or the reverse for a

@@ -72,8 +72,7 @@ StoreResult<void> check_taught_groups(Connection& conn, const InstructorSave& sa
         field_error("لا يمكن أرشفة المدرّب لأنه يدرّس مجموعة " + quoted + ". غيّر مدرّبها أولاً.", "status"));
   }
   if (save.kind == "staff") {
-    return std::unexpected(
-        field_error("لا يمكن جعله موظفاً لأنه يدرّس مجموعة " + quoted + ". غيّر مدرّبها أولاً.", "kind"));
+    return std::unexpected(field_error("لا يمكن جعله موظفاً لأنه يدرّس مجموعة " + quoted + ". غيّر مدرّبها أولاً.", "kind"));
   }
   return {};
 }
@@ -217,10 +216,11 @@ StoreResult<void> save_instructor(WriteTx& tx, const InstructorSave& save, const
                            "status = ?6, kind = ?7, job_title = ?8, salary_dh = ?9, salary_start = ?10, "
                            "salary_set_at = ?11 WHERE id = ?1",
                            params, "instructor", save.person_id, JournalOp::Update, fields)
-          : exec_journaled(tx,
-                           "INSERT INTO instructor(id, full_name, phone, specialties, default_pay_rule, status, kind, "
-                           "job_title, salary_dh, salary_start, salary_set_at) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)",
-                           params, "instructor", save.person_id, JournalOp::Insert, fields);
+          : exec_journaled(
+                tx,
+                "INSERT INTO instructor(id, full_name, phone, specialties, default_pay_rule, status, kind, "
+                "job_title, salary_dh, salary_start, salary_set_at) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)",
+                params, "instructor", save.person_id, JournalOp::Insert, fields);
   if (!written) return std::unexpected(written.error());
 
   const std::string_view word = person_word(save.kind);
@@ -233,9 +233,9 @@ StoreResult<void> save_instructor(WriteTx& tx, const InstructorSave& save, const
   }
   if (!save.salary_changed) return {};
   const std::string salary_summary =
-      save.salary ? activity::fill_summary(activity::kSummaryInstructorSalary,
-                                           {word, save.full_name, core::money_text(save.salary->amount),
-                                            save.salary->start_date})
+      save.salary ? activity::fill_summary(
+                        activity::kSummaryInstructorSalary,
+                        {word, save.full_name, core::money_text(save.salary->amount), save.salary->start_date})
                   : activity::fill_summary(activity::kSummaryInstructorSalaryStop, {word, save.full_name});
   return append_activity_log(tx, activity::kInstructorSalary, "instructor", save.person_id, salary_summary);
 }

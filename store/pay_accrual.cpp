@@ -21,8 +21,8 @@ StoreResult<std::vector<PastSession>> collect_past_sessions(Connection& conn, st
       "JOIN class_group g ON g.id = s.group_id WHERE s.status = 'scheduled' AND s.date < ?1 AND "
       "g.status IN ('open','completed','cancelled') ORDER BY s.date, s.start_time",
       {today_text}, [](Row& row) {
-        return PastSession{row.text(0), row.text(1), row.text(2), row.text(3), row.text(4),
-                           std::max<std::int64_t>(row.i64(5), 1)};
+        return PastSession{row.text(0), row.text(1), row.text(2),
+                           row.text(3), row.text(4), std::max<std::int64_t>(row.i64(5), 1)};
       });
 }
 
@@ -48,8 +48,8 @@ StoreResult<std::optional<FixedPayDue>> fixed_pay_due(Connection& conn, const st
   auto source_ids = conn.query_text_list(
       "SELECT source_id FROM instructor_earning WHERE source = 'fixed' AND group_id = ?1", {group_id});
   if (!source_ids) return std::unexpected(source_ids.error());
-  std::vector<core::CalendarDate> months = core::due_pay_months(
-      *start, end, today, (*pay)->rule_set_at, core::earned_month_keys(group_id, *source_ids));
+  std::vector<core::CalendarDate> months =
+      core::due_pay_months(*start, end, today, (*pay)->rule_set_at, core::earned_month_keys(group_id, *source_ids));
   auto pauses = load_group_pauses(conn, group_id);
   if (!pauses) return std::unexpected(pauses.error());
   std::erase_if(months, [&pauses](const core::CalendarDate& month) { return in_some_pause(month, *pauses); });
@@ -63,8 +63,9 @@ StoreResult<std::vector<FixedPayDue>> collect_fixed_pay(Connection& conn, const 
     std::string start;
     std::optional<std::string> end;
   };
-  auto groups = conn.query("SELECT id, start_date, end_date FROM class_group WHERE status = 'open'", {},
-                           [](Row& row) { return OpenGroup{row.text(0), row.text(1), row.opt_text(2)}; });
+  auto groups = conn.query("SELECT id, start_date, end_date FROM class_group WHERE status = 'open'", {}, [](Row& row) {
+    return OpenGroup{row.text(0), row.text(1), row.opt_text(2)};
+  });
   if (!groups) return std::unexpected(groups.error());
   std::vector<FixedPayDue> due;
   for (const OpenGroup& group : *groups) {
@@ -130,8 +131,9 @@ StoreResult<std::vector<std::pair<core::CalendarDate, core::CalendarDate>>> load
     std::string from;
     std::string to;
   };
-  auto rows = conn.query("SELECT from_date, to_date FROM group_pause WHERE group_id = ?1", {group_id},
-                         [](Row& row) { return Raw{row.text(0), row.text(1)}; });
+  auto rows = conn.query("SELECT from_date, to_date FROM group_pause WHERE group_id = ?1", {group_id}, [](Row& row) {
+    return Raw{row.text(0), row.text(1)};
+  });
   if (!rows) return std::unexpected(rows.error());
   std::vector<std::pair<core::CalendarDate, core::CalendarDate>> pauses;
   for (const Raw& raw : *rows) {
@@ -150,9 +152,9 @@ StoreResult<AccrualSummary> write_accrual(Store& store, const std::vector<PastSe
   if (auto held = hold_sessions(*tx, sessions, summary); !held) return std::unexpected(held.error());
   if (auto fixed = earn_fixed_months(*tx, fixed_pay, summary); !fixed) return std::unexpected(fixed.error());
   if (summary.sessions_held != 0 || summary.earnings_posted != 0) {
-    std::string text = activity::fill_summary(
-        activity::kSummaryInstructorPayDaily,
-        {std::to_string(summary.sessions_held), std::to_string(summary.earnings_posted)});
+    std::string text =
+        activity::fill_summary(activity::kSummaryInstructorPayDaily,
+                               {std::to_string(summary.sessions_held), std::to_string(summary.earnings_posted)});
     if (auto logged = append_activity_log(*tx, activity::kInstructorPayDaily, std::nullopt, std::nullopt, text);
         !logged) {
       return std::unexpected(logged.error());
@@ -162,7 +164,8 @@ StoreResult<AccrualSummary> write_accrual(Store& store, const std::vector<PastSe
   if (!salaries) return std::unexpected(salaries.error());
   summary.salaries_posted = *salaries;
   if (summary.salaries_posted != 0) {
-    std::string text = activity::fill_summary(activity::kSummarySalaryAccrue, {std::to_string(summary.salaries_posted)});
+    std::string text =
+        activity::fill_summary(activity::kSummarySalaryAccrue, {std::to_string(summary.salaries_posted)});
     if (auto logged = append_activity_log(*tx, activity::kSalaryAccrue, std::nullopt, std::nullopt, text); !logged) {
       return std::unexpected(logged.error());
     }

@@ -20,8 +20,8 @@ StoreResult<InstructorBalance> balance_of(Connection& conn, const PersonRow& per
   if (!groups) return std::unexpected(groups.error());
   auto owed = owed_of(*sums);
   if (!owed) return std::unexpected(owed.error());
-  return InstructorBalance{person.id, person.full_name, person.kind, person.job_title, sums->earned, sums->paid,
-                           *owed,     std::move(*groups)};
+  return InstructorBalance{person.id,    person.full_name, person.kind, person.job_title,
+                           sums->earned, sums->paid,       *owed,       std::move(*groups)};
 }
 
 }  // namespace
@@ -62,14 +62,16 @@ StoreResult<std::vector<InstructorGroupPay>> list_instructor_groups(Connection& 
       "WHERE (g.instructor_id = ?1 AND g.status IN ('planned','open')) OR "
       "g.id IN (SELECT group_id FROM instructor_earning WHERE instructor_id = ?1 AND group_id IS NOT NULL) "
       "ORDER BY c.name, g.name",
-      {person.id}, [](Row& row) { return Raw{row.text(0), row.text(1), row.opt_text(2), row.dirhams(3)}; });
+      {person.id}, [](Row& row) {
+        return Raw{row.text(0), row.text(1), row.opt_text(2), row.dirhams(3)};
+      });
   if (!rows) return std::unexpected(money_overflow_or(rows.error()));
   std::vector<InstructorGroupPay> groups;
   if (person.kind == "staff") return groups;
   for (Raw& raw : *rows) {
     const std::string& text = group_rule_is_set(raw.rule) ? *raw.rule : person.default_pay_rule;
-    groups.push_back(InstructorGroupPay{std::move(raw.id), std::move(raw.name), core::normalize_pay_rule(text),
-                                        raw.earned});
+    groups.push_back(
+        InstructorGroupPay{std::move(raw.id), std::move(raw.name), core::normalize_pay_rule(text), raw.earned});
   }
   return groups;
 }
@@ -87,8 +89,8 @@ StoreResult<std::vector<InstructorBalance>> list_instructor_balances(Connection&
 }
 
 StoreResult<InstructorStatement> load_statement(Connection& conn, std::string_view person_id) {
-  auto person = conn.query_one(std::string(kPersonSelect) + " FROM instructor WHERE id = ?1", {person_id},
-                               read_person_row);
+  auto person =
+      conn.query_one(std::string(kPersonSelect) + " FROM instructor WHERE id = ?1", {person_id}, read_person_row);
   if (!person) return std::unexpected(person.error());
   if (!*person) return std::unexpected(missing_record_error("لم يُعثر على المدرّب."));
   auto balance = balance_of(conn, **person);
@@ -122,7 +124,7 @@ StoreResult<std::optional<PayoutView>> load_payout(Connection& conn, std::string
       "JOIN document d ON d.id = p.document_id JOIN instructor i ON i.id = p.instructor_id "
       "LEFT JOIN staff_user u ON u.id = p.created_by WHERE p.id = ?1",
       {payout_id}, [](Row& row) {
-        return PayoutView{row.text(0),     row.text(1), row.text(2),     row.text(3),     row.dirhams(4),
+        return PayoutView{row.text(0),     row.text(1),     row.text(2),     row.text(3), row.dirhams(4),
                           row.text(5),     row.opt_text(6), row.opt_text(7), row.text(8), row.text(9),
                           row.dirhams(10), row.dirhams(11), row.text(12)};
       });

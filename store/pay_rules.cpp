@@ -23,7 +23,9 @@ StoreResult<std::optional<GroupPay>> load_group_pay_rule(Connection& conn, std::
   auto stored = conn.query_one(
       "SELECT g.instructor_id, g.pay_rule, i.default_pay_rule, g.pay_rule_set_at FROM class_group g "
       "JOIN instructor i ON i.id = g.instructor_id WHERE g.id = ?1",
-      {group_id}, [](Row& row) { return Stored{row.text(0), row.opt_text(1), row.text(2), row.opt_text(3)}; });
+      {group_id}, [](Row& row) {
+        return Stored{row.text(0), row.opt_text(1), row.text(2), row.opt_text(3)};
+      });
   if (!stored) return std::unexpected(stored.error());
   if (!*stored) return std::optional<GroupPay>();
   Stored& found = **stored;

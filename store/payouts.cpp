@@ -87,9 +87,10 @@ StoreResult<PayoutRequest> prepare_payout(Connection& conn, const PayoutIn& inpu
     std::string kind;
     std::optional<std::string> job_title;
   };
-  auto person = conn.query_one("SELECT full_name, kind, job_title FROM instructor WHERE id = ?1",
-                               {input.instructor_id},
-                               [](Row& row) { return Person{row.text(0), row.text(1), row.opt_text(2)}; });
+  auto person = conn.query_one("SELECT full_name, kind, job_title FROM instructor WHERE id = ?1", {input.instructor_id},
+                               [](Row& row) {
+                                 return Person{row.text(0), row.text(1), row.opt_text(2)};
+                               });
   if (!person) return std::unexpected(person.error());
   if (!*person) {
     return std::unexpected(StoreError::domain("لم يُعثر على المدرّب.", "instructor_id", RefusalKind::not_found));
@@ -126,8 +127,8 @@ StoreResult<void> create_payout(WriteTx& tx, const PayoutRequest& request) {
   if (!owed_after) return std::unexpected(domain_error(core::kMoneyOverflowText));
 
   std::vector<core::JournalLine> lines = {
-      core::JournalLine{.instructor_id = request.instructor_id, .debit_dh = request.amount,
-                        .account = core::kWagesOwedAccount},
+      core::JournalLine{
+          .instructor_id = request.instructor_id, .debit_dh = request.amount, .account = core::kWagesOwedAccount},
       core::JournalLine{.instructor_id = request.instructor_id,
                         .money_account_id = request.money_account_id,
                         .credit_dh = request.amount,

@@ -18,8 +18,9 @@ StoreResult<std::vector<SalaryDue>> due_salary_months(Connection& conn, const st
   auto people = conn.query(
       "SELECT id, kind, salary_dh, salary_start, salary_set_at FROM instructor WHERE status = 'active' AND "
       "salary_dh IS NOT NULL AND salary_start IS NOT NULL AND (?1 IS NULL OR id = ?1) ORDER BY full_name",
-      {person_id},
-      [](Row& row) { return Salaried{row.text(0), row.text(1), row.dirhams(2), row.text(3), row.opt_text(4)}; });
+      {person_id}, [](Row& row) {
+        return Salaried{row.text(0), row.text(1), row.dirhams(2), row.text(3), row.opt_text(4)};
+      });
   if (!people) return std::unexpected(people.error());
 
   std::vector<SalaryDue> due;

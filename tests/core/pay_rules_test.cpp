@@ -36,7 +36,12 @@ TEST(PayRules, ValidationRefusesInItsOrderAndNormalises) {
   const Case cases[] = {
       {"not an object", PayRuleIn{}, kPayRuleKindMessage},
       {"kind missing", object(std::nullopt), kPayRuleKindMessage},
-      {"kind in other case", with("Fixed", [](PayRuleIn& in) { in.amount = 100; in.when = "monthly"; }),
+      {"kind in other case",
+       with("Fixed",
+            [](PayRuleIn& in) {
+              in.amount = 100;
+              in.when = "monthly";
+            }),
        kPayRuleKindMessage},
       {"kind with spaces", with(" per_hour", [](PayRuleIn& in) { in.rate = 1; }), kPayRuleKindMessage},
       {"full percentage", with("percent_billed", [](PayRuleIn& in) { in.percent_bp = 10000; }),
@@ -47,7 +52,12 @@ TEST(PayRules, ValidationRefusesInItsOrderAndNormalises) {
        kPayRulePercentMessage},
       {"percentage not an integer", with("percent_collected", none), kPayRulePercentMessage},
       {"zero rate", with("per_session", [](PayRuleIn& in) { in.rate = 0; }), R"({"kind":"per_session","rate":0})"},
-      {"hourly rate", with("per_hour", [](PayRuleIn& in) { in.rate = 15000; in.percent_bp = 5; }),
+      {"hourly rate",
+       with("per_hour",
+            [](PayRuleIn& in) {
+              in.rate = 15000;
+              in.percent_bp = 5;
+            }),
        R"({"kind":"per_hour","rate":15000})"},
       {"rate missing", with("per_hour", none), kPayRuleAmountMessage},
       {"negative rate", with("per_session", [](PayRuleIn& in) { in.rate = -1; }), kPayRuleAmountMessage},
@@ -55,14 +65,28 @@ TEST(PayRules, ValidationRefusesInItsOrderAndNormalises) {
        R"({"kind":"per_session","rate":1000000000000})"},
       {"rate above the limit", with("per_hour", [](PayRuleIn& in) { in.rate = kPayAmountLimit + 1; }),
        kInvalidAmountMessage},
-      {"when before amount", with("fixed", [](PayRuleIn& in) { in.amount = -5; in.when = "sometimes"; }),
+      {"when before amount",
+       with("fixed",
+            [](PayRuleIn& in) {
+              in.amount = -5;
+              in.when = "sometimes";
+            }),
        kPayRuleWhenMessage},
       {"when missing", with("fixed", [](PayRuleIn& in) { in.amount = 5; }), kPayRuleWhenMessage},
       {"fixed amount missing", with("fixed", [](PayRuleIn& in) { in.when = "monthly"; }), kPayRuleAmountMessage},
       {"fixed amount above the limit",
-       with("fixed", [](PayRuleIn& in) { in.when = "on_group_start"; in.amount = kPayAmountLimit + 1; }),
+       with("fixed",
+            [](PayRuleIn& in) {
+              in.when = "on_group_start";
+              in.amount = kPayAmountLimit + 1;
+            }),
        kInvalidAmountMessage},
-      {"fixed monthly", with("fixed", [](PayRuleIn& in) { in.when = "monthly"; in.amount = 50000; }),
+      {"fixed monthly",
+       with("fixed",
+            [](PayRuleIn& in) {
+              in.when = "monthly";
+              in.amount = 50000;
+            }),
        R"({"amount":50000,"kind":"fixed","when":"monthly"})"},
   };
   for (const Case& c : cases) {
@@ -109,22 +133,28 @@ TEST(PayRules, StoredTextsReadBackOrFallBackToTheDefault) {
       {"{\"kind\":\"per_hour\",\"rate\":1,\"n\":\"\xff\"}", fallback},
       {"{\"kind\":\"per_hour\",\"rate\":1,\"n\":\"a\tb\"}", fallback},
       {R"({"kind":"per_hour","rate":1,"n":"\ud83d\ude00 ok"})", R"({"kind":"per_hour","rate":1})"},
+      {R"({"kind":"per_hour","rate":1,"n":"\"\\\/\b\f\n\r\t"})", R"({"kind":"per_hour","rate":1})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
     EXPECT_EQ(pay_rule_text(normalize_pay_rule(c.stored)), c.expected);
   }
   // Nesting beyond the reader's depth is unreadable rather than a crash.
-  const std::string deep = R"({"kind":"per_hour","rate":1,"n":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  const std::string deep =
+      R"({"kind":"per_hour","rate":1,"n":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
   EXPECT_EQ(pay_rule_text(normalize_pay_rule(deep)), fallback);
-  const std::string shallow = R"({"kind":"per_hour","rate":1,"n":)" + std::string(200, '[') + std::string(200, ']') + "}";
+  const std::string shallow =
+      R"({"kind":"per_hour","rate":1,"n":)" + std::string(200, '[') + std::string(200, ']') + "}";
   EXPECT_EQ(pay_rule_text(normalize_pay_rule(shallow)), R"({"kind":"per_hour","rate":1})");
 }
 
 TEST(PayRules, EveryStoredTextReadsAsTheRuleItWasWrittenFrom) {
-  const PayRule rules[] = {PercentCollected{BasisPoints(4000)}, PercentBilled{BasisPoints(1)},
-                           PerHour{Dirhams(15000)},             PerSession{Dirhams(0)},
-                           Fixed{Dirhams(50000), FixedWhen::monthly}, Fixed{Dirhams(7), FixedWhen::on_group_start}};
+  const PayRule rules[] = {PercentCollected{BasisPoints(4000)},
+                           PercentBilled{BasisPoints(1)},
+                           PerHour{Dirhams(15000)},
+                           PerSession{Dirhams(0)},
+                           Fixed{Dirhams(50000), FixedWhen::monthly},
+                           Fixed{Dirhams(7), FixedWhen::on_group_start}};
   for (const PayRule& rule : rules) {
     SCOPED_TRACE(pay_rule_text(rule));
     EXPECT_EQ(normalize_pay_rule(pay_rule_text(rule)), rule);

@@ -81,10 +81,11 @@ TEST_F(EarningAdjustmentsTest, ADeductionMayTakeWhatIsOwedToZeroButNotBelow) {
                      "l.line_no = 1 ORDER BY e.rowid"),
             (std::vector<std::string>{"20000 - 2025-03-10 مكافأة: حصص إضافية 5100 manual:",
                                       "-20000 - 2025-03-10 خصم: غياب 2100 manual:"}));
-  EXPECT_EQ(db.texts("SELECT action || ' ' || entity || ' ' || summary_ar || ' ' || user_id FROM activity_log "
-                     "ORDER BY rowid"),
-            (std::vector<std::string>{"earning.adjust instructor_earning مكافأة 20.000 د.ل للمدرّب سالم — حصص إضافية user-1",
-                                      "earning.adjust instructor_earning خصم 20.000 د.ل من المدرّب سالم — غياب user-1"}));
+  EXPECT_EQ(
+      db.texts("SELECT action || ' ' || entity || ' ' || summary_ar || ' ' || user_id FROM activity_log "
+               "ORDER BY rowid"),
+      (std::vector<std::string>{"earning.adjust instructor_earning مكافأة 20.000 د.ل للمدرّب سالم — حصص إضافية user-1",
+                                "earning.adjust instructor_earning خصم 20.000 د.ل من المدرّب سالم — غياب user-1"}));
   auto statement = load_statement(db.store.conn, person);
   ASSERT_TRUE(statement);
   EXPECT_EQ(statement->earnings.front().description_ar, "خصم: غياب");

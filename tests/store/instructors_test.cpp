@@ -77,13 +77,29 @@ TEST_F(InstructorsTest, ChecksRefuseInTheirOrderNamingTheirField) {
     std::optional<std::string> field;
   };
   const Case cases[] = {
-      {"an id that names nobody comes first", [](InstructorIn& in) { in.id = "nobody"; in.kind = "Staff"; },
+      {"an id that names nobody comes first",
+       [](InstructorIn& in) {
+         in.id = "nobody";
+         in.kind = "Staff";
+       },
        "لم يُعثر على المدرّب.", std::nullopt},
-      {"kind in another case", [](InstructorIn& in) { in.kind = "Staff"; in.full_name = "ab"; },
+      {"kind in another case",
+       [](InstructorIn& in) {
+         in.kind = "Staff";
+         in.full_name = "ab";
+       },
        "اختر النوع: مدرّب أو موظف.", "kind"},
-      {"short name", [](InstructorIn& in) { in.full_name = " ab "; in.phone = "x"; }, "اكتب اسم المدرّب الكامل.",
-       "full_name"},
-      {"short staff name", [](InstructorIn& in) { in.kind = " staff "; in.full_name = "ab"; },
+      {"short name",
+       [](InstructorIn& in) {
+         in.full_name = " ab ";
+         in.phone = "x";
+       },
+       "اكتب اسم المدرّب الكامل.", "full_name"},
+      {"short staff name",
+       [](InstructorIn& in) {
+         in.kind = " staff ";
+         in.full_name = "ab";
+       },
        "اكتب اسم الموظف الكامل.", "full_name"},
       {"landline", [](InstructorIn& in) { in.phone = "0647654321"; },
        "رقم الهاتف غير صحيح. اكتب رقماً ليبياً مثل 0912345678.", "phone"},
@@ -91,20 +107,40 @@ TEST_F(InstructorsTest, ChecksRefuseInTheirOrderNamingTheirField) {
        "رقم الهاتف غير صحيح. اكتب رقماً ليبياً مثل 0912345678.", "phone"},
       {"country code without plus", [](InstructorIn& in) { in.phone = "218947654321"; },
        "رقم الهاتف غير صحيح. اكتب رقماً ليبياً مثل 0912345678.", "phone"},
-      {"empty phone", [](InstructorIn& in) { in.phone = ""; in.default_pay_rule = {}; },
+      {"empty phone",
+       [](InstructorIn& in) {
+         in.phone = "";
+         in.default_pay_rule = {};
+       },
        "رقم الهاتف غير صحيح. اكتب رقماً ليبياً مثل 0912345678.", "phone"},
-      {"an instructor without a rule", [](InstructorIn& in) { in.default_pay_rule = {}; in.status = "x"; },
+      {"an instructor without a rule",
+       [](InstructorIn& in) {
+         in.default_pay_rule = {};
+         in.status = "x";
+       },
        "اختر طريقة احتساب أجر المدرّب.", "default_pay_rule"},
       {"a rate above the limit", [](InstructorIn& in) { in.default_pay_rule = hourly_rule(1'000'000'000'001); },
        "المبلغ غير صالح.", "default_pay_rule"},
-      {"status in another case", [](InstructorIn& in) { in.status = "Archived"; in.salary = SalaryIn{}; },
+      {"status in another case",
+       [](InstructorIn& in) {
+         in.status = "Archived";
+         in.salary = SalaryIn{};
+       },
        "الحالة غير معروفة.", std::nullopt},
-      {"salary of zero", [](InstructorIn& in) { in.salary = SalaryIn{core::Dirhams(0), "2025-01-01"}; },
+      {"salary of zero",
+       [](InstructorIn& in) {
+         in.salary = SalaryIn{core::Dirhams(0), "2025-01-01"};
+       },
        "اكتب مبلغ الراتب الشهري (أكبر من صفر).", "salary"},
       {"salary above the limit",
-       [](InstructorIn& in) { in.salary = SalaryIn{core::Dirhams(1'000'000'000'001), "2025-01-01"}; },
+       [](InstructorIn& in) {
+         in.salary = SalaryIn{core::Dirhams(1'000'000'000'001), "2025-01-01"};
+       },
        "المبلغ غير صالح.", "salary"},
-      {"no such day", [](InstructorIn& in) { in.salary = SalaryIn{core::Dirhams(5), "2025-02-30"}; },
+      {"no such day",
+       [](InstructorIn& in) {
+         in.salary = SalaryIn{core::Dirhams(5), "2025-02-30"};
+       },
        "تاريخ بداية الراتب غير صحيح.", "salary"},
   };
   for (const Case& c : cases) {
@@ -120,8 +156,8 @@ TEST_F(InstructorsTest, ChecksRefuseInTheirOrderNamingTheirField) {
 }
 
 TEST_F(InstructorsTest, PhonesAreStoredInOneFormAndStaffFallBackToTheDefaultRule) {
-  for (const char* typed : {"0947654321", "094-765-4321", "(094) 765 4321", "+218947654321", "00218947654321",
-                            "947654321", "٠٩٤٧٦٥٤٣٢١"}) {
+  for (const char* typed :
+       {"0947654321", "094-765-4321", "(094) 765 4321", "+218947654321", "00218947654321", "947654321", "٠٩٤٧٦٥٤٣٢١"}) {
     SCOPED_TRACE(typed);
     InstructorIn in = valid_input();
     in.phone = typed;
@@ -192,8 +228,7 @@ TEST_F(InstructorsTest, APersonTeachingAPlannedOrOpenGroupCanBeNeitherArchivedNo
   archive.status = std::nullopt;
   refused = prepare(archive);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().text(),
-            "لا يمكن جعله موظفاً لأنه يدرّس مجموعة \"الرياضيات — المجموعة أ\". غيّر مدرّبها أولاً.");
+  EXPECT_EQ(refused.error().text(), "لا يمكن جعله موظفاً لأنه يدرّس مجموعة \"الرياضيات — المجموعة أ\". غيّر مدرّبها أولاً.");
   EXPECT_EQ(refused.error().field(), "kind");
 
   rows.exec("UPDATE class_group SET status = 'completed' WHERE id = ?1", {group});
@@ -212,8 +247,8 @@ TEST_F(InstructorsTest, APersonTeachingAPlannedOrOpenGroupCanBeNeitherArchivedNo
 }
 
 TEST_F(InstructorsTest, ChangingASalarySettlesTheMonthsDueUnderTheOldTermsFirst) {
-  const std::string id = rows.person({.full_name = "سالم علي", .salary_dh = 300000, .salary_start = "2025-01-01",
-                                      .salary_set_at = "2025-01-01"});
+  const std::string id = rows.person(
+      {.full_name = "سالم علي", .salary_dh = 300000, .salary_start = "2025-01-01", .salary_set_at = "2025-01-01"});
   auto earned = [&] {
     return db.texts("SELECT source_id || ' ' || amount_dh FROM instructor_earning WHERE instructor_id = '" + id +
                     "' ORDER BY rowid");
@@ -269,8 +304,11 @@ TEST_F(InstructorsTest, ChangingASalarySettlesTheMonthsDueUnderTheOldTermsFirst)
 }
 
 TEST_F(InstructorsTest, ArchivingAnActiveSalariedPersonSettlesTheSalaryFirst) {
-  const std::string id = rows.person({.full_name = "أمل الموظفة", .kind = "staff", .salary_dh = 310000,
-                                      .salary_start = "2025-03-15", .salary_set_at = "2025-03-01"});
+  const std::string id = rows.person({.full_name = "أمل الموظفة",
+                                      .kind = "staff",
+                                      .salary_dh = 310000,
+                                      .salary_start = "2025-03-15",
+                                      .salary_set_at = "2025-03-01"});
   InstructorIn archive = edit_of(id);
   archive.status = "archived";
   auto checked = prepare(archive);

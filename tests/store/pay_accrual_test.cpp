@@ -25,8 +25,9 @@ class PayAccrualTest : public testing::Test {
     return ran.value_or(AccrualSummary{});
   }
   std::vector<std::string> earnings() {
-    return db.texts("SELECT source || ' ' || amount_dh || ' ' || business_date || ' ' || description_ar "
-                    "FROM instructor_earning ORDER BY rowid");
+    return db.texts(
+        "SELECT source || ' ' || amount_dh || ' ' || business_date || ' ' || description_ar "
+        "FROM instructor_earning ORDER BY rowid");
   }
   std::string status_of(const std::string& session) {
     return db.texts("SELECT status FROM session WHERE id = '" + session + "'").at(0);
@@ -41,17 +42,22 @@ class PayAccrualTest : public testing::Test {
 };
 
 TEST_F(PayAccrualTest, PastSessionsAreHeldAndPaidByTheGroupsRule) {
-  const std::string per_session = rows.group(course, {.instructor_id = person(R"({"kind":"per_session","rate":15000})")});
-  const std::string per_hour = rows.group(course, {.instructor_id = person(R"({"kind":"per_hour","rate":12000})", "منى")});
-  const std::string ten_an_hour = rows.group(course, {.instructor_id = person(R"({"kind":"per_hour","rate":10000})", "هدى")});
-  const std::string percent = rows.group(course, {.instructor_id = person(R"({"kind":"percent_billed","percent_bp":10})", "علا")});
-  const std::string planned = rows.group(course, {.instructor_id = person(R"({"kind":"per_session","rate":1})", "رنا"),
-                                                  .status = "planned"});
-  const std::string cancelled = rows.group(course, {.instructor_id = person(R"({"kind":"per_session","rate":700})", "سها"),
-                                                    .status = "cancelled"});
+  const std::string per_session =
+      rows.group(course, {.instructor_id = person(R"({"kind":"per_session","rate":15000})")});
+  const std::string per_hour =
+      rows.group(course, {.instructor_id = person(R"({"kind":"per_hour","rate":12000})", "منى")});
+  const std::string ten_an_hour =
+      rows.group(course, {.instructor_id = person(R"({"kind":"per_hour","rate":10000})", "هدى")});
+  const std::string percent =
+      rows.group(course, {.instructor_id = person(R"({"kind":"percent_billed","percent_bp":10})", "علا")});
+  const std::string planned =
+      rows.group(course, {.instructor_id = person(R"({"kind":"per_session","rate":1})", "رنا"), .status = "planned"});
+  const std::string cancelled = rows.group(
+      course, {.instructor_id = person(R"({"kind":"per_session","rate":700})", "سها"), .status = "cancelled"});
   const std::string no_instructor = rows.group(course, {.pay_rule = R"({"kind":"per_session","rate":9})"});
-  const std::string rule_set = rows.group(course, {.instructor_id = person(R"({"kind":"per_session","rate":300})", "وفاء"),
-                                                   .pay_rule_set_at = "2025-03-10"});
+  const std::string rule_set = rows.group(
+      course,
+      {.instructor_id = person(R"({"kind":"per_session","rate":300})", "وفاء"), .pay_rule_set_at = "2025-03-10"});
 
   const std::string paid = rows.session(per_session, "2025-03-10");
   const std::string today = rows.session(per_session, "2025-03-11");
@@ -95,7 +101,8 @@ TEST_F(PayAccrualTest, PastSessionsAreHeldAndPaidByTheGroupsRule) {
 }
 
 TEST_F(PayAccrualTest, SessionsPaidByPercentAreHeldWithoutEarnings) {
-  const std::string group = rows.group(course, {.instructor_id = person(R"({"kind":"percent_collected","percent_bp":4000})")});
+  const std::string group =
+      rows.group(course, {.instructor_id = person(R"({"kind":"percent_collected","percent_bp":4000})")});
   rows.session(group, "2025-03-10");
   rows.session(group, "2025-03-12");
   AccrualSummary summary = run("2025-03-13");
@@ -124,21 +131,25 @@ TEST_F(PayAccrualTest, FixedMonthlyPayIsEarnedForEveryMonthBegunOfAnOpenGroup) {
 
 TEST_F(PayAccrualTest, MonthlyPayStopsAtTheEndSkipsPausesAndStartsWithTheRule) {
   const std::string rule = R"({"amount":1000,"kind":"fixed","when":"monthly"})";
-  const std::string ends = rows.group(course, {.instructor_id = person(rule), .start_date = "2025-03-15",
-                                               .end_date = "2025-05-10", .name = "تنتهي"});
-  const std::string paused = rows.group(course, {.instructor_id = person(rule, "منى"), .start_date = "2025-03-01",
-                                                 .name = "متوقفة"});
-  const std::string short_pause = rows.group(course, {.instructor_id = person(rule, "هدى"),
-                                                      .start_date = "2025-03-01", .name = "توقف قصير"});
-  const std::string late_rule = rows.group(course, {.instructor_id = person(rule, "علا"), .start_date = "2025-03-01",
-                                                    .pay_rule_set_at = "2025-05-20", .name = "قاعدة متأخرة"});
-  const std::string finished = rows.group(course, {.instructor_id = person(rule, "رنا"), .status = "completed",
-                                                   .start_date = "2025-03-01", .name = "منتهية"});
-  for (auto [group, from, to] : {std::tuple{paused, "2025-04-01", "2025-05-31"},
-                                 std::tuple{short_pause, "2025-04-02", "2025-04-30"}}) {
-    rows.exec("INSERT INTO group_pause(id, group_id, from_date, to_date, reason, created_at) "
-              "VALUES (?1 || ?2, ?1, ?2, ?3, 'x', 't')",
-              {group, from, to});
+  const std::string ends = rows.group(
+      course, {.instructor_id = person(rule), .start_date = "2025-03-15", .end_date = "2025-05-10", .name = "تنتهي"});
+  const std::string paused =
+      rows.group(course, {.instructor_id = person(rule, "منى"), .start_date = "2025-03-01", .name = "متوقفة"});
+  const std::string short_pause =
+      rows.group(course, {.instructor_id = person(rule, "هدى"), .start_date = "2025-03-01", .name = "توقف قصير"});
+  const std::string late_rule = rows.group(course, {.instructor_id = person(rule, "علا"),
+                                                    .start_date = "2025-03-01",
+                                                    .pay_rule_set_at = "2025-05-20",
+                                                    .name = "قاعدة متأخرة"});
+  const std::string finished = rows.group(
+      course,
+      {.instructor_id = person(rule, "رنا"), .status = "completed", .start_date = "2025-03-01", .name = "منتهية"});
+  for (auto [group, from, to] :
+       {std::tuple{paused, "2025-04-01", "2025-05-31"}, std::tuple{short_pause, "2025-04-02", "2025-04-30"}}) {
+    rows.exec(
+        "INSERT INTO group_pause(id, group_id, from_date, to_date, reason, created_at) "
+        "VALUES (?1 || ?2, ?1, ?2, ?3, 'x', 't')",
+        {group, from, to});
   }
   run("2025-06-15");
   auto months_of = [&](const std::string& group) {
@@ -162,11 +173,9 @@ TEST_F(PayAccrualTest, AMonthlyAmountOfZeroStaysDueAndWritesNothing) {
 }
 
 TEST_F(PayAccrualTest, SalariesAreEarnedMonthByMonthTheFirstProRated) {
-  rows.person({.full_name = "أمل", .kind = "staff", .salary_dh = 3100000,
-                                         .salary_start = "2025-03-15"});
+  rows.person({.full_name = "أمل", .kind = "staff", .salary_dh = 3100000, .salary_start = "2025-03-15"});
   rows.person({.full_name = "باسم", .salary_dh = 2000000, .salary_start = "2025-04-01"});
-  rows.person({.full_name = "جمال", .salary_dh = 600000,
-                                                .salary_start = "2025-01-01", .salary_set_at = "2025-03-20"});
+  rows.person({.full_name = "جمال", .salary_dh = 600000, .salary_start = "2025-01-01", .salary_set_at = "2025-03-20"});
   rows.person({.full_name = "دانة", .salary_dh = 500000, .salary_start = "2025-01-01", .status = "archived"});
   rows.person({.full_name = "هالة", .salary_dh = 500000, .salary_start = "2025-04-02"});
   rows.person({.full_name = "وليد", .salary_dh = 500000, .salary_start = "2025-13-01"});

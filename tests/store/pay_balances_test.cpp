@@ -30,8 +30,14 @@ class PayBalancesTest : public testing::Test {
   }
   NewEarning earning(const std::string& person, std::optional<std::string> group, std::int64_t amount,
                      std::string description = "x") {
-    return NewEarning{person, std::move(group), EarningSource::adjustment, "manual:" + std::to_string(++sources_),
-                      core::Dirhams(amount), std::move(description), "2025-03-01", core::kInstructorPayAccount};
+    return NewEarning{person,
+                      std::move(group),
+                      EarningSource::adjustment,
+                      "manual:" + std::to_string(++sources_),
+                      core::Dirhams(amount),
+                      std::move(description),
+                      "2025-03-01",
+                      core::kInstructorPayAccount};
   }
   std::string pay_by_transfer(const std::string& person, std::int64_t amount) {
     auto request = prepare_payout(db.store.conn, PayoutIn{person, core::Dirhams(amount), "transfer", "T-1", {}},
@@ -87,11 +93,11 @@ TEST_F(PayBalancesTest, ABalanceRowShowsTheGroupsTaughtNowAndEveryGroupEarnedIn)
   const std::string other = rows.person({.full_name = "خالد"});
   const std::string staff = rows.person({.full_name = "أمل", .kind = "staff"});
   const std::string open = rows.group(math, {.instructor_id = person, .pay_rule = " null ", .name = "ب"});
-  const std::string planned = rows.group(arabic, {.instructor_id = person, .status = "planned", .pay_rule = "  ",
-                                                  .name = "أ"});
+  const std::string planned =
+      rows.group(arabic, {.instructor_id = person, .status = "planned", .pay_rule = "  ", .name = "أ"});
   rows.group(math, {.instructor_id = person, .status = "completed", .name = "ج"});
-  const std::string cancelled = rows.group(math, {.instructor_id = other, .status = "cancelled", .pay_rule = "{bad",
-                                                  .name = "أ"});
+  const std::string cancelled =
+      rows.group(math, {.instructor_id = other, .status = "cancelled", .pay_rule = "{bad", .name = "أ"});
   rows.group(math, {.instructor_id = staff, .name = "د"});
   earn({earning(person, cancelled, 1000), earning(person, cancelled, -300), earning(person, open, 50),
         earning(staff, open, 10)});

@@ -1,9 +1,10 @@
 // Earnings on a real database: the group's rule in force, posting once per event with its entry,
 // shares of billed and collected money, the one-off amount at a group's start, cancellations of a
 // voided receipt's earnings and the pause of a reopened group.
+#include "core/pay_earnings.h"
+
 #include <gtest/gtest.h>
 
-#include "core/pay_earnings.h"
 #include "store/earnings.h"
 #include "store/ledger.h"
 #include "store/pay_balances.h"
@@ -42,10 +43,9 @@ class PayEarningsTest : public testing::Test {
     EXPECT_FALSE(done);
     return done ? std::string() : done.error().text();
   }
-  NewEarning earning(std::string person, std::string source_id, std::int64_t amount,
-                     std::string date = "2025-03-10") {
-    return NewEarning{std::move(person), std::nullopt, EarningSource::session, std::move(source_id),
-                      core::Dirhams(amount), "حصة", std::move(date), core::kInstructorPayAccount};
+  NewEarning earning(std::string person, std::string source_id, std::int64_t amount, std::string date = "2025-03-10") {
+    return NewEarning{std::move(person),     std::nullopt, EarningSource::session, std::move(source_id),
+                      core::Dirhams(amount), "حصة",        std::move(date),        core::kInstructorPayAccount};
   }
   std::int64_t owed(const std::string& person) { return owed_amount(db.store.conn, person).value().value(); }
 
@@ -78,8 +78,8 @@ TEST_F(PayEarningsTest, AGroupFollowsItsOwnRuleOrElseItsInstructorsDefault) {
   EXPECT_FALSE(*unknown);
 
   auto set_at = [&](std::string stored) {
-    auto pay = load_group_pay_rule(db.store.conn,
-                                   rows.group(course, {.instructor_id = hourly, .pay_rule_set_at = stored}));
+    auto pay =
+        load_group_pay_rule(db.store.conn, rows.group(course, {.instructor_id = hourly, .pay_rule_set_at = stored}));
     return pay.value()->rule_set_at;
   };
   EXPECT_EQ(set_at("2025-05-10T09:00:00.000Z"), d("2025-05-10"));
@@ -165,24 +165,23 @@ TEST_F(PayEarningsTest, BilledAndCollectedSharesFollowTheGroupsRule) {
   };
 
   committed([&](WriteTx& tx) -> StoreResult<void> {
-    for (const BilledCharge& charge : {billed(billed_group, billed_charge, "course", 100000),
-                                       billed(billed_group, fee_charge, "fee_item", 100000),
-                                       billed(collected_group, collected_charge, "monthly", 12345),
-                                       BilledCharge{std::nullopt, "c0", "course", core::Dirhams(5), "x", student,
-                                                    d("2025-03-01")}}) {
+    for (const BilledCharge& charge :
+         {billed(billed_group, billed_charge, "course", 100000), billed(billed_group, fee_charge, "fee_item", 100000),
+          billed(collected_group, collected_charge, "monthly", 12345),
+          BilledCharge{std::nullopt, "c0", "course", core::Dirhams(5), "x", student, d("2025-03-01")}}) {
       if (auto done = earn_on_charge(tx, charge); !done) return done;
     }
     const std::string what = "دفعة الإيصال A-000001";
-    for (const auto& [allocation, installment, amount] :
-         {std::tuple{allocations[0], billed_installment, 50000}, std::tuple{allocations[1], collected_installment, 12345}}) {
+    for (const auto& [allocation, installment, amount] : {std::tuple{allocations[0], billed_installment, 50000},
+                                                          std::tuple{allocations[1], collected_installment, 12345}}) {
       if (auto done = earn_on_installment(tx, allocation, installment, core::Dirhams(amount), what, "علي الطالب",
                                           d("2025-03-02"));
           !done) {
         return done;
       }
     }
-    if (auto done = earn_on_installment(tx, fee_installment, fee_installment, core::Dirhams(100), what, "علي",
-                                        d("2025-03-02"));
+    if (auto done =
+            earn_on_installment(tx, fee_installment, fee_installment, core::Dirhams(100), what, "علي", d("2025-03-02"));
         !done) {
       return done;
     }
@@ -204,12 +203,13 @@ TEST_F(PayEarningsTest, BilledAndCollectedSharesFollowTheGroupsRule) {
 }
 
 TEST_F(PayEarningsTest, AFixedAmountAtTheStartIsEarnedOncePerGroupAndInstructor) {
-  const std::string first = rows.person({.default_pay_rule = R"({"amount":50000,"kind":"fixed","when":"on_group_start"})"});
-  const std::string second = rows.person({.full_name = "خالد",
-                                          .default_pay_rule = R"({"amount":30000,"kind":"fixed","when":"on_group_start"})"});
+  const std::string first =
+      rows.person({.default_pay_rule = R"({"amount":50000,"kind":"fixed","when":"on_group_start"})"});
+  const std::string second = rows.person(
+      {.full_name = "خالد", .default_pay_rule = R"({"amount":30000,"kind":"fixed","when":"on_group_start"})"});
   const std::string group = rows.group(course, {.instructor_id = first});
-  const std::string monthly = rows.group(
-      course, {.instructor_id = first, .pay_rule = R"({"amount":50000,"kind":"fixed","when":"monthly"})"});
+  const std::string monthly =
+      rows.group(course, {.instructor_id = first, .pay_rule = R"({"amount":50000,"kind":"fixed","when":"monthly"})"});
   const std::string nobody = rows.group(course, {});
   auto start = [&](const std::string& id) {
     committed([&](WriteTx& tx) { return earn_fixed_at_group_start(tx, id, d("2025-03-05")); });
@@ -250,8 +250,8 @@ TEST_F(PayEarningsTest, VoidingAReceiptCancelsItsEarningsOncePerTag) {
   ASSERT_EQ(owed(person), 7500);
   // Earnings on a charge are not the payment's and stay.
   committed([&](WriteTx& tx) {
-    return post_instructor_earning(tx, NewEarning{person, group, EarningSource::charge, charge, core::Dirhams(900),
-                                                  "x", "2025-03-01", core::kInstructorPayAccount});
+    return post_instructor_earning(tx, NewEarning{person, group, EarningSource::charge, charge, core::Dirhams(900), "x",
+                                                  "2025-03-01", core::kInstructorPayAccount});
   });
 
   committed([&](WriteTx& tx) -> StoreResult<void> {
@@ -268,7 +268,9 @@ TEST_F(PayEarningsTest, VoidingAReceiptCancelsItsEarningsOncePerTag) {
   });
   EXPECT_EQ(owed(person), 900);
   EXPECT_EQ(db.texts("SELECT substr(source_id, 1, instr(source_id, ':')) || ' ' || amount_dh || ' ' || "
-                     "coalesce(group_id = '" + group + "', 0) || ' ' || description_ar FROM instructor_earning "
+                     "coalesce(group_id = '" +
+                     group +
+                     "', 0) || ' ' || description_ar FROM instructor_earning "
                      "WHERE source = 'adjustment' ORDER BY rowid"),
             (std::vector<std::string>{"void: -5000 1 إلغاء الإيصال A-000001 — علي الطالب",
                                       "void: -1500 1 إلغاء الإيصال A-000001 — علي الطالب",
@@ -287,8 +289,8 @@ TEST_F(PayEarningsTest, ReopeningAFinishedMonthlyGroupRecordsTheMonthsItStoodSti
   const std::string person = rows.person({.default_pay_rule = monthly_rule});
   const std::string hourly = rows.person({.full_name = "خالد", .default_pay_rule = R"({"kind":"per_hour","rate":1})"});
   const std::string group = rows.group(course, {.instructor_id = person, .start_date = "2025-01-10"});
-  const std::string late_rule = rows.group(
-      course, {.instructor_id = person, .start_date = "2025-01-10", .pay_rule_set_at = "2025-02-03"});
+  const std::string late_rule =
+      rows.group(course, {.instructor_id = person, .start_date = "2025-01-10", .pay_rule_set_at = "2025-02-03"});
   const std::string other = rows.group(course, {.instructor_id = hourly});
   const std::string nobody = rows.group(course, {.pay_rule = monthly_rule});
   committed([&](WriteTx& tx) -> StoreResult<void> {
@@ -308,12 +310,14 @@ TEST_F(PayEarningsTest, ReopeningAFinishedMonthlyGroupRecordsTheMonthsItStoodSti
   reopen(late_rule, "2025-03-02");
   reopen(other, "2025-07-05");
   reopen(nobody, "2025-07-05");
-  EXPECT_EQ(db.texts("SELECT (group_id = '" + group + "') || ' ' || from_date || ' ' || to_date || ' ' || reason "
+  EXPECT_EQ(db.texts("SELECT (group_id = '" + group +
+                     "') || ' ' || from_date || ' ' || to_date || ' ' || reason "
                      "FROM group_pause ORDER BY rowid"),
             (std::vector<std::string>{"1 2025-04-01 2025-06-30 المجموعة كانت منتهية",
                                       "0 2025-02-03 2025-02-28 المجموعة كانت منتهية"}));
   EXPECT_EQ(db.count("SELECT count(*) FROM change_journal WHERE entity = 'group_pause' AND op = 'insert' AND "
-                     "fields = '{\"from\":\"2025-04-01\",\"group_id\":\"" + group + "\",\"to\":\"2025-06-30\"}'"),
+                     "fields = '{\"from\":\"2025-04-01\",\"group_id\":\"" +
+                     group + "\",\"to\":\"2025-06-30\"}'"),
             1);
 }
 

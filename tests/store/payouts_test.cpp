@@ -45,7 +45,9 @@ class PayoutsTest : public testing::Test {
     if (!committed) return std::unexpected(committed.error());
     return request->payout_id;
   }
-  PayoutIn cash(std::int64_t amount, const std::string& who) { return PayoutIn{who, core::Dirhams(amount), "cash", {}, {}}; }
+  PayoutIn cash(std::int64_t amount, const std::string& who) {
+    return PayoutIn{who, core::Dirhams(amount), "cash", {}, {}};
+  }
 
   test::TestStore db;
   test::PayRows rows{db.store.conn};
@@ -110,22 +112,24 @@ TEST_F(PayoutsTest, APayoutTakesWhatIsOwedOffWithItsEntryVoucherAndRows) {
   EXPECT_EQ(load_payout(db.store.conn, *second).value()->owed_after, 0);
   EXPECT_EQ(owed_amount(db.store.conn, person).value(), 0);
 
-  EXPECT_EQ(db.texts("SELECT e.kind || ' ' || e.business_date || ' ' || e.memo_ar || ' ' || l.account_code || ' ' || "
-                     "l.debit_dh || ' ' || l.credit_dh || ' ' || coalesce(l.money_account_id, '-') || ' ' || "
-                     "(l.instructor_id = p.instructor_id) FROM payout p JOIN journal_entry e ON e.id = p.journal_entry_id "
-                     "JOIN journal_line l ON l.entry_id = e.id WHERE p.id = '" + *first + "' ORDER BY l.line_no"),
-            (std::vector<std::string>{"payout 2025-03-10 صرف مستحقات المدرّب سالم 2100 25000 0 - 1",
-                                      "payout 2025-03-10 صرف مستحقات المدرّب سالم 1100 0 25000 cash-main 1"}));
-  EXPECT_EQ(db.texts("SELECT d.payload FROM payout p JOIN document d ON d.id = p.document_id WHERE p.id = '" + *first +
-                     "'"),
-            std::vector<std::string>{R"({"amount_dh":25000,"instructor_id":")" + person +
-                                     R"(","instructor_name":"سالم","issued_by_name":"منى المحاسبة","job_title":"مدرّس",)"
-                                     R"("kind":"instructor","method":"cash","note":null,"owed_after_dh":35000,)"
-                                     R"("owed_before_dh":60000,"paid_at":")" + view.paid_at +
-                                     R"(","transfer_ref":"REF-9"})"});
-  EXPECT_EQ(db.texts("SELECT fields FROM change_journal WHERE entity = 'payout' AND entity_id = '" + *first + "'"),
-            std::vector<std::string>{R"({"amount_dh":25000,"instructor_id":")" + person +
-                                     R"(","serial":"P-A-000001"})"});
+  EXPECT_EQ(
+      db.texts("SELECT e.kind || ' ' || e.business_date || ' ' || e.memo_ar || ' ' || l.account_code || ' ' || "
+               "l.debit_dh || ' ' || l.credit_dh || ' ' || coalesce(l.money_account_id, '-') || ' ' || "
+               "(l.instructor_id = p.instructor_id) FROM payout p JOIN journal_entry e ON e.id = p.journal_entry_id "
+               "JOIN journal_line l ON l.entry_id = e.id WHERE p.id = '" +
+               *first + "' ORDER BY l.line_no"),
+      (std::vector<std::string>{"payout 2025-03-10 صرف مستحقات المدرّب سالم 2100 25000 0 - 1",
+                                "payout 2025-03-10 صرف مستحقات المدرّب سالم 1100 0 25000 cash-main 1"}));
+  EXPECT_EQ(
+      db.texts("SELECT d.payload FROM payout p JOIN document d ON d.id = p.document_id WHERE p.id = '" + *first + "'"),
+      std::vector<std::string>{R"({"amount_dh":25000,"instructor_id":")" + person +
+                               R"(","instructor_name":"سالم","issued_by_name":"منى المحاسبة","job_title":"مدرّس",)"
+                               R"("kind":"instructor","method":"cash","note":null,"owed_after_dh":35000,)"
+                               R"("owed_before_dh":60000,"paid_at":")" +
+                               view.paid_at + R"(","transfer_ref":"REF-9"})"});
+  EXPECT_EQ(
+      db.texts("SELECT fields FROM change_journal WHERE entity = 'payout' AND entity_id = '" + *first + "'"),
+      std::vector<std::string>{R"({"amount_dh":25000,"instructor_id":")" + person + R"(","serial":"P-A-000001"})"});
   EXPECT_EQ(db.texts("SELECT action || ' ' || summary_ar FROM activity_log WHERE entity = 'payout' ORDER BY rowid"),
             (std::vector<std::string>{"payout صرف 25.000 للمدرّب سالم — سند P-A-000001",
                                       "payout صرف 35.000 للمدرّب سالم — سند P-A-000002"}));
@@ -145,7 +149,8 @@ TEST_F(PayoutsTest, StaffOwedNothingOrLessAreRefusedAndTransfersSkipTheFundsChec
   auto paid = pay(PayoutIn{staff, core::Dirhams(250), "transfer", " T-77 ", " شهر مارس "});
   ASSERT_TRUE(paid) << paid.error().display();
   EXPECT_EQ(db.texts("SELECT p.money_account_id || ' ' || p.transfer_ref || ' ' || p.note || ' ' || e.memo_ar FROM "
-                     "payout p JOIN journal_entry e ON e.id = p.journal_entry_id WHERE p.id = '" + *paid + "'"),
+                     "payout p JOIN journal_entry e ON e.id = p.journal_entry_id WHERE p.id = '" +
+                     *paid + "'"),
             std::vector<std::string>{"bank-main T-77 شهر مارس صرف مستحقات الموظف أمل"});
 
   const std::string overpaid = rows.person({.full_name = "خالد"});

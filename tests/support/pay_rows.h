@@ -51,8 +51,9 @@ class PayRows {
         p.full_name, p.default_pay_rule, p.status, p.kind, p.job_title, p.salary_dh, p.salary_start, p.salary_set_at);
   }
   std::string course(std::string_view name = "الرياضيات") {
-    return insert("INSERT INTO course(id, name, pricing_type, default_price_dh, created_at) VALUES (?1, ?2, 'fixed', 0, ?3)",
-                  name, kAt);
+    return insert(
+        "INSERT INTO course(id, name, pricing_type, default_price_dh, created_at) VALUES (?1, ?2, 'fixed', 0, ?3)",
+        name, kAt);
   }
   std::string group(std::string_view course_id, const GroupSpec& g) {
     return insert(
@@ -112,9 +113,9 @@ class PayRows {
         student_id, document, total, kAt, entry());
     std::vector<std::string> ids;
     for (const auto& [installment_id, amount] : allocations) {
-      ids.push_back(insert(
-          "INSERT INTO payment_allocation(id, payment_id, installment_id, amount_dh) VALUES (?1, ?2, ?3, ?4)", id,
-          installment_id, amount));
+      ids.push_back(
+          insert("INSERT INTO payment_allocation(id, payment_id, installment_id, amount_dh) VALUES (?1, ?2, ?3, ?4)",
+                 id, installment_id, amount));
     }
     return {id, ids};
   }

@@ -52,7 +52,9 @@ std::expected<std::vector<PlannedInstallment>, QuoteError> build_installment_pla
   if (plan.kind == PlanChoice::Kind::full) return std::vector<PlannedInstallment>{{first_due, 1, amount}};
   const std::uint32_t count = plan.count;
   if (count < 1 || count > kMostInstallments) return std::unexpected(QuoteError{QuoteError::Kind::bad_plan});
-  if (amount.value() < static_cast<std::int64_t>(count)) return std::unexpected(QuoteError{QuoteError::Kind::too_small, count, amount});
+  if (amount.value() < static_cast<std::int64_t>(count)) {
+    return std::unexpected(QuoteError{QuoteError::Kind::too_small, count, amount});
+  }
   std::int64_t base = amount.value() / count;
   if (base >= kDinar) base -= base % kDinar;
   // (count - 1) × base never exceeds the amount, so the last share cannot overflow.

@@ -75,8 +75,13 @@ StoreResult<std::string> post_charge(WriteTx& tx, const NewCharge& charge) {
 
   // Only what the group teaches earns percent-billed pay; fee items never do.
   if (charge.kind != core::ChargeKind::fee_item) {
-    BilledCharge billed{charge.group_id,   id, std::string(core::charge_kind_text(charge.kind)), *net, charge.label,
-                        charge.student_id, charge.posting_date};
+    BilledCharge billed{.group_id = charge.group_id,
+                        .charge_id = id,
+                        .kind = std::string(core::charge_kind_text(charge.kind)),
+                        .net = *net,
+                        .label = charge.label,
+                        .student_id = charge.student_id,
+                        .business_date = charge.posting_date};
     if (auto earned = earn_on_charge(tx, billed); !earned) return std::unexpected(earned.error());
   }
   if (auto applied = apply_student_credit(tx, charge.student_id, charge.posting_date); !applied) {

@@ -60,7 +60,9 @@ std::vector<core::JournalLine> payment_lines(const PaymentIn& payment, const Che
 Fields receipt_payload(const PaymentIn& payment, const std::string& student_name,
                        const std::vector<PaymentShare>& shares, core::Dirhams remainder) {
   FieldValue::List allocations;
-  for (const PaymentShare& share : shares) allocations.emplace_back(Fields{{"amount_dh", share.amount_dh}, {"label", share.label}});
+  for (const PaymentShare& share : shares) {
+    allocations.emplace_back(Fields{{"amount_dh", share.amount_dh}, {"label", share.label}});
+  }
   return Fields{{"allocations", std::move(allocations)},
                 {"amount_dh", payment.amount},
                 {"credit_dh", remainder},

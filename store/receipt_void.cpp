@@ -68,6 +68,37 @@ StoreResult<void> take_back_batch(WriteTx& tx, const CreditBatch& batch, const c
   return {};
 }
 
+// Today must be open, and a cash box must still hold the money on today and every later day.
+StoreResult<void> check_void_allowed(WriteTx& tx, const VoidedPayment& payment, const core::CalendarDate& today) {
+  if (auto open = check_posting_date(tx, core::format_date(today)); !open) return std::unexpected(open.error());
+  return check_account_funds(tx.conn(), payment.money_account_id, payment.amount_dh, today);
+}
+
+// Mirrors the payment's entry and marks the payment and its receipt void.
+StoreResult<void> reverse_payment(WriteTx& tx, const ReceiptVoid& request, const VoidedPayment& payment,
+                                  const core::CalendarDate& today) {
+  auto reversal =
+      post_reversal(tx, payment.journal_entry_id, "إلغاء: " + request.reason, today, request.approval_id);
+  if (!reversal) return std::unexpected(reversal.error());
+  auto marked = exec_journaled(tx, "UPDATE payment SET status = 'void', void_entry_id = ?2 WHERE id = ?1",
+                               {request.payment_id, reversal->id}, "payment", request.payment_id, JournalOp::Void,
+                               Fields{{"reason", request.reason}});
+  if (!marked) return std::unexpected(marked.error());
+  return void_document(tx, payment.document_id, request.reason, request.approval_id);
+}
+
+// Credit this payment created that the student no longer holds (spent on dues or refunded) must
+// come back before the payment's own reversal takes the whole of it away.
+StoreResult<void> take_back_spent_credit(WriteTx& tx, const VoidedPayment& payment, const core::CalendarDate& today,
+                                         const std::optional<std::string>& approval_id) {
+  auto credit = student_credit_balance(tx.conn(), payment.student_id);
+  if (!credit) return std::unexpected(credit.error());
+  auto shortfall = money_checked(core::checked_sub(payment.credit_dh, *credit));
+  if (!shortfall) return std::unexpected(shortfall.error());
+  if (shortfall->value() < 1) return {};
+  return void_payment_effects(tx, payment.student_id, *shortfall, today, approval_id);
+}
+
 StoreResult<void> log_void(WriteTx& tx, std::string_view payment_id, const VoidedPayment& payment,
                            const ReceiptVoid& request) {
   struct Names {
@@ -112,37 +143,16 @@ StoreResult<void> void_receipt(WriteTx& tx, const ReceiptVoid& request) {
   auto payment = load_valid_payment(tx.conn(), request.payment_id);
   if (!payment) return std::unexpected(payment.error());
   const core::CalendarDate today = tx_business_date(tx);
-  const std::string today_text = core::format_date(today);
-  if (auto open = check_posting_date(tx, today_text); !open) return std::unexpected(open.error());
-  if (auto funds = check_account_funds(tx.conn(), payment->money_account_id, payment->amount_dh, today); !funds) {
-    return std::unexpected(funds.error());
-  }
-
-  // Credit this payment created that the student no longer holds must come back from the dues
-  // it was spent on before the payment's own entry takes it away.
-  auto credit = student_credit_balance(tx.conn(), payment->student_id);
-  if (!credit) return std::unexpected(credit.error());
-  auto shortfall = money_checked(core::checked_sub(payment->credit_dh, *credit));
-  if (!shortfall) return std::unexpected(shortfall.error());
   const std::optional<std::string> approval = request.approval_id;
-  if (shortfall->value() >= 1) {
-    if (auto back = void_payment_effects(tx, payment->student_id, *shortfall, today, approval); !back) {
-      return std::unexpected(back.error());
-    }
+  if (auto allowed = check_void_allowed(tx, *payment, today); !allowed) return std::unexpected(allowed.error());
+  if (auto back = take_back_spent_credit(tx, *payment, today, approval); !back) return std::unexpected(back.error());
+  if (auto reversed = reverse_payment(tx, request, *payment, today); !reversed) {
+    return std::unexpected(reversed.error());
   }
-
-  auto reversal = post_reversal(tx, payment->journal_entry_id, "إلغاء: " + request.reason, today, approval);
-  if (!reversal) return std::unexpected(reversal.error());
-  auto marked = exec_journaled(tx, "UPDATE payment SET status = 'void', void_entry_id = ?2 WHERE id = ?1",
-                               {request.payment_id, reversal->id}, "payment", request.payment_id, JournalOp::Void,
-                               Fields{{"reason", request.reason}});
-  if (!marked) return std::unexpected(marked.error());
-  if (auto voided = void_document(tx, payment->document_id, request.reason, request.approval_id); !voided) {
-    return std::unexpected(voided.error());
-  }
-  if (auto unearned = reverse_payment_earnings(tx, request.payment_id, today_text); !unearned) {
+  if (auto unearned = reverse_payment_earnings(tx, request.payment_id, core::format_date(today)); !unearned) {
     return std::unexpected(unearned.error());
   }
+  // Credit taken back beyond the shortfall, and any credit held, settles the dues reopened.
   if (auto applied = apply_student_credit(tx, payment->student_id, today); !applied) {
     return std::unexpected(applied.error());
   }

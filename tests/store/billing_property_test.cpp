@@ -99,7 +99,8 @@ class BillingProperty : public BillingTest {
 
   void pay_one() {
     const bool cash = pick(2) == 0;
-    auto paid = pay(any(students_), 1 + pick(80000), cash ? "cash" : "transfer", cash ? std::nullopt : std::optional<std::string>("T"));
+    auto paid = pay(any(students_), 1 + pick(80000), cash ? "cash" : "transfer",
+                    cash ? std::nullopt : std::optional<std::string>("T"));
     ASSERT_TRUE(paid) << paid.error().display();
     payments_.push_back(paid->payment_id);
   }

@@ -51,7 +51,7 @@ TEST_F(EnrollmentTest, AFixedPriceCourseInInstalmentsWithFeeItemsOnTheirOwn) {
   EXPECT_EQ(texts("SELECT summary_ar FROM activity_log WHERE action = 'enroll'"),
             std::vector<std::string>{"تسجيل في إنجليزي — مسائي بمبلغ 110.000"});
   EXPECT_EQ(texts("SELECT fields FROM change_journal WHERE entity = 'enrollment'"),
-            std::vector<std::string>{"{\"group_id\":\"" + g + "\",\"monthly_discount_bp\":null,\"monthly_discount_dh\":null}"});
+            std::vector<std::string>{R"({"group_id":")" + g + R"(","monthly_discount_bp":null,"monthly_discount_dh":null})"});
   expect_books_balance();
 }
 
@@ -79,7 +79,8 @@ TEST_F(EnrollmentTest, AMonthlyGroupIsChargedItsFirstMonth) {
               std::vector<std::string>{c.label});
     EXPECT_EQ(count("SELECT count(*) FROM installment WHERE student_id = ?1 AND due_date = ?2", {who, c.first_due}), 1);
   }
-  EXPECT_EQ(texts("SELECT DISTINCT account_code || '' FROM journal_line WHERE credit_dh > 0"), std::vector<std::string>{"4150"});
+  EXPECT_EQ(texts("SELECT DISTINCT account_code || '' FROM journal_line WHERE credit_dh > 0"),
+            std::vector<std::string>{"4150"});
 }
 
 TEST_F(EnrollmentTest, AnApprovedDiscountIsRecordedAndRepeatedMonthlyOnlyWhenPickedAsSuch) {
@@ -205,7 +206,10 @@ TEST_F(EnrollmentTest, RefusalsComeInOrderAndWriteNothing) {
       {"an unknown student", with(open, [](store::EnrollIn& in) { in.student_id = "no-such-student"; }),
        "لم يُعثر على الطالب.", std::nullopt},
       {"a first payment that fails rolls everything back",
-       with(open, [](store::EnrollIn& in) { in.first_payment = store::FirstPaymentIn{core::Dirhams(100), "transfer", " "}; }),
+       with(open,
+            [](store::EnrollIn& in) {
+              in.first_payment = store::FirstPaymentIn{core::Dirhams(100), "transfer", " "};
+            }),
        "اكتب رقم الحوالة أو مرجعها.", "transfer_ref"},
   };
   for (const Case& c : cases) {

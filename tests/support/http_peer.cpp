@@ -92,7 +92,7 @@ bool HttpPeer::fill() {
   }
 }
 
-std::optional<HttpReply> HttpPeer::read_reply() {
+std::optional<HttpReply> HttpPeer::read_reply(bool to_head_request) {
   size_t end;
   while ((end = buffer_.find("\r\n\r\n")) == std::string::npos) {
     if (!fill()) return std::nullopt;
@@ -102,7 +102,7 @@ std::optional<HttpReply> HttpPeer::read_reply() {
   buffer_.erase(0, end + 4);
   if (reply.head.size() < 12 || !reply.head.starts_with("HTTP/1.1 ")) return std::nullopt;
   reply.status = std::atoi(reply.head.c_str() + 9);
-  size_t length = static_cast<size_t>(std::strtoull(reply.field("Content-Length").c_str(), nullptr, 10));
+  size_t length = to_head_request ? 0 : static_cast<size_t>(std::strtoull(reply.field("Content-Length").c_str(), nullptr, 10));
   while (buffer_.size() < length) {
     if (!fill()) return std::nullopt;
   }

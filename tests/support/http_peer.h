@@ -33,9 +33,9 @@ class HttpPeer {
   bool send_all(std::string_view bytes);
   // Whether bytes (or the end) are waiting to be read, without waiting for them.
   bool has_input() const;
-  // Reads one answer, its body by Content-Length; none when the connection ends first or the
-  // guard runs out.
-  std::optional<HttpReply> read_reply();
+  // Reads one answer, its body by Content-Length (none for an answer to HEAD); nothing when the
+  // connection ends first or the guard runs out.
+  std::optional<HttpReply> read_reply(bool to_head_request = false);
   // After an answer: true when the server ends the connection (end of stream or reset).
   bool ended_by_server();
 

@@ -114,7 +114,11 @@ struct HttpBridge::Impl : HttpService {
     // A page of another site may reach this port by a name that resolves here: only the exact
     // loopback address and port are served.
     if (head.single("Host") != std::optional<std::string_view>(host)) return empty_answer(403);
-    if (head.method == "GET" || head.method == "HEAD") return std::nullopt;
+    if (head.method == "GET" || head.method == "HEAD") {
+      // Only a keyed call may make the server hold a body.
+      bool body = head.count("Transfer-Encoding") > 0 || head.single("Content-Length").value_or("0") != "0";
+      return body ? std::optional(empty_answer(400)) : std::nullopt;
+    }
     if (head.method != "POST") return HttpAnswer{405, {{"Allow", "GET, HEAD, POST"}}, {}};
     if (!head.path.starts_with(kCallPrefix)) return empty_answer(404);
     // The key is compared as the bytes sent: Z85 holds "%", and no decoding may make another

@@ -135,6 +135,8 @@ class ServedProgram {
 class ServedBridge : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(program_.serving()) << "serving line: " << program_.line() << program_.standard_error(); }
+  // Connections a test leaves open: they are still open when the program is stopped.
+  std::vector<std::unique_ptr<HttpPeer>> held_;
   ServedProgram program_;
 };
 
@@ -159,24 +161,32 @@ TEST(ServedBridgeKey, TheKeyIsComparedAsTheBytesSentEvenWhenItHoldsPercentEscape
 }
 
 TEST_F(ServedBridge, ChecksHostAndKeyBeforeReadingAnyBody) {
-  const std::string heads[] = {
-      // no key, a chunked body announced
-      http_request("POST", "/ipc/app_info", program_.port(), "Transfer-Encoding: chunked\r\n"),
-      // no key, 60 MB announced
-      http_request("POST", "/ipc/app_info", program_.port(), "Content-Length: 60000000\r\n"),
-      // the key, but a foreign Host
-      "POST /ipc/app_info HTTP/1.1\r\nHost: localhost:" + std::to_string(program_.port()) +
-          "\r\nZuvo-Bridge-Key: " + program_.key() + "\r\nContent-Length: 60000000\r\n\r\n",
+  struct Case {
+    std::string head;
+    int status;
   };
-  for (const std::string& head : heads) {
+  const Case cases[] = {
+      // no key, a chunked body announced
+      {http_request("POST", "/ipc/app_info", program_.port(), "Transfer-Encoding: chunked\r\n"), 403},
+      // no key, 60 MB announced
+      {http_request("POST", "/ipc/app_info", program_.port(), "Content-Length: 60000000\r\n"), 403},
+      // the key, but a foreign Host
+      {"POST /ipc/app_info HTTP/1.1\r\nHost: localhost:" + std::to_string(program_.port()) +
+           "\r\nZuvo-Bridge-Key: " + program_.key() + "\r\nContent-Length: 60000000\r\n\r\n",
+       403},
+      // a page request, which needs no key, carrying a body
+      {http_request("GET", "/", program_.port(), "Content-Length: 60000000\r\n"), 400},
+      {http_request("GET", "/", program_.port(), "Transfer-Encoding: chunked\r\n"), 400},
+  };
+  for (const Case& c : cases) {
     HttpPeer peer(program_.port());
-    ASSERT_TRUE(peer.send_all(head));
+    ASSERT_TRUE(peer.send_all(c.head));
     // Not one body byte is sent: the refusal must come on the head alone.
     auto reply = peer.read_reply();
-    ASSERT_TRUE(reply) << head;
-    EXPECT_EQ(reply->status, 403) << head;
-    EXPECT_EQ(reply->body, "") << head;
-    EXPECT_TRUE(peer.ended_by_server()) << head;
+    ASSERT_TRUE(reply) << c.head;
+    EXPECT_EQ(reply->status, c.status) << c.head;
+    EXPECT_EQ(reply->body, "") << c.head;
+    EXPECT_TRUE(peer.ended_by_server()) << c.head;
   }
   std::string errors = program_.standard_error();
   size_t lines = 0;
@@ -233,7 +243,7 @@ TEST_F(ServedBridge, RefusesABodyPastTheLimitAsSoonAsItGetsThere) {
 }
 
 TEST_F(ServedBridge, AnswersCallsWhileHundredsOfIdleAndStalledConnectionsAreOpen) {
-  std::vector<std::unique_ptr<HttpPeer>> held;
+  std::vector<std::unique_ptr<HttpPeer>>& held = held_;
   for (int i = 0; i < 200; ++i) held.push_back(std::make_unique<HttpPeer>(program_.port()));  // silent
   for (int i = 0; i < 60; ++i) {  // a head begun and never finished
     held.push_back(std::make_unique<HttpPeer>(program_.port()));

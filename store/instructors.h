@@ -32,7 +32,7 @@ struct Instructor {
   std::string phone;  // empty when none is stored
   std::optional<std::string> job_title;
   std::optional<std::string> specialties;
-  core::PayRule default_pay_rule;      // a stored text that is no valid rule reads as the default rule
+  core::PayRule default_pay_rule;     // a stored text that is no valid rule reads as the default rule
   std::optional<SalaryTerms> salary;  // present only when both the amount and the start are stored
   std::string status;
 };

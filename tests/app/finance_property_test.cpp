@@ -76,11 +76,12 @@ class MoneyRun {
                                                   {"phone", "0912345678"},
                                                   {"default_pay_rule", {{"kind", "per_session"}, {"rate", 5000}}}}}});
     ASSERT_TRUE(teacher.ok) << teacher;
-    Reply clerk = c_.call("instructor_save", {{"input",
-                                               {{"kind", "staff"},
-                                                {"full_name", "أمل الموظفة"},
-                                                {"phone", "0922345678"},
-                                                {"salary", {{"amount", 900000}, {"start_date", core::format_date(first_)}}}}}});
+    Reply clerk =
+        c_.call("instructor_save", {{"input",
+                                     {{"kind", "staff"},
+                                      {"full_name", "أمل الموظفة"},
+                                      {"phone", "0922345678"},
+                                      {"salary", {{"amount", 900000}, {"start_date", core::format_date(first_)}}}}}});
     ASSERT_TRUE(clerk.ok) << clerk;
     people_ = {teacher.json["id"], clerk.json["id"]};
     owed_[people_[0]] = 0;
@@ -219,10 +220,11 @@ class MoneyRun {
     for (const Json& row : c_.ok("instructor_balances").json) {
       const std::string id = row["instructor_id"];
       EXPECT_EQ(row["owed"].get<std::int64_t>(), owed_[id]) << id;
-      EXPECT_EQ(c_.app.count("SELECT coalesce(sum(credit_dh - debit_dh), 0) FROM journal_line WHERE account_code = 2100 "
-                             "AND instructor_id = ?1",
-                             {id}),
-                owed_[id])
+      EXPECT_EQ(
+          c_.app.count("SELECT coalesce(sum(credit_dh - debit_dh), 0) FROM journal_line WHERE account_code = 2100 "
+                       "AND instructor_id = ?1",
+                       {id}),
+          owed_[id])
           << id;
       owed_total += owed_[id];
     }

@@ -59,7 +59,6 @@ TEST(HourlyTask, FailedPassesAreReportedAndABrokenLockSilencesThem) {
   EXPECT_EQ(err.find("poisoned"), std::string::npos);
 }
 
-
 // The instants of the passes of one task, on the steady clock.
 std::mutex pass_times_mutex;
 std::vector<std::chrono::steady_clock::time_point> pass_times;
@@ -104,13 +103,16 @@ TEST(HourlyTask, APassRunsThePayAccrualAndAFailedRunLeavesNothingButItsLine) {
     test::PayRows rows(store->conn);
     const std::string person = rows.person({.default_pay_rule = R"({"kind":"per_session","rate":15000})"});
     rows.session(rows.group(rows.course(), {.instructor_id = person}), "2025-03-10");
-    rows.exec("CREATE TEMP TRIGGER sessions_frozen BEFORE UPDATE ON session BEGIN SELECT RAISE(ABORT, 'sessions are frozen'); END");
+    rows.exec(
+        "CREATE TEMP TRIGGER sessions_frozen BEFORE UPDATE ON session BEGIN SELECT RAISE(ABORT, 'sessions are "
+        "frozen'); END");
   }
   accrual_passes = 0;
   testing::internal::CaptureStderr();
   spawn_hourly_task(app.shell(), counted_accrual, std::chrono::milliseconds(5));
   ASSERT_TRUE(wait_until([] { return accrual_passes >= 2; }));
-  EXPECT_EQ(app.count("SELECT count(*) FROM session WHERE status = 'held'"), 0);  // a command gets the lock between passes
+  EXPECT_EQ(app.count("SELECT count(*) FROM session WHERE status = 'held'"),
+            0);  // a command gets the lock between passes
   {
     auto store = app.store();
     ASSERT_TRUE(store->conn.exec("DROP TRIGGER temp.sessions_frozen"));

@@ -16,7 +16,9 @@ namespace {
 using Strings = std::vector<std::string>;
 
 Json per_hour(std::int64_t rate) { return {{"kind", "per_hour"}, {"rate", rate}}; }
-Json fixed(std::int64_t amount, std::string_view when) { return {{"amount", amount}, {"kind", "fixed"}, {"when", when}}; }
+Json fixed(std::int64_t amount, std::string_view when) {
+  return {{"amount", amount}, {"kind", "fixed"}, {"when", when}};
+}
 
 // Opens (or reopens) a group the way the status change does, in one write.
 void open_group(PayCentre& c, const std::string& group_id) {
@@ -97,36 +99,39 @@ TEST(PayEarningsFlow, FixedPayIsEarnedAtTheStartOrEachMonthSkippingTheMonthsAGro
             (Strings{"50000|fixed|مبلغ ثابت — شهر أبريل 2025", "50000|fixed|مبلغ ثابت — شهر مارس 2025"}));
 
   // Completed in April and reopened on 5 July: May and June stood still; July is due again.
-  c.with_rows([&](PayRows& rows) { rows.exec("UPDATE class_group SET status = 'completed' WHERE id = ?1", {monthly_group}); });
+  c.with_rows(
+      [&](PayRows& rows) { rows.exec("UPDATE class_group SET status = 'completed' WHERE id = ?1", {monthly_group}); });
   c.set_today("2025-07-05");
   open_group(c, monthly_group);
   c.accrue();
   EXPECT_EQ(c.app.texts("SELECT from_date || ' ' || to_date FROM group_pause"), Strings{"2025-05-01 2025-06-30"});
-  EXPECT_EQ(c.earnings(monthly), (Strings{"50000|fixed|مبلغ ثابت — شهر يوليو 2025",
-                                          "50000|fixed|مبلغ ثابت — شهر أبريل 2025",
-                                          "50000|fixed|مبلغ ثابت — شهر مارس 2025"}));
-  EXPECT_EQ(c.app.texts("SELECT business_date FROM instructor_earning WHERE instructor_id = ?1 ORDER BY rowid",
-                        {monthly}),
-            (Strings{"2025-03-15", "2025-04-01", "2025-07-01"}));
+  EXPECT_EQ(c.earnings(monthly),
+            (Strings{"50000|fixed|مبلغ ثابت — شهر يوليو 2025", "50000|fixed|مبلغ ثابت — شهر أبريل 2025",
+                     "50000|fixed|مبلغ ثابت — شهر مارس 2025"}));
+  EXPECT_EQ(
+      c.app.texts("SELECT business_date FROM instructor_earning WHERE instructor_id = ?1 ORDER BY rowid", {monthly}),
+      (Strings{"2025-03-15", "2025-04-01", "2025-07-01"}));
 }
 
 TEST(PayEarningsFlow, SalariesArePaidMonthlyTheFirstMonthProRatedStaffOnTheirOwnAccount) {
   PayCentre c("2025-03-15");
   const std::string clerk =
       c.staff("أمل", {{"salary", {{"amount", 3'100'000}, {"start_date", "2025-03-15"}}}, {"job_title", "استقبال"}});
-  const std::string teacher = c.ok("instructor_save", {{"input",
-                                                        {{"full_name", "باسم"},
-                                                         {"phone", "0912345678"},
-                                                         {"default_pay_rule", per_hour(0)},
-                                                         {"salary", {{"amount", 2'000'000}, {"start_date", "2025-03-15"}}}}}})
-                                  .json.value("id", "");
+  const std::string teacher =
+      c.ok("instructor_save", {{"input",
+                                {{"full_name", "باسم"},
+                                 {"phone", "0912345678"},
+                                 {"default_pay_rule", per_hour(0)},
+                                 {"salary", {{"amount", 2'000'000}, {"start_date", "2025-03-15"}}}}}})
+          .json.value("id", "");
   // March has 31 days and the salary starts on the 15th: 17 days of 31.
   EXPECT_EQ(c.earnings(clerk), Strings{"1700000|salary|راتب مارس 2025 (من 15/3)"});
 
   c.set_today("2025-04-01");
   c.accrue();
   c.accrue();
-  EXPECT_EQ(c.earnings(clerk), (Strings{"3100000|salary|راتب شهر أبريل 2025", "1700000|salary|راتب مارس 2025 (من 15/3)"}));
+  EXPECT_EQ(c.earnings(clerk),
+            (Strings{"3100000|salary|راتب شهر أبريل 2025", "1700000|salary|راتب مارس 2025 (من 15/3)"}));
   EXPECT_EQ(c.app.count("SELECT coalesce(sum(debit_dh), 0) FROM journal_line WHERE account_code = 5300"), 4'800'000);
   EXPECT_EQ(c.owed(teacher), 1'096'774 + 2'000'000);  // 2,000,000 × 17 / 31 = 1,096,774.19
   EXPECT_EQ(c.app.count("SELECT coalesce(sum(debit_dh), 0) FROM journal_line WHERE account_code = 5100"), 3'096'774);
@@ -158,7 +163,8 @@ TEST(PayEarningsFlow, SharesOfBilledAndCollectedMoneyAreEarnedByTheBillingOperat
                             .posting_date = core::business_today()};
   };
   c.in_tx([&](store::WriteTx& tx) -> store::StoreResult<void> {
-    for (const auto& charge : {charge_of(ali, ali_enrolment, billed_group), charge_of(huda, huda_enrolment, collected_group)}) {
+    for (const auto& charge :
+         {charge_of(ali, ali_enrolment, billed_group), charge_of(huda, huda_enrolment, collected_group)}) {
       if (auto posted = store::post_charge(tx, charge); !posted) return std::unexpected(posted.error());
     }
     return {};
@@ -181,9 +187,10 @@ TEST(PayEarningsFlow, SharesOfBilledAndCollectedMoneyAreEarnedByTheBillingOperat
   Reply balances = c.ok("instructor_balances");
   ASSERT_EQ(balances.json.size(), 2u);
   EXPECT_EQ(balances.json[0]["instructor_name"], "بدر");
-  EXPECT_EQ(balances.json[0]["by_group"],
-            Json::parse(R"([{"earned":25000,"group_id":")" + billed_group +
-                        R"(","group_name":"الرياضيات — الصباحية","rule":{"kind":"percent_billed","percent_bp":2500}}])"));
+  EXPECT_EQ(
+      balances.json[0]["by_group"],
+      Json::parse(R"([{"earned":25000,"group_id":")" + billed_group +
+                  R"(","group_name":"الرياضيات — الصباحية","rule":{"kind":"percent_billed","percent_bp":2500}}])"));
   EXPECT_EQ(balances.json[1]["owed"], 3750);
 }
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/app/finance_fixture.h"
 #include "store/write_tx.h"
+#include "tests/app/finance_fixture.h"
 #include "tests/support/pay_rows.h"
 
 namespace zuvo::test {
@@ -59,7 +59,8 @@ struct PayCentre {
   Reply save(const Json& input) { return call("instructor_save", {{"input", input}}); }
   // A new instructor paid by `rule`; gives the id.
   std::string instructor(std::string_view name, const Json& rule = {{"kind", "percent_collected"}, {"percent_bp", 0}}) {
-    return ok("instructor_save", {{"input", {{"full_name", name}, {"phone", "0912345678"}, {"default_pay_rule", rule}}}})
+    return ok("instructor_save",
+              {{"input", {{"full_name", name}, {"phone", "0912345678"}, {"default_pay_rule", rule}}}})
         .json.value("id", "");
   }
   std::string staff(std::string_view name, const Json& extra = Json::object()) {
@@ -108,7 +109,8 @@ struct PayCentre {
   // What account 2100 says the person is owed.
   std::int64_t owed_in_ledger(const std::string& person) {
     return app.count(
-        "SELECT coalesce(sum(credit_dh - debit_dh), 0) FROM journal_line WHERE account_code = 2100 AND instructor_id = ?1",
+        "SELECT coalesce(sum(credit_dh - debit_dh), 0) FROM journal_line WHERE account_code = 2100 AND instructor_id = "
+        "?1",
         {person});
   }
 

@@ -15,7 +15,8 @@ using Strings = std::vector<std::string>;
 Json hourly(std::int64_t rate) { return {{"kind", "per_hour"}, {"rate", rate}}; }
 
 Strings activity(PayCentre& c) {
-  return c.app.texts("SELECT action || ' ' || summary_ar FROM activity_log WHERE action LIKE 'instructor.%' ORDER BY rowid");
+  return c.app.texts(
+      "SELECT action || ' ' || summary_ar FROM activity_log WHERE action LIKE 'instructor.%' ORDER BY rowid");
 }
 
 TEST(PayInstructorSave, AnswersThePersonAsStoredAndKeepsOrRemovesTheSalaryOnEdits) {
@@ -28,12 +29,14 @@ TEST(PayInstructorSave, AnswersThePersonAsStoredAndKeepsOrRemovesTheSalaryOnEdit
                           {"salary", {{"amount", 300000}, {"start_date", " 2025-03-05 "}}}});
   ASSERT_TRUE(created.ok) << created;
   const std::string id = created.json["id"];
-  EXPECT_EQ(created.text, R"({"default_pay_rule":{"kind":"per_hour","rate":15000},"full_name":"سالم علي","id":")" + id +
-                              R"(","job_title":"مدرّس أول","kind":"instructor","phone":"+218947654321",)"
-                              R"("salary":{"amount":300000,"start_date":"2025-03-05"},"specialties":null,"status":"active"})");
+  EXPECT_EQ(created.text,
+            R"({"default_pay_rule":{"kind":"per_hour","rate":15000},"full_name":"سالم علي","id":")" + id +
+                R"(","job_title":"مدرّس أول","kind":"instructor","phone":"+218947654321",)"
+                R"("salary":{"amount":300000,"start_date":"2025-03-05"},"specialties":null,"status":"active"})");
 
   // `salary` absent keeps it; null removes it (and says so); the same salary again is no change.
-  const Json base = {{"id", id}, {"full_name", "سالم علي"}, {"phone", "0947654321"}, {"default_pay_rule", hourly(15000)}};
+  const Json base = {
+      {"id", id}, {"full_name", "سالم علي"}, {"phone", "0947654321"}, {"default_pay_rule", hourly(15000)}};
   Reply kept = c.save(base);
   ASSERT_TRUE(kept.ok) << kept;
   EXPECT_EQ(kept.json["salary"], (Json{{"amount", 300000}, {"start_date", "2025-03-05"}}));
@@ -42,8 +45,10 @@ TEST(PayInstructorSave, AnswersThePersonAsStoredAndKeepsOrRemovesTheSalaryOnEdit
   Reply removed = c.save(removal);
   ASSERT_TRUE(removed.ok) << removed;
   EXPECT_EQ(removed.json["salary"], nullptr);
-  EXPECT_EQ(activity(c), (Strings{"instructor.create إضافة المدرّب سالم علي", "instructor.update تعديل بيانات المدرّب سالم علي",
-                                  "instructor.update تعديل بيانات المدرّب سالم علي", "instructor.salary إيقاف راتب المدرّب سالم علي"}));
+  EXPECT_EQ(
+      activity(c),
+      (Strings{"instructor.create إضافة المدرّب سالم علي", "instructor.update تعديل بيانات المدرّب سالم علي",
+               "instructor.update تعديل بيانات المدرّب سالم علي", "instructor.salary إيقاف راتب المدرّب سالم علي"}));
 
   // An empty id is a new person; an edit may turn an instructor into staff, whose bad rule falls back.
   Json fresh = base;
@@ -75,29 +80,68 @@ TEST(PayInstructorSave, RefusesEachBadInputWithItsCodeAndField) {
       {"unknown id", {{"id", "nobody"}}, "validation", "لم يُعثر على المدرّب.", std::nullopt},
       {"kind in capitals", {{"kind", "Staff"}}, "validation", "اختر النوع: مدرّب أو موظف.", "kind"},
       {"two letters", {{"full_name", " نو "}}, "validation", "اكتب اسم المدرّب الكامل.", "full_name"},
-      {"two letters, staff", {{"full_name", "نو"}, {"kind", "staff"}}, "validation", "اكتب اسم الموظف الكامل.", "full_name"},
-      {"a landline", {{"phone", "0647654321"}}, "validation", "رقم الهاتف غير صحيح. اكتب رقماً ليبياً مثل 0912345678.", "phone"},
-      {"no phone digits", {{"phone", ""}}, "validation", "رقم الهاتف غير صحيح. اكتب رقماً ليبياً مثل 0912345678.", "phone"},
+      {"two letters, staff",
+       {{"full_name", "نو"}, {"kind", "staff"}},
+       "validation",
+       "اكتب اسم الموظف الكامل.",
+       "full_name"},
+      {"a landline",
+       {{"phone", "0647654321"}},
+       "validation",
+       "رقم الهاتف غير صحيح. اكتب رقماً ليبياً مثل 0912345678.",
+       "phone"},
+      {"no phone digits",
+       {{"phone", ""}},
+       "validation",
+       "رقم الهاتف غير صحيح. اكتب رقماً ليبياً مثل 0912345678.",
+       "phone"},
       {"no rule", {{"default_pay_rule", nullptr}}, "validation", "اختر طريقة احتساب أجر المدرّب.", "default_pay_rule"},
-      {"percentage as text", {{"default_pay_rule", {{"kind", "percent_billed"}, {"percent_bp", "4000"}}}}, "validation",
-       "نسبة المدرّب يجب أن تكون بين 0 و100٪.", "default_pay_rule"},
-      {"fraction", {{"default_pay_rule", {{"kind", "percent_billed"}, {"percent_bp", 40.5}}}}, "validation",
-       "نسبة المدرّب يجب أن تكون بين 0 و100٪.", "default_pay_rule"},
-      {"when before amount", {{"default_pay_rule", {{"kind", "fixed"}, {"amount", -5}, {"when", "sometimes"}}}},
-       "validation", "اختر متى يُستحق المبلغ الثابت: عند بدء المجموعة أو شهرياً.", "default_pay_rule"},
-      {"rate above the limit", {{"default_pay_rule", hourly(1'000'000'000'001)}}, "validation", "المبلغ غير صالح.",
+      {"percentage as text",
+       {{"default_pay_rule", {{"kind", "percent_billed"}, {"percent_bp", "4000"}}}},
+       "validation",
+       "نسبة المدرّب يجب أن تكون بين 0 و100٪.",
+       "default_pay_rule"},
+      {"fraction",
+       {{"default_pay_rule", {{"kind", "percent_billed"}, {"percent_bp", 40.5}}}},
+       "validation",
+       "نسبة المدرّب يجب أن تكون بين 0 و100٪.",
+       "default_pay_rule"},
+      {"when before amount",
+       {{"default_pay_rule", {{"kind", "fixed"}, {"amount", -5}, {"when", "sometimes"}}}},
+       "validation",
+       "اختر متى يُستحق المبلغ الثابت: عند بدء المجموعة أو شهرياً.",
+       "default_pay_rule"},
+      {"rate above the limit",
+       {{"default_pay_rule", hourly(1'000'000'000'001)}},
+       "validation",
+       "المبلغ غير صالح.",
        "default_pay_rule"},
       {"status in capitals", {{"status", "Archived"}}, "validation", "الحالة غير معروفة.", std::nullopt},
-      {"salary of 0", {{"salary", {{"amount", 0}, {"start_date", "2025-03-01"}}}}, "validation",
-       "اكتب مبلغ الراتب الشهري (أكبر من صفر).", "salary"},
-      {"salary above the limit", {{"salary", {{"amount", 1'000'000'000'001}, {"start_date", "2025-03-01"}}}},
-       "validation", "المبلغ غير صالح.", "salary"},
-      {"salary from no day", {{"salary", {{"amount", 5}, {"start_date", "2025-02-30"}}}}, "validation",
-       "تاريخ بداية الراتب غير صحيح.", "salary"},
-      {"archiving a teacher", {{"id", teacher}, {"status", "archived"}, {"kind", "staff"}}, "validation",
-       "لا يمكن أرشفة المدرّب لأنه يدرّس مجموعة " + group + ". غيّر مدرّبها أولاً.", "status"},
-      {"making staff of a teacher", {{"id", teacher}, {"kind", "staff"}}, "validation",
-       "لا يمكن جعله موظفاً لأنه يدرّس مجموعة " + group + ". غيّر مدرّبها أولاً.", "kind"},
+      {"salary of 0",
+       {{"salary", {{"amount", 0}, {"start_date", "2025-03-01"}}}},
+       "validation",
+       "اكتب مبلغ الراتب الشهري (أكبر من صفر).",
+       "salary"},
+      {"salary above the limit",
+       {{"salary", {{"amount", 1'000'000'000'001}, {"start_date", "2025-03-01"}}}},
+       "validation",
+       "المبلغ غير صالح.",
+       "salary"},
+      {"salary from no day",
+       {{"salary", {{"amount", 5}, {"start_date", "2025-02-30"}}}},
+       "validation",
+       "تاريخ بداية الراتب غير صحيح.",
+       "salary"},
+      {"archiving a teacher",
+       {{"id", teacher}, {"status", "archived"}, {"kind", "staff"}},
+       "validation",
+       "لا يمكن أرشفة المدرّب لأنه يدرّس مجموعة " + group + ". غيّر مدرّبها أولاً.",
+       "status"},
+      {"making staff of a teacher",
+       {{"id", teacher}, {"kind", "staff"}},
+       "validation",
+       "لا يمكن جعله موظفاً لأنه يدرّس مجموعة " + group + ". غيّر مدرّبها أولاً.",
+       "kind"},
   };
   const std::int64_t rows_before = c.app.count("SELECT count(*) FROM change_journal");
   for (const Case& k : cases) {
@@ -123,7 +167,8 @@ TEST(PayInstructorSave, AnInputThatDoesNotDecodeIsRefusedByTheBridge) {
   const Case cases[] = {
       {{{"full_name", "نور"}}, "missing field `phone`"},
       {{{"full_name", "نور"}, {"phone", nullptr}}, "invalid type: null, expected a string"},
-      {{{"full_name", "نور"}, {"phone", "0912345678"}, {"salary", 5}}, "invalid type: integer, expected struct SalaryIn"},
+      {{{"full_name", "نور"}, {"phone", "0912345678"}, {"salary", 5}},
+       "invalid type: integer, expected struct SalaryIn"},
       {{{"full_name", "نور"}, {"phone", "0912345678"}, {"salary", {{"amount", 1.5}, {"start_date", "2025-01-01"}}}},
        "invalid value: floating point, expected i64"},
       {{{"full_name", "نور"}, {"phone", "0912345678"}, {"salary", {{"amount", 5}}}}, "missing field `start_date`"},
@@ -143,11 +188,14 @@ TEST(PayInstructorSave, AFailingAccrualAfterTheSaveIsReportedAndTheSaveStands) {
   c.with_rows([&](PayRows& rows) {
     rows.session(rows.group(rows.course(), {.instructor_id = teacher}), "2025-03-10");
     // A session may no longer change, so the accrual run fails whole.
-    rows.exec("CREATE TEMP TRIGGER sessions_frozen BEFORE UPDATE ON session BEGIN SELECT RAISE(ABORT, 'sessions are frozen'); END");
+    rows.exec(
+        "CREATE TEMP TRIGGER sessions_frozen BEFORE UPDATE ON session BEGIN SELECT RAISE(ABORT, 'sessions are "
+        "frozen'); END");
   });
 
   testing::internal::CaptureStderr();
-  Reply saved = c.save({{"id", teacher}, {"full_name", "هادي المدرّب"}, {"phone", "0912345678"}, {"default_pay_rule", hourly(12000)}});
+  Reply saved = c.save(
+      {{"id", teacher}, {"full_name", "هادي المدرّب"}, {"phone", "0912345678"}, {"default_pay_rule", hourly(12000)}});
   const std::string err = testing::internal::GetCapturedStderr();
 
   ASSERT_TRUE(saved.ok) << saved;

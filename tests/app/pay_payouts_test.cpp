@@ -15,7 +15,9 @@ class PayoutTest : public testing::Test {
   void SetUp() override {
     teacher = c.instructor("باسم");
     ASSERT_TRUE(c.adjust(teacher, 20000).ok);
-    ASSERT_TRUE(c.ok("opening_balance_set", {{"input", {{"money_account_id", "cash-main"}, {"amount", 8000}, {"date", "2025-03-01"}}}}).ok);
+    ASSERT_TRUE(c.ok("opening_balance_set",
+                     {{"input", {{"money_account_id", "cash-main"}, {"amount", 8000}, {"date", "2025-03-01"}}}})
+                    .ok);
   }
 
   PayCentre c{"2025-03-10"};
@@ -29,8 +31,8 @@ TEST_F(PayoutTest, PaysUpToWhatIsOwedWithNumberedVouchers) {
   const std::string paid_at = first.json["paid_at"];
   EXPECT_EQ(first.text, R"({"amount":5000,"id":")" + id + R"(","instructor_id":")" + teacher +
                             R"(","instructor_name":"باسم","issued_by_name":"مدير المركز","method":"cash","note":null,)"
-                            R"("owed_after":15000,"owed_before":20000,"paid_at":")" + paid_at +
-                            R"(","serial":"P-A-000001","status":"valid","transfer_ref":"R-1"})");
+                            R"("owed_after":15000,"owed_before":20000,"paid_at":")" +
+                            paid_at + R"(","serial":"P-A-000001","status":"valid","transfer_ref":"R-1"})");
   EXPECT_EQ(c.call("payout_get", {{"id", id}}).text, first.text);
   EXPECT_EQ(c.app.texts("SELECT l.account_code || ':' || l.debit_dh || ':' || l.credit_dh || ':' || "
                         "coalesce(l.money_account_id, '-') FROM journal_line l JOIN payout p ON p.journal_entry_id = "
@@ -39,8 +41,8 @@ TEST_F(PayoutTest, PaysUpToWhatIsOwedWithNumberedVouchers) {
 
   // By transfer (the bank is not measured, unlike the cash box): one dirham more than owed is
   // refused, showing what is owed; all of it is paid.
-  expect_refusal(c.payout(teacher, 15001, "transfer", {{"transfer_ref", "TR-8"}}), "validation", "المبلغ أكبر من المستحق للمدرّب باسم؛ المستحق الآن 15.000 د.ل.",
-                 "amount");
+  expect_refusal(c.payout(teacher, 15001, "transfer", {{"transfer_ref", "TR-8"}}), "validation",
+                 "المبلغ أكبر من المستحق للمدرّب باسم؛ المستحق الآن 15.000 د.ل.", "amount");
   Reply rest = c.payout(teacher, 15000, "transfer", {{"transfer_ref", "TR-9"}});
   ASSERT_TRUE(rest.ok) << rest;
   EXPECT_EQ(rest.json["serial"], "P-A-000002");
@@ -51,8 +53,9 @@ TEST_F(PayoutTest, PaysUpToWhatIsOwedWithNumberedVouchers) {
   EXPECT_EQ(c.owed_in_ledger(teacher), 0);
   EXPECT_EQ(c.balance_of("cash-main"), 3000);
   EXPECT_EQ(c.balance_of("bank-main"), -15000);
-  EXPECT_EQ(c.app.texts("SELECT action || ' ' || summary_ar FROM activity_log WHERE action = 'payout' ORDER BY rowid"),
-            (Strings{"payout صرف 5.000 للمدرّب باسم — سند P-A-000001", "payout صرف 15.000 للمدرّب باسم — سند P-A-000002"}));
+  EXPECT_EQ(
+      c.app.texts("SELECT action || ' ' || summary_ar FROM activity_log WHERE action = 'payout' ORDER BY rowid"),
+      (Strings{"payout صرف 5.000 للمدرّب باسم — سند P-A-000001", "payout صرف 15.000 للمدرّب باسم — سند P-A-000002"}));
 }
 
 TEST_F(PayoutTest, RefusalsNameTheirFieldAndUseNoVoucherNumber) {
@@ -69,10 +72,18 @@ TEST_F(PayoutTest, RefusalsNameTheirFieldAndUseNoVoucherNumber) {
   };
   const Case cases[] = {
       {"zero", teacher, 0, "cash", Json::object(), "validation", "اكتب مبلغاً أكبر من صفر.", "amount"},
-      {"zero before the method", teacher, -5, "CASH", Json::object(), "validation", "اكتب مبلغاً أكبر من صفر.", "amount"},
-      {"above the limit", teacher, 1'000'000'000'001, "cash", Json::object(), "validation", "المبلغ غير صالح.", "amount"},
-      {"transfer without reference", teacher, 100, "transfer", {{"transfer_ref", "   "}}, "validation",
-       "اكتب رقم الحوالة أو مرجعها.", "transfer_ref"},
+      {"zero before the method", teacher, -5, "CASH", Json::object(), "validation", "اكتب مبلغاً أكبر من صفر.",
+       "amount"},
+      {"above the limit", teacher, 1'000'000'000'001, "cash", Json::object(), "validation", "المبلغ غير صالح.",
+       "amount"},
+      {"transfer without reference",
+       teacher,
+       100,
+       "transfer",
+       {{"transfer_ref", "   "}},
+       "validation",
+       "اكتب رقم الحوالة أو مرجعها.",
+       "transfer_ref"},
       {"method in capitals", teacher, 100, "CASH", Json::object(), "validation", "طريقة الصرف غير معروفة.", "method"},
       {"the account kind", teacher, 100, "bank", Json::object(), "validation", "طريقة الصرف غير معروفة.", "method"},
       {"nobody", "nobody", 100, "cash", Json::object(), "not_found", "لم يُعثر على المدرّب.", "instructor_id"},

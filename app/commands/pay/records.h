@@ -44,11 +44,11 @@ struct RecordOf<store::SalaryIn> {
 template <>
 struct RecordOf<store::InstructorIn> {
   using R = store::InstructorIn;
-  static constexpr auto description = record<R>(
-      {"InstructorIn", RecordForm::named}, field("id", &R::id), field("kind", &R::kind),
-      field("full_name", &R::full_name), field("phone", &R::phone), field("job_title", &R::job_title),
-      field("specialties", &R::specialties), field("default_pay_rule", &R::default_pay_rule),
-      field("salary", &R::salary), field("status", &R::status));
+  static constexpr auto description =
+      record<R>({"InstructorIn", RecordForm::named}, field("id", &R::id), field("kind", &R::kind),
+                field("full_name", &R::full_name), field("phone", &R::phone), field("job_title", &R::job_title),
+                field("specialties", &R::specialties), field("default_pay_rule", &R::default_pay_rule),
+                field("salary", &R::salary), field("status", &R::status));
 };
 
 template <>
@@ -98,17 +98,17 @@ template <>
 struct RecordOf<store::InstructorBalance> {
   using R = store::InstructorBalance;
   static constexpr auto description = record<R>(
-      {"InstructorBalance"}, field("instructor_id", &R::instructor_id),
-      field("instructor_name", &R::instructor_name), field("kind", &R::kind), field("job_title", &R::job_title),
-      field("earned", &R::earned), field("paid", &R::paid), field("owed", &R::owed), field("by_group", &R::by_group));
+      {"InstructorBalance"}, field("instructor_id", &R::instructor_id), field("instructor_name", &R::instructor_name),
+      field("kind", &R::kind), field("job_title", &R::job_title), field("earned", &R::earned), field("paid", &R::paid),
+      field("owed", &R::owed), field("by_group", &R::by_group));
 };
 
 template <>
 struct RecordOf<store::EarningRow> {
   using R = store::EarningRow;
-  static constexpr auto description = record<R>(
-      {"EarningRow"}, field("id", &R::id), field("at", &R::at), field("group_name", &R::group_name),
-      field("source", &R::source), field("description_ar", &R::description_ar), field("amount", &R::amount));
+  static constexpr auto description =
+      record<R>({"EarningRow"}, field("id", &R::id), field("at", &R::at), field("group_name", &R::group_name),
+                field("source", &R::source), field("description_ar", &R::description_ar), field("amount", &R::amount));
 };
 
 // The payout voucher as the page prints it.
@@ -126,9 +126,8 @@ struct RecordOf<store::PayoutView> {
 template <>
 struct RecordOf<store::InstructorStatement> {
   using R = store::InstructorStatement;
-  static constexpr auto description =
-      record<R>({"InstructorStatement"}, field("balance", &R::balance), field("earnings", &R::earnings),
-                field("payouts", &R::payouts));
+  static constexpr auto description = record<R>({"InstructorStatement"}, field("balance", &R::balance),
+                                                field("earnings", &R::earnings), field("payouts", &R::payouts));
 };
 
 }  // namespace zuvo::app

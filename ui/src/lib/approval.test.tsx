@@ -165,4 +165,18 @@ describe("the approval flow", () => {
     expect(dialog()).not.toBeNull();
     expect(within(dialog()!).queryByRole("alert")).toBeNull();
   });
+
+  it("drops the error on the password field once the manager types a new password", async () => {
+    bridge.answer({ receipt_void: (args) => { throw args.approval ? WRONG_PASSWORD : NEEDS_APPROVAL; } });
+    show();
+    await start();
+    await waitFor(() => expect(dialog()).not.toBeNull());
+    await fill("boss", "wrong", "سبب الإلغاء");
+    await user.click(approve_button());
+    await waitFor(() => expect(within(dialog()!).getByRole("alert").textContent).toBe(WRONG_PASSWORD.message_ar));
+    await user.type(field("اسم مستخدم المدير"), "x");
+    expect(within(dialog()!).getByRole("alert").textContent).toBe(WRONG_PASSWORD.message_ar);
+    await user.type(field("كلمة مرور المدير"), "1");
+    expect(within(dialog()!).queryByRole("alert")).toBeNull();
+  });
 });

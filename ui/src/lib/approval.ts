@@ -33,6 +33,7 @@ export interface ApprovalFlow {
     busy: boolean;
     onApprove: (approval: ApprovalIn) => void;
     onClose: () => void;
+    onClearError: () => void;
   };
 }
 
@@ -103,5 +104,7 @@ export function use_approval_flow<T>(options: ApprovalFlowOptions<T>): ApprovalF
     set_error(null);
   }, []);
 
-  return { start, pending, dialog: { open, error, busy: pending && open, onApprove, onClose } };
+  const onClearError = useCallback(() => set_error(null), []);
+
+  return { start, pending, dialog: { open, error, busy: pending && open, onApprove, onClose, onClearError } };
 }

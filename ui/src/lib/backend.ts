@@ -149,6 +149,8 @@ export class NativeBackend {
   activityUsers = () => invoke_command<JsonRecord[]>("log_users");
 
   // --- centre and preferences
+  /** The stored centre record, or null before one is stored; readable before the first account exists. */
+  storedCenter = () => invoke_command<CenterProfile | null>("center_get");
   /** The centre record (or its defaults before one is stored) with the given clock format. */
   center = async (time_format?: string): Promise<CenterView> => {
     const [stored, info] = await Promise.all([

@@ -37,6 +37,13 @@ describe("a form's error state", () => {
     expect(screen.getByRole("status").textContent).toBe("");
   });
 
+  it("drops one field's error when that field changes, leaving the others", () => {
+    const { result } = renderHook(() => use_form_errors(["full_name", "phone"]), { wrapper });
+    act(() => result.current.set_field_errors({ full_name: "اكتب الاسم الكامل (ثلاثة أحرف على الأقل).", phone: "رقم الهاتف مطلوب." }));
+    act(() => result.current.clear_field("phone"));
+    expect(result.current.field_errors).toEqual({ full_name: "اكتب الاسم الكامل (ثلاثة أحرف على الأقل)." });
+  });
+
   it("toasts a general refusal unless the form has its own error line", () => {
     const toasting = renderHook(() => use_form_errors(["phone"]), { wrapper });
     act(() => toasting.result.current.show_failure(PLAIN_REFUSAL));

@@ -30,6 +30,8 @@ export interface FormErrors {
   /** Shows a failure by the rules; a field error replaces the form's other field errors. */
   show_failure: (error: unknown) => void;
   set_field_errors: (errors: Record<string, string>) => void;
+  /** Drops one field's error: a form calls it when that field changes. */
+  clear_field: (field: string) => void;
   clear: () => void;
 }
 
@@ -59,9 +61,16 @@ export function use_form_errors(fields: readonly string[], options: { fallback?:
     },
     [fields_key, fallback, line, toast],
   );
+  const clear_field = useCallback((field: string) => {
+    set_field_errors((shown) => {
+      if (!(field in shown)) return shown;
+      const { [field]: _dropped, ...rest } = shown;
+      return rest;
+    });
+  }, []);
   const clear = useCallback(() => {
     set_field_errors({});
     set_line_error(null);
   }, []);
-  return { field_errors, line_error, show_failure, set_field_errors, clear };
+  return { field_errors, line_error, show_failure, set_field_errors, clear_field, clear };
 }

@@ -49,6 +49,8 @@ export const query_keys = {
   activity_users: () => ["activity-users"] as const,
   activity: (filter: unknown) => ["activity", filter] as const,
   system_check: () => ["system-check"] as const,
+  /** The first-run wizard's read of the stored centre, before anybody can sign in. */
+  setup_centre: () => ["setup-centre"] as const,
 };
 
 /** Reads that are never fresh: every showing reads them again. */

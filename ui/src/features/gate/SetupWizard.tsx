@@ -10,9 +10,11 @@ import { accent_check, DEFAULT_ACCENT } from "../../lib/accent";
 import { use_backend } from "../../lib/backend";
 import { PRODUCT_NAME } from "../../lib/brand";
 import { error_text, place_error, SAVE_FAILED } from "../../lib/errors";
-import { parse_phone } from "../../lib/format";
+import { format_phone, parse_phone } from "../../lib/format";
+import { use_focus_on_mount } from "../../lib/focus";
 import { NEVER_FRESH, query_keys } from "../../lib/query";
 import { use_app_info, TAG_LINE } from "./GateFrame";
+import type { CenterProfile } from "../../lib/types";
 import { check_summary, evaluate_system_check, type CheckRow, type TextPiece } from "./system_check";
 
 export const SETUP_STEPS = ["هوية المركز", "حساب المدير", "فحص الجهاز"] as const;
@@ -50,12 +52,57 @@ export function SetupWizard({ begun, done }: { begun: () => void; done: () => vo
 const IDENTITY_FIELDS = ["name", "city", "phones", "accent_primary", "logo", "logo_data_url"] as const;
 type IdentityErrors = Partial<Record<(typeof IDENTITY_FIELDS)[number] | "form", string>>;
 
+const DEFAULT_CITY = "طرابلس";
+
+/** What the identity step starts from: the stored centre when there is one (a reload mid-way). */
+export interface IdentityStart {
+  identity: CentreIdentityValue;
+  city: string;
+  phone: string;
+  /** Stored numbers after the first, which the step does not show; saving keeps them. */
+  more_phones: string[];
+}
+
+export function identity_start(stored: CenterProfile | null | undefined, default_name: string): IdentityStart {
+  if (!stored) {
+    return { identity: { name: default_name, accent_primary: DEFAULT_ACCENT }, city: DEFAULT_CITY, phone: "", more_phones: [] };
+  }
+  const identity: CentreIdentityValue = { name: stored.name || default_name, accent_primary: stored.accent_primary || DEFAULT_ACCENT };
+  if (stored.logo_data_url) identity.logo_data_url = stored.logo_data_url;
+  const [first_phone, ...more_phones] = stored.phones ?? [];
+  return { identity, city: stored.city || DEFAULT_CITY, phone: first_phone ? format_phone(first_phone) : "", more_phones };
+}
+
+/** A field's error goes as soon as that field changes; the others stay until the next press. */
+function without(errors: IdentityErrors, ...fields: Array<keyof IdentityErrors>): IdentityErrors {
+  if (!fields.some((field) => field in errors)) return errors;
+  const rest = { ...errors };
+  for (const field of fields) delete rest[field];
+  return rest;
+}
+
 function CentreIdentityStep({ default_name, saved }: { default_name: string; saved: () => void }) {
   const backend = use_backend();
+  // The centre may already be stored (the page was reloaded after this step): start from it, so
+  // that pressing "التالي" again does not overwrite it with the defaults.
+  const stored = useQuery({
+    queryKey: query_keys.setup_centre(),
+    queryFn: () => backend.storedCenter(),
+    staleTime: NEVER_FRESH,
+    gcTime: 0,
+  });
+  // The read answers at once on this machine; the step is drawn when it has answered (a failed
+  // read starts from the defaults), so that its fields never change under the user's typing.
+  if (stored.status === "pending") return <section className="setup__card setup__card--wide" aria-busy="true" />;
+  return <CentreIdentityEditor start={identity_start(stored.data, default_name)} default_name={default_name} saved={saved} />;
+}
+
+function CentreIdentityEditor({ start, default_name, saved }: { start: IdentityStart; default_name: string; saved: () => void }) {
+  const backend = use_backend();
   const ids = useId();
-  const [identity, set_identity] = useState<CentreIdentityValue>({ name: default_name, accent_primary: DEFAULT_ACCENT });
-  const [city, set_city] = useState("طرابلس");
-  const [phone, set_phone] = useState("");
+  const [identity, set_identity] = useState<CentreIdentityValue>(start.identity);
+  const [city, set_city] = useState(start.city);
+  const [phone, set_phone] = useState(start.phone);
   const [errors, set_errors] = useState<IdentityErrors>({});
   const [busy, set_busy] = useState(false);
 
@@ -65,6 +112,15 @@ function CentreIdentityStep({ default_name, saved }: { default_name: string; sav
   }, [default_name]);
 
   const accent_ok = accent_check(identity.accent_primary).ok;
+
+  const change_identity = (next: CentreIdentityValue) => {
+    const changed: Array<keyof IdentityErrors> = [];
+    if (next.name !== identity.name) changed.push("name");
+    if (next.accent_primary !== identity.accent_primary) changed.push("accent_primary");
+    if (next.logo_data_url !== identity.logo_data_url) changed.push("logo", "logo_data_url");
+    set_errors((shown) => without(shown, ...changed));
+    set_identity(next);
+  };
 
   const next = async (event?: FormEvent) => {
     event?.preventDefault();
@@ -86,7 +142,7 @@ function CentreIdentityStep({ default_name, saved }: { default_name: string; sav
         logo_data_url: identity.logo_data_url,
         accent_primary: identity.accent_primary,
         city: trimmed_city,
-        phones: parsed_phone ? [parsed_phone] : [],
+        phones: parsed_phone ? [parsed_phone, ...start.more_phones] : start.more_phones,
       });
       saved();
     } catch (failure) {
@@ -103,7 +159,7 @@ function CentreIdentityStep({ default_name, saved }: { default_name: string; sav
         <h1>هوية المركز</h1>
         <p className="muted">اسم مركزك وشعاره ولونه يظهرون في البرنامج وعلى الإيصالات. يمكنك تغييرها لاحقاً من الإعدادات.</p>
         <form onSubmit={next} onKeyDown={enter_runs(() => void next())} id={`${ids}-form`} autoComplete="off" aria-label="هوية المركز">
-          <CentreIdentityForm value={identity} onChange={set_identity} nameError={errors.name} />
+          <CentreIdentityForm value={identity} onChange={change_identity} nameError={errors.name} autoFocus />
           <div className="form-grid setup__contact">
             <Field label="المدينة" htmlFor={`${ids}-city`} error={errors.city}>
               <TextInput
@@ -111,7 +167,10 @@ function CentreIdentityStep({ default_name, saved }: { default_name: string; sav
                 autoComplete="off"
                 aria-invalid={errors.city ? "true" : undefined}
                 value={city}
-                onChange={(event) => set_city(event.target.value)}
+                onChange={(event) => {
+                  set_city(event.target.value);
+                  set_errors((shown) => without(shown, "city"));
+                }}
               />
             </Field>
             <Field label="هاتف المركز" optional htmlFor={`${ids}-phone`} hint="يُطبع على الإيصالات." error={errors.phones}>
@@ -123,7 +182,10 @@ function CentreIdentityStep({ default_name, saved }: { default_name: string; sav
                 placeholder="0912345678"
                 aria-invalid={errors.phones ? "true" : undefined}
                 value={phone}
-                onChange={(event) => set_phone(event.target.value)}
+                onChange={(event) => {
+                  set_phone(event.target.value);
+                  set_errors((shown) => without(shown, "phones"));
+                }}
               />
             </Field>
           </div>
@@ -222,7 +284,11 @@ function ManagerAccountStep({ created }: { created: () => void }) {
               autoComplete="new-password"
               aria-invalid={checks.confirm || failure ? "true" : undefined}
               value={confirm}
-              onChange={(event) => set_confirm(event.target.value)}
+              onChange={(event) => {
+                set_confirm(event.target.value);
+                // The creation failure stands on this field; typing here is the answer to it.
+                set_failure(null);
+              }}
             />
           </Field>
         </form>
@@ -249,6 +315,7 @@ function current_screen() {
 
 function DeviceCheckStep({ finish }: { finish: () => void }) {
   const backend = use_backend();
+  const heading = use_focus_on_mount<HTMLHeadingElement>();
   const check = useQuery({
     queryKey: query_keys.system_check(),
     queryFn: () => backend.systemCheck(),
@@ -262,7 +329,7 @@ function DeviceCheckStep({ finish }: { finish: () => void }) {
   return (
     <>
       <section className="setup__card">
-        <h1>فحص الجهاز</h1>
+        <h1 ref={heading} tabIndex={-1}>فحص الجهاز</h1>
         <p className="muted">نتحقق من أن هذا الجهاز جاهز. لا شيء هنا يمنعك من البدء؛ ما يحتاج انتباهاً يمكن إصلاحه لاحقاً.</p>
         {first_pending ? (
           <ul className="checks" aria-busy="true">

@@ -1,7 +1,7 @@
 // The frame around every screen of a signed-in user: the dark rail with the centre's brand, the
 // navigation the user's permissions open and the user, beside the work area. It also carries the
 // session's page-wide effects: the centre's accent colour and the clock format.
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { Link, Outlet, useLocation } from "@tanstack/react-router";
 import { useQueryClient } from "@tanstack/react-query";
 import {
@@ -12,6 +12,7 @@ import { apply_accent } from "../../lib/accent";
 import { use_backend } from "../../lib/backend";
 import { centre_mark_letter } from "../../lib/brand";
 import { error_text } from "../../lib/errors";
+import { use_focus_first_heading } from "../../lib/focus";
 import { query_keys, reset_for_next_user } from "../../lib/query";
 import { ROLE_LABELS, use_permission, use_session } from "../../lib/session";
 import { set_time_format, use_time_format } from "../../lib/time_format";
@@ -32,7 +33,11 @@ export function AppShell() {
   const path = useLocation({ select: (location) => location.pathname });
   const { data: session } = use_session();
   const can = use_permission();
+  const work = useRef<HTMLElement>(null);
   use_time_format();
+  // The shell replaces the sign-in form or the wizard, whose focused control is gone: the focus
+  // goes to the screen's heading instead of falling to the page body.
+  use_focus_first_heading(work);
 
   const accent = session?.center.accent_primary;
   const time_format = session?.center.time_format;
@@ -52,8 +57,10 @@ export function AppShell() {
             <span className="rail__mark" aria-hidden="true">{centre_mark_letter(center?.name)}</span>
           )}
           <div>
-            <strong>{center ? center.name || " " : " "}</strong>
-            <span>{center ? brand_subtitle(center.city, center.address) || " " : " "}</span>
+            <strong title={center?.name || undefined}>{center ? center.name || " " : " "}</strong>
+            <span title={center ? brand_subtitle(center.city, center.address) || undefined : undefined}>
+              {center ? brand_subtitle(center.city, center.address) || " " : " "}
+            </span>
           </div>
         </div>
         <nav className="rail__nav">
@@ -77,7 +84,7 @@ export function AppShell() {
         </nav>
         {session && <UserBlock full_name={session.user.full_name} role_label={ROLE_LABELS[session.user.role] ?? session.user.role} />}
       </aside>
-      <main className="work" id="main">
+      <main className="work" id="main" ref={work}>
         <Outlet />
       </main>
     </div>
@@ -107,7 +114,7 @@ function UserBlock({ full_name, role_label }: { full_name: string; role_label: s
     <div className="rail__me">
       <span className="rail__avatar" aria-hidden="true">{Array.from(full_name)[0] ?? ""}</span>
       <div>
-        <strong>{full_name}</strong>
+        <strong title={full_name}>{full_name}</strong>
         <span>{role_label}</span>
       </div>
       <Button

@@ -1,10 +1,8 @@
 // The first run in a real browser against a fresh data folder: the centre's identity, the manager's
 // account under the password rules, the device check, and the application in the centre's colour.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
-import {
-  bridgeResult, eventually, fieldErrors, launchBrowser, MANAGER, openPage, shoot, startZuvo, type OpenedPage, type ZuvoServer,
-} from "./support/zuvo";
+import { beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { bridgeResult, eventually, fieldErrors, MANAGER, openPage, shoot, withZuvo, type OpenedPage } from "./support/zuvo";
 
 const TEAL = { name: "فيروزي", hex: "#0f6b78", rgb: "rgb(15, 107, 120)" };
 const LOGO_FILE = new URL("./fixtures/logo.png", import.meta.url).pathname; // 16 by 16 pixels
@@ -12,19 +10,11 @@ const LOGO_FILE = new URL("./fixtures/logo.png", import.meta.url).pathname; // 1
 const NOT_AN_IMAGE = new URL("./fixtures/not-an-image.png", import.meta.url).pathname;
 
 describe("the first run", () => {
-  let server: ZuvoServer;
-  let browser: Browser;
+  const zuvo = withZuvo();
   let opened: OpenedPage;
 
   beforeAll(async () => {
-    server = await startZuvo();
-    browser = await launchBrowser();
-    opened = await openPage(browser, server);
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await server?.stop();
+    opened = await openPage(zuvo.browser, zuvo.server);
   });
 
   it("saves the centre's name, city, phone, logo and colour, and lands a native refusal under its field", async () => {
@@ -78,7 +68,7 @@ describe("the first run", () => {
     await eventually(() => fieldErrors(page, "تأكيد كلمة المرور")).toEqual(["كلمة المرور سهلة التخمين؛ اختر غيرها."]);
     expect(await fieldErrors(page, "كلمة المرور", true)).toEqual([]);
     expect(await page.getByRole("heading", { name: "حساب المدير" }).isVisible()).toBe(true);
-    expect(await bridgeResult(server, "app_info")).toMatchObject({ needs_setup: true, center_name: "مركز النور للتدريب" });
+    expect(await bridgeResult(zuvo.server, "app_info")).toMatchObject({ needs_setup: true, center_name: "مركز النور للتدريب" });
     await shoot(page, "wizard-2-manager-refused");
 
     await password.fill("Noor-Centre-26");
@@ -114,7 +104,7 @@ describe("the first run", () => {
     expect(await rail.locator(".rail__mark").count()).toBe(0);
 
     // What the wizard saved, as the native side holds it.
-    const centre = (await bridgeResult(server, "center_get")) as { logo_data_url?: string };
+    const centre = (await bridgeResult(zuvo.server, "center_get")) as { logo_data_url?: string };
     expect(centre.logo_data_url).toBe(await rail.locator("img.rail__logo").getAttribute("src"));
     expect(centre).toMatchObject({
       name: "مركز النور للتدريب",
@@ -122,16 +112,15 @@ describe("the first run", () => {
       phones: ["+218912345678"],
       accent_primary: TEAL.hex,
     });
-    expect(await bridgeResult(server, "auth_current")).toMatchObject({ username: "salem.admin", role: "manager" });
-    expect(await bridgeResult(server, "app_info")).toMatchObject({ needs_setup: false });
+    expect(await bridgeResult(zuvo.server, "auth_current")).toMatchObject({ username: "salem.admin", role: "manager" });
+    expect(await bridgeResult(zuvo.server, "app_info")).toMatchObject({ needs_setup: false });
     await shoot(page, "shell-manager");
     expect(opened.problems).toEqual([]);
   });
 });
 
 describe("a first run interrupted by a reload", () => {
-  let server: ZuvoServer;
-  let browser: Browser;
+  const zuvo = withZuvo();
   let opened: OpenedPage;
   const logo_errors = (page: Page) =>
     page.locator(".zv-field", { has: page.locator(".zv-field__label", { hasText: "الشعار" }) }).getByRole("alert").allTextContents();
@@ -143,13 +132,7 @@ describe("a first run interrupted by a reload", () => {
     });
 
   beforeAll(async () => {
-    [server, browser] = await Promise.all([startZuvo(), launchBrowser()]);
-    opened = await openPage(browser, server);
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await server?.stop();
+    opened = await openPage(zuvo.browser, zuvo.server);
   });
 
   it("refuses a logo the page cannot draw, and moves through the colours with the arrow keys", async () => {
@@ -187,7 +170,7 @@ describe("a first run interrupted by a reload", () => {
     await page.getByLabel("هاتف المركز (اختياري)").fill("0923456789");
     await page.getByRole("button", { name: "التالي" }).click();
     await eventually(() => page.getByRole("heading", { name: "حساب المدير" }).isVisible()).toBe(true);
-    const saved = await bridgeResult(server, "center_get");
+    const saved = await bridgeResult(zuvo.server, "center_get");
     expect(saved).toMatchObject({ name: "معهد الأمل", city: "بنغازي", phones: ["+218923456789"], accent_primary: "#1f5f4a" });
 
     await page.reload();
@@ -201,7 +184,7 @@ describe("a first run interrupted by a reload", () => {
 
     await page.getByRole("button", { name: "التالي" }).click();
     await eventually(() => page.getByRole("heading", { name: "حساب المدير" }).isVisible()).toBe(true);
-    expect(await bridgeResult(server, "center_get")).toEqual(saved);
+    expect(await bridgeResult(zuvo.server, "center_get")).toEqual(saved);
   });
 
   it("puts the focus on the check step's heading, then on the first screen's heading", async () => {

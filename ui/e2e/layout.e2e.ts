@@ -2,11 +2,9 @@
 // minimum (1100 by 680): every wizard step keeps its action in view, errors and warnings included,
 // the sign-in form fits without scrolling, and long names keep to one line in the rail. Each size
 // keeps a picture of every screen.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Browser, Locator, Page } from "playwright-core";
-import {
-  bridgeResult, eventually, launchBrowser, MANAGER, openPage, setUpCentre, shoot, startZuvo, type ZuvoServer,
-} from "./support/zuvo";
+import { describe, expect, it } from "vitest";
+import type { Locator, Page } from "playwright-core";
+import { bridgeResult, eventually, MANAGER, openPage, setUpCentre, shoot, withZuvo } from "./support/zuvo";
 
 const SIZES = [
   { width: 1366, height: 768 },
@@ -29,20 +27,10 @@ const page_scrolls = (page: Page) =>
 
 describe.each(SIZES)("the start-up screens at $width × $height", (size) => {
   const tag = `${size.width}x${size.height}`;
-  let server: ZuvoServer;
-  let browser: Browser;
-
-  beforeAll(async () => {
-    [server, browser] = await Promise.all([startZuvo(), launchBrowser()]);
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await server?.stop();
-  });
+  const zuvo = withZuvo();
 
   it("keeps each wizard step's action in view, with its errors and warnings shown", async () => {
-    const { page, problems } = await openPage(browser, server);
+    const { page, problems } = await openPage(zuvo.browser, zuvo.server);
     await page.setViewportSize(size);
     const next = page.getByRole("button", { name: "التالي" });
     await eventually(() => next.isEnabled()).toBe(true);
@@ -89,9 +77,9 @@ describe.each(SIZES)("the start-up screens at $width × $height", (size) => {
 
   it("fits the sign-in form with its error in the window, the centre's name clear of the version line", async () => {
     // Behind the first run (done here through the bridge when the test above stopped short of it).
-    if (((await bridgeResult(server, "app_info")) as { needs_setup: boolean }).needs_setup) await setUpCentre(server);
-    await bridgeResult(server, "auth_logout");
-    const { page, problems } = await openPage(browser, server);
+    if (((await bridgeResult(zuvo.server, "app_info")) as { needs_setup: boolean }).needs_setup) await setUpCentre(zuvo.server);
+    await bridgeResult(zuvo.server, "auth_logout");
+    const { page, problems } = await openPage(zuvo.browser, zuvo.server);
     await page.setViewportSize(size);
     await page.getByLabel("اسم المستخدم").fill(MANAGER.username);
     await page.getByLabel("كلمة المرور").fill("not-the-password");
@@ -110,11 +98,11 @@ describe.each(SIZES)("the start-up screens at $width × $height", (size) => {
   it("keeps long names on one line in the rail, whole on hover, with the sign-out arrow mirrored", async () => {
     const long_centre = "مركز النور للتدريب والتأهيل المهني وتنمية المهارات الإدارية والتقنية";
     const long_user = { full_name: "عبد الرحمن بن محمد بن عبد الله الورفلي الطرابلسي", username: "abdulrahman", password: "Long-Name-2026" };
-    await bridgeResult(server, "auth_login", { username: MANAGER.username, password: MANAGER.password });
-    await bridgeResult(server, "center_save", { patch: { name: long_centre } });
-    await bridgeResult(server, "staff_save", { input: { ...long_user, role: "manager" } });
-    await bridgeResult(server, "auth_login", { username: long_user.username, password: long_user.password });
-    const { page, problems } = await openPage(browser, server);
+    await bridgeResult(zuvo.server, "auth_login", { username: MANAGER.username, password: MANAGER.password });
+    await bridgeResult(zuvo.server, "center_save", { patch: { name: long_centre } });
+    await bridgeResult(zuvo.server, "staff_save", { input: { ...long_user, role: "manager" } });
+    await bridgeResult(zuvo.server, "auth_login", { username: long_user.username, password: long_user.password });
+    const { page, problems } = await openPage(zuvo.browser, zuvo.server);
     await page.setViewportSize(size);
     const rail = page.getByRole("complementary", { name: "القائمة الرئيسية" });
     await eventually(() => rail.locator(".rail__me strong").textContent()).toBe(long_user.full_name);

@@ -1,5 +1,5 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
-import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { CentreIdentityForm, LOGO_MAX_BYTES, LOGO_UNREADABLE, type CentreIdentityValue } from "./CentreIdentityForm";
@@ -7,9 +7,8 @@ import { image_decodes } from "../lib/image";
 
 // The simulated DOM decodes no image: the browser tests decode real files; here every file decodes
 // unless a test says otherwise.
-vi.mock("../lib/image", () => ({ image_decodes: vi.fn(async () => true) }));
+vi.mock("../lib/image", () => ({ image_decodes: vi.fn(() => Promise.resolve(true)) }));
 
-afterEach(cleanup);
 
 function Owner({ start, seen }: { start: CentreIdentityValue; seen?: (value: CentreIdentityValue) => void }) {
   const [value, set_value] = useState(start);
@@ -52,7 +51,7 @@ describe("the centre identity form", () => {
   });
 
   it("takes a logo of exactly the limit, refuses one byte more, and removes it on request", async () => {
-    const seen = vi.fn();
+    const seen = vi.fn<(value: CentreIdentityValue) => void>();
     render(<Owner start={{ name: "معهد الأمل", accent_primary: "#a8231c" }} seen={seen} />);
     choose(LOGO_MAX_BYTES + 1);
     expect(screen.getByText("حجم الشعار كبير. اختر صورة أصغر من 512 كيلوبايت.")).toBeTruthy();

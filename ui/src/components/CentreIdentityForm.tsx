@@ -1,6 +1,6 @@
 // Edits the centre's name, logo and accent colour, beside a live miniature of the application in
 // the chosen colour. Saves nothing itself: it reports each change as a whole new value.
-import { useId, useRef, useState, type CSSProperties, type KeyboardEvent } from "react";
+import { useEffect, useId, useRef, useState, type CSSProperties, type KeyboardEvent } from "react";
 import { AlertTriangle, Check, ImageUp, Trash2 } from "lucide-react";
 import { accent_check } from "../lib/accent";
 import { centre_mark_letter } from "../lib/brand";
@@ -66,7 +66,9 @@ export function CentreIdentityForm({ value, onChange, nameError, autoFocus }: Ce
   const latest_file = useRef(0);
   // Reading and decoding a file takes a moment; the logo joins the value as it is by then.
   const latest_value = useRef(value);
-  latest_value.current = value;
+  useEffect(() => {
+    latest_value.current = value;
+  });
   const [logo_error, set_logo_error] = useState<string | null>(null);
   const verdict = accent_check(value.accent_primary);
   const chosen = value.accent_primary.trim().toLowerCase();

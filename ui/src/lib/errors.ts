@@ -3,7 +3,7 @@
 // failures that carry no error record.
 import { useCallback, useState } from "react";
 import { is_ui_error } from "./bridge";
-import { use_toast } from "../components/Toast";
+import { useToast } from "../components/Toast";
 
 export const SAVE_FAILED = "تعذّر الحفظ.";
 
@@ -39,10 +39,10 @@ export interface FormErrors {
  * A form's error state. With `line` the form shows general failures on its own error line;
  * without it they become error toasts.
  */
-export function use_form_errors(fields: readonly string[], options: { fallback?: string; line?: boolean } = {}): FormErrors {
+export function useFormErrors(fields: readonly string[], options: { fallback?: string; line?: boolean } = {}): FormErrors {
   const [field_errors, set_field_errors] = useState<Record<string, string>>({});
   const [line_error, set_line_error] = useState<string | null>(null);
-  const toast = use_toast();
+  const toast = useToast();
   const { fallback = SAVE_FAILED, line = false } = options;
   const fields_key = fields.join("\u0000");
 

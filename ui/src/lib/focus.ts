@@ -15,7 +15,7 @@ export function focus_element(element: HTMLElement): void {
 }
 
 /** A ref whose element takes the focus once, when it is first drawn. */
-export function use_focus_on_mount<T extends HTMLElement>() {
+export function useFocusOnMount<T extends HTMLElement>() {
   const ref = useRef<T>(null);
   useEffect(() => {
     if (ref.current) focus_element(ref.current);
@@ -27,7 +27,7 @@ export function use_focus_on_mount<T extends HTMLElement>() {
  * Once the first heading appears inside the container, focuses it, unless the user has put the
  * focus somewhere meanwhile. Screens are drawn by the router a moment after the frame around them.
  */
-export function use_focus_first_heading(container: RefObject<HTMLElement | null>) {
+export function useFocusFirstHeading(container: RefObject<HTMLElement | null>) {
   useEffect(() => {
     const root = container.current;
     if (!root) return;

@@ -7,26 +7,24 @@ import {
 } from "lucide-react";
 import { Button, CentreIdentityForm, enter_runs, Field, Logo, Stepper, TextInput, type CentreIdentityValue } from "../../components";
 import { accent_check, DEFAULT_ACCENT } from "../../lib/accent";
-import { use_backend } from "../../lib/backend";
+import { useBackend } from "../../lib/backend";
 import { PRODUCT_NAME } from "../../lib/brand";
-import { error_text, place_error, SAVE_FAILED } from "../../lib/errors";
 import { format_phone, parse_phone } from "../../lib/format";
-import { use_focus_on_mount } from "../../lib/focus";
+import { useFocusOnMount } from "../../lib/focus";
 import { NEVER_FRESH, query_keys } from "../../lib/query";
-import { use_app_info, TAG_LINE } from "./GateFrame";
-import type { CenterProfile } from "../../lib/types";
+import { useAppInfo, TAG_LINE } from "./GateFrame";
+import type { CenterProfile, CenterUpdate, ManagerInput } from "../../lib/types";
+import { useWrite } from "../../lib/write";
 import { check_summary, evaluate_system_check, type CheckRow, type TextPiece } from "./system_check";
 
 export const SETUP_STEPS = ["هوية المركز", "حساب المدير", "فحص الجهاز"] as const;
 
 export function SetupWizard({ begun, done }: { begun: () => void; done: () => void }) {
-  const { data: info } = use_app_info();
+  const { data: info } = useAppInfo();
   const [step, set_step] = useState(0);
 
-  useEffect(() => {
-    begun();
-    // Called once, when the wizard is first shown.
-  }, []);
+  // Called once, when the wizard is first shown (the gate's action never changes).
+  useEffect(() => begun(), [begun]);
 
   return (
     <div className="setup">
@@ -50,7 +48,7 @@ export function SetupWizard({ begun, done }: { begun: () => void; done: () => vo
 
 // The logo refusal names its field "logo"; "logo_data_url" (the patch key) is taken the same way.
 const IDENTITY_FIELDS = ["name", "city", "phones", "accent_primary", "logo", "logo_data_url"] as const;
-type IdentityErrors = Partial<Record<(typeof IDENTITY_FIELDS)[number] | "form", string>>;
+type IdentityField = (typeof IDENTITY_FIELDS)[number];
 
 const DEFAULT_CITY = "طرابلس";
 
@@ -73,16 +71,8 @@ export function identity_start(stored: CenterProfile | null | undefined, default
   return { identity, city: stored.city || DEFAULT_CITY, phone: first_phone ? format_phone(first_phone) : "", more_phones };
 }
 
-/** A field's error goes as soon as that field changes; the others stay until the next press. */
-function without(errors: IdentityErrors, ...fields: Array<keyof IdentityErrors>): IdentityErrors {
-  if (!fields.some((field) => field in errors)) return errors;
-  const rest = { ...errors };
-  for (const field of fields) delete rest[field];
-  return rest;
-}
-
 function CentreIdentityStep({ default_name, saved }: { default_name: string; saved: () => void }) {
-  const backend = use_backend();
+  const backend = useBackend();
   // The centre may already be stored (the page was reloaded after this step): start from it, so
   // that pressing "التالي" again does not overwrite it with the defaults.
   const stored = useQuery({
@@ -98,61 +88,63 @@ function CentreIdentityStep({ default_name, saved }: { default_name: string; sav
 }
 
 function CentreIdentityEditor({ start, default_name, saved }: { start: IdentityStart; default_name: string; saved: () => void }) {
-  const backend = use_backend();
   const ids = useId();
   const [identity, set_identity] = useState<CentreIdentityValue>(start.identity);
   const [city, set_city] = useState(start.city);
   const [phone, set_phone] = useState(start.phone);
-  const [errors, set_errors] = useState<IdentityErrors>({});
-  const [busy, set_busy] = useState(false);
+  // A refusal naming a field stands under it; any other stands on the form's own line.
+  const save = useWrite({
+    write: "center_save",
+    send: (backend, update: CenterUpdate) => backend.updateCenter(update),
+    fields: IDENTITY_FIELDS,
+    line: true,
+    on_success: saved,
+  });
+  const errors: Partial<Record<IdentityField, string>> = save.field_errors;
+  const busy = save.pending;
 
-  // The centre's stored name may arrive after the step is shown.
-  useEffect(() => {
-    if (default_name) set_identity((value) => (value.name === "" ? { ...value, name: default_name } : value));
-  }, [default_name]);
+  // The centre's stored name may arrive after the step is shown: the empty name takes it.
+  const [named_from, set_named_from] = useState(default_name);
+  if (default_name !== named_from) {
+    set_named_from(default_name);
+    if (default_name && identity.name === "") set_identity({ ...identity, name: default_name });
+  }
 
   const accent_ok = accent_check(identity.accent_primary).ok;
 
+  // A field's error goes as soon as that field changes; the others stay until the next press.
   const change_identity = (next: CentreIdentityValue) => {
-    const changed: Array<keyof IdentityErrors> = [];
-    if (next.name !== identity.name) changed.push("name");
-    if (next.accent_primary !== identity.accent_primary) changed.push("accent_primary");
-    if (next.logo_data_url !== identity.logo_data_url) changed.push("logo", "logo_data_url");
-    set_errors((shown) => without(shown, ...changed));
+    if (next.name !== identity.name) save.clear_field("name");
+    if (next.accent_primary !== identity.accent_primary) save.clear_field("accent_primary");
+    if (next.logo_data_url !== identity.logo_data_url) {
+      save.clear_field("logo");
+      save.clear_field("logo_data_url");
+    }
     set_identity(next);
   };
 
-  const next = async (event?: FormEvent) => {
+  const next = (event?: FormEvent) => {
     event?.preventDefault();
     if (!accent_ok || busy) return;
-    const found: IdentityErrors = {};
+    const found: Partial<Record<IdentityField, string>> = {};
     const name = identity.name.trim();
     const trimmed_city = city.trim();
     const parsed_phone = phone.trim() === "" ? null : parse_phone(phone);
     if (name.length < 3) found.name = "اكتب اسم المركز.";
     if (trimmed_city.length < 2) found.city = "اكتب المدينة.";
     if (phone.trim() !== "" && !parsed_phone) found.phones = "رقم الهاتف غير صحيح. مثال: 0912345678";
-    set_errors(found);
+    save.set_field_errors(found);
     if (Object.keys(found).length > 0) return;
-
-    set_busy(true);
-    try {
-      await backend.updateCenter({
-        name,
-        logo_data_url: identity.logo_data_url,
-        accent_primary: identity.accent_primary,
-        city: trimmed_city,
-        phones: parsed_phone ? [parsed_phone, ...start.more_phones] : start.more_phones,
-      });
-      saved();
-    } catch (failure) {
-      const place = place_error(failure, IDENTITY_FIELDS, SAVE_FAILED);
-      set_errors(place.kind === "field" ? { [place.field]: place.message } : { form: place.message });
-      set_busy(false);
-    }
+    save.submit({
+      name,
+      logo_data_url: identity.logo_data_url,
+      accent_primary: identity.accent_primary,
+      city: trimmed_city,
+      phones: parsed_phone ? [parsed_phone, ...start.more_phones] : start.more_phones,
+    });
   };
 
-  const line = errors.form ?? errors.accent_primary ?? errors.logo ?? errors.logo_data_url;
+  const line = save.line_error ?? errors.accent_primary ?? errors.logo ?? errors.logo_data_url;
   return (
     <>
       <section className="setup__card setup__card--wide">
@@ -169,7 +161,7 @@ function CentreIdentityEditor({ start, default_name, saved }: { start: IdentityS
                 value={city}
                 onChange={(event) => {
                   set_city(event.target.value);
-                  set_errors((shown) => without(shown, "city"));
+                  save.clear_field("city");
                 }}
               />
             </Field>
@@ -184,7 +176,7 @@ function CentreIdentityEditor({ start, default_name, saved }: { start: IdentityS
                 value={phone}
                 onChange={(event) => {
                   set_phone(event.target.value);
-                  set_errors((shown) => without(shown, "phones"));
+                  save.clear_field("phones");
                 }}
               />
             </Field>
@@ -213,32 +205,31 @@ export function manager_checks(username: string, password: string, confirm: stri
 }
 
 function ManagerAccountStep({ created }: { created: () => void }) {
-  const backend = use_backend();
   const ids = useId();
   const [full_name, set_full_name] = useState("");
   const [username, set_username] = useState("");
   const [password, set_password] = useState("");
   const [confirm, set_confirm] = useState("");
-  const [failure, set_failure] = useState<string | null>(null);
-  const [busy, set_busy] = useState(false);
+  // Every refusal of the creation stands under the confirmation field (first-run setup names none).
+  const create_manager = useWrite({
+    write: "setup_create_manager",
+    send: (backend, input: ManagerInput) => backend.createFirstManager(input),
+    line: true,
+    fallback: "تعذّر إنشاء الحساب.",
+    on_success: created,
+  });
+  const failure = create_manager.line_error;
+  const busy = create_manager.pending;
 
   const checks = manager_checks(username, password, confirm);
   const ready =
     full_name.trim() !== "" && username !== "" && password !== "" && confirm !== "" &&
     !checks.username && !checks.password && !checks.confirm;
 
-  const create = async (event?: FormEvent) => {
+  const create = (event?: FormEvent) => {
     event?.preventDefault();
     if (!ready || busy) return;
-    set_busy(true);
-    set_failure(null);
-    try {
-      await backend.createFirstManager({ full_name: full_name.trim(), username: username.trim(), password });
-      created();
-    } catch (error) {
-      set_failure(error_text(error, "تعذّر إنشاء الحساب."));
-      set_busy(false);
-    }
+    create_manager.submit({ full_name: full_name.trim(), username: username.trim(), password });
   };
 
   return (
@@ -287,7 +278,7 @@ function ManagerAccountStep({ created }: { created: () => void }) {
               onChange={(event) => {
                 set_confirm(event.target.value);
                 // The creation failure stands on this field; typing here is the answer to it.
-                set_failure(null);
+                create_manager.clear();
               }}
             />
           </Field>
@@ -314,8 +305,8 @@ function current_screen() {
 }
 
 function DeviceCheckStep({ finish }: { finish: () => void }) {
-  const backend = use_backend();
-  const heading = use_focus_on_mount<HTMLHeadingElement>();
+  const backend = useBackend();
+  const heading = useFocusOnMount<HTMLHeadingElement>();
   const check = useQuery({
     queryKey: query_keys.system_check(),
     queryFn: () => backend.systemCheck(),

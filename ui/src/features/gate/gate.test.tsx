@@ -1,8 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { cleanup, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { install_fake_bridge, refusal, remove_fake_bridge, type FakeBridge } from "../../test/fake_bridge";
+import { install_fake_bridge, refusal, type FakeBridge } from "../../test/fake_bridge";
 import { mount_page } from "../../test/mount";
+import { button, input, retype as retype_as } from "../../test/queries";
 
 const INFO = { version: "0.1.0", data_dir: "/d", schema_version: 9, device_series: "A", needs_setup: false, center_name: "مركز النور" };
 const MANAGER = { id: "m1", full_name: "سالم الورفلي", username: "admin", role: "manager", permissions: [] };
@@ -16,19 +17,12 @@ beforeEach(() => {
   bridge = install_fake_bridge({ prefs_get: () => ({}), center_get: () => null, app_info: () => INFO, auth_current: () => null });
 });
 afterEach(() => {
-  cleanup();
-  remove_fake_bridge();
   document.documentElement.removeAttribute("style");
   delete (window.screen as unknown as Record<string, unknown>).width;
   delete (window.screen as unknown as Record<string, unknown>).height;
 });
 
-const button = (name: string) => screen.getByRole("button", { name }) as HTMLButtonElement;
-const input = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
-async function retype(label: string, text: string) {
-  await user.clear(input(label));
-  if (text) await user.type(input(label), text);
-}
+const retype = (label: string, text: string) => retype_as(user, label, text);
 
 describe("the first run", () => {
   it("checks the identity, saves it, creates the manager, checks the device and opens the application", async () => {

@@ -1,43 +1,29 @@
 // The frame around every screen of a signed-in user: the dark rail with the centre's brand, the
 // navigation the user's permissions open and the user, beside the work area. It also carries the
 // session's page-wide effects: the centre's accent colour and the clock format.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef } from "react";
 import { Link, Outlet, useLocation } from "@tanstack/react-router";
 import { useQueryClient } from "@tanstack/react-query";
-import {
-  BookOpen, CalendarDays, ChartColumn, House, LogOut, Presentation, Settings, Users, Wallet, type LucideIcon,
-} from "lucide-react";
-import { Button, use_toast } from "../../components";
+import { LogOut } from "lucide-react";
+import { Button } from "../../components";
 import { apply_accent } from "../../lib/accent";
-import { use_backend } from "../../lib/backend";
 import { centre_mark_letter } from "../../lib/brand";
-import { error_text } from "../../lib/errors";
-import { use_focus_first_heading } from "../../lib/focus";
-import { query_keys, reset_for_next_user } from "../../lib/query";
-import { ROLE_LABELS, use_permission, use_session } from "../../lib/session";
-import { set_time_format, use_time_format } from "../../lib/time_format";
-import { brand_subtitle, is_active_entry, visible_entries, type NavRoute } from "./nav";
-
-const NAV_ICONS: Record<NavRoute, LucideIcon> = {
-  "/": House,
-  "/students": Users,
-  "/catalog": BookOpen,
-  "/schedule": CalendarDays,
-  "/finance": Wallet,
-  "/instructors": Presentation,
-  "/reports": ChartColumn,
-  "/settings": Settings,
-};
+import { useFocusFirstHeading } from "../../lib/focus";
+import { query_keys } from "../../lib/query";
+import { ROLE_LABELS, usePermission, useSession } from "../../lib/session";
+import { set_time_format, useTimeFormat } from "../../lib/time_format";
+import { useWrite } from "../../lib/write";
+import { brand_subtitle, is_active_entry, visible_entries } from "./nav";
 
 export function AppShell() {
   const path = useLocation({ select: (location) => location.pathname });
-  const { data: session } = use_session();
-  const can = use_permission();
+  const { data: session } = useSession();
+  const can = usePermission();
   const work = useRef<HTMLElement>(null);
-  use_time_format();
+  useTimeFormat();
   // The shell replaces the sign-in form or the wizard, whose focused control is gone: the focus
   // goes to the screen's heading instead of falling to the page body.
-  use_focus_first_heading(work);
+  useFocusFirstHeading(work);
 
   const accent = session?.center.accent_primary;
   const time_format = session?.center.time_format;
@@ -65,7 +51,7 @@ export function AppShell() {
         </div>
         <nav className="rail__nav">
           {visible_entries(can).map((entry) => {
-            const Icon = NAV_ICONS[entry.route];
+            const Icon = entry.icon;
             const active = is_active_entry(entry.route, path);
             return (
               <Link
@@ -92,23 +78,16 @@ export function AppShell() {
 }
 
 function UserBlock({ full_name, role_label }: { full_name: string; role_label: string }) {
-  const backend = use_backend();
   const client = useQueryClient();
-  const toast = use_toast();
-  const [busy, set_busy] = useState(false);
-
-  const sign_out = async () => {
-    set_busy(true);
-    try {
+  const sign_out = useWrite({
+    write: "auth_logout",
+    send: async (backend) => {
       await backend.logout();
-      // Show the sign-in form at once, then forget everything read for this user.
+      // The sign-in form shows at once; then everything read for this user is forgotten.
       client.setQueryData(query_keys.me(), null);
-      await reset_for_next_user(client, backend);
-    } catch (failure) {
-      toast(error_text(failure, "تعذّر تسجيل الخروج."), "error");
-      set_busy(false);
-    }
-  };
+    },
+    fallback: "تعذّر تسجيل الخروج.",
+  });
 
   return (
     <div className="rail__me">
@@ -123,9 +102,9 @@ function UserBlock({ full_name, role_label }: { full_name: string; role_label: s
         className="rail__out"
         aria-label="تسجيل الخروج"
         title="تسجيل الخروج"
-        busy={busy}
+        busy={sign_out.pending}
         icon={<LogOut aria-hidden="true" />}
-        onClick={sign_out}
+        onClick={() => sign_out.submit(undefined)}
       />
     </div>
   );

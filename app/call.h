@@ -15,6 +15,21 @@
 #include <nlohmann/json.hpp>
 
 #include "app/command_error.h"
+#include "core/money.h"
+
+// Amounts and rates travel as plain JSON whole numbers.
+namespace nlohmann {
+template <>
+struct adl_serializer<zuvo::core::Dirhams> {
+  static void to_json(json& out, zuvo::core::Dirhams amount) { out = amount.value(); }
+  static void to_json(ordered_json& out, zuvo::core::Dirhams amount) { out = amount.value(); }
+};
+template <>
+struct adl_serializer<zuvo::core::BasisPoints> {
+  static void to_json(json& out, zuvo::core::BasisPoints rate) { out = rate.value(); }
+  static void to_json(ordered_json& out, zuvo::core::BasisPoints rate) { out = rate.value(); }
+};
+}  // namespace nlohmann
 
 namespace zuvo::app {
 

@@ -63,8 +63,15 @@ CommandError internal_error() { return CommandError{ErrorCode::internal, std::st
 
 CommandError store_error_to_command_error(const store::StoreError& error) {
   if (error.is_domain()) {
-    ErrorCode code = error.text() == kLockedDayText ? ErrorCode::period_locked : ErrorCode::validation;
-    return CommandError{code, error.text(), std::nullopt};
+    ErrorCode code = ErrorCode::validation;
+    switch (error.refusal()) {
+      case store::RefusalKind::rule:
+        code = error.text() == kLockedDayText ? ErrorCode::period_locked : ErrorCode::validation;
+        break;
+      case store::RefusalKind::not_found: code = ErrorCode::not_found; break;
+      case store::RefusalKind::schedule_conflict: code = ErrorCode::schedule_conflict; break;
+    }
+    return CommandError{code, error.text(), error.field()};
   }
   log_internal_error(error.display());
   return internal_error();

@@ -32,7 +32,7 @@ LineKind line_of(const CashMovement& movement) {
     case EntryKind::expense: return LineKind::expenses;
     case EntryKind::payout: return LineKind::payouts;
     case EntryKind::refund: return LineKind::refunds;
-    case EntryKind::transfer: return movement.amount >= 0 ? LineKind::transfers_in : LineKind::transfers_out;
+    case EntryKind::transfer: return !movement.amount.is_negative() ? LineKind::transfers_in : LineKind::transfers_out;
     default: return LineKind::adjustments;
   }
 }
@@ -60,7 +60,7 @@ std::expected<CashMovementSummary, MoneyOverflow> describe_cash_movements(Dirham
   MoneySum in;
   MoneySum out;
   for (const CashMovement& m : movements) {
-    if (m.amount >= 0) {
+    if (!m.amount.is_negative()) {
       in.add(m.amount);
     } else {
       out.sub(m.amount);  // the negation, overflow-checked (the smallest amount included)
@@ -85,7 +85,7 @@ std::expected<CashMovementSummary, MoneyOverflow> describe_cash_movements(Dirham
       if (static_cast<std::size_t>(line_of(m)) != k) continue;
       ++members;
       amount.add(m.amount);
-      if (wording.counts_incoming ? m.amount >= 0 : m.amount < 0) ++count;
+      if (wording.counts_incoming != m.amount.is_negative()) ++count;
     }
     if (members == 0) continue;
     auto total = amount.total();

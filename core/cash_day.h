@@ -17,21 +17,21 @@ namespace zuvo::core {
 // One entry's net effect on the account: positive when money came in. A reversal carries the
 // kind of the entry it reverses.
 struct CashMovement {
-  Dirhams amount = 0;
+  Dirhams amount;
   EntryKind kind = EntryKind::charge;
 };
 
 struct CashDayLine {
   std::string kind;  // receipts | expenses | payouts | refunds | transfers_in | transfers_out | adjustments
   std::string label;
-  Dirhams amount = 0;
+  Dirhams amount;
 };
 
 struct CashMovementSummary {
   std::vector<CashDayLine> lines;
-  Dirhams cash_in = 0;
-  Dirhams cash_out = 0;  // a positive number
-  Dirhams expected = 0;  // opening + cash_in - cash_out
+  Dirhams cash_in;
+  Dirhams cash_out;  // a positive number
+  Dirhams expected;  // opening + cash_in - cash_out
 };
 
 std::expected<CashMovementSummary, MoneyOverflow> describe_cash_movements(Dirhams opening,

@@ -13,7 +13,8 @@ constexpr std::array<std::string_view, 11> kKindNames = {
 };
 
 bool one_positive_side(const JournalLine& line) {
-  return (line.debit_dh > 0 && line.credit_dh == 0) || (line.debit_dh == 0 && line.credit_dh > 0);
+  return (line.debit_dh.is_positive() && line.credit_dh.is_zero()) ||
+         (line.debit_dh.is_zero() && line.credit_dh.is_positive());
 }
 
 }  // namespace

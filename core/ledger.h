@@ -42,8 +42,8 @@ struct JournalLine {
   std::optional<std::string> money_account_id;
   std::optional<std::string> fee_item_id;
   std::optional<std::string> expense_category_id;
-  Dirhams debit_dh = 0;
-  Dirhams credit_dh = 0;
+  Dirhams debit_dh;
+  Dirhams credit_dh;
   std::uint16_t account = 0;
 };
 
@@ -60,8 +60,8 @@ struct NewJournalEntry {
 struct LedgerError {
   enum class Kind { TooFewLines, OneSidedLine, Unbalanced, Money };
   Kind kind = Kind::TooFewLines;
-  Dirhams debit_total = 0;   // Unbalanced only
-  Dirhams credit_total = 0;  // Unbalanced only
+  Dirhams debit_total;   // Unbalanced only
+  Dirhams credit_total;  // Unbalanced only
 
   // "an entry needs at least two lines", "each line must have exactly one positive side",
   // "entry does not balance: debit 1.500 ≠ credit 1.000", "money overflow".

@@ -4,24 +4,24 @@
 namespace zuvo::core {
 
 MoneyResult<Dirhams> checked_add(Dirhams a, Dirhams b) {
-  Dirhams out = 0;
-  if (__builtin_add_overflow(a, b, &out)) return std::unexpected(MoneyOverflow{});
-  return out;
+  std::int64_t out = 0;
+  if (__builtin_add_overflow(a.value(), b.value(), &out)) return std::unexpected(MoneyOverflow{});
+  return Dirhams(out);
 }
 
 MoneyResult<Dirhams> checked_sub(Dirhams a, Dirhams b) {
-  Dirhams out = 0;
-  if (__builtin_sub_overflow(a, b, &out)) return std::unexpected(MoneyOverflow{});
-  return out;
+  std::int64_t out = 0;
+  if (__builtin_sub_overflow(a.value(), b.value(), &out)) return std::unexpected(MoneyOverflow{});
+  return Dirhams(out);
 }
 
 MoneyResult<Dirhams> checked_mul(Dirhams a, std::int64_t factor) {
-  Dirhams out = 0;
-  if (__builtin_mul_overflow(a, factor, &out)) return std::unexpected(MoneyOverflow{});
-  return out;
+  std::int64_t out = 0;
+  if (__builtin_mul_overflow(a.value(), factor, &out)) return std::unexpected(MoneyOverflow{});
+  return Dirhams(out);
 }
 
-MoneyResult<Dirhams> checked_neg(Dirhams a) { return checked_sub(0, a); }
+MoneyResult<Dirhams> checked_neg(Dirhams a) { return checked_sub(kZeroDirhams, a); }
 
 MoneyResult<Dirhams> checked_sum(std::initializer_list<Dirhams> amounts) {
   MoneySum sum;
@@ -30,18 +30,18 @@ MoneyResult<Dirhams> checked_sum(std::initializer_list<Dirhams> amounts) {
 }
 
 MoneySum& MoneySum::add(Dirhams amount) {
-  if (!overflow_ && __builtin_add_overflow(total_, amount, &total_)) overflow_ = true;
+  if (!overflow_ && __builtin_add_overflow(total_, amount.value(), &total_)) overflow_ = true;
   return *this;
 }
 
 MoneySum& MoneySum::sub(Dirhams amount) {
-  if (!overflow_ && __builtin_sub_overflow(total_, amount, &total_)) overflow_ = true;
+  if (!overflow_ && __builtin_sub_overflow(total_, amount.value(), &total_)) overflow_ = true;
   return *this;
 }
 
 MoneyResult<Dirhams> MoneySum::total() const {
   if (overflow_) return std::unexpected(MoneyOverflow{});
-  return total_;
+  return Dirhams(total_);
 }
 
 namespace {
@@ -51,20 +51,20 @@ std::uint64_t magnitude(std::int64_t v) { return v < 0 ? 0 - static_cast<std::ui
 }  // namespace
 
 MoneyResult<Dirhams> percent_of(Dirhams amount, BasisPoints bp) {
-  const bool negative = (amount < 0) != (bp < 0);
-  Wide product = static_cast<Wide>(magnitude(amount)) * magnitude(bp);
+  const bool negative = (amount.value() < 0) != (bp.value() < 0);
+  Wide product = static_cast<Wide>(magnitude(amount.value())) * magnitude(bp.value());
   Wide quotient = product / 10000 + (product % 10000 >= 5000 ? 1 : 0);
   const Wide limit = static_cast<Wide>(INT64_MAX) + (negative ? 1 : 0);
   if (quotient > limit) return std::unexpected(MoneyOverflow{});
   auto result = static_cast<std::uint64_t>(quotient);
-  return negative ? static_cast<Dirhams>(0 - result) : static_cast<Dirhams>(result);
+  return Dirhams(negative ? static_cast<std::int64_t>(0 - result) : static_cast<std::int64_t>(result));
 }
 
 std::string money_text(Dirhams amount) {
-  const std::uint64_t dirhams = magnitude(amount);
+  const std::uint64_t dirhams = magnitude(amount.value());
   std::string fraction = std::to_string(dirhams % 1000);
   fraction.insert(0, 3 - fraction.size(), '0');
-  return (amount < 0 ? "-" : "") + std::to_string(dirhams / 1000) + "." + fraction;
+  return (amount.is_negative() ? "-" : "") + std::to_string(dirhams / 1000) + "." + fraction;
 }
 
 }  // namespace zuvo::core

@@ -1,7 +1,9 @@
-// Money: signed 64-bit whole dirhams (1000 dirhams = 1 dinar), percentages in whole basis points
-// (10000 = 100 %). Every sum, difference and product is overflow-checked; no floating point.
+// Money: whole dirhams (1000 dirhams = 1 dinar) and percentages in whole basis points
+// (10000 = 100 %), each its own type so a rate can never be added to an amount. Every sum,
+// difference and product is overflow-checked; no floating point.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <expected>
 #include <initializer_list>
@@ -10,8 +12,35 @@
 
 namespace zuvo::core {
 
-using Dirhams = std::int64_t;
-using BasisPoints = std::int64_t;
+// An amount of money in dirhams. No arithmetic operators: sums go through the checked helpers.
+class Dirhams {
+ public:
+  constexpr Dirhams() = default;
+  constexpr explicit Dirhams(std::int64_t dirhams) : value_(dirhams) {}
+  constexpr std::int64_t value() const { return value_; }
+  constexpr bool is_zero() const { return value_ == 0; }
+  constexpr bool is_positive() const { return value_ > 0; }
+  constexpr bool is_negative() const { return value_ < 0; }
+  friend constexpr auto operator<=>(Dirhams, Dirhams) = default;
+
+ private:
+  std::int64_t value_ = 0;
+};
+
+// A percentage in basis points.
+class BasisPoints {
+ public:
+  constexpr BasisPoints() = default;
+  constexpr explicit BasisPoints(std::int64_t bp) : value_(bp) {}
+  constexpr std::int64_t value() const { return value_; }
+  friend constexpr auto operator<=>(BasisPoints, BasisPoints) = default;
+
+ private:
+  std::int64_t value_ = 0;
+};
+
+inline constexpr Dirhams kZeroDirhams{0};
+inline constexpr BasisPoints kWholePercent{10000};  // 100 %
 
 // The one overflow error of all money arithmetic; its text is "money overflow".
 struct MoneyOverflow {};
@@ -35,7 +64,7 @@ class MoneySum {
   MoneyResult<Dirhams> total() const;
 
  private:
-  Dirhams total_ = 0;
+  std::int64_t total_ = 0;
   bool overflow_ = false;
 };
 
@@ -47,5 +76,13 @@ MoneyResult<Dirhams> percent_of(Dirhams amount, BasisPoints bp);
 // 58000 -> "58.000", -1500 -> "-1.500"); works on the unsigned magnitude, so the smallest 64-bit
 // amount prints "-9223372036854775.808".
 std::string money_text(Dirhams amount);
+
+// Literals for fixed amounts and rates written in code and tests: 12500_dh, 1250_bp, -5_dh.
+namespace money_literals {
+constexpr Dirhams operator""_dh(unsigned long long dirhams) { return Dirhams(static_cast<std::int64_t>(dirhams)); }
+constexpr BasisPoints operator""_bp(unsigned long long bp) { return BasisPoints(static_cast<std::int64_t>(bp)); }
+// Negation of a literal only; amounts computed at run time go through checked_neg.
+constexpr Dirhams operator-(Dirhams amount) { return Dirhams(-amount.value()); }
+}  // namespace money_literals
 
 }  // namespace zuvo::core

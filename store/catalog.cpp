@@ -23,7 +23,7 @@ std::string_view json_trim(std::string_view text) {
 
 Course course_from_row(Row& row) {
   return Course{row.text(0), row.text(1), row.opt_text(2), row.opt_text(3),
-                row.text(4), row.i64(5),  row.opt_i64(6),  row.text(7)};
+                row.text(4), row.dirhams(5),  row.opt_i64(6),  row.text(7)};
 }
 
 Room room_from_row(Row& row) { return Room{row.text(0), row.text(1), row.i64(2), row.text(3)}; }
@@ -183,7 +183,7 @@ StoreResult<std::vector<Room>> list_rooms(Connection& conn) {
 StoreResult<std::vector<FeeItem>> list_active_fee_items(Connection& conn) {
   return conn.query("SELECT id, name, default_price_dh, active FROM fee_item WHERE active = 1 ORDER BY name", {},
                     [](Row& row) {
-                      return FeeItem{row.text(0), row.text(1), row.i64(2), row.i64(3) == 1};
+                      return FeeItem{row.text(0), row.text(1), row.dirhams(2), row.i64(3) == 1};
                     });
 }
 

@@ -40,7 +40,7 @@ struct Course {
   std::optional<std::string> category;
   std::optional<std::string> description;
   std::string pricing_type;
-  std::int64_t default_price_dh = 0;
+  core::Dirhams default_price_dh;
   std::optional<std::int64_t> default_sessions;
   std::string status;
 };
@@ -74,7 +74,7 @@ StoreResult<std::vector<Room>> list_rooms(Connection& conn);
 struct FeeItem {
   std::string id;
   std::string name;
-  std::int64_t default_price_dh = 0;
+  core::Dirhams default_price_dh;
   bool active = false;
 };
 

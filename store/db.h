@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/money.h"
 #include "store/store_error.h"
 
 struct sqlite3;
@@ -32,6 +33,8 @@ class Param {
   Param(unsigned v) : value_(static_cast<std::int64_t>(v)) {}
   Param(bool v) : value_(static_cast<std::int64_t>(v ? 1 : 0)) {}
   Param(double v) : value_(v) {}
+  Param(core::Dirhams v) : value_(v.value()) {}
+  Param(core::BasisPoints v) : value_(v.value()) {}
   Param(std::string_view v) : value_(v) {}
   Param(const std::string& v) : value_(std::string_view(v)) {}
   Param(const char* v) : value_(std::string_view(v)) {}
@@ -64,6 +67,12 @@ class Row {
   std::optional<std::string> opt_text(int col);
   std::int64_t i64(int col);
   std::optional<std::int64_t> opt_i64(int col);
+  core::Dirhams dirhams(int col) { return core::Dirhams(i64(col)); }
+  std::optional<core::Dirhams> opt_dirhams(int col) {
+    auto value = opt_i64(col);
+    return value ? std::optional<core::Dirhams>(core::Dirhams(*value)) : std::nullopt;
+  }
+  core::BasisPoints basis_points(int col) { return core::BasisPoints(i64(col)); }
   double f64(int col);  // REAL, or INTEGER widened
   bool flag(int col);   // INTEGER 0 or 1
   std::string blob(int col);

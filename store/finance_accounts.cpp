@@ -77,10 +77,12 @@ StoreResult<void> check_account_save(Connection& conn, const MoneyAccountIn& inp
 
 StoreResult<core::Dirhams> money_account_balance(Connection& conn, std::string_view money_account_id,
                                                  const std::optional<std::string>& date) {
-  return conn.query_int(
+  auto balance = conn.query_int(
       "SELECT coalesce(sum(l.debit_dh - l.credit_dh), 0) FROM journal_line l JOIN journal_entry e ON e.id = l.entry_id "
       "WHERE l.money_account_id = ?1 AND l.account_code IN (1100, 1200) AND (?2 IS NULL OR e.business_date <= ?2)",
       {money_account_id, date});
+  if (!balance) return std::unexpected(balance.error());
+  return core::Dirhams(*balance);
 }
 
 StoreResult<std::vector<MoneyAccountView>> list_money_accounts_with_balance(Connection& conn) {
@@ -148,7 +150,7 @@ StoreResult<std::string> save_money_account(Store& store, const std::string& use
 
 StoreResult<void> set_opening_balance(Store& store, const std::string& user_id, std::string_view money_account_id,
                                       core::Dirhams amount, const core::CalendarDate& date) {
-  if (amount < 0) return std::unexpected(domain_error("رصيد البداية لا يكون سالباً."));
+  if (amount.is_negative()) return std::unexpected(domain_error("رصيد البداية لا يكون سالباً."));
   struct Account {
     std::string kind;
     std::string name;
@@ -167,7 +169,7 @@ StoreResult<void> set_opening_balance(Store& store, const std::string& user_id, 
   auto tx = begin_write(store, user_id);
   if (!tx) return std::unexpected(tx.error());
   std::optional<std::string> entry_id;
-  if (amount > 0) {
+  if (amount.is_positive()) {
     entry_id = core::new_id();
     std::vector<core::JournalLine> lines = {
         core::JournalLine{.money_account_id = std::string(money_account_id),
@@ -224,8 +226,8 @@ StoreResult<void> check_account_funds(Connection& conn, std::string_view money_a
       "AS balance UNION ALL SELECT balance FROM running WHERE d > ?2)",
       {money_account_id, core::format_date(date)});
   if (!lowest) return std::unexpected(lowest.error());
-  if (amount <= *lowest) return {};
-  core::Dirhams available = *lowest < 0 ? 0 : *lowest;
+  if (amount.value() <= *lowest) return {};
+  const core::Dirhams available(*lowest < 0 ? 0 : *lowest);
   return std::unexpected(domain_error("المبلغ أكبر مما في «" + (*account)->name + "»؛ فيها " + core::money_text(available) +
                                       " د.ل فقط."));
 }

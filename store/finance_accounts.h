@@ -23,7 +23,7 @@ struct MoneyAccountView {
   std::optional<std::string> bank_name;
   std::optional<std::string> account_no_masked;
   bool active = true;
-  core::Dirhams balance = 0;
+  core::Dirhams balance;
   bool opening_set = false;
 };
 

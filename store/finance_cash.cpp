@@ -30,19 +30,19 @@ StoreResult<std::vector<DayEntry>> day_entries(Connection& conn, std::string_vie
       "sum(l.debit_dh - l.credit_dh) FROM journal_line l JOIN journal_entry e ON e.id = l.entry_id "
       "WHERE l.money_account_id = ?1 AND l.account_code IN (1100, 1200) AND e.business_date = ?2 "
       "GROUP BY e.id ORDER BY e.entry_no",
-      {account_id, date}, [](Row& row) { return DayEntry{row.text(0), row.opt_text(1), row.i64(2)}; });
+      {account_id, date}, [](Row& row) { return DayEntry{row.text(0), row.opt_text(1), row.dirhams(2)}; });
 }
 
 struct CloseRequest {
   std::string date_text;
   std::optional<core::NewJournalEntry> superseded_entry;
-  core::Dirhams difference = 0;
+  core::Dirhams difference;
   std::string account_name;
   std::string note;
   std::string money_account_id;
-  core::Dirhams opening = 0;
-  core::Dirhams expected = 0;
-  core::Dirhams counted = 0;
+  core::Dirhams opening;
+  core::Dirhams expected;
+  core::Dirhams counted;
   core::CalendarDate date;
 };
 
@@ -50,13 +50,15 @@ core::NewJournalEntry over_short_entry(const CloseRequest& request) {
   const core::Dirhams d = request.difference;
   std::vector<core::JournalLine> lines;
   std::string memo;
-  if (d > 0) {
+  if (d.is_positive()) {
     lines = {core::JournalLine{.money_account_id = request.money_account_id, .debit_dh = d, .account = core::kCashAccount},
              core::JournalLine{.credit_dh = d, .account = core::kCashSurplus}};
     memo = "زيادة الخزينة «";
   } else {
-    lines = {core::JournalLine{.debit_dh = -d, .account = core::kCashShortage},
-             core::JournalLine{.money_account_id = request.money_account_id, .credit_dh = -d, .account = core::kCashAccount}};
+    // The caller refuses a difference whose negation does not fit (counted is never negative).
+    const core::Dirhams shortage(-d.value());
+    lines = {core::JournalLine{.debit_dh = shortage, .account = core::kCashShortage},
+             core::JournalLine{.money_account_id = request.money_account_id, .credit_dh = shortage, .account = core::kCashAccount}};
     memo = "عجز الخزينة «";
   }
   memo += request.account_name + "» يوم " + request.date_text + ": " + request.note;
@@ -66,7 +68,7 @@ core::NewJournalEntry over_short_entry(const CloseRequest& request) {
 
 std::string close_summary(const CloseRequest& request) {
   std::string head = "إقفال «" + request.account_name + "» يوم " + core::format_date_dmy(request.date) + ": ";
-  if (request.difference == 0) return head + "مطابق (" + core::money_text(request.counted) + " د.ل)";
+  if (request.difference.is_zero()) return head + "مطابق (" + core::money_text(request.counted) + " د.ل)";
   return head + "المتوقع " + core::money_text(request.expected) + " والمعدود " + core::money_text(request.counted) +
          " والفرق " + core::money_text(request.difference) + " د.ل";
 }
@@ -83,7 +85,7 @@ StoreResult<void> insert_cash_close(Store& store, const std::string& user_id, co
     }
   }
   std::optional<std::string> entry_id;
-  if (request.difference != 0) {
+  if (!request.difference.is_zero()) {
     core::NewJournalEntry entry = over_short_entry(request);
     entry_id = entry.id;
     if (auto posted = post_journal_entry(*tx, entry, request.date_text, std::nullopt); !posted) {
@@ -191,9 +193,9 @@ StoreResult<std::optional<CurrentClose>> current_cash_close(Connection& conn, st
       {money_account_id, date}, [](Row& row) {
         CurrentClose current;
         current.id = row.text(0);
-        current.close.expected = row.i64(1);
-        current.close.counted = row.i64(2);
-        current.close.difference = row.i64(3);
+        current.close.expected = row.dirhams(1);
+        current.close.counted = row.dirhams(2);
+        current.close.difference = row.dirhams(3);
         current.close.note = row.opt_text(4);
         current.close.by = row.text(5);
         current.close.at = row.text(6);
@@ -225,7 +227,7 @@ StoreResult<std::string> close_cash_box(Store& store, const std::string& user_id
                                         const std::optional<std::string>& money_account_id,
                                         const core::CalendarDate& today) {
   if (date > today) return std::unexpected(domain_error("لا يمكن إقفال يوم لم يأتِ بعد."));
-  if (counted < 0) return std::unexpected(domain_error("اكتب المبلغ المعدود (صفر أو أكثر)."));
+  if (counted.is_negative()) return std::unexpected(domain_error("اكتب المبلغ المعدود (صفر أو أكثر)."));
   auto day = compute_cash_day(store.conn, date, money_account_id);
   if (!day) return std::unexpected(day.error());
   auto kind = store.conn.query_one("SELECT kind FROM money_account WHERE id = ?1", {day->money_account_id},
@@ -237,7 +239,7 @@ StoreResult<std::string> close_cash_box(Store& store, const std::string& user_id
   auto difference = core::checked_sub(counted, day->expected);
   if (!difference) return std::unexpected(domain_error(kMoneyOverflow));
   std::string trimmed_note(core::trim(note));
-  if (*difference != 0 && core::char_count(trimmed_note) <= 2) {
+  if (!difference->is_zero() && core::char_count(trimmed_note) <= 2) {
     return std::unexpected(domain_error("يوجد فرق؛ اكتب ملاحظة توضّح السبب."));
   }
 

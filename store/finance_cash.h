@@ -19,9 +19,9 @@
 namespace zuvo::store {
 
 struct CashDayClose {
-  core::Dirhams expected = 0;
-  core::Dirhams counted = 0;
-  core::Dirhams difference = 0;
+  core::Dirhams expected;
+  core::Dirhams counted;
+  core::Dirhams difference;
   std::string by;
   std::optional<std::string> note;
   std::string at;
@@ -31,10 +31,10 @@ struct CashDay {
   std::string date;
   std::string money_account_id;
   std::string account_name;
-  core::Dirhams opening = 0;
-  core::Dirhams cash_in = 0;
-  core::Dirhams cash_out = 0;
-  core::Dirhams expected = 0;
+  core::Dirhams opening;
+  core::Dirhams cash_in;
+  core::Dirhams cash_out;
+  core::Dirhams expected;
   std::vector<core::CashDayLine> lines;
   bool locked = false;
   std::optional<CashDayClose> closed;

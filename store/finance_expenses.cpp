@@ -37,7 +37,7 @@ ExpenseView read_expense_view(Row& row) {
   view.category = row.text(3);
   view.paid_to = row.opt_text(4);
   view.note = row.opt_text(5);
-  view.amount = row.i64(6);
+  view.amount = row.dirhams(6);
   view.method = row.text(7);
   view.money_account_name = row.text(8);
   view.transfer_ref = row.opt_text(9);
@@ -53,7 +53,7 @@ struct NewExpense {
   std::string id;
   ExpenseCategory category;
   MethodAccount account;
-  core::Dirhams amount = 0;
+  core::Dirhams amount;
   std::string method;
   std::string date;
   std::optional<std::string> transfer_ref;
@@ -223,7 +223,7 @@ StoreResult<std::string> load_staff_full_name(Connection& conn, const std::optio
 
 StoreResult<std::string> create_expense(Store& store, const std::string& user_id, const ExpenseIn& input,
                                         const core::CalendarDate& today) {
-  if (input.amount <= 0) return std::unexpected(domain_error("اكتب مبلغاً أكبر من صفر."));
+  if (!input.amount.is_positive()) return std::unexpected(domain_error("اكتب مبلغاً أكبر من صفر."));
   if (input.date > today) return std::unexpected(domain_error("لا يمكن تسجيل مصروف بتاريخ لاحق لليوم."));
   std::optional<std::string> transfer_ref = core::trim_optional_text(input.transfer_ref);
   if (input.method == "transfer" && !transfer_ref) return std::unexpected(domain_error("اكتب رقم الحوالة أو مرجعها."));

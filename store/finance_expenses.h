@@ -52,7 +52,7 @@ StoreResult<std::string> save_expense_category(Store& store, const std::string& 
 
 struct ExpenseIn {
   std::string category_id;
-  core::Dirhams amount = 0;
+  core::Dirhams amount;
   std::string method;
   std::optional<std::string> money_account_id;
   std::optional<std::string> transfer_ref;
@@ -68,7 +68,7 @@ struct ExpenseView {
   std::string category;
   std::optional<std::string> paid_to;
   std::optional<std::string> note;
-  core::Dirhams amount = 0;
+  core::Dirhams amount;
   std::string method;
   std::string money_account_name;
   std::optional<std::string> transfer_ref;

@@ -84,7 +84,7 @@ TransferView read_transfer_view(Row& row) {
   view.date = row.text(1);
   view.from_name = row.text(2);
   view.to_name = row.text(3);
-  view.amount = row.i64(4);
+  view.amount = row.dirhams(4);
   view.note = row.opt_text(5);
   view.by = row.text(6);
   return view;
@@ -94,7 +94,7 @@ TransferView read_transfer_view(Row& row) {
 
 StoreResult<std::string> create_transfer(Store& store, const std::string& user_id, const TransferIn& input,
                                          const core::CalendarDate& today) {
-  if (input.amount <= 0) return std::unexpected(domain_error("اكتب مبلغاً أكبر من صفر."));
+  if (!input.amount.is_positive()) return std::unexpected(domain_error("اكتب مبلغاً أكبر من صفر."));
   if (input.from_account_id == input.to_account_id) return std::unexpected(domain_error("اختر حسابين مختلفين."));
   if (input.date > today) return std::unexpected(domain_error("لا يمكن تسجيل تحويل بتاريخ لاحق لليوم."));
   auto from = load_transfer_account(store.conn, input.from_account_id);

@@ -18,7 +18,7 @@ namespace zuvo::store {
 struct TransferIn {
   std::string from_account_id;
   std::string to_account_id;
-  core::Dirhams amount = 0;
+  core::Dirhams amount;
   core::CalendarDate date;
   std::optional<std::string> note;
 };
@@ -30,7 +30,7 @@ struct TransferView {
   std::string to_name;
   std::string by;
   std::optional<std::string> note;
-  core::Dirhams amount = 0;
+  core::Dirhams amount;
 };
 
 // Validates (amount, distinct accounts, date not after today, both accounts found and active,

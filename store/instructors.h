@@ -19,7 +19,7 @@ struct Instructor {
   std::optional<std::string> job_title;
   std::optional<std::string> specialties;
   std::string default_pay_rule;  // the stored JSON text of the pay rule
-  std::optional<std::int64_t> salary_dh;
+  std::optional<core::Dirhams> salary_dh;
   std::optional<std::string> salary_start;
   std::string status;
 };

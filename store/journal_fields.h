@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/money.h"
+
 namespace zuvo::store {
 
 class Fields;
@@ -35,6 +37,8 @@ class FieldValue {
       value_ = static_cast<std::int64_t>(v);
     }
   }
+  FieldValue(core::Dirhams v) : value_(v.value()) {}
+  FieldValue(core::BasisPoints v) : value_(v.value()) {}
   FieldValue(std::string v) : value_(std::move(v)) {}
   FieldValue(std::string_view v) : value_(std::string(v)) {}
   FieldValue(const char* v) : value_(std::string(v)) {}

@@ -152,8 +152,8 @@ StoreResult<core::NewJournalEntry> load_journal_entry(Connection& conn, std::str
       "expense_category_id FROM journal_line WHERE entry_id = ?1 ORDER BY line_no",
       {entry_id}, [](Row& row) {
         StoredLine stored{row.i64(0), {}};
-        stored.line.debit_dh = row.i64(1);
-        stored.line.credit_dh = row.i64(2);
+        stored.line.debit_dh = row.dirhams(1);
+        stored.line.credit_dh = row.dirhams(2);
         stored.line.student_id = row.opt_text(3);
         stored.line.instructor_id = row.opt_text(4);
         stored.line.group_id = row.opt_text(5);
@@ -174,10 +174,10 @@ StoreResult<core::NewJournalEntry> load_journal_entry(Connection& conn, std::str
     if (!core::is_chart_code(stored.account)) return std::unexpected(domain_error("unknown account"));
     core::JournalLine line = std::move(stored.line);
     line.account = static_cast<std::uint16_t>(stored.account);
-    if (line.debit_dh > 0) {
-      line.credit_dh = 0;
+    if (line.debit_dh.is_positive()) {
+      line.credit_dh = core::kZeroDirhams;
     } else {
-      line.debit_dh = 0;
+      line.debit_dh = core::kZeroDirhams;
     }
     entry_lines.push_back(std::move(line));
   }

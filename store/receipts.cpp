@@ -10,8 +10,8 @@ StoreResult<std::optional<ReceiptRow>> load_receipt_row(Connection& conn, std::s
       "JOIN document d ON d.id = p.document_id JOIN student s ON s.id = p.student_id "
       "LEFT JOIN staff_user u ON u.id = p.issued_by WHERE p.id = ?1",
       {payment_id}, [](Row& row) {
-        return ReceiptRow{row.text(0), row.text(1),     row.text(2), row.text(3), row.text(4),  row.i64(5),
-                          row.text(6), row.opt_text(7), row.text(8), row.i64(9),  row.text(10), row.text(11)};
+        return ReceiptRow{row.text(0), row.text(1),     row.text(2), row.text(3), row.text(4),  row.dirhams(5),
+                          row.text(6), row.opt_text(7), row.text(8), row.dirhams(9),  row.text(10), row.text(11)};
       });
 }
 

@@ -17,11 +17,11 @@ struct ReceiptRow {
   std::string received_at;
   std::string student_id;
   std::string student_name;
-  std::int64_t amount_dh = 0;
+  core::Dirhams amount_dh;
   std::string method;
   std::optional<std::string> transfer_ref;
   std::string status;
-  std::int64_t credit_dh = 0;
+  core::Dirhams credit_dh;
   std::string payload;    // the document's JSON copy of its content
   std::string issued_by;  // the issuer's full name, empty when none
 };

@@ -38,10 +38,12 @@ StoreError StoreError::newer_schema(std::uint32_t found, std::uint32_t supported
   return e;
 }
 
-StoreError StoreError::domain(std::string text) {
+StoreError StoreError::domain(std::string text, std::optional<std::string> field, RefusalKind refusal) {
   StoreError e;
   e.kind_ = Kind::Domain;
   e.text_ = std::move(text);
+  e.field_ = std::move(field);
+  e.refusal_ = refusal;
   return e;
 }
 

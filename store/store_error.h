@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ struct SqliteError {
   std::string message;
 };
 
+// What a `Domain` refusal says about the request: a broken rule, a record that does not exist,
+// or a clash with the schedule. The command edge turns each into its error code.
+enum class RefusalKind { rule, not_found, schedule_conflict };
+
 class StoreError {
  public:
   enum class Kind { Sqlite, Key, WrongKeyOrCorrupt, Migration, NewerSchema, Domain };
@@ -26,7 +31,9 @@ class StoreError {
   static StoreError wrong_key_or_corrupt();
   static StoreError migration(std::string text);
   static StoreError newer_schema(std::uint32_t found, std::uint32_t supported);
-  static StoreError domain(std::string text);
+  // A refusal meant for the centre's staff; `field` names the input it is about, when one is.
+  static StoreError domain(std::string text, std::optional<std::string> field = std::nullopt,
+                           RefusalKind refusal = RefusalKind::rule);
 
   Kind kind() const { return kind_; }
   bool is_domain() const { return kind_ == Kind::Domain; }
@@ -34,6 +41,9 @@ class StoreError {
   const SqliteError& engine() const { return engine_; }
   // The text of `Key`, `Migration` and `Domain` errors.
   const std::string& text() const { return text_; }
+  // The input a `Domain` refusal is about (none when no single input is at fault).
+  const std::optional<std::string>& field() const { return field_; }
+  RefusalKind refusal() const { return refusal_; }
   std::uint32_t found() const { return found_; }
   std::uint32_t supported() const { return supported_; }
 
@@ -46,6 +56,8 @@ class StoreError {
   Kind kind_ = Kind::Sqlite;
   SqliteError engine_;
   std::string text_;
+  std::optional<std::string> field_;
+  RefusalKind refusal_ = RefusalKind::rule;
   std::uint32_t found_ = 0;
   std::uint32_t supported_ = 0;
 };
@@ -55,5 +67,13 @@ using StoreResult = std::expected<T, StoreError>;
 
 // A business-rule refusal holding a copy of `message`.
 inline StoreError domain_error(std::string_view message) { return StoreError::domain(std::string(message)); }
+// A rule refusal about one input field.
+inline StoreError field_error(std::string_view message, std::string_view field) {
+  return StoreError::domain(std::string(message), std::string(field));
+}
+// The record a request names does not exist.
+inline StoreError missing_record_error(std::string_view message) {
+  return StoreError::domain(std::string(message), std::nullopt, RefusalKind::not_found);
+}
 
 }  // namespace zuvo::store

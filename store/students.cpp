@@ -95,7 +95,7 @@ StoreResult<StudentDues> student_dues(Connection& conn, std::string_view student
       "coalesce(sum(CASE WHEN due_date > ?2 THEN amount_dh - paid_dh END), 0) "
       "FROM installment_status WHERE student_id = ?1",
       {student_id, day_text}, [](Row& row) {
-        return StudentDues{row.i64(0), row.i64(1), 0};
+        return StudentDues{row.dirhams(0), row.dirhams(1), core::kZeroDirhams};
       });
   if (!owed) return std::unexpected(money_overflow_or(owed.error()));
   StudentDues dues = owed->value_or(StudentDues{});
@@ -103,7 +103,7 @@ StoreResult<StudentDues> student_dues(Connection& conn, std::string_view student
       "SELECT coalesce(sum(credit_dh - debit_dh), 0) FROM journal_line WHERE account_code = 2200 AND student_id = ?1",
       {student_id});
   if (!credit) return std::unexpected(money_overflow_or(credit.error()));
-  dues.credit = *credit;
+  dues.credit = core::Dirhams(*credit);
   return dues;
 }
 
@@ -127,7 +127,7 @@ StoreResult<std::vector<StudentSummary>> list_students(Connection& conn, bool ow
   if (!students) return std::unexpected(students.error());
   auto summaries = student_summaries(conn, std::move(*students), day);
   if (!summaries || !owing) return summaries;
-  std::erase_if(*summaries, [](const StudentSummary& s) { return s.due_now <= 0; });
+  std::erase_if(*summaries, [](const StudentSummary& s) { return !s.due_now.is_positive(); });
   return summaries;
 }
 
@@ -154,7 +154,7 @@ StoreResult<std::vector<ProfileEnrollment>> student_enrollments(Connection& conn
       "ORDER BY e.created_at DESC",
       {student_id}, [](Row& row) {
         return ProfileEnrollment{row.text(0), row.text(1), row.text(2),    row.text(3),
-                                 row.text(4), row.i64(5),  row.opt_i64(6), row.text(7)};
+                                 row.text(4), row.dirhams(5),  row.opt_i64(6), row.text(7)};
       });
 }
 
@@ -163,7 +163,7 @@ StoreResult<std::vector<InstallmentLine>> enrollment_installments(Connection& co
       "SELECT i.seq, i.due_date, i.amount_dh, i.paid_dh FROM installment_status i JOIN charge c ON c.id = i.charge_id "
       "WHERE c.enrollment_id = ?1 AND c.kind <> 'fee_item' ORDER BY i.due_date, i.seq",
       {enrollment_id}, [](Row& row) {
-        return InstallmentLine{row.i64(0), row.text(1), row.i64(2), row.i64(3)};
+        return InstallmentLine{row.i64(0), row.text(1), row.dirhams(2), row.dirhams(3)};
       });
   if (!lines) return std::unexpected(money_overflow_or(lines.error()));
   return lines;
@@ -179,7 +179,7 @@ StoreResult<std::vector<EnrollmentEvent>> enrollment_events(Connection& conn, st
       "WHERE ch.enrollment_id = e.id), 0) FROM enrollment e JOIN class_group g ON g.id = e.group_id "
       "JOIN course c ON c.id = g.course_id WHERE e.student_id = ?1",
       {student_id}, [](Row& row) {
-        return EnrollmentEvent{row.text(0), row.text(1), row.i64(2)};
+        return EnrollmentEvent{row.text(0), row.text(1), row.dirhams(2)};
       });
   if (!events) return std::unexpected(money_overflow_or(events.error()));
   return events;

@@ -72,17 +72,17 @@ StoreResult<std::vector<DuplicateMatch>> find_duplicate_students(Connection& con
 // What a student owes on a day: unpaid instalments due on or before it, due after it, and the
 // advance credit held on account 2200.
 struct StudentDues {
-  std::int64_t due_now = 0;
-  std::int64_t due_later = 0;
-  std::int64_t credit = 0;
+  core::Dirhams due_now;
+  core::Dirhams due_later;
+  core::Dirhams credit;
 };
 StoreResult<StudentDues> student_dues(Connection& conn, std::string_view student_id, const core::CalendarDate& day);
 
 struct StudentSummary {
   Student student;
-  std::int64_t due_now = 0;
-  std::int64_t due_later = 0;
-  std::int64_t credit = 0;
+  core::Dirhams due_now;
+  core::Dirhams due_later;
+  core::Dirhams credit;
   std::int64_t active_enrollments = 0;
 };
 
@@ -102,7 +102,7 @@ struct ProfileEnrollment {
   std::string group_name;
   std::string course_name;
   std::string pricing_type;
-  std::int64_t group_price_dh = 0;  // the group's current price
+  core::Dirhams group_price_dh;  // the group's current price
   std::optional<std::int64_t> billing_day;
   std::string status;
 };
@@ -110,14 +110,14 @@ struct ProfileEnrollment {
 struct InstallmentLine {
   std::int64_t seq = 0;  // the stored number within its charge
   std::string due_date;
-  std::int64_t amount_dh = 0;
-  std::int64_t paid_dh = 0;
+  core::Dirhams amount_dh;
+  core::Dirhams paid_dh;
 };
 
 struct EnrollmentEvent {
   std::string created_at;
   std::string label;           // "course — group"
-  std::int64_t amount_dh = 0;  // every charge of the enrollment, fee items included
+  core::Dirhams amount_dh;  // every charge of the enrollment, fee items included
 };
 
 // Every enrollment of the student, newest first.

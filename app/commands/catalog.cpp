@@ -333,7 +333,7 @@ store::StoreResult<store::Course> write_course(store::Store& store, const std::s
   course.category = core::trim_optional_text(in.category);
   course.description = core::trim_optional_text(in.description);
   course.pricing_type = in.pricing_type;
-  course.default_price_dh = in.default_price;
+  course.default_price_dh = core::Dirhams(in.default_price);
   course.default_sessions = in.default_sessions;
   course.status = *status;
   const std::optional<std::string> id = given_id(in.id);

@@ -95,7 +95,7 @@ void opening_balance_set(Shell& shell, CallRecord& call) {
   auto date = read_date_arg(input->date);
   if (!date) return send_error(call, date.error());
   send_command_result(call, with_store(*state, [&](store::Store& store) -> Outcome<Json> {
-                        auto set = store::set_opening_balance(store, user->id, input->money_account_id, input->amount,
+                        auto set = store::set_opening_balance(store, user->id, input->money_account_id, core::Dirhams(input->amount),
                                                               *date);
                         if (!set) return std::unexpected(finance_error(set.error()));
                         return read_back_account(store, input->money_account_id);
@@ -195,7 +195,7 @@ void expense_create(Shell& shell, CallRecord& call) {
   auto date = read_date_arg(input->date);
   if (!date) return send_error(call, date.error());
   const core::CalendarDate today = core::business_today();
-  store::ExpenseIn expense{input->category_id, input->amount, input->method, input->money_account_id,
+  store::ExpenseIn expense{input->category_id, core::Dirhams(input->amount), input->method, input->money_account_id,
                            input->transfer_ref, input->paid_to, input->note,  *date};
   send_command_result(call, with_store(*state, [&](store::Store& store) -> Outcome<Json> {
                         auto id = store::create_expense(store, user->id, expense, today);
@@ -249,7 +249,7 @@ void transfer_create(Shell& shell, CallRecord& call) {
   auto date = read_date_arg(input->date);
   if (!date) return send_error(call, date.error());
   const core::CalendarDate today = core::business_today();
-  store::TransferIn transfer{input->from_account_id, input->to_account_id, input->amount, *date, input->note};
+  store::TransferIn transfer{input->from_account_id, input->to_account_id, core::Dirhams(input->amount), *date, input->note};
   send_command_result(call, with_store(*state, [&](store::Store& store) -> Outcome<Json> {
                         auto id = store::create_transfer(store, user->id, transfer, today);
                         if (!id) return std::unexpected(finance_error(id.error()));
@@ -299,7 +299,7 @@ void cash_close_commit(Shell& shell, CallRecord& call) {
   auto date = read_date_arg(*date_text);
   if (!date) return send_error(call, date.error());
   send_command_result(call, with_store(*state, [&](store::Store& store) -> Outcome<Json> {
-                        auto box = store::close_cash_box(store, user->id, *date, *counted, *note, *account,
+                        auto box = store::close_cash_box(store, user->id, *date, core::Dirhams(*counted), *note, *account,
                                                          core::business_today());
                         if (!box) return std::unexpected(finance_error(box.error()));
                         return cash_day_answer(store, *date, *box);

@@ -184,7 +184,7 @@ CommandError profile_query_error(const store::StoreError& error) {
 std::string_view installment_state(const store::InstallmentLine& line, std::string_view today) {
   if (line.paid_dh >= line.amount_dh) return "paid";
   if (line.due_date < today) return "overdue";
-  if (line.paid_dh > 0) return "partial";
+  if (line.paid_dh.is_positive()) return "partial";
   return "due";
 }
 

@@ -6,6 +6,7 @@
 #include "core/ids.h"
 #include "store/ledger.h"
 #include "tests/app/finance_fixture.h"
+#include "tests/support/money.h"
 
 namespace zuvo::test {
 namespace {
@@ -17,9 +18,9 @@ std::string post_receipt(FinanceCentre& c, std::string_view box, std::int64_t am
   auto tx = store::begin_write(*store, c.boss);
   EXPECT_TRUE(tx);
   auto entry = core::build_journal_entry(core::new_id(), core::EntryKind::payment, "إيصال",
-                                         {core::JournalLine{.money_account_id = std::string(box), .debit_dh = amount,
+                                         {core::JournalLine{.money_account_id = std::string(box), .debit_dh = core::Dirhams(amount),
                                                             .account = 1100},
-                                          core::JournalLine{.credit_dh = amount, .account = 1300}},
+                                          core::JournalLine{.credit_dh = core::Dirhams(amount), .account = 1300}},
                                          std::nullopt);
   EXPECT_TRUE(store::post_journal_entry(*tx, *entry, date, std::nullopt));
   EXPECT_TRUE(store::commit_write(std::move(*tx)));

@@ -4,11 +4,12 @@
 #include <climits>
 
 #include "core/cash_day.h"
+#include "tests/support/money.h"
 
 namespace zuvo::core {
 namespace {
 
-CashMovement mv(EntryKind kind, Dirhams amount) { return CashMovement{amount, kind}; }
+CashMovement mv(EntryKind kind, std::int64_t amount) { return CashMovement{Dirhams(amount), kind}; }
 
 TEST(CashDay, AWholeDayInAnyEntryOrderGivesTheLinesInFixedOrder) {
   // Entered out of line order on purpose.
@@ -18,7 +19,7 @@ TEST(CashDay, AWholeDayInAnyEntryOrderGivesTheLinesInFixedOrder) {
       mv(EntryKind::payout, -30000),   mv(EntryKind::expense, -2500),  mv(EntryKind::transfer, 20000),
       mv(EntryKind::payment, 25000),
   };
-  auto summary = describe_cash_movements(100000, day);
+  auto summary = describe_cash_movements(Dirhams(100000), day);
   ASSERT_TRUE(summary);
   EXPECT_EQ(summary->cash_in, 50000 + 50000 + 25000 + 20000 + 700);
   EXPECT_EQ(summary->cash_out, 40000 + 12500 + 5000 + 30000 + 2500);
@@ -26,7 +27,7 @@ TEST(CashDay, AWholeDayInAnyEntryOrderGivesTheLinesInFixedOrder) {
   struct Want {
     const char* kind;
     const char* label;
-    Dirhams amount;
+    std::int64_t amount;
   };
   const Want want[] = {
       {"receipts", "مقبوضات الطلاب (3 إيصالات)", 125000},
@@ -47,7 +48,7 @@ TEST(CashDay, AWholeDayInAnyEntryOrderGivesTheLinesInFixedOrder) {
 
 TEST(CashDay, ReversalsMoveTheirLineButAreNotCounted) {
   // A receipt of an earlier day voided today: the reversal carries the payment kind.
-  auto voided = describe_cash_movements(0, {mv(EntryKind::payment, -8000)});
+  auto voided = describe_cash_movements(kZeroDirhams, {mv(EntryKind::payment, -8000)});
   ASSERT_TRUE(voided);
   ASSERT_EQ(voided->lines.size(), 1u);
   EXPECT_EQ(voided->lines[0].label, "مقبوضات الطلاب (0 إيصالاً)");
@@ -56,7 +57,7 @@ TEST(CashDay, ReversalsMoveTheirLineButAreNotCounted) {
   EXPECT_EQ(voided->expected, -8000);
 
   // Taken and voided the same day.
-  auto netted = describe_cash_movements(0, {mv(EntryKind::payment, 8000), mv(EntryKind::payment, -8000)});
+  auto netted = describe_cash_movements(kZeroDirhams, {mv(EntryKind::payment, 8000), mv(EntryKind::payment, -8000)});
   ASSERT_TRUE(netted);
   EXPECT_EQ(netted->lines[0].label, "مقبوضات الطلاب (1 إيصال)");
   EXPECT_EQ(netted->lines[0].amount, 0);
@@ -64,13 +65,13 @@ TEST(CashDay, ReversalsMoveTheirLineButAreNotCounted) {
   EXPECT_EQ(netted->cash_out, 8000);
 
   // A reversed expense raises the expenses line without counting as an expense.
-  auto reversed = describe_cash_movements(0, {mv(EntryKind::expense, -300), mv(EntryKind::expense, 300)});
+  auto reversed = describe_cash_movements(kZeroDirhams, {mv(EntryKind::expense, -300), mv(EntryKind::expense, 300)});
   ASSERT_TRUE(reversed);
   EXPECT_EQ(reversed->lines[0].label, "المصروفات (1 مصروف)");
 }
 
 TEST(CashDay, EmptyDayExpectsTheOpening) {
-  auto summary = describe_cash_movements(4200, {});
+  auto summary = describe_cash_movements(Dirhams(4200), {});
   ASSERT_TRUE(summary);
   EXPECT_TRUE(summary->lines.empty());
   EXPECT_EQ(summary->cash_in, 0);
@@ -79,9 +80,9 @@ TEST(CashDay, EmptyDayExpectsTheOpening) {
 }
 
 TEST(CashDay, SumsAreOverflowChecked) {
-  EXPECT_FALSE(describe_cash_movements(0, {mv(EntryKind::payment, INT64_MAX), mv(EntryKind::payment, 1)}));
-  EXPECT_FALSE(describe_cash_movements(0, {mv(EntryKind::expense, INT64_MIN)}));  // its negation
-  EXPECT_FALSE(describe_cash_movements(INT64_MAX, {mv(EntryKind::payment, 1)}));   // the expected amount
+  EXPECT_FALSE(describe_cash_movements(kZeroDirhams, {mv(EntryKind::payment, INT64_MAX), mv(EntryKind::payment, 1)}));
+  EXPECT_FALSE(describe_cash_movements(kZeroDirhams, {mv(EntryKind::expense, INT64_MIN)}));  // its negation
+  EXPECT_FALSE(describe_cash_movements(Dirhams(INT64_MAX), {mv(EntryKind::payment, 1)}));   // the expected amount
 }
 
 TEST(CountPhrase, FollowsArabicNumberAgreement) {

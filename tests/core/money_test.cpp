@@ -2,27 +2,32 @@
 #include <gtest/gtest.h>
 
 #include "core/money.h"
+#include "tests/support/money.h"
 
 namespace zuvo::core {
 namespace {
 
+using namespace money_literals;
+
 TEST(Money, SumsDetectOverflowAtBothEnds) {
-  EXPECT_EQ(checked_add(INT64_MAX - 1, 1), INT64_MAX);
-  EXPECT_FALSE(checked_add(INT64_MAX, 1));
-  EXPECT_FALSE(checked_sub(INT64_MIN, 1));
-  EXPECT_FALSE(checked_neg(INT64_MIN));
-  EXPECT_FALSE(checked_mul(INT64_MAX / 2 + 1, 2));
+  const Dirhams max(INT64_MAX);
+  const Dirhams min(INT64_MIN);
+  EXPECT_EQ(checked_add(Dirhams(INT64_MAX - 1), 1_dh), max);
+  EXPECT_FALSE(checked_add(max, 1_dh));
+  EXPECT_FALSE(checked_sub(min, 1_dh));
+  EXPECT_FALSE(checked_neg(min));
+  EXPECT_FALSE(checked_mul(Dirhams(INT64_MAX / 2 + 1), 2));
   // Order matters: the first step that leaves the range fails even if later steps come back.
-  EXPECT_FALSE(checked_sum({INT64_MAX, 1, -1}));
-  EXPECT_EQ(checked_sum({INT64_MAX, -1, 1}), INT64_MAX);
-  EXPECT_FALSE(MoneySum().add(INT64_MAX).add(1).sub(5).total());
+  EXPECT_FALSE(checked_sum({max, 1_dh, -1_dh}));
+  EXPECT_EQ(checked_sum({max, -1_dh, 1_dh}), max);
+  EXPECT_FALSE(MoneySum().add(max).add(1_dh).sub(5_dh).total());
 }
 
 TEST(Money, PercentOfRoundsHalfUpInWideArithmetic) {
   struct Case {
-    Dirhams amount;
-    BasisPoints bp;
-    std::optional<Dirhams> expected;
+    std::int64_t amount;
+    std::int64_t bp;
+    std::optional<std::int64_t> expected;
   };
   const Case cases[] = {
       {10000, 1250, 1250},
@@ -36,7 +41,7 @@ TEST(Money, PercentOfRoundsHalfUpInWideArithmetic) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.amount) + " x " + std::to_string(c.bp));
-    auto got = percent_of(c.amount, c.bp);
+    auto got = percent_of(Dirhams(c.amount), BasisPoints(c.bp));
     if (c.expected) {
       ASSERT_TRUE(got);
       EXPECT_EQ(*got, *c.expected);
@@ -48,13 +53,13 @@ TEST(Money, PercentOfRoundsHalfUpInWideArithmetic) {
 
 TEST(Money, TextWritesDinarsWithThreeDecimals) {
   struct Case {
-    Dirhams amount;
+    std::int64_t amount;
     const char* text;
   };
   const Case cases[] = {{0, "0.000"},       {2, "0.002"},         {58000, "58.000"},
                         {-1500, "-1.500"},  {12500, "12.500"},    {-1, "-0.001"},
                         {INT64_MIN, "-9223372036854775.808"}, {INT64_MAX, "9223372036854775.807"}};
-  for (const Case& c : cases) EXPECT_EQ(money_text(c.amount), c.text);
+  for (const Case& c : cases) EXPECT_EQ(money_text(Dirhams(c.amount)), c.text);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST(ActivityLog, AnApprovalThatDoesNotExistRefusesTheWholeAction) {
 }
 
 TEST(ActivityLog, SummaryHelpersFillTemplatesAndWriteDinars) {
-  EXPECT_EQ(fill_summary(kSummaryTransfer, {core::money_text(12500), "الخزينة", "الحساب المصرفي"}),
+  EXPECT_EQ(fill_summary(kSummaryTransfer, {core::money_text(core::Dirhams(12500)), "الخزينة", "الحساب المصرفي"}),
             "تحويل 12.500 د.ل من «الخزينة» إلى «الحساب المصرفي»");
   EXPECT_EQ(fill_summary(kSummaryGroupStatus, {"أ", kStatusOpen, kStatusCompleted}) +
                 fill_summary(kSummaryReasonSuffix, {"انتهت"}),
@@ -80,7 +80,7 @@ TEST(ActivityLog, SummaryHelpersFillTemplatesAndWriteDinars) {
   };
   const Money amounts[] = {{12500, "12.500"}, {0, "0.000"}, {7, "0.007"}, {-5, "-0.005"}, {-1000, "-1.000"},
                            {std::numeric_limits<std::int64_t>::min(), "-9223372036854775.808"}};
-  for (const Money& m : amounts) EXPECT_EQ(core::money_text(m.dh), m.text);
+  for (const Money& m : amounts) EXPECT_EQ(core::money_text(core::Dirhams(m.dh)), m.text);
 
   struct Category {
     std::string_view action;

@@ -7,6 +7,7 @@
 #include "store/ledger.h"
 #include "tests/support/test_store.h"
 #include "tests/support/test_system.h"
+#include "tests/support/money.h"
 
 namespace zuvo::store {
 namespace {
@@ -22,8 +23,8 @@ TEST(ReverseExpense, ARowThatIsNoLongerValidRollsTheReversalBack) {
       "INSERT INTO approval(id, action_key, requested_by, approved_by, reason, at) VALUES ('ap', 'expense.reverse', "
       "'u1', 'u1', 'r', 't')"));
   const core::CalendarDate today = *core::make_date(2024, 3, 15);
-  ASSERT_TRUE(set_opening_balance(db.store, "u1", "cash-main", 1000, today));
-  ExpenseIn input{.category_id = "ec-rent", .amount = 100, .method = "cash", .date = today};
+  ASSERT_TRUE(set_opening_balance(db.store, "u1", "cash-main", core::Dirhams(1000), today));
+  ExpenseIn input{.category_id = "ec-rent", .amount = core::Dirhams(100), .method = "cash", .date = today};
   const std::string first = create_expense(db.store, "u1", input, today).value();
   const std::string second = create_expense(db.store, "u1", input, today).value();
   ASSERT_TRUE(reverse_expense_by_id(db.store, "u1", second, "r", "ap"));

@@ -5,6 +5,7 @@
 #include "store/finance_accounts.h"
 #include "store/ledger.h"
 #include "tests/support/test_store.h"
+#include "tests/support/money.h"
 
 namespace zuvo::store {
 namespace {
@@ -12,10 +13,10 @@ namespace {
 class FundsTest : public testing::Test {
  protected:
   // Posts `amount` into (positive) or out of (negative) the box on `date`, against 3100.
-  void move(std::string_view box, core::Dirhams amount, std::string_view date, std::uint16_t code = 1100) {
+  void move(std::string_view box, std::int64_t amount, std::string_view date, std::uint16_t code = 1100) {
     auto tx = begin_write(db.store);
     ASSERT_TRUE(tx);
-    core::Dirhams size = amount < 0 ? -amount : amount;
+    const core::Dirhams size(amount < 0 ? -amount : amount);
     core::JournalLine box_line{.money_account_id = std::string(box), .account = code};
     core::JournalLine other{.account = 3100};
     (amount > 0 ? box_line.debit_dh : box_line.credit_dh) = size;
@@ -24,8 +25,8 @@ class FundsTest : public testing::Test {
     ASSERT_TRUE(post_journal_entry(*tx, *entry, date, std::nullopt));
     ASSERT_TRUE(commit_write(std::move(*tx)));
   }
-  std::string refusal(std::string_view box, core::Dirhams amount, std::string_view date) {
-    auto checked = check_account_funds(db.store.conn, box, amount, *core::parse_date(date));
+  std::string refusal(std::string_view box, std::int64_t amount, std::string_view date) {
+    auto checked = check_account_funds(db.store.conn, box, core::Dirhams(amount), *core::parse_date(date));
     return checked ? "" : checked.error().text();
   }
   test::TestStore db;

@@ -8,6 +8,7 @@
 #include "core/ids.h"
 #include "tests/support/test_store.h"
 #include "tests/support/test_system.h"
+#include "tests/support/money.h"
 
 namespace zuvo::store {
 namespace {
@@ -21,11 +22,11 @@ core::NewJournalEntry entry(std::vector<JournalLine> lines, EntryKind kind = Ent
                             std::optional<std::string> reverses = std::nullopt) {
   return core::build_journal_entry(core::new_id(), kind, "m", std::move(lines), std::move(reverses)).value();
 }
-JournalLine dr(std::uint16_t account, core::Dirhams amount, std::optional<std::string> box = std::nullopt) {
-  return JournalLine{.money_account_id = std::move(box), .debit_dh = amount, .account = account};
+JournalLine dr(std::uint16_t account, std::int64_t amount, std::optional<std::string> box = std::nullopt) {
+  return JournalLine{.money_account_id = std::move(box), .debit_dh = core::Dirhams(amount), .account = account};
 }
-JournalLine cr(std::uint16_t account, core::Dirhams amount, std::optional<std::string> box = std::nullopt) {
-  return JournalLine{.money_account_id = std::move(box), .credit_dh = amount, .account = account};
+JournalLine cr(std::uint16_t account, std::int64_t amount, std::optional<std::string> box = std::nullopt) {
+  return JournalLine{.money_account_id = std::move(box), .credit_dh = core::Dirhams(amount), .account = account};
 }
 
 class LedgerTest : public testing::Test {

@@ -7,6 +7,7 @@
 #include "tests/support/school_rows.h"
 #include "tests/support/test_store.h"
 #include "tests/support/test_system.h"
+#include "tests/support/money.h"
 
 namespace zuvo::store {
 namespace {
@@ -135,7 +136,7 @@ TEST_F(StudentStoreTest, ListKeepsOwingStudentsByDueNowAlone) {
   EXPECT_EQ(all[0].student.id, credit_rich.id);  // highest number first
   EXPECT_EQ(all[2].student.id, clear.id);
   EXPECT_EQ(all[2].active_enrollments, 1);
-  EXPECT_EQ(all[0].due_now - all[0].credit, -200'000);
+  EXPECT_EQ(core::checked_sub(all[0].due_now, all[0].credit).value(), -200'000);
 
   auto owing = list_students(db.store.conn, true, kToday).value();
   ASSERT_EQ(owing.size(), 1u);

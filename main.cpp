@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/dispatcher.h"
+#include "app/dispatch/dispatcher.h"
 #include "app/shell.h"
 #include "app/startup.h"
 #include "core/system.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/command_error.h"
+#include "app/dispatch/command_error.h"
 #include "core/system.h"
 #include "core/text.h"
 

@@ -4,16 +4,14 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "app/command_error.h"
+#include "app/dispatch/command_error.h"
 #include "app/shell.h"
 #include "core/clock.h"
+#include "store/pay_accrual.h"
 
 namespace zuvo::app {
 
-HourlyJob hourly_job() {
-  // Instructor pay provides its accrual run here when it is built.
-  return nullptr;
-}
+HourlyJob hourly_job() { return store::run_accrual_job; }
 
 void spawn_hourly_accrual(Shell& shell) {
   if (HourlyJob job = hourly_job(); job != nullptr) spawn_hourly_task(shell, job, std::chrono::hours(1));

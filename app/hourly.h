@@ -1,6 +1,6 @@
 // The hourly background task: every hour, under the `db` lock, one pass of the pay accrual for
 // that moment's business date; a failed pass is reported on standard error and the next one
-// comes an hour later. The pass itself belongs to instructor pay, which provides `hourly_job`.
+// comes an hour later. The pass itself is instructor pay's accrual.
 #pragma once
 
 #include <chrono>
@@ -15,7 +15,7 @@ class Shell;
 
 using HourlyJob = store::StoreResult<void> (*)(store::Store& store, const core::CalendarDate& today);
 
-// The pass the hourly task runs; null while no subsystem provides one.
+// The pass the hourly task runs.
 HourlyJob hourly_job();
 
 // Starts the hourly task on the shell's runtime when there is a pass to run, and returns at once.

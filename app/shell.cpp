@@ -5,16 +5,21 @@
 #include <condition_variable>
 
 #include <asio/post.hpp>
+#include <asio/thread_pool.hpp>
 
 #include "app/app_state.h"
 
 namespace zuvo::app {
 
-Shell::Shell() : pool_(std::make_unique<asio::thread_pool>(4)) {}
+struct Shell::Pool {
+  asio::thread_pool threads{4};
+};
+
+Shell::Shell() : pool_(std::make_unique<Pool>()) {}
 
 Shell::~Shell() {
   stop();
-  pool_->join();
+  pool_->threads.join();
 }
 
 bool Shell::manage(std::unique_ptr<AppState> state) {
@@ -25,11 +30,11 @@ bool Shell::manage(std::unique_ptr<AppState> state) {
   return true;
 }
 
-void Shell::spawn(std::function<void()> task) { asio::post(*pool_, std::move(task)); }
+void Shell::spawn(std::function<void()> task) { asio::post(pool_->threads, std::move(task)); }
 
 void Shell::join_tasks() {
-  pool_->join();
-  pool_ = std::make_unique<asio::thread_pool>(4);
+  pool_->threads.join();
+  pool_ = std::make_unique<Pool>();
 }
 
 void Shell::stop() {

@@ -4,12 +4,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <condition_variable>
 #include <mutex>
-
-#include <asio/thread_pool.hpp>
 
 namespace zuvo::app {
 
@@ -43,7 +41,8 @@ class Shell {
   std::mutex mutex_;
   std::condition_variable_any wake_;
   std::atomic<bool> stopping_{false};
-  std::unique_ptr<asio::thread_pool> pool_;
+  struct Pool;  // the thread pool, kept out of this header: its library is heavy to compile
+  std::unique_ptr<Pool> pool_;
 };
 
 }  // namespace zuvo::app

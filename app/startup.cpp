@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "app/app_state.h"
-#include "app/command_error.h"
+#include "app/dispatch/command_error.h"
 #include "app/hourly.h"
 #include "app/safety.h"
 #include "app/shell.h"

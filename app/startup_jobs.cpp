@@ -1,15 +1,30 @@
 // The ordered list of start-up jobs. The order is fixed: monthly charges first (enrolment and
-// billing), then the session catch-up for every planned or open group, all in one write
-// transaction (class groups: `catch_up_sessions`), then the pay accrual (instructor pay), which
-// must see the sessions just generated. None of those subsystems is built yet, so the list is
-// empty and a start runs no job.
+// billing), then the session catch-up for every planned or open group in one write transaction,
+// then the pay accrual, which must see the sessions just generated.
 #include "app/startup_jobs.h"
 
-namespace zuvo::app {
+#include "store/monthly_charges.h"
+#include "store/pay_accrual.h"
+#include "store/sessions.h"
 
-std::span<const StartupJob> startup_jobs() {
-  // {"monthly charges", ...}, {"session catch-up", catch_up_sessions}, {"pay accrual", ...}
+namespace zuvo::app {
+namespace {
+
+// Charges due at start are raised by nobody in particular: no acting user.
+store::StoreResult<void> monthly_charges_at_start(store::Store& store, const core::CalendarDate& today) {
+  auto charged = store::generate_monthly_charges(store, std::nullopt, today);
+  if (!charged) return std::unexpected(charged.error());
   return {};
 }
+
+constexpr StartupJob kJobs[] = {
+    {"monthly charges", monthly_charges_at_start},
+    {"session catch-up", store::catch_up_sessions},
+    {"pay accrual", store::run_accrual_job},
+};
+
+}  // namespace
+
+std::span<const StartupJob> startup_jobs() { return kJobs; }
 
 }  // namespace zuvo::app

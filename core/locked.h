@@ -1,12 +1,16 @@
 // An exclusive lock around a value that remembers an abnormal failure: when code holding the
 // lock leaves by an exception, the lock is marked broken for the rest of the process and every
-// later taker is told so instead of getting the value.
+// later taker is told so instead of getting the value. A thread that asks again for a lock it
+// already holds would wait for itself forever; that mistake stops the program at once instead.
 #pragma once
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <expected>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace zuvo::core {
@@ -34,6 +38,7 @@ class Locked {
     void release() {
       if (owner_ == nullptr) return;
       if (std::uncaught_exceptions() > exceptions_) owner_->broken_.store(true);
+      owner_->holder_.store(std::thread::id());
       owner_->mutex_.unlock();
       owner_ = nullptr;
     }
@@ -47,8 +52,14 @@ class Locked {
 
   // Waits for the lock. A broken lock is released again at once and reported.
   std::expected<Guard, BrokenLock> lock() {
+    if (holder_.load() == std::this_thread::get_id()) {
+      std::fputs("[zuvo] fatal: a lock was taken again by the thread that holds it\n", stderr);
+      std::abort();
+    }
     mutex_.lock();
+    holder_.store(std::this_thread::get_id());
     if (broken_.load()) {
+      holder_.store(std::thread::id());
       mutex_.unlock();
       return std::unexpected(BrokenLock{});
     }
@@ -56,10 +67,13 @@ class Locked {
   }
 
   bool broken() const { return broken_.load(); }
+  // Whether the calling thread holds the lock now.
+  bool held_by_this_thread() const { return holder_.load() == std::this_thread::get_id(); }
 
  private:
   std::mutex mutex_;
   std::atomic<bool> broken_{false};
+  std::atomic<std::thread::id> holder_{};
   T value_;
 };
 

@@ -96,6 +96,16 @@ std::uint8_t role_bit(Role role) {
 
 }  // namespace
 
+bool parse_enum(std::string_view text, Role& out) {
+  for (Role role : kAllRoles) {
+    if (role_key(role) == text) {
+      out = role;
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string_view role_key(Role role) {
   switch (role) {
     case Role::manager: return "manager";

@@ -20,6 +20,9 @@ inline constexpr Role kAllRoles[] = {Role::manager, Role::admin, Role::accountan
 
 // "manager", "admin", "accountant", "receptionist": the stored and transmitted form.
 std::string_view role_key(Role role);
+// The role's key as a fixed choice: exactly one of the four keys.
+inline std::string_view enum_text(Role role) { return role_key(role); }
+bool parse_enum(std::string_view text, Role& out);
 // The role's Arabic label ("مدير النظام", ...) and description.
 std::string_view role_label(Role role);
 std::string_view role_description(Role role);

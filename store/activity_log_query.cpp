@@ -38,21 +38,12 @@ std::string json_text_array(const Texts& texts) {
   return out;
 }
 
-// "%word%" with "\", "%" and "_" matched literally.
-std::string like_pattern(std::string_view word) {
-  std::string out = "%";
-  for (char c : word) {
-    if (c == '\\' || c == '%' || c == '_') out.push_back('\\');
-    out.push_back(c);
-  }
-  out.push_back('%');
-  return out;
-}
-
 // ?1 from, ?2 to (business dates; the business day starts at 22:00 UTC the day before);
 // ?3 user mode (0 any, 1 no acting user, 2 the user ?4); ?5 category mode (0 any, 1 the prefix
-// is in the list ?6, 2 it is not); ?7 approved rows only; ?8 the LIKE patterns, every one of
-// which must match the summary or the acting user's name; ?9 the page boundary; ?10 the limit.
+// is in the list ?6, 2 it is not); ?7 approved rows only; ?8 the search words, every one of which
+// must occur in the summary or the acting user's name (ASCII letters in either case); ?9 the page
+// boundary; ?10 the limit. The words are found with instr, not LIKE: a LIKE pattern has a length
+// limit, and a long search text must not turn into an engine error.
 constexpr std::string_view kPageQuery = R"(SELECT l.id, l.at, l.user_id, u.full_name, l.action, l.summary_ar, l.entity, l.entity_id, au.full_name, a.reason
   FROM activity_log l
   LEFT JOIN staff_user u ON u.id = l.user_id
@@ -64,8 +55,8 @@ constexpr std::string_view kPageQuery = R"(SELECT l.id, l.at, l.user_id, u.full_
    AND (?5 = 0 OR (substr(l.action, 1, instr(l.action || '.', '.') - 1) IN (SELECT value FROM json_each(?6))) = (?5 = 1))
    AND (?7 = 0 OR l.approval_id IS NOT NULL)
    AND NOT EXISTS (SELECT 1 FROM json_each(?8) w
-                    WHERE l.summary_ar NOT LIKE w.value ESCAPE '\'
-                      AND coalesce(u.full_name, '') NOT LIKE w.value ESCAPE '\')
+                    WHERE instr(lower(l.summary_ar), lower(w.value)) = 0
+                      AND instr(lower(coalesce(u.full_name, '')), lower(w.value)) = 0)
    AND (?9 IS NULL OR l.id < ?9)
  ORDER BY l.id DESC LIMIT ?10)";
 
@@ -76,6 +67,7 @@ LogRow read_log_row(Row& row) {
   out.user_id = row.opt_text(2);
   out.user_name = row.opt_text(3);
   out.action = row.text(4);
+  out.category = action_category(out.action);
   out.summary_ar = row.text(5);
   out.entity = row.opt_text(6);
   out.entity_id = row.opt_text(7);
@@ -127,9 +119,7 @@ StoreResult<LogPage> query_activity_log(Connection& conn, const LogFilter& filte
   }
   int user_mode = 0;
   if (filter.user_id) user_mode = *filter.user_id == "system" ? 1 : 2;
-  std::vector<std::string> patterns;
-  for (const std::string& word : filter.words) patterns.push_back(like_pattern(word));
-  const std::string pattern_list = json_text_array(patterns);
+  const std::string pattern_list = json_text_array(filter.words);
 
   auto rows = conn.query(kPageQuery,
                          {filter.from, filter.to, user_mode, filter.user_id, category_mode, category_list,

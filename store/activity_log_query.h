@@ -38,6 +38,7 @@ struct LogRow {
   std::optional<std::string> user_id;
   std::optional<std::string> user_name;
   std::string action;
+  std::string_view category;  // the action's category (one of the seven names)
   std::string summary_ar;
   std::optional<std::string> entity;
   std::optional<std::string> entity_id;

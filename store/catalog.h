@@ -11,6 +11,7 @@
 
 #include "store/db.h"
 #include "store/store.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 
@@ -30,7 +31,7 @@ bool prefers_12h_clock(const StoreResult<PrefTexts>& prefs);
 using PrefChanges = std::map<std::string, std::string>;
 // Writes each preference with one activity row (also for none) and answers the preferences as
 // stored, read before committing.
-StoreResult<PrefTexts> save_prefs(Store& store, std::optional<std::string_view> user_id, const PrefChanges& changes);
+StoreResult<PrefTexts> save_prefs(WriteTx& tx, const PrefChanges& changes);
 
 // ---------------------------------------------------------------- courses
 
@@ -48,9 +49,24 @@ struct Course {
 StoreResult<std::optional<Course>> load_course(Connection& conn, std::string_view id);
 // Writes the course (inserted when `exists` is false) with its activity row and answers the row
 // as stored before committing.
-StoreResult<Course> save_course(Store& store, std::optional<std::string_view> user_id, const Course& course,
-                                bool exists);
+StoreResult<Course> save_course(WriteTx& tx, const Course& course, bool exists);
 StoreResult<std::vector<Course>> list_courses(Connection& conn);
+
+// A course as the page sends it; an id that is absent or empty asks for a new course.
+struct CourseIn {
+  std::optional<std::string> id;
+  std::string name;
+  std::optional<std::string> category;
+  std::optional<std::string> description;
+  std::string pricing_type;
+  core::Dirhams default_price;
+  std::optional<std::int64_t> default_sessions;
+  std::optional<std::string> status;
+};
+
+// Checks the course (name, pricing, price, sessions, status, that an edited course exists) and
+// writes it; each refusal names its field.
+StoreResult<Course> save_course_input(WriteTx& tx, const CourseIn& input);
 
 // ---------------------------------------------------------------- rooms
 
@@ -66,8 +82,20 @@ StoreResult<std::optional<Room>> load_room(Connection& conn, std::string_view id
 StoreResult<std::int64_t> count_rooms_named(Connection& conn, std::string_view name, std::string_view except_id);
 // "course — group" of one planned or open group with a weekly slot in the room, none when no such slot.
 StoreResult<std::optional<std::string>> find_room_group(Connection& conn, std::string_view room_id);
-StoreResult<Room> save_room(Store& store, std::optional<std::string_view> user_id, const Room& room, bool exists);
+StoreResult<Room> save_room(WriteTx& tx, const Room& room, bool exists);
 StoreResult<std::vector<Room>> list_rooms(Connection& conn);
+
+// A room as the page sends it; an id that is absent or empty asks for a new room.
+struct RoomIn {
+  std::optional<std::string> id;
+  std::string name;
+  std::int64_t capacity = 0;
+  std::optional<std::string> status;
+};
+
+// Checks the room (name, capacity, status, that an edited room exists, a unique name, no archive
+// while a running group uses it) and writes it; each refusal names its field.
+StoreResult<Room> save_room_input(WriteTx& tx, const RoomIn& input);
 
 // ---------------------------------------------------------------- fee items and discount types
 

@@ -133,15 +133,12 @@ Param logo_param(const core::CenterProfile& profile) {
   return Param::Blob{*profile.logo_data_url};
 }
 
-StoreResult<void> write_center(Store& store, std::optional<std::string_view> user_id,
-                               const core::CenterProfile& profile, bool new_row, const std::vector<std::string>& labels,
-                               bool snapshot) {
-  auto tx = begin_write(store, user_id ? std::optional<std::string>(*user_id) : std::nullopt);
-  if (!tx) return std::unexpected(tx.error());
+StoreResult<void> write_center(WriteTx& tx, const core::CenterProfile& profile, bool new_row,
+                               const std::vector<std::string>& labels, bool snapshot) {
   const std::string settings = settings_text(profile);
   const std::string phones = phones_text(profile);
   auto written = exec_journaled(
-      *tx,
+      tx,
       "INSERT INTO center(id, name, city, address, phones, email, logo, accent_primary, receipt_footer, digits, "
       "show_zero_decimals, settings, updated_at)\n"
       "             VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)\n"
@@ -149,7 +146,7 @@ StoreResult<void> write_center(Store& store, std::optional<std::string_view> use
       "accent_primary=?8, receipt_footer=?9, digits=?10, show_zero_decimals=?11, settings=?12, updated_at=?13",
       {CENTER_ROW_ID, profile.name, profile.city, profile.address, phones, profile.email, logo_param(profile),
        profile.accent_primary, profile.receipt_footer, profile.digits, profile.show_zero_decimals, settings,
-       tx->now_text()},
+       tx.now_text()},
       "center", CENTER_ROW_ID, new_row ? JournalOp::Insert : JournalOp::Update,
       Fields{{"accent_primary", profile.accent_primary}, {"name", profile.name}});
   if (!written) return std::unexpected(written.error());
@@ -157,19 +154,19 @@ StoreResult<void> write_center(Store& store, std::optional<std::string_view> use
     const std::string id = core::new_id();
     const std::string contact = contact_text(profile);
     auto saved =
-        exec_journaled(*tx,
+        exec_journaled(tx,
                        "INSERT INTO branding_snapshot(id, name, logo, accent_primary, receipt_footer, contact, "
                        "created_at) VALUES (?1,?2,?3,?4,?5,?6,?7)",
                        {id, profile.name, logo_param(profile), profile.accent_primary, profile.receipt_footer, contact,
-                        tx->now_text()},
+                        tx.now_text()},
                        "branding_snapshot", id, JournalOp::Insert, Fields{{"name", profile.name}});
     if (!saved) return std::unexpected(saved.error());
   }
   const std::string summary =
       activity::fill_summary(activity::kSummaryCenterUpdate, {core::join_with_arabic_comma(labels)});
-  auto logged = append_activity_log(*tx, activity::kCenterUpdate, "center", activity::kCenterEntityId, summary);
+  auto logged = append_activity_log(tx, activity::kCenterUpdate, "center", activity::kCenterEntityId, summary);
   if (!logged) return std::unexpected(logged.error());
-  return commit_write(std::move(*tx));
+  return {};
 }
 
 }  // namespace
@@ -228,8 +225,8 @@ StoreResult<bool> staff_accounts_exist(Connection& conn) {
   return *count > 0;
 }
 
-CenterSaveResult save_center(Store& store, std::optional<std::string_view> user_id, const core::CenterPatch& patch) {
-  auto current = load_center(store.conn);
+CenterSaveResult save_center(WriteTx& tx, const core::CenterPatch& patch) {
+  auto current = load_center(tx.conn());
   if (!current) return std::unexpected(current.error());
   const bool new_row = !current->has_value();
   const core::CenterProfile before = current->value_or(core::CenterProfile{});
@@ -240,7 +237,7 @@ CenterSaveResult save_center(Store& store, std::optional<std::string_view> user_
                                               ? std::vector<std::string>{std::string(activity::kSummaryCenterCreate)}
                                               : core::center_change_labels(before, merged);
   const bool snapshot = new_row || core::branding_changed(before, merged);
-  if (auto written = write_center(store, user_id, merged, new_row, labels, snapshot); !written) {
+  if (auto written = write_center(tx, merged, new_row, labels, snapshot); !written) {
     return std::unexpected(written.error());
   }
   return merged;

@@ -10,6 +10,7 @@
 #include "core/center_profile.h"
 #include "store/db.h"
 #include "store/store.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 
@@ -29,6 +30,6 @@ StoreResult<bool> staff_accounts_exist(Connection& conn);
 // Merges the patch over the stored profile (or the starting one), checks it, and writes it when it
 // differs. Returns the saved profile, the rule it breaks, or the store's failure.
 using CenterSaveResult = std::expected<core::CenterProfile, std::variant<core::RuleRefusal, StoreError>>;
-CenterSaveResult save_center(Store& store, std::optional<std::string_view> user_id, const core::CenterPatch& patch);
+CenterSaveResult save_center(WriteTx& tx, const core::CenterPatch& patch);
 
 }  // namespace zuvo::store

@@ -103,7 +103,7 @@ StoreResult<std::optional<MoneyAccountView>> load_money_account_view(Connection&
   return std::move(*view);
 }
 
-StoreResult<std::string> save_money_account(Store& store, const std::string& user_id, const MoneyAccountIn& input) {
+StoreResult<std::string> save_money_account(WriteTx& tx, const MoneyAccountIn& input) {
   std::string name(core::trim(input.name));
   if (core::char_count(name) < 2) return std::unexpected(domain_error("اكتب اسماً للحساب."));
   if (input.kind != "cash" && input.kind != "bank") return std::unexpected(domain_error("نوع الحساب غير معروف."));
@@ -114,60 +114,56 @@ StoreResult<std::string> save_money_account(Store& store, const std::string& use
     bank_name = core::trim_optional_text(input.bank_name);
     account_no = core::mask_account_no(input.account_no_masked);
   }
-  if (auto checked = check_account_save(store.conn, input, name); !checked) return std::unexpected(checked.error());
-
-  auto tx = begin_write(store, user_id);
-  if (!tx) return std::unexpected(tx.error());
+  if (auto checked = check_account_save(tx.conn(), input, name); !checked) return std::unexpected(checked.error());
   std::string id = input.id.value_or(core::new_id());
   if (!input.id) {
     auto inserted = exec_journaled(
-        *tx,
+        tx,
         "INSERT INTO money_account(id, kind, name, bank_name, account_no_masked, active, created_at) "
         "VALUES (?1,?2,?3,?4,?5,?6,?7)",
-        {id, input.kind, name, bank_name, account_no, active, tx->now_text()}, "money_account", id, JournalOp::Insert,
+        {id, input.kind, name, bank_name, account_no, active, tx.now_text()}, "money_account", id, JournalOp::Insert,
         Fields{{"kind", input.kind}, {"name", name}});
     if (!inserted) return std::unexpected(inserted.error());
     std::string summary = "إضافة " + std::string(core::money_account_kind_label(input.kind)) + " «" + name + "»";
-    if (auto logged = append_activity_log(*tx, activity::kMoneyAccountCreate, "money_account", id, summary); !logged) {
+    if (auto logged = append_activity_log(tx, activity::kMoneyAccountCreate, "money_account", id, summary); !logged) {
       return std::unexpected(logged.error());
     }
   } else {
     auto updated = exec_journaled(
-        *tx,
+        tx,
         "UPDATE money_account SET kind = ?2, name = ?3, bank_name = ?4, account_no_masked = ?5, active = ?6 WHERE id = ?1",
         {id, input.kind, name, bank_name, account_no, active}, "money_account", id, JournalOp::Update,
         Fields{{"active", active}, {"name", name}});
     if (!updated) return std::unexpected(updated.error());
-    if (auto logged = append_activity_log(*tx, activity::kMoneyAccountUpdate, "money_account", id,
+    if (auto logged = append_activity_log(tx, activity::kMoneyAccountUpdate, "money_account", id,
                                           "تعديل الحساب «" + name + "»");
         !logged) {
       return std::unexpected(logged.error());
     }
   }
-  if (auto committed = commit_write(std::move(*tx)); !committed) return std::unexpected(committed.error());
   return id;
 }
 
-StoreResult<void> set_opening_balance(Store& store, const std::string& user_id, std::string_view money_account_id,
-                                      core::Dirhams amount, const core::CalendarDate& date) {
+StoreResult<void> set_opening_balance(WriteTx& tx, const OpeningIn& input) {
+  const std::string& money_account_id = input.money_account_id;
+  const core::Dirhams amount = input.amount;
+  const core::CalendarDate& date = input.date;
   if (amount.is_negative()) return std::unexpected(domain_error("رصيد البداية لا يكون سالباً."));
   struct Account {
     std::string kind;
     std::string name;
   };
-  auto account = store.conn.query_one("SELECT kind, name FROM money_account WHERE id = ?1", {money_account_id},
+  auto account = tx.conn().query_one("SELECT kind, name FROM money_account WHERE id = ?1", {money_account_id},
                                       [](Row& row) { return Account{row.text(0), row.text(1)}; });
   if (!account) return std::unexpected(account.error());
   if (!*account) return std::unexpected(domain_error(kAccountNotFound));
-  auto existing = store.conn.query_int("SELECT count(*) FROM opening_balance WHERE money_account_id = ?1",
+  auto existing = tx.conn().query_int("SELECT count(*) FROM opening_balance WHERE money_account_id = ?1",
                                        {money_account_id});
   if (!existing) return std::unexpected(existing.error());
   if (*existing > 0) return std::unexpected(domain_error("رصيد البداية مُدخل من قبل."));
 
   const Account& found = **account;
   std::string date_text = core::format_date(date);
-  auto tx = begin_write(store, user_id);
-  if (!tx) return std::unexpected(tx.error());
   std::optional<std::string> entry_id;
   if (amount.is_positive()) {
     entry_id = core::new_id();
@@ -180,27 +176,27 @@ StoreResult<void> set_opening_balance(Store& store, const std::string& user_id, 
     auto entry = core::build_journal_entry(*entry_id, core::EntryKind::opening, "رصيد البداية — " + found.name,
                                            std::move(lines), std::nullopt);
     if (!entry) return std::unexpected(ledger_error_to_store_error(entry.error()));
-    if (auto posted = post_journal_entry(*tx, *entry, date_text, std::nullopt); !posted) {
+    if (auto posted = post_journal_entry(tx, *entry, date_text, std::nullopt); !posted) {
       return std::unexpected(posted.error());
     }
-  } else if (auto guarded = check_posting_date(*tx, date_text); !guarded) {
+  } else if (auto guarded = check_posting_date(tx, date_text); !guarded) {
     return std::unexpected(guarded.error());
   }
 
   std::string row_id = core::new_id();
   auto inserted = exec_journaled(
-      *tx,
+      tx,
       "INSERT INTO opening_balance(id, money_account_id, amount_dh, business_date, journal_entry_id, created_by, "
       "created_at) VALUES (?1,?2,?3,?4,?5,?6,?7)",
-      {row_id, money_account_id, amount, date_text, entry_id, user_id, tx->now_text()}, "opening_balance", row_id,
+      {row_id, money_account_id, amount, date_text, entry_id, tx.user_id, tx.now_text()}, "opening_balance", row_id,
       JournalOp::Insert, Fields{{"amount_dh", amount}, {"money_account_id", money_account_id}});
   if (!inserted) return std::unexpected(inserted.error());
   std::string summary = "رصيد البداية لـ«" + found.name + "»: " + core::money_text(amount) + " د.ل";
-  if (auto logged = append_activity_log(*tx, activity::kMoneyAccountOpening, "money_account", money_account_id, summary);
+  if (auto logged = append_activity_log(tx, activity::kMoneyAccountOpening, "money_account", money_account_id, summary);
       !logged) {
     return std::unexpected(logged.error());
   }
-  return commit_write(std::move(*tx));
+  return {};
 }
 
 StoreResult<void> check_account_funds(Connection& conn, std::string_view money_account_id, core::Dirhams amount,

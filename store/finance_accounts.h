@@ -13,6 +13,7 @@
 #include "store/db.h"
 #include "store/store.h"
 #include "store/store_error.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 
@@ -45,13 +46,18 @@ struct MoneyAccountIn {
   std::optional<bool> active;
 };
 
-// Validates and writes one account in its own write transaction; gives the account's id.
-StoreResult<std::string> save_money_account(Store& store, const std::string& user_id, const MoneyAccountIn& input);
+// Validates and writes one account; gives the account's id.
+StoreResult<std::string> save_money_account(WriteTx& tx, const MoneyAccountIn& input);
+
+struct OpeningIn {
+  std::string money_account_id;
+  core::Dirhams amount;
+  core::CalendarDate date;
+};
 
 // Records the account's one opening balance (an `opening` entry against 3100 when positive; a
-// locked day is refused either way) in its own write transaction.
-StoreResult<void> set_opening_balance(Store& store, const std::string& user_id, std::string_view money_account_id,
-                                      core::Dirhams amount, const core::CalendarDate& date);
+// locked day is refused either way).
+StoreResult<void> set_opening_balance(WriteTx& tx, const OpeningIn& input);
 
 // Refuses an outflow of `amount` from a cash box when the box's running balance on `date` or on
 // any later day with movements is below it. Bank accounts always pass.

@@ -73,14 +73,12 @@ std::string close_summary(const CloseRequest& request) {
          " والفرق " + core::money_text(request.difference) + " د.ل";
 }
 
-StoreResult<void> insert_cash_close(Store& store, const std::string& user_id, const CloseRequest& request) {
-  auto tx = begin_write(store, user_id);
-  if (!tx) return std::unexpected(tx.error());
-  if (auto guarded = check_posting_date(*tx, request.date_text); !guarded) return std::unexpected(guarded.error());
+StoreResult<void> insert_cash_close(WriteTx& tx, const CloseRequest& request) {
+  if (auto guarded = check_posting_date(tx, request.date_text); !guarded) return std::unexpected(guarded.error());
   if (request.superseded_entry) {
     core::NewJournalEntry reversal = core::mirror_entry_lines(*request.superseded_entry, core::new_id(),
                                                               "إلغاء فرق إقفال سابق بعد إعادة فتح اليوم");
-    if (auto posted = post_journal_entry(*tx, reversal, request.date_text, std::nullopt); !posted) {
+    if (auto posted = post_journal_entry(tx, reversal, request.date_text, std::nullopt); !posted) {
       return std::unexpected(posted.error());
     }
   }
@@ -88,40 +86,40 @@ StoreResult<void> insert_cash_close(Store& store, const std::string& user_id, co
   if (!request.difference.is_zero()) {
     core::NewJournalEntry entry = over_short_entry(request);
     entry_id = entry.id;
-    if (auto posted = post_journal_entry(*tx, entry, request.date_text, std::nullopt); !posted) {
+    if (auto posted = post_journal_entry(tx, entry, request.date_text, std::nullopt); !posted) {
       return std::unexpected(posted.error());
     }
   }
 
   std::string id = core::new_id();
-  auto seq = next_lock_seq(tx->conn());
+  auto seq = next_lock_seq(tx.conn());
   if (!seq) return std::unexpected(seq.error());
   std::optional<std::string> note;
   if (!request.note.empty()) note = request.note;
   auto inserted = exec_journaled(
-      *tx,
+      tx,
       "INSERT INTO cash_close(id, seq, money_account_id, business_date, opening_dh, expected_dh, counted_dh, "
       "difference_dh, note, journal_entry_id, closed_by, closed_at) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)",
       {id, *seq, request.money_account_id, request.date_text, request.opening, request.expected, request.counted,
-       request.difference, note, entry_id, user_id, tx->now_text()},
+       request.difference, note, entry_id, tx.user_id, tx.now_text()},
       "cash_close", id, JournalOp::Insert,
       Fields{{"business_date", request.date_text},
              {"counted_dh", request.counted},
              {"difference_dh", request.difference},
              {"expected_dh", request.expected}});
   if (!inserted) return std::unexpected(inserted.error());
-  if (auto logged = append_activity_log(*tx, activity::kCashClose, "cash_close", id, close_summary(request)); !logged) {
+  if (auto logged = append_activity_log(tx, activity::kCashClose, "cash_close", id, close_summary(request)); !logged) {
     return std::unexpected(logged.error());
   }
   // The new close already counts: closing the last open active cash box locks the day.
-  auto unclosed = count_unclosed_cash_boxes(tx->conn(), request.date_text);
+  auto unclosed = count_unclosed_cash_boxes(tx.conn(), request.date_text);
   if (!unclosed) return std::unexpected(unclosed.error());
   if (*unclosed == 0) {
-    if (auto locked = insert_period_lock(*tx, user_id, request.date, "close"); !locked) {
+    if (auto locked = insert_period_lock(tx, tx.user_id, request.date, "close"); !locked) {
       return std::unexpected(locked.error());
     }
   }
-  return commit_write(std::move(*tx));
+  return {};
 }
 
 }  // namespace
@@ -222,15 +220,15 @@ StoreResult<std::int64_t> count_unclosed_cash_boxes(Connection& conn, std::strin
       {date});
 }
 
-StoreResult<std::string> close_cash_box(Store& store, const std::string& user_id, const core::CalendarDate& date,
+StoreResult<std::string> close_cash_box(WriteTx& tx, const core::CalendarDate& date,
                                         core::Dirhams counted, std::string_view note,
                                         const std::optional<std::string>& money_account_id,
                                         const core::CalendarDate& today) {
   if (date > today) return std::unexpected(domain_error("لا يمكن إقفال يوم لم يأتِ بعد."));
   if (counted.is_negative()) return std::unexpected(domain_error("اكتب المبلغ المعدود (صفر أو أكثر)."));
-  auto day = compute_cash_day(store.conn, date, money_account_id);
+  auto day = compute_cash_day(tx.conn(), date, money_account_id);
   if (!day) return std::unexpected(day.error());
-  auto kind = store.conn.query_one("SELECT kind FROM money_account WHERE id = ?1", {day->money_account_id},
+  auto kind = tx.conn().query_one("SELECT kind FROM money_account WHERE id = ?1", {day->money_account_id},
                                    [](Row& row) { return row.text(0); });
   if (!kind) return std::unexpected(kind.error());
   if (!*kind || **kind != "cash") return std::unexpected(domain_error("الإقفال اليومي يكون للخزينة النقدية فقط."));
@@ -245,10 +243,10 @@ StoreResult<std::string> close_cash_box(Store& store, const std::string& user_id
 
   CloseRequest request;
   request.date_text = day->date;
-  auto superseded = find_superseded_close_entry(store.conn, day->money_account_id, day->date);
+  auto superseded = find_superseded_close_entry(tx.conn(), day->money_account_id, day->date);
   if (!superseded) return std::unexpected(superseded.error());
   if (*superseded) {
-    auto entry = load_journal_entry(store.conn, **superseded);
+    auto entry = load_journal_entry(tx.conn(), **superseded);
     if (!entry) return std::unexpected(entry.error());
     request.superseded_entry = std::move(*entry);
   }
@@ -260,7 +258,7 @@ StoreResult<std::string> close_cash_box(Store& store, const std::string& user_id
   request.expected = day->expected;
   request.counted = counted;
   request.date = date;
-  if (auto closed = insert_cash_close(store, user_id, request); !closed) return std::unexpected(closed.error());
+  if (auto closed = insert_cash_close(tx, request); !closed) return std::unexpected(closed.error());
   return request.money_account_id;
 }
 

@@ -15,6 +15,7 @@
 #include "store/db.h"
 #include "store/store.h"
 #include "store/store_error.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 
@@ -61,7 +62,7 @@ StoreResult<std::optional<std::string>> find_superseded_close_entry(Connection& 
 StoreResult<std::int64_t> count_unclosed_cash_boxes(Connection& conn, std::string_view date);
 
 // Validates and closes one cash box for one day with the counted amount; gives the box's id.
-StoreResult<std::string> close_cash_box(Store& store, const std::string& user_id, const core::CalendarDate& date,
+StoreResult<std::string> close_cash_box(WriteTx& tx, const core::CalendarDate& date,
                                         core::Dirhams counted, std::string_view note,
                                         const std::optional<std::string>& money_account_id,
                                         const core::CalendarDate& today);

@@ -62,9 +62,7 @@ struct NewExpense {
   std::string recorder_name;
 };
 
-StoreResult<void> insert_expense(Store& store, const std::string& user_id, const NewExpense& expense) {
-  auto tx = begin_write(store, user_id);
-  if (!tx) return std::unexpected(tx.error());
+StoreResult<void> insert_expense(WriteTx& tx, const NewExpense& expense) {
   const std::uint16_t code = expense.category.account_code;
   if (code < core::kExpenseCodeMin || code > core::kExpenseCodeMax) {
     return std::unexpected(domain_error("حساب البند غير صالح."));
@@ -84,7 +82,7 @@ StoreResult<void> insert_expense(Store& store, const std::string& user_id, const
   std::string entry_id = core::new_id();
   auto entry = core::build_journal_entry(entry_id, core::EntryKind::expense, memo, std::move(lines), std::nullopt);
   if (!entry) return std::unexpected(ledger_error_to_store_error(entry.error()));
-  if (auto posted = post_journal_entry(*tx, *entry, expense.date, std::nullopt); !posted) {
+  if (auto posted = post_journal_entry(tx, *entry, expense.date, std::nullopt); !posted) {
     return std::unexpected(posted.error());
   }
 
@@ -92,32 +90,29 @@ StoreResult<void> insert_expense(Store& store, const std::string& user_id, const
                  {"amount_dh", expense.amount},
                  {"category", expense.category.name},
                  {"date", expense.date},
-                 {"issued_at", tx->now_text()},
+                 {"issued_at", tx.now_text()},
                  {"issued_by_name", expense.recorder_name},
                  {"method", expense.method},
                  {"money_account_name", expense.account.name},
                  {"note", expense.note},
                  {"paid_to", expense.paid_to},
                  {"transfer_ref", expense.transfer_ref}};
-  auto voucher = next_document(*tx, "A", DocType::expense, payload);
+  auto voucher = next_document(tx, "A", DocType::expense, payload);
   if (!voucher) return std::unexpected(voucher.error());
 
   auto inserted = exec_journaled(
-      *tx,
+      tx,
       "INSERT INTO expense(id, category_id, amount_dh, method, money_account_id, transfer_ref, paid_to, note, "
       "business_date, document_id, journal_entry_id, created_by, created_at) "
       "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)",
       {expense.id, expense.category.id, expense.amount, expense.method, expense.account.id, expense.transfer_ref,
-       expense.paid_to, expense.note, expense.date, voucher->id, entry_id, user_id, tx->now_text()},
+       expense.paid_to, expense.note, expense.date, voucher->id, entry_id, tx.user_id, tx.now_text()},
       "expense", expense.id, JournalOp::Insert,
       Fields{{"amount_dh", expense.amount}, {"category_id", expense.category.id}, {"serial", voucher->display_no}});
   if (!inserted) return std::unexpected(inserted.error());
   std::string summary = "مصروف " + core::money_text(expense.amount) + " د.ل — " + expense.category.name + " — سند " +
                         voucher->display_no;
-  if (auto logged = append_activity_log(*tx, activity::kExpense, "expense", expense.id, summary); !logged) {
-    return std::unexpected(logged.error());
-  }
-  return commit_write(std::move(*tx));
+  return append_activity_log(tx, activity::kExpense, "expense", expense.id, summary);
 }
 
 }  // namespace
@@ -142,71 +137,60 @@ StoreResult<std::optional<std::uint16_t>> free_expense_code(Connection& conn) {
   return core::pick_free_expense_code(taken);
 }
 
-StoreResult<void> insert_expense_category(Store& store, const std::string& user_id, const std::string& id,
-                                          const std::string& name, std::uint16_t account_code, bool active) {
-  auto tx = begin_write(store, user_id);
-  if (!tx) return std::unexpected(tx.error());
+StoreResult<void> insert_expense_category(WriteTx& tx, const std::string& id, const std::string& name,
+                                          std::uint16_t account_code, bool active) {
   std::string code_text = std::to_string(account_code);
-  auto account = exec_journaled(*tx, "INSERT INTO account(code, name_ar, type) VALUES (?1, ?2, 'expense')",
+  auto account = exec_journaled(tx, "INSERT INTO account(code, name_ar, type) VALUES (?1, ?2, 'expense')",
                                 {static_cast<std::int64_t>(account_code), name}, "account", code_text,
                                 JournalOp::Insert, Fields{{"name_ar", name}});
   if (!account) return std::unexpected(account.error());
   auto category = exec_journaled(
-      *tx,
+      tx,
       "INSERT INTO expense_category(id, name, account_code, active, builtin, created_at) VALUES (?1,?2,?3,?4,0,?5)",
-      {id, name, static_cast<std::int64_t>(account_code), active, tx->now_text()}, "expense_category", id,
+      {id, name, static_cast<std::int64_t>(account_code), active, tx.now_text()}, "expense_category", id,
       JournalOp::Insert, Fields{{"account_code", account_code}, {"name", name}});
   if (!category) return std::unexpected(category.error());
-  if (auto logged = append_activity_log(*tx, activity::kExpenseCategoryCreate, "expense_category", id,
-                                        "إضافة بند المصروفات «" + name + "»");
-      !logged) {
-    return std::unexpected(logged.error());
-  }
-  return commit_write(std::move(*tx));
+  return append_activity_log(tx, activity::kExpenseCategoryCreate, "expense_category", id,
+                             "إضافة بند المصروفات «" + name + "»");
 }
 
-StoreResult<void> update_expense_category(Store& store, const std::string& user_id, const std::string& id,
-                                          const std::string& name, bool active, std::uint16_t account_code) {
-  auto tx = begin_write(store, user_id);
-  if (!tx) return std::unexpected(tx.error());
-  auto category = exec_journaled(*tx, "UPDATE expense_category SET name = ?2, active = ?3 WHERE id = ?1",
+StoreResult<void> update_expense_category(WriteTx& tx, const std::string& id, const std::string& name, bool active,
+                                          std::uint16_t account_code) {
+  auto category = exec_journaled(tx, "UPDATE expense_category SET name = ?2, active = ?3 WHERE id = ?1",
                                  {id, name, active}, "expense_category", id, JournalOp::Update,
                                  Fields{{"active", active}, {"name", name}});
   if (!category) return std::unexpected(category.error());
-  auto account = exec_journaled(*tx, "UPDATE account SET name_ar = ?2 WHERE code = ?1",
+  auto account = exec_journaled(tx, "UPDATE account SET name_ar = ?2 WHERE code = ?1",
                                 {static_cast<std::int64_t>(account_code), name}, "account",
                                 std::to_string(account_code), JournalOp::Update, Fields{{"name_ar", name}});
   if (!account) return std::unexpected(account.error());
-  if (auto logged = append_activity_log(*tx, activity::kExpenseCategoryUpdate, "expense_category", id,
-                                        "تعديل بند المصروفات «" + name + "»");
-      !logged) {
-    return std::unexpected(logged.error());
-  }
-  return commit_write(std::move(*tx));
+  return append_activity_log(tx, activity::kExpenseCategoryUpdate, "expense_category", id,
+                             "تعديل بند المصروفات «" + name + "»");
 }
 
-StoreResult<std::string> save_expense_category(Store& store, const std::string& user_id, const CategoryIn& input) {
+StoreResult<std::string> save_expense_category(WriteTx& tx, const CategoryIn& input) {
+  Connection& conn = tx.conn();
   std::string name(core::trim(input.name));
   if (core::char_count(name) < 2) return std::unexpected(domain_error("اكتب اسم البند."));
   auto same_name =
-      store.conn.query_int("SELECT count(*) FROM expense_category WHERE name = ?1 AND id IS NOT ?2", {name, input.id});
+      conn.query_int("SELECT count(*) FROM expense_category WHERE name = ?1 AND id IS NOT ?2", {name, input.id});
   if (!same_name) return std::unexpected(same_name.error());
   if (*same_name > 0) return std::unexpected(domain_error("هذا البند موجود."));
 
   if (input.id) {
-    auto found = load_expense_category(store.conn, *input.id);
+    auto found = load_expense_category(conn, *input.id);
     if (!found) return std::unexpected(found.error());
     if (!*found) return std::unexpected(domain_error("لم يُعثر على البند."));
     bool active = input.active.value_or((*found)->active);
-    auto updated = update_expense_category(store, user_id, *input.id, name, active, (*found)->account_code);
+    auto updated = update_expense_category(tx, *input.id, name, active, (*found)->account_code);
     if (!updated) return std::unexpected(updated.error());
     return *input.id;
   }
-  auto code = free_expense_code(store.conn);
+  auto code = free_expense_code(conn);
   if (!code) return std::unexpected(code.error());
   if (!*code) return std::unexpected(domain_error("لا يمكن إضافة بنود أخرى."));
   std::string id = core::new_id();
-  auto inserted = insert_expense_category(store, user_id, id, name, **code, input.active.value_or(true));
+  auto inserted = insert_expense_category(tx, id, name, **code, input.active.value_or(true));
   if (!inserted) return std::unexpected(inserted.error());
   return id;
 }
@@ -221,24 +205,24 @@ StoreResult<std::string> load_staff_full_name(Connection& conn, const std::optio
   return name->value_or(std::string());
 }
 
-StoreResult<std::string> create_expense(Store& store, const std::string& user_id, const ExpenseIn& input,
-                                        const core::CalendarDate& today) {
+StoreResult<std::string> create_expense(WriteTx& tx, const ExpenseIn& input, const core::CalendarDate& today) {
+  Connection& conn = tx.conn();
   if (!input.amount.is_positive()) return std::unexpected(domain_error("اكتب مبلغاً أكبر من صفر."));
   if (input.date > today) return std::unexpected(domain_error("لا يمكن تسجيل مصروف بتاريخ لاحق لليوم."));
   std::optional<std::string> transfer_ref = core::trim_optional_text(input.transfer_ref);
   if (input.method == "transfer" && !transfer_ref) return std::unexpected(domain_error("اكتب رقم الحوالة أو مرجعها."));
 
-  auto category = load_expense_category(store.conn, input.category_id);
+  auto category = load_expense_category(conn, input.category_id);
   if (!category) return std::unexpected(category.error());
   if (!*category) return std::unexpected(domain_error("اختر بند المصروف."));
   if (!(*category)->active) return std::unexpected(domain_error("البند «" + (*category)->name + "» موقوف."));
 
-  auto account = check_method_account(store.conn, input.method, input.money_account_id);
+  auto account = check_method_account(conn, input.method, input.money_account_id);
   if (!account) return std::unexpected(account.error());
-  if (auto funds = check_account_funds(store.conn, account->id, input.amount, input.date); !funds) {
+  if (auto funds = check_account_funds(conn, account->id, input.amount, input.date); !funds) {
     return std::unexpected(funds.error());
   }
-  auto recorder = load_staff_full_name(store.conn, user_id);
+  auto recorder = load_staff_full_name(conn, tx.user_id);
   if (!recorder) return std::unexpected(recorder.error());
 
   NewExpense expense{core::new_id(),
@@ -251,7 +235,7 @@ StoreResult<std::string> create_expense(Store& store, const std::string& user_id
                      core::trim_optional_text(input.paid_to),
                      core::trim_optional_text(input.note),
                      std::move(*recorder)};
-  if (auto written = insert_expense(store, user_id, expense); !written) return std::unexpected(written.error());
+  if (auto written = insert_expense(tx, expense); !written) return std::unexpected(written.error());
   return expense.id;
 }
 
@@ -267,18 +251,16 @@ StoreResult<std::vector<ExpenseView>> list_expenses(Connection& conn, const std:
                     {from, to}, read_expense_view);
 }
 
-StoreResult<void> reverse_expense(Store& store, const std::string& user_id, const ExpenseReversal& request) {
-  auto tx = begin_write(store, user_id);
-  if (!tx) return std::unexpected(tx.error());
+StoreResult<void> reverse_expense(WriteTx& tx, const ExpenseReversal& request) {
   const ExpenseView& expense = request.expense;
   std::string memo = "عكس مصروف " + expense.serial + " بتاريخ " + expense.date + ": " + request.reason;
   core::NewJournalEntry reversal = core::mirror_entry_lines(request.entry, core::new_id(), memo);
-  std::string today = core::business_date_text(tx->tx_now_ms);
-  if (auto posted = post_journal_entry(*tx, reversal, today, request.approval_id); !posted) {
+  std::string today = core::business_date_text(tx.tx_now_ms);
+  if (auto posted = post_journal_entry(tx, reversal, today, request.approval_id); !posted) {
     return std::unexpected(posted.error());
   }
   auto marked = exec_journaled(
-      *tx,
+      tx,
       "UPDATE expense SET status = 'reversed', reversed_entry_id = ?2, reversed_reason = ?3, reversal_approval_id = ?4 "
       "WHERE id = ?1 AND status = 'valid'",
       {expense.id, reversal.id, request.reason, request.approval_id}, "expense", expense.id, JournalOp::Reverse,
@@ -288,29 +270,25 @@ StoreResult<void> reverse_expense(Store& store, const std::string& user_id, cons
   if (*marked != 1) return std::unexpected(domain_error("هذا المصروف معكوس من قبل."));
   std::string summary = "عكس المصروف " + expense.serial + " (" + core::money_text(expense.amount) + " د.ل) — " +
                         request.reason;
-  if (auto logged = append_activity_log(*tx, activity::kExpenseReverse, "expense", expense.id, summary,
-                                        request.approval_id);
-      !logged) {
-    return std::unexpected(logged.error());
-  }
-  return commit_write(std::move(*tx));
+  return append_activity_log(tx, activity::kExpenseReverse, "expense", expense.id, summary, request.approval_id);
 }
 
-StoreResult<void> reverse_expense_by_id(Store& store, const std::string& user_id, std::string_view expense_id,
-                                        const std::string& reason, const std::string& approval_id) {
+StoreResult<void> reverse_expense_by_id(WriteTx& tx, std::string_view expense_id, const std::string& reason,
+                                        const std::string& approval_id) {
+  Connection& conn = tx.conn();
   std::string trimmed(core::trim(reason));
   if (trimmed.empty()) return std::unexpected(domain_error("اكتب سبب العكس."));
-  auto view = load_expense_view(store.conn, expense_id);
+  auto view = load_expense_view(conn, expense_id);
   if (!view) return std::unexpected(view.error());
   if (!*view) return std::unexpected(domain_error("لم يُعثر على المصروف."));
   if ((*view)->status != "valid") return std::unexpected(domain_error("هذا المصروف معكوس من قبل."));
-  auto entry_id = store.conn.query_one("SELECT journal_entry_id FROM expense WHERE id = ?1", {expense_id},
+  auto entry_id = conn.query_one("SELECT journal_entry_id FROM expense WHERE id = ?1", {expense_id},
                                        [](Row& row) { return row.text(0); });
   if (!entry_id) return std::unexpected(entry_id.error());
   if (!*entry_id) return std::unexpected(domain_error("لم يُعثر على المصروف."));
-  auto entry = load_journal_entry(store.conn, **entry_id);
+  auto entry = load_journal_entry(conn, **entry_id);
   if (!entry) return std::unexpected(entry.error());
-  return reverse_expense(store, user_id, ExpenseReversal{*entry, **view, trimmed, approval_id});
+  return reverse_expense(tx, ExpenseReversal{*entry, **view, trimmed, approval_id});
 }
 
 }  // namespace zuvo::store

@@ -15,6 +15,7 @@
 #include "store/db.h"
 #include "store/store.h"
 #include "store/store_error.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 
@@ -33,11 +34,11 @@ StoreResult<std::optional<ExpenseCategory>> load_expense_category(Connection& co
 StoreResult<std::vector<ExpenseCategory>> list_expense_categories(Connection& conn);
 // The code for a new category (5250, 5260, ... then the gaps), none when 5250..5880 are all taken.
 StoreResult<std::optional<std::uint16_t>> free_expense_code(Connection& conn);
-// Each in its own write transaction: the account and the category together, or both renamed.
-StoreResult<void> insert_expense_category(Store& store, const std::string& user_id, const std::string& id,
-                                          const std::string& name, std::uint16_t account_code, bool active);
-StoreResult<void> update_expense_category(Store& store, const std::string& user_id, const std::string& id,
-                                          const std::string& name, bool active, std::uint16_t account_code);
+// The account and the category together, or both renamed, with the activity row.
+StoreResult<void> insert_expense_category(WriteTx& tx, const std::string& id, const std::string& name,
+                                          std::uint16_t account_code, bool active);
+StoreResult<void> update_expense_category(WriteTx& tx, const std::string& id, const std::string& name, bool active,
+                                          std::uint16_t account_code);
 
 struct CategoryIn {
   std::optional<std::string> id;
@@ -46,7 +47,7 @@ struct CategoryIn {
 };
 
 // Validates and writes; gives the saved category's id.
-StoreResult<std::string> save_expense_category(Store& store, const std::string& user_id, const CategoryIn& input);
+StoreResult<std::string> save_expense_category(WriteTx& tx, const CategoryIn& input);
 
 // ---- expenses
 
@@ -83,8 +84,7 @@ StoreResult<std::string> load_staff_full_name(Connection& conn, const std::optio
 
 // Validates (amount, date not after today, reference, category, method and account, funds) and
 // records the expense with its entry, voucher and activity row; gives the new expense's id.
-StoreResult<std::string> create_expense(Store& store, const std::string& user_id, const ExpenseIn& input,
-                                        const core::CalendarDate& today);
+StoreResult<std::string> create_expense(WriteTx& tx, const ExpenseIn& input, const core::CalendarDate& today);
 
 StoreResult<std::optional<ExpenseView>> load_expense_view(Connection& conn, std::string_view id);
 // Newest date first, the later-recorded first within a date; at most 2000.
@@ -98,13 +98,13 @@ struct ExpenseReversal {
   const std::string& approval_id;
 };
 
-// The write of a reversal, in its own transaction: the mirror of the entry on today's business
-// date with the approval, the expense marked reversed (exactly one row, else nothing stays), one
+// The write of a reversal: the mirror of the entry on today's business date with the approval,
+// the expense marked reversed (exactly one row, else the whole transaction is refused), one
 // activity row.
-StoreResult<void> reverse_expense(Store& store, const std::string& user_id, const ExpenseReversal& request);
+StoreResult<void> reverse_expense(WriteTx& tx, const ExpenseReversal& request);
 
 // Checks the reason and that the expense exists and is valid, then reverses it.
-StoreResult<void> reverse_expense_by_id(Store& store, const std::string& user_id, std::string_view expense_id,
-                                        const std::string& reason, const std::string& approval_id);
+StoreResult<void> reverse_expense_by_id(WriteTx& tx, std::string_view expense_id, const std::string& reason,
+                                        const std::string& approval_id);
 
 }  // namespace zuvo::store

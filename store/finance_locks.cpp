@@ -40,44 +40,39 @@ StoreResult<PeriodLockView> period_lock_view(Connection& conn) {
   return PeriodLockView{through->value_or(std::nullopt), std::move(*reopened)};
 }
 
-StoreResult<void> lock_period_through(Store& store, const std::string& user_id, const core::CalendarDate& through,
+StoreResult<void> lock_period_through(WriteTx& tx, const core::CalendarDate& through,
                                       const core::CalendarDate& today) {
   if (through > today) return std::unexpected(domain_error("لا يمكن إقفال يوم لم يأتِ بعد."));
-  auto tx = begin_write(store, user_id);
-  if (!tx) return std::unexpected(tx.error());
-  if (auto locked = insert_period_lock(*tx, user_id, through, "lock"); !locked) return locked;
-  if (auto logged = append_activity_log(*tx, activity::kPeriodLock, "period_lock", std::nullopt,
+  if (auto locked = insert_period_lock(tx, tx.user_id, through, "lock"); !locked) return locked;
+  if (auto logged = append_activity_log(tx, activity::kPeriodLock, "period_lock", std::nullopt,
                                         "إقفال الفترة حتى " + core::format_date_dmy(through));
       !logged) {
     return logged;
   }
-  return commit_write(std::move(*tx));
+  return {};
 }
 
-StoreResult<void> reopen_period_day(Store& store, const std::string& user_id, const core::CalendarDate& date,
+StoreResult<void> reopen_period_day(WriteTx& tx, const core::CalendarDate& date,
                                     const std::string& reason, const std::string& approval_id) {
-  auto locked = is_day_locked(store.conn, date);
+  auto locked = is_day_locked(tx.conn(), date);
   if (!locked) return std::unexpected(locked.error());
   if (!*locked) return std::unexpected(domain_error("هذا اليوم غير مُقفَل."));
-
-  auto tx = begin_write(store, user_id);
-  if (!tx) return std::unexpected(tx.error());
   std::string id = core::new_id();
-  auto seq = next_lock_seq(tx->conn());
+  auto seq = next_lock_seq(tx.conn());
   if (!seq) return std::unexpected(seq.error());
   std::string date_text = core::format_date(date);
   auto inserted = exec_journaled(
-      *tx,
+      tx,
       "INSERT INTO period_reopen(id, seq, date, approval_id, reason, reopened_by, at) VALUES (?1,?2,?3,?4,?5,?6,?7)",
-      {id, *seq, date_text, approval_id, reason, user_id, tx->now_text()}, "period_reopen", id, JournalOp::Insert,
+      {id, *seq, date_text, approval_id, reason, tx.user_id, tx.now_text()}, "period_reopen", id, JournalOp::Insert,
       Fields{{"approval_id", approval_id}, {"date", date_text}});
   if (!inserted) return std::unexpected(inserted.error());
   std::string summary = "إعادة فتح يوم " + core::format_date_dmy(date) + " — " + reason;
-  if (auto logged = append_activity_log(*tx, activity::kPeriodReopen, "period_reopen", id, summary, approval_id);
+  if (auto logged = append_activity_log(tx, activity::kPeriodReopen, "period_reopen", id, summary, approval_id);
       !logged) {
     return logged;
   }
-  return commit_write(std::move(*tx));
+  return {};
 }
 
 }  // namespace zuvo::store

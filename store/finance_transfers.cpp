@@ -36,9 +36,7 @@ struct NewTransfer {
   std::optional<std::string> note;
 };
 
-StoreResult<void> insert_transfer(Store& store, const std::string& user_id, const NewTransfer& transfer) {
-  auto tx = begin_write(store, user_id);
-  if (!tx) return std::unexpected(tx.error());
+StoreResult<void> insert_transfer(WriteTx& tx, const NewTransfer& transfer) {
   const TransferIn& input = transfer.input;
   std::vector<core::JournalLine> lines = {
       core::JournalLine{.money_account_id = input.to_account_id,
@@ -53,24 +51,24 @@ StoreResult<void> insert_transfer(Store& store, const std::string& user_id, cons
   auto entry = core::build_journal_entry(entry_id, core::EntryKind::transfer, memo, std::move(lines), std::nullopt);
   if (!entry) return std::unexpected(ledger_error_to_store_error(entry.error()));
   std::string date = core::format_date(input.date);
-  if (auto posted = post_journal_entry(*tx, *entry, date, std::nullopt); !posted) {
+  if (auto posted = post_journal_entry(tx, *entry, date, std::nullopt); !posted) {
     return std::unexpected(posted.error());
   }
   auto inserted = exec_journaled(
-      *tx,
+      tx,
       "INSERT INTO money_transfer(id, from_account_id, to_account_id, amount_dh, business_date, note, journal_entry_id, "
       "created_by, created_at) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)",
-      {transfer.id, input.from_account_id, input.to_account_id, input.amount, date, transfer.note, entry_id, user_id,
-       tx->now_text()},
+      {transfer.id, input.from_account_id, input.to_account_id, input.amount, date, transfer.note, entry_id, tx.user_id,
+       tx.now_text()},
       "money_transfer", transfer.id, JournalOp::Insert,
       Fields{{"amount_dh", input.amount}, {"from", input.from_account_id}, {"to", input.to_account_id}});
   if (!inserted) return std::unexpected(inserted.error());
   std::string summary = "تحويل " + core::money_text(input.amount) + " د.ل من «" + transfer.from.name + "» إلى «" +
                         transfer.to.name + "»";
-  if (auto logged = append_activity_log(*tx, activity::kTransfer, "money_transfer", transfer.id, summary); !logged) {
+  if (auto logged = append_activity_log(tx, activity::kTransfer, "money_transfer", transfer.id, summary); !logged) {
     return std::unexpected(logged.error());
   }
-  return commit_write(std::move(*tx));
+  return {};
 }
 
 constexpr std::string_view kTransferViewSelect =
@@ -92,22 +90,22 @@ TransferView read_transfer_view(Row& row) {
 
 }  // namespace
 
-StoreResult<std::string> create_transfer(Store& store, const std::string& user_id, const TransferIn& input,
+StoreResult<std::string> create_transfer(WriteTx& tx, const TransferIn& input,
                                          const core::CalendarDate& today) {
   if (!input.amount.is_positive()) return std::unexpected(domain_error("اكتب مبلغاً أكبر من صفر."));
   if (input.from_account_id == input.to_account_id) return std::unexpected(domain_error("اختر حسابين مختلفين."));
   if (input.date > today) return std::unexpected(domain_error("لا يمكن تسجيل تحويل بتاريخ لاحق لليوم."));
-  auto from = load_transfer_account(store.conn, input.from_account_id);
+  auto from = load_transfer_account(tx.conn(), input.from_account_id);
   if (!from) return std::unexpected(from.error());
-  auto to = load_transfer_account(store.conn, input.to_account_id);
+  auto to = load_transfer_account(tx.conn(), input.to_account_id);
   if (!to) return std::unexpected(to.error());
   if (!from->active) return std::unexpected(domain_error("الحساب «" + from->name + "» موقوف."));
   if (!to->active) return std::unexpected(domain_error("الحساب «" + to->name + "» موقوف."));
-  if (auto funds = check_account_funds(store.conn, input.from_account_id, input.amount, input.date); !funds) {
+  if (auto funds = check_account_funds(tx.conn(), input.from_account_id, input.amount, input.date); !funds) {
     return std::unexpected(funds.error());
   }
   NewTransfer transfer{core::new_id(), input, *from, *to, core::trim_optional_text(input.note)};
-  if (auto written = insert_transfer(store, user_id, transfer); !written) return std::unexpected(written.error());
+  if (auto written = insert_transfer(tx, transfer); !written) return std::unexpected(written.error());
   return transfer.id;
 }
 

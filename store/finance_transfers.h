@@ -12,6 +12,7 @@
 #include "store/db.h"
 #include "store/store.h"
 #include "store/store_error.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 
@@ -35,7 +36,7 @@ struct TransferView {
 
 // Validates (amount, distinct accounts, date not after today, both accounts found and active,
 // the source's funds) and records the transfer; gives the new transfer's id.
-StoreResult<std::string> create_transfer(Store& store, const std::string& user_id, const TransferIn& input,
+StoreResult<std::string> create_transfer(WriteTx& tx, const TransferIn& input,
                                          const core::CalendarDate& today);
 
 StoreResult<std::optional<TransferView>> load_transfer_view(Connection& conn, std::string_view id);

@@ -34,7 +34,8 @@ enum class EarningsOf {
 
 StoreResult<std::vector<EarningRef>> find_earnings(Connection& conn, EarningsOf which, std::string_view param);
 
-// Posts, for each earning in order, the adjustment that cancels it (source id "{id}:{tag}");
+// Posts, for each earning in order, the adjustment that cancels it (source id "{tag}:{id}", so
+// an earning is cancelled at most once per tag);
 // gives how many were written.
 StoreResult<std::uint32_t> post_earning_reversal(WriteTx& tx, const std::vector<EarningRef>& earnings,
                                                  std::string_view tag, std::string_view description,

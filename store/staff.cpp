@@ -176,6 +176,16 @@ std::string_view staff_status_text(StaffStatus status) {
   return status == StaffStatus::active ? "active" : "disabled";
 }
 
+bool parse_enum(std::string_view text, StaffStatus& out) {
+  for (StaffStatus status : {StaffStatus::active, StaffStatus::disabled}) {
+    if (staff_status_text(status) == text) {
+      out = status;
+      return true;
+    }
+  }
+  return false;
+}
+
 core::Role parse_role(std::string_view stored) {
   if (stored == "manager") return core::Role::manager;
   if (stored == "admin") return core::Role::admin;
@@ -412,46 +422,37 @@ StoreResult<void> update_account(WriteTx& tx, const StaffWrite& w, const StaffUs
 
 }  // namespace
 
-StoreResult<std::string> save_staff_user(Store& store, const std::optional<std::string>& acting_user,
-                                         const StaffUserInput& input) {
+StoreResult<std::string> save_staff_user(WriteTx& tx, const StaffUserInput& input) {
   std::optional<StaffUserRow> existing;
-  auto write = prepare_write(store.conn, input, existing);
+  auto write = prepare_write(tx.conn(), input, existing);
   if (!write) return std::unexpected(write.error());
-
-  auto tx = begin_write(store, acting_user);
-  if (!tx) return std::unexpected(tx.error());
-  auto taken = tx->conn().query_one("SELECT id FROM staff_user WHERE username = ?1 AND id <> ?2",
+  auto taken = tx.conn().query_one("SELECT id FROM staff_user WHERE username = ?1 AND id <> ?2",
                                     {write->username, write->id}, [](Row& row) { return row.text(0); });
   if (!taken) return std::unexpected(taken.error());
   if (*taken) return std::unexpected(domain_error(kUsernameTaken));
 
-  auto written = existing ? update_account(*tx, *write, *existing) : insert_account(*tx, *write);
+  auto written = existing ? update_account(tx, *write, *existing) : insert_account(tx, *write);
   if (!written) return std::unexpected(written.error());
-  auto committed = commit_write(std::move(*tx));
-  if (!committed) return std::unexpected(committed.error());
   return write->id;
 }
 
-StoreResult<void> reset_staff_password(Store& store, const std::string& acting_user, std::string_view id,
-                                       std::string_view new_password) {
-  auto found = load_staff_user(store.conn, id);
+StoreResult<void> reset_staff_password(WriteTx& tx, std::string_view id, std::string_view new_password) {
+  auto found = load_staff_user(tx.conn(), id);
   if (!found) return std::unexpected(found.error());
   if (!*found) return std::unexpected(domain_error(kStaffNotFound));
   const StaffUserRow& account = **found;
   auto hashed = check_password_policy(new_password);
   if (!hashed) return std::unexpected(hashed.error());
 
-  auto tx = begin_write(store, acting_user);
-  if (!tx) return std::unexpected(tx.error());
   auto updated = exec_journaled(
-      *tx, "UPDATE staff_user SET password_hash = ?2, failed_attempts = 0, locked_until = NULL, updated_at = ?3 WHERE id = ?1",
-      {account.id, *hashed, tx->now_text()}, "staff_user", account.id, JournalOp::Update, Fields{{"password", "reset"}});
+      tx, "UPDATE staff_user SET password_hash = ?2, failed_attempts = 0, locked_until = NULL, updated_at = ?3 WHERE id = ?1",
+      {account.id, *hashed, tx.now_text()}, "staff_user", account.id, JournalOp::Update, Fields{{"password", "reset"}});
   if (!updated) return std::unexpected(updated.error());
   auto logged = append_activity_log(
-      *tx, activity::kStaffPasswordReset, "staff_user", account.id,
+      tx, activity::kStaffPasswordReset, "staff_user", account.id,
       activity::fill_summary("إعادة تعيين كلمة مرور {} ({})", {account.full_name, account.username}));
   if (!logged) return std::unexpected(logged.error());
-  return commit_write(std::move(*tx));
+  return {};
 }
 
 }  // namespace zuvo::store

@@ -12,6 +12,7 @@
 #include "core/permissions.h"
 #include "store/db.h"
 #include "store/store.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 
@@ -28,6 +29,9 @@ struct StaffUserRow {
 
 enum class StaffStatus { active, disabled };
 std::string_view staff_status_text(StaffStatus status);
+inline std::string_view enum_text(StaffStatus status) { return staff_status_text(status); }
+// "active" or "disabled" exactly.
+bool parse_enum(std::string_view text, StaffStatus& out);
 
 struct StaffUserInput {
   std::optional<std::string> id;  // absent or empty: a new account
@@ -57,13 +61,11 @@ StoreResult<std::int64_t> count_other_active_managers(Connection& conn, std::str
 std::string describe_permission_changes(const std::vector<std::string_view>& old_keys,
                                         const std::vector<std::string_view>& new_keys);
 
-// Creates or updates one account in its own write transaction; gives the account's id.
-StoreResult<std::string> save_staff_user(Store& store, const std::optional<std::string>& acting_user,
-                                         const StaffUserInput& input);
+// Creates or updates one account; gives the account's id.
+StoreResult<std::string> save_staff_user(WriteTx& tx, const StaffUserInput& input);
 
 // A manager sets a new password for the account `id` and lifts any sign-in lock on it.
-StoreResult<void> reset_staff_password(Store& store, const std::string& acting_user, std::string_view id,
-                                       std::string_view new_password);
+StoreResult<void> reset_staff_password(WriteTx& tx, std::string_view id, std::string_view new_password);
 
 inline constexpr std::string_view kStaffNotFound = "لم يُعثر على المستخدم.";
 

@@ -2,6 +2,7 @@
 #include "store/students.h"
 
 #include "core/arabic_search.h"
+#include "core/ids.h"
 #include "core/money.h"
 #include "core/phone.h"
 #include "core/text.h"
@@ -47,31 +48,28 @@ StoreResult<std::optional<Student>> get_student(Connection& conn, std::string_vi
   return conn.query_one(sql, {id}, student_from_row);
 }
 
-StoreResult<Student> insert_student(Store& store, std::optional<std::string_view> user_id, const NewStudent& student) {
-  auto tx = begin_write(store, user_id ? std::optional<std::string>(*user_id) : std::nullopt);
-  if (!tx) return std::unexpected(tx.error());
-  auto number = tx->conn().query_int("SELECT coalesce(max(student_no), 1000) + 1 FROM student");
+StoreResult<Student> insert_student(WriteTx& tx, const NewStudent& student) {
+  auto number = tx.conn().query_int("SELECT coalesce(max(student_no), 1000) + 1 FROM student");
   if (!number) return std::unexpected(number.error());
   auto empty_as_absent = [](const std::optional<std::string>& text) {
     return text && text->empty() ? std::nullopt : text;
   };
   auto written = exec_journaled(
-      *tx,
+      tx,
       "INSERT INTO student(id, student_no, full_name, phone, phone2, guardian_name, guardian_phone, birth_date, "
       "gender, notes, created_at, updated_at) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?11)",
       {student.id, *number, student.full_name, student.phone, student.phone2,
        core::trim_optional_text(student.guardian_name), student.guardian_phone, empty_as_absent(student.birth_date),
-       student.gender, empty_as_absent(student.notes), tx->now_text()},
+       student.gender, empty_as_absent(student.notes), tx.now_text()},
       "student", student.id, JournalOp::Insert, Fields{{"full_name", student.full_name}, {"student_no", *number}});
   if (!written) return std::unexpected(written.error());
   const std::string summary =
       activity::fill_summary(activity::kSummaryStudentCreate, {student.full_name, std::to_string(*number)});
-  auto logged = append_activity_log(*tx, activity::kStudentCreate, "student", student.id, summary);
+  auto logged = append_activity_log(tx, activity::kStudentCreate, "student", student.id, summary);
   if (!logged) return std::unexpected(logged.error());
-  auto saved = get_student(tx->conn(), student.id);
+  auto saved = get_student(tx.conn(), student.id);
   if (!saved) return std::unexpected(saved.error());
   if (!*saved) return std::unexpected(StoreError::sqlite(binding_error("the new student was not read back")));
-  if (auto committed = commit_write(std::move(*tx)); !committed) return std::unexpected(committed.error());
   return std::move(**saved);
 }
 
@@ -183,6 +181,57 @@ StoreResult<std::vector<EnrollmentEvent>> enrollment_events(Connection& conn, st
       });
   if (!events) return std::unexpected(money_overflow_or(events.error()));
   return events;
+}
+
+// ---------------------------------------------------------------- registration
+
+namespace {
+
+constexpr std::string_view kNameRule = "اكتب الاسم الكامل (ثلاثة أحرف على الأقل).";
+constexpr std::string_view kPhoneRule = "رقم الهاتف غير صحيح. اكتب رقماً ليبياً مثل 0912345678.";
+constexpr std::string_view kExtraPhoneRule = "رقم الهاتف الإضافي غير صحيح.";
+constexpr std::string_view kGenderRule = "اختر الجنس.";
+
+// A second phone: blank counts as absent; anything else must be a Libyan mobile number. Its
+// refusal is shown under the main phone, where the form asks for numbers.
+StoreResult<std::optional<std::string>> extra_phone(const std::optional<std::string>& typed) {
+  auto trimmed = core::trim_optional_text(typed);
+  if (!trimmed) return std::nullopt;
+  auto normalized = core::normalize_phone(*trimmed);
+  if (!normalized) return std::unexpected(field_error(kExtraPhoneRule, "phone"));
+  return normalized;
+}
+
+}  // namespace
+
+StoreResult<RegisteredStudent> register_student(WriteTx& tx, const StudentIn& in) {
+  const std::string_view full_name = core::trim(in.full_name);
+  if (core::char_count(full_name) < 3) return std::unexpected(domain_error(kNameRule));
+  auto phone = core::normalize_phone(in.phone);
+  if (!phone) return std::unexpected(field_error(kPhoneRule, "phone"));
+  auto phone2 = extra_phone(in.phone2);
+  if (!phone2) return std::unexpected(phone2.error());
+  auto guardian_phone = extra_phone(in.guardian_phone);
+  if (!guardian_phone) return std::unexpected(guardian_phone.error());
+  // A gender the table would refuse is the user's mistake, not an internal failure.
+  std::optional<std::string> gender = in.gender && !in.gender->empty() ? in.gender : std::nullopt;
+  if (gender && *gender != "male" && *gender != "female") return std::unexpected(field_error(kGenderRule, "gender"));
+
+  auto duplicates = find_duplicate_students(tx.conn(), full_name, *phone);
+  if (!duplicates) return std::unexpected(duplicates.error());
+  const std::string id = core::new_id();
+  const NewStudent student{.id = id,
+                           .full_name = full_name,
+                           .phone = *phone,
+                           .phone2 = *phone2,
+                           .guardian_name = in.guardian_name,
+                           .guardian_phone = *guardian_phone,
+                           .birth_date = in.birth_date,
+                           .gender = gender,
+                           .notes = in.notes};
+  auto saved = insert_student(tx, student);
+  if (!saved) return std::unexpected(saved.error());
+  return RegisteredStudent{std::move(*saved), std::move(*duplicates)};
 }
 
 }  // namespace zuvo::store

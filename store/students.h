@@ -12,6 +12,7 @@
 #include "core/calendar.h"
 #include "store/db.h"
 #include "store/store.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 
@@ -53,7 +54,19 @@ struct NewStudent {
 // Registers the student under the next student number (1001 on an empty table) with its
 // change-journal and activity rows, and reads the stored row back before committing, so a
 // committed registration is always answered with its record.
-StoreResult<Student> insert_student(Store& store, std::optional<std::string_view> user_id, const NewStudent& student);
+StoreResult<Student> insert_student(WriteTx& tx, const NewStudent& student);
+
+// A student as the page sends it.
+struct StudentIn {
+  std::string full_name;
+  std::string phone;
+  std::optional<std::string> phone2;
+  std::optional<std::string> guardian_name;
+  std::optional<std::string> guardian_phone;
+  std::optional<std::string> birth_date;
+  std::optional<std::string> gender;
+  std::optional<std::string> notes;
+};
 
 // A stored student who may be the one being registered.
 struct DuplicateMatch {
@@ -66,6 +79,14 @@ struct DuplicateMatch {
 
 // Students with the typed phone (normalised), or with exactly the typed full name when it has at
 // least 5 characters.
+// Checks the input (name, phone, extra phones, gender), notes the possible duplicates, and
+// registers the student; gives the stored student and the duplicates found before it existed.
+struct RegisteredStudent {
+  Student student;
+  std::vector<DuplicateMatch> duplicates;
+};
+StoreResult<RegisteredStudent> register_student(WriteTx& tx, const StudentIn& input);
+
 StoreResult<std::vector<DuplicateMatch>> find_duplicate_students(Connection& conn, std::string_view full_name,
                                                                  std::string_view phone);
 

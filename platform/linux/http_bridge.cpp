@@ -1,14 +1,9 @@
-// cpp-httplib server, the Host and key checks, and the single dispatcher thread with its queue.
+// The bridge on the loopback server: the Host and key checks on each head, the embedded files,
+// and the single dispatcher thread with its queue.
 #include "platform/linux/http_bridge.h"
 
-#include <httplib.h>
-#include <sys/socket.h>
-
 #include <atomic>
-#include <cerrno>
-#include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <cstdio>
 #include <deque>
 #include <future>
@@ -18,12 +13,11 @@
 #include "platform/linux/bridge_call.h"
 #include "platform/linux/bridge_key.h"
 #include "platform/linux/bridge_script.h"
+#include "platform/linux/loopback_server.h"
 #include "platform/linux/web_files.h"
 
 namespace zuvo::platform {
 namespace {
-
-constexpr size_t kLargestBody = 64 * 1024 * 1024;  // a centre's logo travels inside a call
 
 // One thread runs the start-up hook, then the queued calls one at a time, in arrival order.
 class Dispatcher {
@@ -79,100 +73,92 @@ class Dispatcher {
   bool closed_ = false;
 };
 
-// The library listens with a backlog of 5, so a burst of a page's parallel requests can find the
-// queue full and wait a second for a SYN retry; listening again on the bound socket widens it.
-class LoopbackServer : public httplib::Server {
+HttpAnswer empty_answer(int status) { return HttpAnswer{status, {}, {}}; }
+
+// One page call's answer, given once from any thread; a call released unanswered ends in a server
+// fault rather than leaving the page waiting.
+class CallAnswer {
  public:
-  void widen_backlog() { ::listen(svr_sock_, SOMAXCONN); }
+  explicit CallAnswer(AnswerSink sink) : sink_(std::move(sink)) {}
+  ~CallAnswer() {
+    if (answered_.exchange(true)) return;
+    std::fputs("[zuvo] internal error: a command call ended without an answer\n", stderr);
+    sink_(empty_answer(500));
+  }
+  void give(bool ok, std::string json) {
+    if (answered_.exchange(true)) return;
+    sink_(HttpAnswer{ok ? 200 : 422, {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}}, std::move(json)});
+  }
+
+ private:
+  AnswerSink sink_;
+  std::atomic<bool> answered_{false};
 };
-
-// Sets the body as a sized content provider: the library recompresses plain bodies for clients
-// that accept Brotli at its highest quality, which costs far more than sending them over loopback.
-void set_body(httplib::Response& response, std::string body, const std::string& content_type) {
-  auto owned = std::make_shared<std::string>(std::move(body));
-  response.set_content_provider(owned->size(), content_type,
-                                [owned](size_t offset, size_t length, httplib::DataSink& sink) {
-                                  return sink.write(owned->data() + offset, length);
-                                });
-}
-
-struct Answer {
-  bool ok = false;
-  std::string json;
-};
-
-// The responder of one HTTP call: the first answer wins; when every copy is gone unanswered the
-// promise breaks and the waiting request learns it.
-Responder promise_responder(std::shared_ptr<std::promise<Answer>> answer) {
-  auto answered = std::make_shared<std::atomic<bool>>(false);
-  return [answer = std::move(answer), answered](bool ok, std::string json) {
-    if (answered->exchange(true)) return;
-    answer->set_value(Answer{ok, std::move(json)});
-  };
-}
 
 }  // namespace
 
-struct HttpBridge::Impl {
-  Impl(ShellConfig shell_config, std::string bridge_key) : config(std::move(shell_config)), key(std::move(bridge_key)) {}
+// The bridge's side of the server: which requests may come in, and what each gets.
+struct HttpBridge::Impl : HttpService {
+  Impl(ShellConfig shell_config, std::string bridge_key)
+      : config(std::move(shell_config)), key(std::move(bridge_key)), server(*this, ServerLimits{}) {}
 
-  void install_routes(std::uint16_t port) {
+  void prepare_files(std::uint16_t port) {
     std::string origin = "http://127.0.0.1:" + std::to_string(port);
     std::string script = bridge_script(BridgeTransport::http, key);
     files = std::make_unique<WebFiles>(config.files, script, content_security_policy(origin, script));
     host = "127.0.0.1:" + std::to_string(port);
+  }
 
-    server.set_payload_max_length(kLargestBody);
+  // Everything here is decided on the head, before any body is read.
+  std::optional<HttpAnswer> screen(const HttpHead& head) override {
     // A page of another site may reach this port by a name that resolves here: only the exact
     // loopback address and port are served.
-    server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-      if (request.get_header_value("Host") == host) return httplib::Server::HandlerResponse::Unhandled;
-      response.status = 403;
-      return httplib::Server::HandlerResponse::Handled;
-    });
-    server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-      WebResponse file = files->serve(request.path);
-      response.status = file.status;
-      if (file.status != 200) return;
-      if (!file.csp.empty()) response.set_header("Content-Security-Policy", file.csp);
-      response.set_header("Cache-Control", "no-store");
-      response.set_header("X-Content-Type-Options", "nosniff");
-      set_body(response, std::move(file.body), file.content_type);
-    });
-    server.Post("/ipc/(.*)", [this](const httplib::Request& request, httplib::Response& response) {
-      handle_call(request, response);
-    });
+    if (head.single("Host") != std::optional<std::string_view>(host)) return empty_answer(403);
+    if (head.method == "GET" || head.method == "HEAD") {
+      // Only a keyed call may make the server hold a body.
+      bool body = head.count("Transfer-Encoding") > 0 || head.single("Content-Length").value_or("0") != "0";
+      return body ? std::optional(empty_answer(400)) : std::nullopt;
+    }
+    if (head.method != "POST") return HttpAnswer{405, {{"Allow", "GET, HEAD, POST"}}, {}};
+    if (!head.path.starts_with(kCallPrefix)) return empty_answer(404);
+    // The key is compared as the bytes sent: Z85 holds "%", and no decoding may make another
+    // text equal to it.
+    std::optional<std::string_view> presented = head.single("Zuvo-Bridge-Key");
+    if (!presented || !bridge_key_matches(*presented, key)) {
+      std::fputs("[zuvo] bridge: dropped a call with a wrong or missing bridge key\n", stderr);
+      return empty_answer(403);
+    }
+    return std::nullopt;
   }
 
-  void handle_call(const httplib::Request& request, httplib::Response& response) {
-    if (!bridge_key_matches(request.get_header_value("Zuvo-Bridge-Key"), key)) {
-      std::fputs("[zuvo] bridge: dropped a call with a wrong or missing bridge key\n", stderr);
-      response.status = 403;
+  void handle(HttpRequest request, AnswerSink answer) override {
+    if (request.head.method == "POST") {
+      auto call = std::make_shared<CallAnswer>(std::move(answer));
+      std::string name = request.head.path.substr(kCallPrefix.size());
+      dispatcher.push(BridgeCall{std::move(name), std::move(request.body), false,
+                                 [call](bool ok, std::string json) { call->give(ok, std::move(json)); }});
       return;
     }
-    auto answer = std::make_shared<std::promise<Answer>>();
-    std::future<Answer> reply = answer->get_future();
-    dispatcher.push(BridgeCall{request.matches[1].str(), request.body, false, promise_responder(std::move(answer))});
-    try {
-      Answer got = reply.get();
-      response.status = got.ok ? 200 : 422;
-      response.set_header("Cache-Control", "no-store");
-      set_body(response, std::move(got.json), "application/json");
-    } catch (const std::future_error&) {
-      std::fputs("[zuvo] internal error: a command call ended without an answer\n", stderr);
-      response.status = 500;
-    }
+    WebResponse file = files->serve(request.head.path, request.head.accepts_encoding("br"));
+    if (file.status != 200) return answer(empty_answer(file.status));
+    HttpAnswer reply{200, {{"Content-Type", file.content_type}}, std::move(file.body)};
+    if (!file.csp.empty()) reply.fields.emplace_back("Content-Security-Policy", file.csp);
+    if (!file.content_encoding.empty()) reply.fields.emplace_back("Content-Encoding", file.content_encoding);
+    // The same path is sent compressed or not by what the client takes.
+    reply.fields.emplace_back("Vary", "Accept-Encoding");
+    reply.fields.emplace_back("Cache-Control", "no-store");
+    reply.fields.emplace_back("X-Content-Type-Options", "nosniff");
+    answer(std::move(reply));
   }
+
+  static constexpr std::string_view kCallPrefix = "/ipc/";
 
   ShellConfig config;
   std::string key;
   std::string host;
   std::unique_ptr<WebFiles> files;
-  LoopbackServer server;
   Dispatcher dispatcher{config};
-  // stop() may come before serve() has begun listening: it then keeps serve() from starting.
-  std::atomic<bool> stopping{false};
-  std::atomic<bool> serving{false};
+  LoopbackServer server;
 };
 
 HttpBridge::HttpBridge(ShellConfig config, std::string key)
@@ -185,32 +171,13 @@ HttpBridge::~HttpBridge() {
 
 std::expected<std::uint16_t, std::string> HttpBridge::start(std::uint16_t port) {
   impl_->dispatcher.start();
-  // The library's default also sets SO_REUSEPORT, which lets a second server share the port and
-  // take half of the page's calls; only reusing an address in TIME_WAIT is wanted.
-  impl_->server.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-  int bound = port == 0 ? impl_->server.bind_to_any_port("127.0.0.1")
-                        : (impl_->server.bind_to_port("127.0.0.1", port) ? port : -1);
-  if (bound <= 0) {
-    return std::unexpected("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(errno));
-  }
-  impl_->server.widen_backlog();
-  impl_->install_routes(static_cast<std::uint16_t>(bound));
-  return static_cast<std::uint16_t>(bound);
+  auto bound = impl_->server.bind(port);
+  if (bound) impl_->prepare_files(*bound);
+  return bound;
 }
 
-void HttpBridge::serve() {
-  impl_->serving = true;
-  if (!impl_->stopping) impl_->server.listen_after_bind();
-  impl_->serving = false;
-}
+void HttpBridge::serve() { impl_->server.run(); }
 
-void HttpBridge::stop() {
-  impl_->stopping = true;
-  while (impl_->serving && !impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  impl_->server.stop();
-}
+void HttpBridge::stop() { impl_->server.stop(); }
 
 }  // namespace zuvo::platform

@@ -61,7 +61,7 @@ const EmbeddedFile* WebFiles::find(std::string_view path) const {
   return it != files_.end() && it->path == path ? &*it : nullptr;
 }
 
-WebResponse WebFiles::serve(std::string_view request_path) const {
+WebResponse WebFiles::serve(std::string_view request_path, bool brotli_accepted) const {
   std::string path = request_path.empty() || request_path == "/" ? "/index.html" : std::string(request_path);
   const EmbeddedFile* file = nullptr;
   for (const std::string& candidate : {path, path + ".html", path + "/index.html", std::string("/index.html")}) {
@@ -73,15 +73,21 @@ WebResponse WebFiles::serve(std::string_view request_path) const {
     response.status = 500;
     return response;
   }
-  std::optional<std::string> body = brotli_decompress(file->brotli);
   response.path = file->path;
+  response.content_type = content_type_for(file->path);
+  bool shell = ends_with(file->path, ".html");
+  if (brotli_accepted && !shell) {
+    response.body.assign(reinterpret_cast<const char*>(file->brotli.data()), file->brotli.size());
+    response.content_encoding = "br";
+    return response;
+  }
+  std::optional<std::string> body = brotli_decompress(file->brotli);
   if (!body) {
     std::fprintf(stderr, "[zuvo] internal error: the embedded file %s is damaged\n", response.path.c_str());
     response.status = 500;
     return response;
   }
-  response.content_type = content_type_for(file->path);
-  if (ends_with(file->path, ".html")) {
+  if (shell) {
     response.body = with_bridge_script(std::move(*body));
     response.csp = csp_;
   } else {

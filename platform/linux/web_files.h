@@ -1,5 +1,5 @@
 // Serving the embedded page, shared by the window's custom scheme and the loopback HTTP server:
-// path fallbacks, per-request Brotli decompression, content types, and for the HTML shell the
+// path fallbacks, the stored Brotli streams as they are or decompressed per request, content types, and for the HTML shell the
 // bridge script put in front of the page's own scripts plus the content security policy.
 #pragma once
 
@@ -17,6 +17,7 @@ struct WebResponse {
   std::string content_type;  // with "; charset=utf-8" for text
   std::string body;
   std::string csp;           // the Content-Security-Policy value; only for the HTML shell
+  std::string content_encoding;  // "br" when `body` is the stored Brotli stream itself
 };
 
 class WebFiles {
@@ -26,8 +27,10 @@ class WebFiles {
   WebFiles(std::span<const EmbeddedFile> files, std::string bridge_script, std::string csp);
 
   // "" and "/" mean "/index.html"; then the path, path + ".html", path + "/index.html", and
-  // finally "/index.html". Never an error for a missing path.
-  WebResponse serve(std::string_view request_path) const;
+  // finally "/index.html". Never an error for a missing path. When the client takes Brotli the
+  // stored stream goes out as it is; the HTML shell, which gets the bridge script, is always
+  // decompressed.
+  WebResponse serve(std::string_view request_path, bool brotli_accepted = false) const;
 
   static std::string_view content_type_for(std::string_view path);
 

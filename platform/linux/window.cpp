@@ -6,16 +6,19 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/linux/bridge_call.h"
 #include "platform/linux/bridge_key.h"
 #include "platform/linux/bridge_script.h"
+#include "platform/linux/context_menu.h"
 #include "platform/linux/window_context.h"
 #include "platform/platform.h"
 
@@ -183,6 +186,31 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
                reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "terminated");
 }
 
+// The engine's own menu is replaced: editing actions in a field, labelled in Arabic, with the
+// engine's enabled states (no Cut without a selection); no menu anywhere else.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit, gpointer) {
+  std::vector<WebKitContextMenuAction> offered;
+  std::vector<bool> enabled;
+  for (GList* item = webkit_context_menu_get_items(menu); item != nullptr; item = item->next) {
+    auto* entry = WEBKIT_CONTEXT_MENU_ITEM(item->data);
+    GAction* action = webkit_context_menu_item_get_gaction(entry);
+    offered.push_back(webkit_context_menu_item_get_stock_action(entry));
+    enabled.push_back(action == nullptr || g_action_get_enabled(action));
+  }
+  std::vector<MenuEntry> kept = kept_menu_entries(offered, webkit_hit_test_result_context_is_editable(hit));
+  if (kept.empty()) return TRUE;  // handled: nothing is shown
+  webkit_context_menu_remove_all(menu);
+  for (const MenuEntry& entry : kept) {
+    std::string label(entry.label);
+    WebKitContextMenuItem* item = webkit_context_menu_item_new_from_stock_action_with_label(entry.action, label.c_str());
+    size_t at = static_cast<size_t>(std::find(offered.begin(), offered.end(), entry.action) - offered.begin());
+    GAction* action = webkit_context_menu_item_get_gaction(item);
+    if (G_IS_SIMPLE_ACTION(action)) g_simple_action_set_enabled(G_SIMPLE_ACTION(action), enabled[at]);
+    webkit_context_menu_append(menu, item);
+  }
+  return FALSE;
+}
+
 // ---------------------------------------------------------------- building
 
 std::string app_folder(const char* base, const AppContext& context) {
@@ -235,11 +263,15 @@ WebKitWebView* build_web_view(WindowShell& shell) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   return view;
 }
 
 std::expected<void, std::string> build_application(WindowShell& shell) {
   if (!display_available()) return std::unexpected(std::string("no display could be opened"));
+  // The program speaks Arabic whatever the session's locale: its own widgets (the edit menu among
+  // them) run right to left.
+  gtk_widget_set_default_direction(GTK_TEXT_DIR_RTL);
   const WindowSettings& settings = shell.context.window;
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_set_name(window, settings.label.c_str());

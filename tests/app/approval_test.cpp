@@ -3,7 +3,8 @@
 // row, and a manager acting alone.
 #include <gtest/gtest.h>
 
-#include "app/permission_checks.h"
+#include "app/frame/access.h"
+#include "app/frame/command.h"
 #include "tests/support/staff_accounts.h"
 #include "tests/support/test_app.h"
 
@@ -25,13 +26,36 @@ struct Centre {
 
   core::SignedInUser as(const std::string& id) {
     test::sign_in_as(app, id);
-    return current_user(app.state()).value();
+    auto db = app.store();
+    return current_user(app.state(), *db).value();
   }
   std::expected<std::optional<std::string>, CommandError> authorize(const std::string& id, std::string_view key,
                                                                       std::optional<ApprovalIn> approval,
                                                                       std::string_view action) {
     core::SignedInUser user = as(id);
-    return authorize_with_approval(app.state(), user, key, approval, action);
+    core::required_permission_entry(key);
+    auto db = app.store();
+    return authorize_with_approval(*db, user, key, approval, action);
+  }
+  // The permission checks as a command runs them: the keys judged first (a key outside the
+  // catalogue stops the command before any lock), then the check under the `db` lock.
+  template <class... Keys>
+  auto require_permission(Keys... keys) {
+    (core::required_permission_entry(keys), ...);
+    auto db = app.store();
+    return app::require_permission(app.state(), *db, keys...);
+  }
+  template <class... Keys>
+  auto require_either_permission(Keys... keys) {
+    (core::required_permission_entry(keys), ...);
+    auto db = app.store();
+    return app::require_either_permission(app.state(), *db, keys...);
+  }
+  template <class... Keys>
+  auto require_write_permission(Keys... keys) {
+    (core::required_permission_entry(keys), ...);
+    auto db = app.store();
+    return app::require_write_permission(app.state(), *db, keys...);
   }
   std::vector<std::string> approvals() {
     return app.texts("SELECT action_key || '|' || requested_by || '|' || approved_by || '|' || reason FROM approval");
@@ -66,7 +90,7 @@ TEST(PermissionChecks, RefuseWithTheKeysLabel) {
   };
   for (const Case& k : cases) {
     test::sign_in_as(c.app, k.who);
-    auto got = require_permission(c.app.state(), k.key);
+    auto got = c.require_permission(k.key);
     if (k.refusal.empty()) {
       EXPECT_TRUE(got.has_value()) << k.key;
     } else {
@@ -80,26 +104,26 @@ TEST(PermissionChecks, RefuseWithTheKeysLabel) {
   // Either of two keys; the refusal names the first.
   const std::string payer = test::add_staff(c.app, "payer", core::Role::receptionist, {.overrides = R"({"pay.payout":true})"});
   test::sign_in_as(c.app, payer);
-  EXPECT_TRUE(require_either_permission(c.app.state(), perm::pay_view, perm::pay_payout).has_value());
+  EXPECT_TRUE(c.require_either_permission(perm::pay_view, perm::pay_payout).has_value());
   test::sign_in_as(c.app, c.desk);
-  auto neither = require_either_permission(c.app.state(), perm::pay_view, perm::pay_payout);
+  auto neither = c.require_either_permission(perm::pay_view, perm::pay_payout);
   ASSERT_FALSE(neither.has_value());
   EXPECT_EQ(neither.error().message_ar, "ليست لديك صلاحية: عرض المستحقات وكشوف الحساب.");
 
   // A write check of a key that needs approval answers needs_approval to everyone but a manager.
-  auto write = require_write_permission(c.app.state(), perm::enroll_discount);
+  auto write = c.require_write_permission(perm::enroll_discount);
   ASSERT_FALSE(write.has_value());
   EXPECT_EQ(write.error().code, ErrorCode::needs_approval);
   test::sign_in_as(c.app, c.boss);
-  EXPECT_TRUE(require_write_permission(c.app.state(), perm::enroll_discount).has_value());
+  EXPECT_TRUE(c.require_write_permission(perm::enroll_discount).has_value());
 
   // A key outside the catalogue is a defect of the program, not a refusal, and breaks no lock.
-  EXPECT_THROW(require_write_permission(c.app.state(), "students.fly"), std::logic_error);
+  EXPECT_THROW(c.require_write_permission("students.fly"), std::logic_error);
   EXPECT_THROW(c.authorize(c.boss, "students.fly", std::nullopt, "x"), std::logic_error);
   EXPECT_FALSE(c.app.state().db.broken());
 
   c.app.call("auth_logout");
-  auto nobody = require_permission(c.app.state(), perm::students_view);
+  auto nobody = c.require_permission(perm::students_view);
   ASSERT_FALSE(nobody.has_value());
   EXPECT_EQ(nobody.error().message_ar, "سجّل الدخول أولاً.");
 }
@@ -209,7 +233,8 @@ TEST(Approvals, TheArgumentIsDecodedWithoutEchoingSecrets) {
     CallRecord call("receipt_void", k.args, [&](bool ok, std::string json) {
       if (!ok) rejected = json;
     });
-    auto approval = decode_approval_arg(call);
+    Reading reading;
+    auto approval = read_arg(call, arg::approval(), reading);
     EXPECT_EQ(approval.has_value(), k.decoded) << k.args;
     if (approval) {
       EXPECT_EQ(approval->has_value(), k.present) << k.args;

@@ -6,10 +6,12 @@
 #include <set>
 #include <stdexcept>
 
-#include "app/call.h"
-#include "app/command_error.h"
-#include "app/dispatcher.h"
+#include "app/dispatch/call.h"
+#include "app/dispatch/command_error.h"
+#include "app/dispatch/dispatcher.h"
+#include "app/frame/command.h"
 #include "core/locked.h"
+#include "tests/support/money.h"
 
 namespace zuvo::app {
 namespace {
@@ -31,6 +33,13 @@ CallRecord make_call(std::string name, std::string_view args, Answer& answer, bo
 }
 
 std::string refusal(std::string_view text) { return Json(std::string(text)).dump(); }
+
+// Reads one argument as a command does; the call is answered when it is refused.
+template <class T>
+std::optional<T> read(CallRecord& call, const arg::Arg<T>& spec) {
+  Reading reading;
+  return read_arg(call, spec, reading);
+}
 
 TEST(ArgumentDecoding, TextFlagAndOptionalTextRefusals) {
   struct Case {
@@ -55,9 +64,9 @@ TEST(ArgumentDecoding, TextFlagAndOptionalTextRefusals) {
     Answer answer;
     CallRecord call = make_call("cmd", c.args, answer);
     bool decoded = false;
-    if (std::string_view(c.kind) == "text") decoded = arg_text(call, "q").has_value();
-    if (std::string_view(c.kind) == "optional") decoded = arg_optional_text(call, "q").has_value();
-    if (std::string_view(c.kind) == "flag") decoded = arg_flag(call, "q").has_value();
+    if (std::string_view(c.kind) == "text") decoded = read(call, arg::text("q")).has_value();
+    if (std::string_view(c.kind) == "optional") decoded = read(call, arg::optional_text("q")).has_value();
+    if (std::string_view(c.kind) == "flag") decoded = read(call, arg::flag("q")).has_value();
     if (std::string_view(c.refusal).empty()) {
       EXPECT_TRUE(decoded);
       EXPECT_FALSE(answer.called);
@@ -90,8 +99,11 @@ TEST(ArgumentDecoding, AmountsAreWholeSigned64BitNumbers) {
     SCOPED_TRACE(c.json);
     Answer answer;
     CallRecord call = make_call("payment_preview", std::string(R"({"amount":)") + c.json + "}", answer);
-    auto amount = decode_amount_arg(call, "amount");
-    EXPECT_EQ(amount, c.value);
+    auto amount = read(call, arg::amount("amount"));
+    EXPECT_EQ(amount.has_value(), c.value.has_value());
+    if (amount && c.value) {
+      EXPECT_EQ(*amount, *c.value);
+    }
     EXPECT_EQ(answer.called, !c.value.has_value());
     if (answer.called) {
       EXPECT_FALSE(answer.ok);
@@ -103,7 +115,7 @@ TEST(ArgumentDecoding, AmountsAreWholeSigned64BitNumbers) {
   }
   Answer missing;
   CallRecord call = make_call("payment_preview", "{}", missing);
-  EXPECT_FALSE(decode_amount_arg(call, "amount"));
+  EXPECT_FALSE(read(call, arg::amount("amount")));
   EXPECT_EQ(missing.json,
             refusal("invalid args `amount` for command `payment_preview`: command payment_preview missing required "
                     "key amount"));
@@ -113,7 +125,7 @@ TEST(ArgumentDecoding, TheFirstBadKeyInDecodingOrderIsNamedAndTheCallAnsweredOnc
   Answer answer;
   CallRecord call = make_call("cash_close_commit", R"({"date":7,"counted":"x","note":"n"})", answer);
   // Decoders run in order and stop at the first refusal, as every command does.
-  auto date = arg_text(call, "date");
+  auto date = read(call, arg::text("date"));
   ASSERT_FALSE(date);
   EXPECT_EQ(answer.times, 1);
   EXPECT_EQ(answer.json,
@@ -123,7 +135,7 @@ TEST(ArgumentDecoding, TheFirstBadKeyInDecodingOrderIsNamedAndTheCallAnsweredOnc
 TEST(ArgumentDecoding, BytesPayloadIsRefusedForEveryKey) {
   Answer answer;
   CallRecord call = make_call("students_search", "", answer, /*bytes=*/true);
-  EXPECT_FALSE(arg_text(call, "q"));
+  EXPECT_FALSE(read(call, arg::text("q")));
   EXPECT_EQ(answer.json, refusal("invalid args `q` for command `students_search`: command students_search expected a "
                                  "value for key q but the IPC call used a bytes payload"));
 }
@@ -133,16 +145,21 @@ struct Named {
   std::optional<std::string> id;
   std::optional<bool> active;
 };
-void decode(RecordReader& r, Named& out) {
-  out.id = r.opt_text("id");
-  out.name = r.text("name");
-  out.active = r.opt_flag("active");
-}
+
+}  // namespace
+
+template <>
+struct RecordOf<Named> {
+  static constexpr auto description = record<Named>({"Named"}, field("id", &Named::id), field("name", &Named::name),
+                                                    field("active", &Named::active));
+};
+
+namespace {
 
 TEST(ArgumentDecoding, RecordsReadFieldsByNameAndIgnoreUnknownKeys) {
   Answer ok_answer;
   CallRecord ok_call = make_call("expense_category_save", R"({"input":{"name":"Rent","extra":[1],"id":null}})", ok_answer);
-  auto record = arg_record<Named>(ok_call, "input");
+  auto record = read(ok_call, arg::record<Named>("input"));
   ASSERT_TRUE(record);
   EXPECT_EQ(record->name, "Rent");
   EXPECT_FALSE(record->id);
@@ -162,7 +179,7 @@ TEST(ArgumentDecoding, RecordsReadFieldsByNameAndIgnoreUnknownKeys) {
     SCOPED_TRACE(c.args);
     Answer answer;
     CallRecord call = make_call("expense_category_save", c.args, answer);
-    EXPECT_FALSE(arg_record<Named>(call, "input"));
+    EXPECT_FALSE(read(call, arg::record<Named>("input")));
     EXPECT_EQ(answer.json, refusal(std::string("invalid args `input` for command `expense_category_save`: ") + c.detail));
   }
 }
@@ -171,7 +188,7 @@ TEST(ArgumentDecoding, OptionalRecordTreatsNullAsAbsent) {
   for (const char* args : {R"({})", R"({"query":null})"}) {
     Answer answer;
     CallRecord call = make_call("log_query", args, answer);
-    auto record = arg_optional_record<Named>(call, "query");
+    auto record = read(call, arg::optional_record<Named>("query"));
     ASSERT_TRUE(record);
     EXPECT_FALSE(record->has_value());
   }
@@ -241,7 +258,7 @@ TEST(Senders, ValuesSortKeysWhileOwnRecordsKeepTheirOrder) {
 
   Answer list_answer;
   CallRecord list_call = make_call("x", "{}", list_answer);
-  send_list_result(list_call, std::vector<Json>{Json(1), Json("ب"), Json(std::nan(""))});
+  send_command_result(list_call, Json::array({Json(1), Json("ب"), Json(std::nan(""))}));
   EXPECT_TRUE(list_answer.ok);
   EXPECT_EQ(list_answer.json, R"([1,"ب",null])");
 

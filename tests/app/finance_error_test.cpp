@@ -1,7 +1,7 @@
 // finance_error: the code and the field the page marks, read from the store's message.
 #include <gtest/gtest.h>
 
-#include "app/finance_frame.h"
+#include "app/frame/word_fields.h"
 
 namespace zuvo::app {
 namespace {

@@ -1,6 +1,6 @@
 // The system check: install.ini rules, the write probe and same-file-system answer, and the
 // record the command sends from the background pool.
-#include "app/commands/syscheck.h"
+#include "app/commands/setup/system_check.h"
 
 #include <gtest/gtest.h>
 

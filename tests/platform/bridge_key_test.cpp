@@ -52,6 +52,12 @@ TEST(BridgeKey, MatchesOnlyTheExactKey) {
                                  "HelloWorldHelloWorle"}) {
     EXPECT_FALSE(bridge_key_matches(other, key)) << other;
   }
+  // Z85 holds "%": a key with what reads as escapes matches itself only, never its decoded form.
+  const std::string percent = "Zuvo%41Bridge%2fKey0";
+  EXPECT_TRUE(bridge_key_matches(percent, percent));
+  for (std::string_view decoded : {"ZuvoABridge/Key0", "ZuvoABridge%2fKey0", "%5Auvo%41Bridge%2fKey0"}) {
+    EXPECT_FALSE(bridge_key_matches(decoded, percent)) << decoded;
+  }
 }
 
 }  // namespace

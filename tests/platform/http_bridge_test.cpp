@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/linux/http_bridge.h"
+#include "tests/support/http_peer.h"
 
 namespace zuvo {
 std::span<const platform::EmbeddedFile> embedded_web_files();  // generated from ui/dist
@@ -207,6 +208,60 @@ TEST_F(HttpBridgeTest, ACallReleasedUnansweredEndsWithAServerFaultInsteadOfHangi
   auto next = post("echo", "{}");
   ASSERT_TRUE(next);
   EXPECT_EQ(next->status, 200);
+}
+
+TEST_F(HttpBridgeTest, ReadsPipelinedChunkedAndContinuedRequestsOnOneConnection) {
+  test::HttpPeer peer(port_);
+  const std::string key_field = "Zuvo-Bridge-Key: " + std::string(kKey) + "\r\n";
+  // Two calls sent back to back, the second in odd-sized chunks, then a HEAD.
+  std::string chunked = test::http_request("POST", "/ipc/echo", port_, key_field + "Transfer-Encoding: chunked\r\n");
+  chunked += "3\r\n[1,\r\nA;x=y\r\n2,3,4,5,6]\r\n0\r\n\r\n";
+  ASSERT_TRUE(peer.send_all(test::http_request("POST", "/ipc/echo", port_, key_field, "first") + chunked +
+                            test::http_request("HEAD", "/", port_)));
+  for (std::string_view expected : {"first", "[1,2,3,4,5,6]"}) {
+    auto reply = peer.read_reply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_EQ(reply->body, expected);
+  }
+  auto head = peer.read_reply(true);
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 200);
+  EXPECT_GT(std::stoul(head->field("Content-Length")), 0u);
+  EXPECT_EQ(head->body, "");
+
+  // A client that waits to be told to send its body.
+  ASSERT_TRUE(peer.send_all(test::http_request("POST", "/ipc/echo", port_,
+                                               key_field + "Expect: 100-continue\r\nContent-Length: 4\r\n")));
+  auto go_on = peer.read_reply();
+  ASSERT_TRUE(go_on);
+  EXPECT_EQ(go_on->status, 100);
+  ASSERT_TRUE(peer.send_all("true"));
+  auto reply = peer.read_reply();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->body, "true");
+  std::lock_guard lock(seen_.mutex);
+  EXPECT_EQ(seen_.calls, (std::vector<std::string>{"echo first", "echo [1,2,3,4,5,6]", "echo true"}));
+}
+
+TEST_F(HttpBridgeTest, StoppingWaitsForTheCallInFlight) {
+  test::HttpPeer peer(port_);
+  ASSERT_TRUE(peer.send_all(test::http_request("POST", "/ipc/later", port_,
+                                               "Zuvo-Bridge-Key: " + std::string(kKey) + "\r\n", "{}")));
+  for (;;) {  // until the call has reached the handler
+    {
+      std::lock_guard lock(seen_.mutex);
+      if (!seen_.calls.empty()) break;
+    }
+    std::this_thread::yield();
+  }
+  bridge_->stop();
+  server_.join();
+  auto reply = peer.read_reply();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+  EXPECT_EQ(reply->body, "\"done\"");
+  EXPECT_EQ(reply->field("Connection"), "close");
 }
 
 }  // namespace

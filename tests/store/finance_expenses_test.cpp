@@ -23,11 +23,14 @@ TEST(ReverseExpense, ARowThatIsNoLongerValidRollsTheReversalBack) {
       "INSERT INTO approval(id, action_key, requested_by, approved_by, reason, at) VALUES ('ap', 'expense.reverse', "
       "'u1', 'u1', 'r', 't')"));
   const core::CalendarDate today = *core::make_date(2024, 3, 15);
-  ASSERT_TRUE(set_opening_balance(db.store, "u1", "cash-main", core::Dirhams(1000), today));
+  ASSERT_TRUE(db.in_tx("u1", [&](WriteTx& tx) {
+    return set_opening_balance(tx, OpeningIn{"cash-main", core::Dirhams(1000), today});
+  }));
   ExpenseIn input{.category_id = "ec-rent", .amount = core::Dirhams(100), .method = "cash", .date = today};
-  const std::string first = create_expense(db.store, "u1", input, today).value();
-  const std::string second = create_expense(db.store, "u1", input, today).value();
-  ASSERT_TRUE(reverse_expense_by_id(db.store, "u1", second, "r", "ap"));
+  auto create = [&] { return db.in_tx("u1", [&](WriteTx& tx) { return create_expense(tx, input, today); }); };
+  const std::string first = create().value();
+  const std::string second = create().value();
+  ASSERT_TRUE(db.in_tx("u1", [&](WriteTx& tx) { return reverse_expense_by_id(tx, second, "r", "ap"); }));
 
   // The first expense's entry, but the second (already reversed) expense's row.
   auto entry = load_journal_entry(conn, conn.query_text_list("SELECT journal_entry_id FROM expense WHERE id = ?1",
@@ -35,7 +38,7 @@ TEST(ReverseExpense, ARowThatIsNoLongerValidRollsTheReversalBack) {
   ASSERT_TRUE(entry);
   ExpenseView stale = load_expense_view(conn, second).value().value();
   const std::int64_t entries = db.count("SELECT count(*) FROM journal_entry");
-  auto refused = reverse_expense(db.store, "u1", ExpenseReversal{*entry, stale, "r", "ap"});
+  auto refused = db.in_tx("u1", [&](WriteTx& tx) { return reverse_expense(tx, ExpenseReversal{*entry, stale, "r", "ap"}); });
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(), "هذا المصروف معكوس من قبل.");
   EXPECT_EQ(db.count("SELECT count(*) FROM journal_entry"), entries);

@@ -25,7 +25,7 @@ class StudentStoreTest : public testing::Test {
     extra.id = id;
     extra.full_name = name;
     extra.phone = phone;
-    auto saved = insert_student(db.store, std::string_view("user-1"), extra);
+    auto saved = db.in_tx("user-1", [&](WriteTx& tx) { return insert_student(tx, extra); });
     EXPECT_TRUE(saved) << (saved ? "" : saved.error().display());
     return saved.value_or(Student{});
   }
@@ -70,7 +70,7 @@ TEST_F(StudentStoreTest, ARefusedRegistrationLeavesNothingAndTakesNoNumber) {
   bad.id = id;
   bad.full_name = "منى علي";
   bad.phone = "+218912345679";
-  auto refused = insert_student(db.store, std::nullopt, bad);
+  auto refused = db.in_tx(std::nullopt, [&](WriteTx& tx) { return insert_student(tx, bad); });
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind(), StoreError::Kind::Sqlite);
   EXPECT_EQ(db.count("SELECT count(*) FROM student"), 1);

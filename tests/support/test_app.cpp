@@ -8,7 +8,7 @@
 #include <future>
 #include <stdexcept>
 
-#include "app/dispatcher.h"
+#include "app/dispatch/dispatcher.h"
 #include "store/store_error.h"
 #include "tests/support/test_system.h"
 

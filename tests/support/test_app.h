@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/call.h"
+#include "app/dispatch/call.h"
 #include "app/shell.h"
 #include "app/startup.h"
 #include "tests/support/temp_dir.h"

@@ -11,6 +11,7 @@
 #include "store/database.h"
 #include "store/migrations.h"
 #include "store/store.h"
+#include "store/write_tx.h"
 #include "tests/support/temp_dir.h"
 
 namespace zuvo::test {
@@ -24,6 +25,18 @@ struct TestStore {
     EXPECT_TRUE(migrated) << migrated.error().display();
   }
   std::int64_t count(std::string_view sql) { return store.conn.query_int(sql).value(); }
+  // Runs `steps(WriteTx&)` in one write transaction of `user`, committed when the steps succeed,
+  // as a command's write is.
+  template <class F>
+  auto in_tx(std::optional<std::string> user, F&& steps) -> std::invoke_result_t<F, store::WriteTx&> {
+    using Out = std::invoke_result_t<F, store::WriteTx&>;
+    auto tx = store::begin_write(store, std::move(user));
+    if (!tx) return Out(std::unexpected(tx.error()));
+    auto done = steps(*tx);
+    if (!done) return done;
+    if (auto committed = store::commit_write(std::move(*tx)); !committed) return Out(std::unexpected(committed.error()));
+    return done;
+  }
   std::vector<std::string> texts(std::string_view sql) { return store.conn.query_text_list(sql).value(); }
 };
 

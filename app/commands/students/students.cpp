@@ -1,0 +1,58 @@
+// Students: the list with dues, search, the duplicate check and registration.
+#include "app/commands/students/registry.h"
+#include "app/commands/students/views.h"
+#include "core/clock.h"
+
+namespace zuvo::app {
+namespace {
+
+namespace perm = core::perm;
+
+Result<Json> rows(const store::StoreResult<std::vector<store::StudentSummary>>& summaries) {
+  if (!summaries) return std::unexpected(summaries.error());
+  auto json = student_rows_json(*summaries);
+  if (!json) return std::unexpected(json.error());
+  return Json(std::move(*json));
+}
+
+Result<Json> list_students(Work& work, const bool& owing) {
+  return rows(store::list_students(work.conn(), owing, core::business_today()));
+}
+
+Result<Json> search_students(Work& work, const std::string& q) {
+  return rows(store::search_students(work.conn(), q, core::business_today()));
+}
+
+Result<Json> check_duplicates(Work& work, const std::string& full_name, const std::string& phone) {
+  auto matches = store::find_duplicate_students(work.conn(), full_name, phone);
+  if (!matches) return std::unexpected(matches.error());
+  Json out = Json::array();
+  for (const store::DuplicateMatch& match : *matches) out.push_back(duplicate_json(match));
+  return out;
+}
+
+Result<Json> create_student(Work& work, const store::StudentIn& input) {
+  auto registered = work.write([&](store::WriteTx& tx) { return store::register_student(tx, input); });
+  if (!registered) return std::unexpected(registered.error());
+  Json warnings = Json::array();
+  for (const store::DuplicateMatch& match : registered->duplicates) warnings.push_back(duplicate_json(match));
+  return Json{{"student", student_json(registered->student)}, {"duplicate_warnings", std::move(warnings)}};
+}
+
+}  // namespace
+
+std::vector<CommandEntry> student_commands() {
+  return {
+      declare({.name = "students_list", .check = Check::read(perm::students_view)}, list_students,
+              arg::flag("owing")),
+      declare({.name = "students_search", .check = Check::read(perm::students_view)}, search_students,
+              arg::text("q")),
+      declare({.name = "student_check_duplicates",
+               .check = Check::either(perm::students_create, perm::students_edit)},
+              check_duplicates, arg::text("fullName"), arg::text("phone")),
+      declare({.name = "student_create", .check = Check::write(perm::students_create)}, create_student,
+              arg::record<store::StudentIn>("input")),
+  };
+}
+
+}  // namespace zuvo::app

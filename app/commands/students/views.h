@@ -1,0 +1,55 @@
+// How students travel to the page: the student object, the list row with its balance, and a
+// possible duplicate with its reason.
+#pragma once
+
+#include <expected>
+#include <vector>
+
+#include "app/dispatch/command_error.h"
+#include "app/dispatch/json.h"
+#include "app/frame/record.h"
+#include "store/students.h"
+
+namespace zuvo::app {
+
+template <>
+struct RecordOf<store::Student> {
+  using R = store::Student;
+  static constexpr auto description = record<R>(
+      {"Student"}, field("id", &R::id), field("student_no", &R::student_no), field("full_name", &R::full_name),
+      field("phone", &R::phone), field("phone2", &R::phone2), field("guardian_name", &R::guardian_name),
+      field("guardian_phone", &R::guardian_phone), field("gender", &R::gender), field("status", &R::status),
+      field("created_at", &R::created_at));
+};
+
+// A possible duplicate as the page sees it (the reason travels beside it).
+template <>
+struct RecordOf<store::DuplicateMatch> {
+  using R = store::DuplicateMatch;
+  static constexpr auto description =
+      record<R>({"DuplicateStudent"}, field("id", &R::id), field("full_name", &R::full_name),
+                field("phone", &R::phone), field("student_no", &R::student_no));
+};
+
+template <>
+struct RecordOf<store::StudentIn> {
+  using R = store::StudentIn;
+  static constexpr auto description = record<R>(
+      {"StudentIn", RecordForm::named}, field("full_name", &R::full_name), field("phone", &R::phone),
+      field("phone2", &R::phone2), field("guardian_name", &R::guardian_name),
+      field("guardian_phone", &R::guardian_phone), field("birth_date", &R::birth_date), field("gender", &R::gender),
+      field("notes", &R::notes).multiline());
+};
+
+// The ten members of a student; absent optional members are null.
+Json student_json(const store::Student& student);
+// Each summary as the student object with `balance` (due now minus credit) and
+// `active_enrollments`; a balance beyond the 64-bit range is refused as "money overflow".
+std::expected<std::vector<Json>, CommandError> student_rows_json(const std::vector<store::StudentSummary>& rows);
+// {student: {id, full_name, phone, student_no}, reason: "same_phone" | "similar_name"}.
+Json duplicate_json(const store::DuplicateMatch& match);
+
+// The refusal of an amount that left the 64-bit range.
+CommandError money_overflow_error();
+
+}  // namespace zuvo::app

@@ -1,0 +1,95 @@
+// CommandError encoding and the conversions of failures into command errors.
+#include "app/dispatch/command_error.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace zuvo::app {
+
+std::string_view error_code_text(ErrorCode code) {
+  switch (code) {
+    case ErrorCode::validation: return "validation";
+    case ErrorCode::not_found: return "not_found";
+    case ErrorCode::forbidden: return "forbidden";
+    case ErrorCode::internal: return "internal";
+    case ErrorCode::period_locked: return "period_locked";
+    case ErrorCode::approval_invalid: return "approval_invalid";
+    case ErrorCode::needs_approval: return "needs_approval";
+    case ErrorCode::schedule_conflict: return "schedule_conflict";
+    case ErrorCode::invalid: return "invalid";
+  }
+  return "internal";
+}
+
+CommandError validation_error(std::string message_ar, std::optional<std::string> field) {
+  return CommandError{ErrorCode::validation, std::move(message_ar), std::move(field)};
+}
+
+CommandError not_found_error(std::string message_ar) {
+  return CommandError{ErrorCode::not_found, std::move(message_ar), std::nullopt};
+}
+
+CommandError forbidden_error(std::string message_ar) {
+  return CommandError{ErrorCode::forbidden, std::move(message_ar), std::nullopt};
+}
+
+nlohmann::json encode_command_error(const CommandError& error) {
+  nlohmann::json out = nlohmann::json::object();
+  out["code"] = error_code_text(error.code);
+  out["message_ar"] = error.message_ar;
+  if (error.field) out["field"] = *error.field;
+  return out;
+}
+
+void log_line(std::string_view text) {
+  static std::mutex stream_mutex;
+  std::string line = "[zuvo] ";
+  line.append(text);
+  line.push_back('\n');
+  std::lock_guard hold(stream_mutex);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+void log_internal_error(std::string_view detail) {
+  std::string text = "internal error: ";
+  text.append(detail);
+  log_line(text);
+}
+
+namespace {
+CommandError internal_error() { return CommandError{ErrorCode::internal, std::string(kInternalErrorText), std::nullopt}; }
+}  // namespace
+
+CommandError store_error_to_command_error(const store::StoreError& error) {
+  if (error.is_domain()) {
+    ErrorCode code = ErrorCode::validation;
+    switch (error.refusal()) {
+      case store::RefusalKind::rule:
+        code = error.text() == kLockedDayText ? ErrorCode::period_locked : ErrorCode::validation;
+        break;
+      case store::RefusalKind::not_found: code = ErrorCode::not_found; break;
+      case store::RefusalKind::schedule_conflict: code = ErrorCode::schedule_conflict; break;
+    }
+    return CommandError{code, error.text(), error.field()};
+  }
+  log_internal_error(error.display());
+  return internal_error();
+}
+
+CommandError poisoned_lock_error() {
+  log_internal_error("poisoned lock: another task failed inside");
+  return internal_error();
+}
+
+CommandError internal_error_logged(std::string_view engine_text) {
+  log_internal_error(engine_text);
+  return internal_error();
+}
+
+CommandError internal_error_from_text(std::string_view text) {
+  log_internal_error(text);
+  return internal_error();
+}
+
+}  // namespace zuvo::app

@@ -1,0 +1,37 @@
+// The JSON the bridge speaks: values whose objects are written in ascending key order, values that
+// keep the order members were set in, amounts and rates as plain whole numbers, and the compact
+// text every answer is sent as. JSON stays in app/; the store and core speak C++ types.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/money.h"
+
+namespace zuvo::app {
+
+using Json = nlohmann::json;               // keys written in ascending byte order
+using OrderedJson = nlohmann::ordered_json;  // keys written in the order they were set
+
+// Compact JSON text; non-finite numbers as null; invalid UTF-8 replaced.
+std::string to_json_text(const Json& value);
+std::string to_json_text(const OrderedJson& value);
+
+// "null", "boolean", "integer", "floating point", "string", "sequence", "map".
+const char* json_kind_name(const Json& value);
+
+}  // namespace zuvo::app
+
+namespace nlohmann {
+template <>
+struct adl_serializer<zuvo::core::Dirhams> {
+  static void to_json(json& out, zuvo::core::Dirhams amount) { out = amount.value(); }
+  static void to_json(ordered_json& out, zuvo::core::Dirhams amount) { out = amount.value(); }
+};
+template <>
+struct adl_serializer<zuvo::core::BasisPoints> {
+  static void to_json(json& out, zuvo::core::BasisPoints rate) { out = rate.value(); }
+  static void to_json(ordered_json& out, zuvo::core::BasisPoints rate) { out = rate.value(); }
+};
+}  // namespace nlohmann

@@ -1,0 +1,302 @@
+// The one command frame. A command is declared once: its name, how it runs, its arguments in
+// decoding order, its check, the mapping of its store failures and its body. The frame fetches
+// the state, refuses a body the bridge could not read, decodes the arguments in order with the
+// bridge's refusal texts, takes the `db` lock once, re-reads the signed-in user and runs the
+// check, raises a refused value (a date that is no day, a control character), authorises an
+// approval, runs the body, maps its failure, releases the lock and answers exactly once.
+//
+//   CommandEntry expense_create = declare(
+//       {.name = "expense_create", .check = Check::write(perm::expenses_create), .errors = finance_error},
+//       record_expense, arg::record<store::ExpenseIn>("input"));
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "app/app_state.h"
+#include "app/dispatch/call.h"
+#include "app/dispatch/dispatcher.h"
+#include "app/frame/access.h"
+#include "app/frame/record.h"
+#include "store/write_tx.h"
+
+namespace zuvo::app {
+
+// ---------------------------------------------------------------------------------------------
+// Checks
+
+struct Check {
+  enum class Kind {
+    anyone,     // no sign-in needed (the body may still ask)
+    signed_in,  // any signed-in account
+    read,       // a manager, or an account holding `key`
+    either,     // ... holding `key` or `other`
+    write,      // require_write_permission(`key`)
+    approval,   // signed in, then authorize_with_approval(`key`, the `approval` argument, action `other`)
+  };
+  Kind kind = Kind::anyone;
+  std::string_view key;
+  std::string_view other;
+  std::string_view missing_approval;  // approval: the refusal when no approval row results
+
+  static constexpr Check anyone() { return {}; }
+  static constexpr Check signed_in() { return {Kind::signed_in}; }
+  static constexpr Check read(std::string_view key) { return {Kind::read, key}; }
+  static constexpr Check either(std::string_view key, std::string_view other) { return {Kind::either, key, other}; }
+  static constexpr Check write(std::string_view key) { return {Kind::write, key}; }
+  static constexpr Check approval(std::string_view key, std::string_view action, std::string_view missing_text) {
+    return {Kind::approval, key, action, missing_text};
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// What a body is given, and what it gives back
+
+// A body's failure: an error record it made itself, or a store failure the command's mapping
+// turns into one.
+class Failure {
+ public:
+  Failure(CommandError error) : failure_(std::move(error)) {}
+  Failure(store::StoreError error) : failure_(std::move(error)) {}
+  CommandError resolve(CommandError (*errors)(const store::StoreError&)) const;
+
+ private:
+  std::variant<CommandError, store::StoreError> failure_;
+};
+
+template <class T>
+using Result = std::expected<T, Failure>;
+
+class Work;
+// The frame's own access to what a check finds.
+struct WorkAccess {
+  static void set_user(Work& work, core::SignedInUser user);
+  static void set_approval_id(Work& work, std::optional<std::string> id);
+  static void set_approval(Work& work, std::optional<ApprovalIn> approval);
+};
+
+class Work {
+ public:
+  // `store` is the Store under the `db` lock (null only for commands that work without it).
+  Work(AppState& state, store::Store* store) : state_(state), store_(store) {}
+
+  AppState& state() const { return state_; }
+  store::Store& store() const { return *store_; }
+  store::Connection& conn() const { return store_->conn; }
+  // The account the check passed (none for commands open to anyone).
+  const std::optional<core::SignedInUser>& user() const { return user_; }
+  const core::SignedInUser& signed_in() const { return *user_; }
+  // The approval row written for this call, when the check wrote one.
+  const std::optional<std::string>& approval_id() const { return approval_id_; }
+  // The approval the page sent, when the command takes one.
+  const std::optional<ApprovalIn>& approval() const { return approval_; }
+
+  // Runs `steps(WriteTx&)` in one write transaction of the signed-in user: begin, the steps,
+  // commit. A failed step rolls everything back.
+  template <class F>
+  auto write(F&& steps) -> std::invoke_result_t<F, store::WriteTx&>;
+  // The same for an acting user the body found itself (commands open before the first account).
+  template <class F>
+  auto write_as(std::optional<std::string> user_id, F&& steps) -> std::invoke_result_t<F, store::WriteTx&>;
+
+ private:
+  friend struct WorkAccess;
+  AppState& state_;
+  store::Store* store_;
+  std::optional<core::SignedInUser> user_;
+  std::optional<std::string> approval_id_;
+  std::optional<ApprovalIn> approval_;
+};
+
+template <class F>
+auto Work::write(F&& steps) -> std::invoke_result_t<F, store::WriteTx&> {
+  std::optional<std::string> user_id;
+  if (user_) user_id = user_->id;
+  return write_as(std::move(user_id), std::forward<F>(steps));
+}
+
+template <class F>
+auto Work::write_as(std::optional<std::string> user_id, F&& steps) -> std::invoke_result_t<F, store::WriteTx&> {
+  using Out = std::invoke_result_t<F, store::WriteTx&>;
+  auto tx = store::begin_write(*store_, std::move(user_id));
+  if (!tx) return Out(std::unexpected(tx.error()));
+  auto done = steps(*tx);
+  if (!done) return done;
+  if (auto committed = store::commit_write(std::move(*tx)); !committed) return Out(std::unexpected(committed.error()));
+  return done;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Arguments
+
+namespace arg {
+
+// One argument: its key, the C++ type it decodes to (std::optional<T> when it may be absent or
+// null) and the rules of its texts.
+template <class T>
+struct Arg {
+  using Type = T;
+  std::string_view key;
+  TextKind text = TextKind::line;
+  std::string_view refusal_field;  // the field a value refusal names (empty: the key)
+};
+
+inline constexpr Arg<std::string> text(std::string_view key, TextKind kind = TextKind::line) { return {key, kind}; }
+inline constexpr Arg<std::optional<std::string>> optional_text(std::string_view key) { return {key}; }
+inline constexpr Arg<bool> flag(std::string_view key) { return {key}; }
+// A JSON whole number in the signed 64-bit range, negatives included (the body checks the sign).
+inline constexpr Arg<core::Dirhams> amount(std::string_view key) { return {key}; }
+inline constexpr Arg<Json> value(std::string_view key) { return {key}; }
+// A YYYY-MM-DD text naming a real day; anything else is refused as "التاريخ غير صحيح." on `date`.
+inline constexpr Arg<core::CalendarDate> date(std::string_view key) { return {key, TextKind::line, "date"}; }
+// An optional list bound: absent, null or empty is no bound, else a date as above.
+inline constexpr Arg<DateBound> date_bound(std::string_view key) { return {key, TextKind::line, "date"}; }
+template <class R>
+constexpr Arg<R> record(std::string_view key) {
+  return {key};
+}
+template <class R>
+constexpr Arg<std::optional<R>> optional_record(std::string_view key) {
+  return {key};
+}
+inline constexpr Arg<std::optional<ApprovalIn>> approval() { return {"approval"}; }
+
+}  // namespace arg
+
+// Reads one argument, or refuses the call with the bridge's text and gives none. A value refusal
+// is left in `reading` for the frame to raise after the check.
+template <class T>
+std::optional<T> read_arg(CallRecord& call, const arg::Arg<T>& spec, Reading& reading) {
+  const std::string key(spec.key);
+  if (call.bytes_payload()) {
+    refuse_arg(call, spec.key,
+               "command " + call.name() + " expected a value for key " + key + " but the IPC call used a bytes payload");
+    return std::nullopt;
+  }
+  auto it = call.args().find(key);
+  const Json* value = it == call.args().end() ? nullptr : &*it;
+  if (value == nullptr && !kOptionalMember<T> && !kMayBeAbsent<T>) {
+    refuse_arg(call, spec.key, "command " + call.name() + " missing required key " + key);
+    return std::nullopt;
+  }
+  Reading own;
+  T out{};
+  read_member(value, out, FieldContext{spec.key, spec.text, {}, spec.refusal_field}, own);
+  if (own.fault) {
+    refuse_arg(call, spec.key, *own.fault);
+    return std::nullopt;
+  }
+  if (own.refusal && !reading.refusal) reading.refusal = std::move(own.refusal);
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Declaration
+
+enum class Runs {
+  ui,    // on the calling thread, to its end before the next call
+  task,  // on the background pool; the call is answered when it ends
+};
+
+using ErrorMap = CommandError (*)(const store::StoreError&);
+
+struct CommandSpec {
+  std::string_view name;
+  Check check;
+  ErrorMap errors = store_error_to_command_error;
+  Runs runs = Runs::ui;
+  bool holds_store = true;  // false: the body works without the database (the system check)
+};
+
+// Runs the checks of `check` for `work`; fills its user and approval.
+std::expected<void, CommandError> run_check(const Check& check, Work& work, const std::optional<CommandError>& refused);
+// A key outside the permission catalogue is a programming fault; it is caught before any lock.
+void validate_check_keys(const Check& check);
+
+template <class Body, class... A>
+class Declared {
+ public:
+  Declared(CommandSpec spec, Body body, A... args) : spec_(spec), body_(std::move(body)), args_(args...) {}
+
+  void operator()(Shell& shell, CallRecord& call) const {
+    AppState* state = fetch_state(shell, call);
+    if (state == nullptr) return;
+    if (call.body_refusal()) return call.reject_plain(*call.body_refusal());
+    Reading reading;
+    auto values = read_all(call, reading, std::index_sequence_for<A...>{});
+    if (!values) return;
+    validate_check_keys(spec_.check);
+    auto outcome = run(*state, *values, reading.refusal);
+    if (!outcome) return send_error(call, outcome.error());
+    call.resolve(to_json_text(*outcome));
+  }
+
+ private:
+  using Values = std::tuple<typename A::Type...>;
+  using Answer = typename std::invoke_result_t<const Body&, Work&, const typename A::Type&...>::value_type;
+
+  template <std::size_t... I>
+  std::optional<Values> read_all(CallRecord& call, Reading& reading, std::index_sequence<I...>) const {
+    Values values;
+    bool ok = true;
+    [[maybe_unused]] auto one = [&](auto& slot, const auto& spec) {
+      if (!ok) return;
+      auto read = read_arg(call, spec, reading);
+      if (!read) {
+        ok = false;
+        return;
+      }
+      slot = std::move(*read);
+    };
+    (one(std::get<I>(values), std::get<I>(args_)), ...);
+    if (!ok) return std::nullopt;
+    return values;
+  }
+
+  std::expected<Answer, CommandError> run(AppState& state, const Values& values,
+                                          const std::optional<CommandError>& refused) const {
+    if (!spec_.holds_store) return call_body(state, nullptr, values, refused);
+    auto db = state.db.lock();
+    if (!db) return std::unexpected(poisoned_lock_error());
+    return call_body(state, &**db, values, refused);
+  }
+
+  std::expected<Answer, CommandError> call_body(AppState& state, store::Store* store, const Values& values,
+                                                const std::optional<CommandError>& refused) const {
+    Work work(state, store);
+    std::apply(
+        [&](const auto&... value) {
+          [[maybe_unused]] auto take = [&](const auto& v) {
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(v)>, std::optional<ApprovalIn>>) {
+              WorkAccess::set_approval(work, v);
+            }
+          };
+          (take(value), ...);
+        },
+        values);
+    if (auto checked = run_check(spec_.check, work, refused); !checked) return std::unexpected(checked.error());
+    auto result = std::apply([&](const auto&... value) { return body_(work, value...); }, values);
+    if (!result) return std::unexpected(result.error().resolve(spec_.errors));
+    return std::move(*result);
+  }
+
+  CommandSpec spec_;
+  Body body_;
+  std::tuple<A...> args_;
+};
+
+// Declares a command: `body(Work&, const T&...)` gives `Result<Json>` (keys in ascending order)
+// or `Result<OrderedJson>` (the command's own record, members in declared order).
+template <class Body, class... A>
+CommandEntry declare(CommandSpec spec, Body body, A... args) {
+  return CommandEntry{spec.name, Declared<Body, A...>(spec, std::move(body), args...), spec.runs == Runs::task};
+}
+
+}  // namespace zuvo::app

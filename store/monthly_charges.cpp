@@ -1,0 +1,143 @@
+// Charging the months a monthly enrolment owes.
+#include "store/monthly_charges.h"
+
+#include <set>
+#include <vector>
+
+#include "core/billing_text.h"
+#include "core/monthly_billing.h"
+#include "store/billing_steps.h"
+#include "store/charges.h"
+#include "store/write_tx.h"
+
+namespace zuvo::store {
+namespace {
+
+struct MonthlyEnrollmentRow {
+  std::string enrollment_id;
+  std::string student_id;
+  std::string group_id;
+  std::string label;       // "course — group"
+  core::Dirhams price_dh;  // the group's current monthly price
+  std::string enrolled_on;
+  std::optional<std::int64_t> billing_day;
+  std::optional<std::string> end_date;
+  std::optional<std::int64_t> monthly_discount_bp;
+  std::optional<core::Dirhams> monthly_discount_dh;
+  std::optional<std::string> monthly_discount_reason;
+  std::optional<std::string> monthly_discount_approval_id;
+};
+
+// Every monthly enrolment that may still owe months, oldest enrolment first.
+StoreResult<std::vector<MonthlyEnrollmentRow>> monthly_enrollments(Connection& conn) {
+  return conn.query(
+      "SELECT e.id, e.student_id, e.group_id, c.name || ' — ' || g.name, g.price_dh, e.enrolled_on, e.billing_day, "
+      "CASE WHEN g.end_date IS NOT NULL AND (e.stopped_on IS NULL OR g.end_date < e.stopped_on) THEN g.end_date "
+      "ELSE e.stopped_on END, e.monthly_discount_bp, e.monthly_discount_dh, e.monthly_discount_reason, "
+      "e.monthly_discount_approval_id FROM enrollment e JOIN class_group g ON g.id = e.group_id "
+      "JOIN course c ON c.id = g.course_id WHERE e.pricing_type = 'monthly' "
+      "AND e.status IN ('active','frozen','stopped') AND g.status NOT IN ('cancelled','completed') ORDER BY e.rowid",
+      {}, [](Row& row) {
+        return MonthlyEnrollmentRow{row.text(0),         row.text(1),     row.text(2),        row.text(3),
+                                    row.dirhams(4),      row.text(5),     row.opt_i64(6),     row.opt_text(7),
+                                    row.opt_i64(8),      row.opt_dirhams(9), row.opt_text(10), row.opt_text(11)};
+      });
+}
+
+// What the enrolment owes month by month: its stored dates, freezes and months already charged.
+StoreResult<core::MonthlyTerms> monthly_terms(Connection& conn, const MonthlyEnrollmentRow& row) {
+  auto charged = conn.query_text_list("SELECT period_month FROM charge WHERE enrollment_id = ?1 AND kind = 'monthly'",
+                                      {row.enrollment_id});
+  if (!charged) return std::unexpected(charged.error());
+  struct StoredFreeze {
+    std::string from;
+    std::optional<std::string> to;
+  };
+  auto freezes = conn.query("SELECT from_date, to_date FROM enrollment_freeze WHERE enrollment_id = ?1",
+                            {row.enrollment_id}, [](Row& r) { return StoredFreeze{r.text(0), r.opt_text(1)}; });
+  if (!freezes) return std::unexpected(freezes.error());
+
+  core::MonthlyTerms terms;
+  terms.charged_months = std::set<std::string>(charged->begin(), charged->end());
+  for (const StoredFreeze& stored : *freezes) {
+    auto from = parse_store_date(stored.from);
+    if (!from) return std::unexpected(from.error());
+    core::FreezeRange freeze{*from, std::nullopt};
+    if (stored.to) {
+      auto to = parse_store_date(*stored.to);
+      if (!to) return std::unexpected(to.error());
+      freeze.to = *to;
+    }
+    terms.freezes.push_back(freeze);
+  }
+  auto enrolled_on = parse_store_date(row.enrolled_on);
+  if (!enrolled_on) return std::unexpected(enrolled_on.error());
+  terms.enrolled_on = *enrolled_on;
+  terms.billing_day = row.billing_day;
+  if (row.end_date) {
+    auto end = parse_store_date(*row.end_date);
+    if (!end) return std::unexpected(end.error());
+    terms.end_date = *end;
+  }
+  return terms;
+}
+
+// One month in its own transaction, rolled forward past locked days to today at the earliest.
+StoreResult<void> charge_month(Store& store, const std::optional<std::string>& user_id, NewCharge charge,
+                               const core::CalendarDate& today) {
+  auto tx = begin_write(store, user_id, today);
+  if (!tx) return std::unexpected(tx.error());
+  if (auto posted = post_charge(*tx, charge); !posted) return std::unexpected(posted.error());
+  return commit_write(std::move(*tx));
+}
+
+// Charges the months the enrolment owes; gives how many.
+StoreResult<std::uint32_t> charge_enrollment(Store& store, const std::optional<std::string>& user_id,
+                                             const MonthlyEnrollmentRow& row, const core::CalendarDate& today) {
+  auto terms = monthly_terms(store.conn, row);
+  if (!terms) return std::unexpected(terms.error());
+  if (row.price_dh.value() < 1) return 0u;
+  auto discount = money_checked(core::monthly_discount(row.price_dh, row.monthly_discount_bp, row.monthly_discount_dh));
+  if (!discount) return std::unexpected(discount.error());
+  auto net = money_checked(core::checked_sub(row.price_dh, *discount));
+  if (!net) return std::unexpected(net.error());
+  const bool discounted = discount->is_positive();
+
+  std::uint32_t charged = 0;
+  for (const core::CalendarDate& month : core::due_months(*terms, today)) {
+    NewCharge charge{.student_id = row.student_id,
+                     .enrollment_id = row.enrollment_id,
+                     .group_id = row.group_id,
+                     .kind = core::ChargeKind::monthly,
+                     .label = core::monthly_charge_label(row.label, month),
+                     .gross_dh = row.price_dh,
+                     .discount_dh = *discount,
+                     .discount_reason = discounted ? row.monthly_discount_reason : std::nullopt,
+                     .approval_id = discounted ? row.monthly_discount_approval_id : std::nullopt,
+                     .period_month = core::period_month_text(month),
+                     .fee_item_id = std::nullopt,
+                     .installments = {},
+                     .posting_date = today};
+    if (net->is_positive()) charge.installments.push_back(core::PlannedInstallment{month, 1, *net});
+    if (auto done = charge_month(store, user_id, std::move(charge), today); !done) return std::unexpected(done.error());
+    ++charged;
+  }
+  return charged;
+}
+
+}  // namespace
+
+StoreResult<std::uint32_t> generate_monthly_charges(Store& store, const std::optional<std::string>& user_id,
+                                                    const core::CalendarDate& today) {
+  auto rows = monthly_enrollments(store.conn);
+  if (!rows) return std::unexpected(rows.error());
+  std::uint32_t charged = 0;
+  for (const MonthlyEnrollmentRow& row : *rows) {
+    auto months = charge_enrollment(store, user_id, row, today);
+    if (!months) return std::unexpected(months.error());
+    charged += *months;
+  }
+  return charged;
+}
+
+}  // namespace zuvo::store

@@ -1,0 +1,21 @@
+// The monthly charge job: brings every monthly enrolment of a group still running up to date,
+// one write transaction per month charged, each posted on `today` and rolled forward past locked
+// days. Run at start-up and before a group is completed or cancelled; writes no activity row.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/calendar.h"
+#include "store/store.h"
+#include "store/store_error.h"
+
+namespace zuvo::store {
+
+// Gives the number of months charged. Stops at the first failure; months committed before it
+// stay. The caller has exclusive use of the store and holds no transaction open.
+StoreResult<std::uint32_t> generate_monthly_charges(Store& store, const std::optional<std::string>& user_id,
+                                                    const core::CalendarDate& today);
+
+}  // namespace zuvo::store

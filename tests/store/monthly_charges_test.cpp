@@ -1,0 +1,146 @@
+// The monthly charge job on a real database: months across month ends on the billing day,
+// freezes, end dates and stopped enrolments, groups that left the job, the every-month discount,
+// one transaction per month rolled past locked days, idempotence, and stopping at a failure.
+#include "store/monthly_charges.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/store/billing_fixture.h"
+
+namespace zuvo::test {
+namespace {
+
+class MonthlyChargesTest : public BillingTest {
+ protected:
+  // A monthly enrolment written directly, as the enrolment commit would leave it after its first
+  // month; the job sees only what is stored.
+  std::string enrolment(std::string_view group_id, std::string_view enrolled_on, std::optional<std::int64_t> billing_day,
+                        std::string_view status = "active", std::optional<std::string> stopped_on = std::nullopt) {
+    const std::string id = core::new_id();
+    exec("INSERT INTO enrollment(id, student_id, group_id, pricing_type, list_price_dh, status, enrolled_on, "
+         "billing_day, stopped_on, created_at) VALUES (?1, ?2, ?3, 'monthly', 0, ?4, ?5, ?6, ?7, 't')",
+         {id, student(std::string("طالب ") + id), group_id, status, enrolled_on, billing_day, stopped_on});
+    return id;
+  }
+  store::StoreResult<std::uint32_t> run(core::CalendarDate today) {
+    return store::generate_monthly_charges(db.store, std::nullopt, today);
+  }
+  std::vector<std::string> months_of(const std::string& enrollment_id) {
+    return texts("SELECT c.period_month || ' ' || coalesce(i.due_date, '-') || ' ' || c.net_dh FROM charge c "
+                 "LEFT JOIN installment i ON i.charge_id = c.id WHERE c.enrollment_id = ?1 ORDER BY c.period_month",
+                 {enrollment_id});
+  }
+};
+
+TEST_F(MonthlyChargesTest, EachMonthIsChargedOnItsBillingDayUpToToday) {
+  const std::string g = group("شهري", 40000, "monthly");
+  const std::string end_of_month = enrolment(g, "2025-01-31", 28);
+  const std::string first_of_month = enrolment(g, "2025-01-31", std::nullopt);
+  const std::string mid = enrolment(g, "2025-01-15", 15);
+  auto charged = run(day(2025, 4, 14));
+  ASSERT_TRUE(charged) << charged.error().display();
+  EXPECT_EQ(months_of(end_of_month), (std::vector<std::string>{"2025-01 2025-01-31 40000", "2025-02 2025-02-28 40000",
+                                                               "2025-03 2025-03-28 40000"}));
+  EXPECT_EQ(months_of(first_of_month),
+            (std::vector<std::string>{"2025-01 2025-01-31 40000", "2025-02 2025-02-01 40000",
+                                      "2025-03 2025-03-01 40000", "2025-04 2025-04-01 40000"}));
+  EXPECT_EQ(months_of(mid), (std::vector<std::string>{"2025-01 2025-01-15 40000", "2025-02 2025-02-15 40000",
+                                                      "2025-03 2025-03-15 40000"}));  // April is not due yet
+  EXPECT_EQ(*charged, 10u);
+  // One transaction per month, posted on the day of the run, with no activity row.
+  EXPECT_EQ(count("SELECT count(DISTINCT tx_id) FROM change_journal"), 10);
+  EXPECT_EQ(texts("SELECT DISTINCT business_date FROM journal_entry"), std::vector<std::string>{"2025-04-14"});
+  EXPECT_EQ(texts("SELECT label_ar FROM charge WHERE enrollment_id = ?1 AND period_month = '2025-02'", {mid}),
+            std::vector<std::string>{"إنجليزي — شهري · شهر فبراير 2025"});
+  EXPECT_EQ(count("SELECT count(*) FROM activity_log"), 0);
+
+  auto again = run(day(2025, 4, 14));  // nothing is charged twice
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, 0u);
+  expect_books_balance();
+}
+
+TEST_F(MonthlyChargesTest, FreezesEndDatesAndStatusesKeepMonthsUncharged) {
+  const std::string g = group("شهري", 40000, "monthly");
+  const std::string frozen_for_good = enrolment(g, "2025-01-15", 15, "frozen");
+  freeze(frozen_for_good, "2025-02-01");
+  const std::string frozen_a_month = enrolment(g, "2025-01-15", 15);
+  freeze(frozen_a_month, "2025-02-10", std::string("2025-03-20"));
+  const std::string stopped = enrolment(g, "2025-01-15", 15, "stopped", std::string("2025-02-20"));
+  const std::string withdrawn = enrolment(g, "2025-01-15", 15, "withdrawn");
+  const std::string ended = enrolment(group("منتهية التاريخ", 40000, "monthly", 20, "open", std::string("2025-03-01")),
+                                      "2025-01-15", 15);
+  const std::string completed = enrolment(group("منتهية", 40000, "monthly", 20, "completed"), "2025-01-15", 15);
+  const std::string free_group = enrolment(group("مجانية", 0, "monthly"), "2025-01-15", 15);
+  ASSERT_TRUE(run(day(2025, 6, 1)));
+  EXPECT_EQ(months_of(frozen_for_good).size(), 1u);  // only January
+  EXPECT_EQ(months_of(frozen_a_month),
+            (std::vector<std::string>{"2025-01 2025-01-15 40000", "2025-04 2025-04-15 40000", "2025-05 2025-05-15 40000"}));
+  EXPECT_EQ(months_of(stopped).size(), 2u);  // up to its stop
+  EXPECT_EQ(months_of(ended).size(), 2u);    // not after the group's end date
+  EXPECT_TRUE(months_of(withdrawn).empty());
+  EXPECT_TRUE(months_of(completed).empty());
+  EXPECT_TRUE(months_of(free_group).empty());
+}
+
+TEST_F(MonthlyChargesTest, TheEveryMonthDiscountIsReappliedWithItsApproval) {
+  const std::string g = group("شهري", 40000, "monthly");
+  const std::string half = enrolment(g, "2025-01-10", 10);
+  exec("UPDATE enrollment SET monthly_discount_bp = 12000, monthly_discount_reason = 'منحة', "
+       "monthly_discount_approval_id = ?2 WHERE id = ?1",
+       {half, approval});
+  const std::string fixed = enrolment(g, "2025-01-10", 10);
+  exec("UPDATE enrollment SET monthly_discount_dh = 2500 WHERE id = ?1", {fixed});
+  ASSERT_TRUE(run(day(2025, 2, 10)));
+  // 12000 bp counts as the whole price: a charge of nothing, no instalment, Cr 4150 / Dr 4500.
+  EXPECT_EQ(months_of(half), (std::vector<std::string>{"2025-01 - 0", "2025-02 - 0"}));
+  EXPECT_EQ(texts("SELECT discount_reason || ' ' || (approval_id = ?2) FROM charge WHERE enrollment_id = ?1 LIMIT 1",
+                  {half, approval}),
+            std::vector<std::string>{"منحة 1"});
+  const std::string zero_entry =
+      texts("SELECT journal_entry_id FROM charge WHERE enrollment_id = ?1 LIMIT 1", {half}).at(0);
+  EXPECT_EQ(entry_lines(zero_entry), (std::vector<std::string>{"4150 0 40000", "4500 40000 0"}));
+  EXPECT_EQ(months_of(fixed), (std::vector<std::string>{"2025-01 2025-01-10 37500", "2025-02 2025-02-10 37500"}));
+  EXPECT_EQ(count("SELECT count(*) FROM charge WHERE enrollment_id = ?1 AND discount_reason IS NULL", {fixed}), 2);
+  expect_books_balance();
+}
+
+TEST_F(MonthlyChargesTest, ALockedDayRollsTheMonthForwardInsteadOfStoppingTheJob) {
+  const std::string g = group("شهري", 40000, "monthly");
+  const std::string e = enrolment(g, "2025-01-10", 10);
+  lock_through("2025-02-12");
+  ASSERT_TRUE(run(day(2025, 2, 10)));
+  EXPECT_EQ(months_of(e).size(), 2u);
+  EXPECT_EQ(texts("SELECT DISTINCT business_date FROM journal_entry"), std::vector<std::string>{"2025-02-13"});
+}
+
+TEST_F(MonthlyChargesTest, TheEnrolmentDoneAtTheCommitIsNotChargedAgain) {
+  const std::string g = group("شهري", 40000, "monthly");
+  const std::string pupil = student("سارة علي");
+  store::EnrollIn in = enroll_in(pupil, g);
+  in.first_due_date = "2025-03-05";
+  in.first_payment = store::FirstPaymentIn{core::Dirhams(100000), "cash", std::nullopt};  // 60000 left as credit
+  ASSERT_TRUE(enroll(in));
+  ASSERT_TRUE(run(day(2025, 5, 5)));
+  EXPECT_EQ(count("SELECT count(*) FROM charge WHERE kind = 'monthly'"), 3);
+  // The credit left by the first payment pays the later months as they are charged.
+  EXPECT_EQ(open_dues(pupil), 20000);
+  EXPECT_EQ(credit(pupil), 0);
+  expect_books_balance();
+}
+
+TEST_F(MonthlyChargesTest, AFailureStopsTheJobAndKeepsWhatWasCommitted) {
+  const std::string g = group("شهري", 40000, "monthly");
+  const std::string good = enrolment(g, "2025-01-10", 10);
+  const std::string bad = enrolment(g, "2025-01-10", 10);
+  freeze(bad, "2025-13-01");
+  auto failed = run(day(2025, 3, 10));
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().text(), "bad date 2025-13-01");
+  EXPECT_EQ(months_of(good).size(), 3u);  // the enrolment read first was charged before the failure
+  EXPECT_TRUE(months_of(bad).empty());
+  EXPECT_EQ(count("SELECT count(*) FROM journal_entry WHERE sealed = 0"), 0);
+}
+
+}  // namespace
+}  // namespace zuvo::test

@@ -1,9 +1,10 @@
 // The JSON form of an instructor pay rule: a value as the page sends it, read into the members the
 // pay rules check (every judgement stays with core::validate_pay_rule), and a valid rule written
-// back as its object, keys in ascending order like its stored text.
+// back as its object, keys in ascending order like its stored text; and both as record members.
 #pragma once
 
 #include "app/dispatch/json.h"
+#include "app/frame/record.h"
 #include "core/pay_rules.h"
 
 namespace zuvo::app {
@@ -15,5 +16,24 @@ core::PayRuleIn pay_rule_in_from_json(const Json& value);
 
 // {"kind":"per_hour","rate":15000}, {"amount":50000,"kind":"fixed","when":"monthly"}, ...
 Json pay_rule_to_json(const core::PayRule& rule);
+
+// A pay rule as sent may be any JSON value (absent and null included); the pay rules judge it.
+template <>
+inline constexpr bool kMayBeAbsent<core::PayRuleIn> = true;
+
+template <>
+struct Codec<core::PayRuleIn> {
+  static void read(const Json& value, core::PayRuleIn& out, const FieldContext&, Reading&) {
+    out = pay_rule_in_from_json(value);
+  }
+};
+
+template <>
+struct Codec<core::PayRule> {
+  template <class J>
+  static J write(const core::PayRule& rule) {
+    return J(pay_rule_to_json(rule));
+  }
+};
 
 }  // namespace zuvo::app

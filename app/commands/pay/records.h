@@ -12,25 +12,6 @@
 
 namespace zuvo::app {
 
-// A pay rule as sent may be any JSON value (absent and null included); the pay rules judge it.
-template <>
-inline constexpr bool kMayBeAbsent<core::PayRuleIn> = true;
-
-template <>
-struct Codec<core::PayRuleIn> {
-  static void read(const Json& value, core::PayRuleIn& out, const FieldContext&, Reading&) {
-    out = pay_rule_in_from_json(value);
-  }
-};
-
-template <>
-struct Codec<core::PayRule> {
-  template <class J>
-  static J write(const core::PayRule& rule) {
-    return J(pay_rule_to_json(rule));
-  }
-};
-
 // ---- inputs
 
 template <>

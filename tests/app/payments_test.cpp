@@ -155,9 +155,11 @@ TEST_F(PaymentTest, EveryRefusalNamesItsFieldAndNumbersNothing) {
     input.update(test.input);
     expect_refusal(c.call("payment_commit", {{"input", input}}), test.code, test.message, test.field);
   }
-  c.exec("UPDATE money_account SET active = 0 WHERE kind = 'bank'");
+  c.exec("UPDATE money_account SET active = 0");
   expect_refusal(c.pay(sara, 1000, "transfer", "TR-1"), "validation",
                  "لا يوجد حساب مصرفي مفعّل. أضف حساباً من «الحسابات النقدية».");
+  expect_refusal(c.pay(sara, 1000), "validation", "لا توجد خزينة مفعّلة.");
+  c.exec("UPDATE money_account SET active = 1");
   c.lock_through("2025-03-10");
   expect_refusal(c.pay(sara, 1000), "period_locked", "هذا اليوم مُقفَل. اطلب من المدير إعادة فتحه.");
   EXPECT_EQ(c.count("SELECT count(*) FROM payment") + c.count("SELECT count(*) FROM document") +

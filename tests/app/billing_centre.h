@@ -33,8 +33,9 @@ struct BillingCentre {
   std::string boss = add_staff(app, "boss", core::Role::manager, {.full_name = "مدير المركز"});
   std::string desk = add_staff(app, "desk", core::Role::receptionist, {.full_name = "موظف الاستقبال"});
   std::string accountant = add_staff(app, "acc", core::Role::accountant, {.full_name = "المحاسب"});
-  std::string course = insert("INSERT INTO course(id, name, pricing_type, default_price_dh, created_at) "
-                              "VALUES (?1, 'إنجليزي', 'fixed', 0, 't')");
+  std::string course = insert(
+      "INSERT INTO course(id, name, pricing_type, default_price_dh, created_at) "
+      "VALUES (?1, 'إنجليزي', 'fixed', 0, 't')");
 
   explicit BillingCentre(std::string_view today = "2025-03-10") {
     set_today(today);
@@ -73,23 +74,26 @@ struct BillingCentre {
     return group({.name = std::move(name), .price_dh = price_dh, .pricing = "monthly"});
   }
   std::string fee_item(std::string_view name, std::int64_t price_dh, bool active = true) {
-    return insert("INSERT INTO fee_item(id, name, default_price_dh, active) VALUES (?1, ?2, ?3, ?4)",
-                  name, price_dh, active);
+    return insert("INSERT INTO fee_item(id, name, default_price_dh, active) VALUES (?1, ?2, ?3, ?4)", name, price_dh,
+                  active);
   }
   std::string discount_type(std::string_view scope) {
-    return insert("INSERT INTO discount_type(id, name, kind, value, scope) VALUES (?1, 'خصم', 'percent', 1000, ?2)", scope);
+    return insert("INSERT INTO discount_type(id, name, kind, value, scope) VALUES (?1, 'خصم', 'percent', 1000, ?2)",
+                  scope);
   }
   std::string instructor(std::string_view rule) {
     return insert("INSERT INTO instructor(id, full_name, default_pay_rule) VALUES (?1, 'سالم المدرّب', ?2)", rule);
   }
   void lock_through(std::string_view date) {
-    exec("INSERT INTO period_lock(id, seq, through_date, kind, at) VALUES (?1, "
-         "(SELECT coalesce(max(seq), 0) + 1 FROM period_lock), ?2, 'lock', 't')",
-         {core::new_id(), date});
+    exec(
+        "INSERT INTO period_lock(id, seq, through_date, kind, at) VALUES (?1, "
+        "(SELECT coalesce(max(seq), 0) + 1 FROM period_lock), ?2, 'lock', 't')",
+        {core::new_id(), date});
   }
   void prorate_first_months() {
-    exec("INSERT INTO center(id, name, city, settings, updated_at) VALUES ('center', 'المركز', 'طرابلس', "
-         "'{\"billing\":{\"first_month_mode\":\"prorate_days\",\"default_refund_policy\":\"none\"}}', 't')");
+    exec(
+        "INSERT INTO center(id, name, city, settings, updated_at) VALUES ('center', 'المركز', 'طرابلس', "
+        "'{\"billing\":{\"first_month_mode\":\"prorate_days\",\"default_refund_policy\":\"none\"}}', 't')");
   }
 
   // ---- commands
@@ -123,9 +127,10 @@ struct BillingCentre {
   std::int64_t count(std::string_view sql, store::Params params = {}) { return app.count(sql, params); }
   std::vector<std::string> texts(std::string_view sql, store::Params params = {}) { return app.texts(sql, params); }
   std::int64_t credit(std::string_view student_id) {
-    return count("SELECT coalesce(sum(credit_dh - debit_dh), 0) FROM journal_line WHERE account_code = 2200 "
-                 "AND student_id = ?1",
-                 {student_id});
+    return count(
+        "SELECT coalesce(sum(credit_dh - debit_dh), 0) FROM journal_line WHERE account_code = 2200 "
+        "AND student_id = ?1",
+        {student_id});
   }
   std::int64_t open_dues(std::string_view student_id) {
     return count("SELECT coalesce(sum(amount_dh - paid_dh), 0) FROM installment_status WHERE student_id = ?1",
@@ -133,9 +138,10 @@ struct BillingCentre {
   }
   // "account debit credit" per line of one entry, in line order.
   std::vector<std::string> entry_lines(std::string_view entry_id) {
-    return texts("SELECT account_code || ' ' || debit_dh || ' ' || credit_dh FROM journal_line WHERE entry_id = ?1 "
-                 "ORDER BY line_no",
-                 {entry_id});
+    return texts(
+        "SELECT account_code || ' ' || debit_dh || ' ' || credit_dh FROM journal_line WHERE entry_id = ?1 "
+        "ORDER BY line_no",
+        {entry_id});
   }
   // Every entry sealed and balanced, the journal balanced, and 1300 equal to the open instalments.
   void expect_books_balance() {

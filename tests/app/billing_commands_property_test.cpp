@@ -80,13 +80,14 @@ class CommandBillingRun {
     if (pick(2) == 0) input.update({{"plan", "equal_installments"}, {"installments_count", 1 + pick(6)}});
     if (pick(3) == 0) input["fee_items"] = {{{"fee_item_id", any(fees_)}, {"qty", pick(3)}}};
     if (pick(4) == 0) {
-      input["discount"] = pick(2) == 0 ? Json{{"kind", "percent"}, {"type_id", every_month_}, {"value", 1 + pick(10000)},
-                                              {"reason", "خصم"}}
-                                       : Json{{"kind", "fixed"}, {"value", 1 + pick(20000)}, {"reason", ""}};
+      input["discount"] =
+          pick(2) == 0
+              ? Json{{"kind", "percent"}, {"type_id", every_month_}, {"value", 1 + pick(10000)}, {"reason", "خصم"}}
+              : Json{{"kind", "fixed"}, {"value", 1 + pick(20000)}, {"reason", ""}};
     }
     if (pick(2) == 0) {
-      input["first_payment"] = {{"amount", pick(150000)}, {"method", pick(2) == 0 ? "cash" : "transfer"},
-                                {"transfer_ref", "T"}};
+      input["first_payment"] = {
+          {"amount", pick(150000)}, {"method", pick(2) == 0 ? "cash" : "transfer"}, {"transfer_ref", "T"}};
     }
     Reply reply = c_.enroll(input);
     if (!reply.ok) {
@@ -122,8 +123,11 @@ class CommandBillingRun {
     const std::int64_t held = c_.credit(who);
     if (held < 1) return;
     const bool cash = pick(2) == 0;
-    Json input = {{"student_id", who}, {"amount", 1 + pick(held)}, {"method", cash ? "cash" : "transfer"},
-                  {"transfer_ref", "T"}, {"reason", "ردّ"}};
+    Json input = {{"student_id", who},
+                  {"amount", 1 + pick(held)},
+                  {"method", cash ? "cash" : "transfer"},
+                  {"transfer_ref", "T"},
+                  {"reason", "ردّ"}};
     Reply reply = c_.call("credit_refund", {{"input", input}});
     if (!reply.ok) {
       EXPECT_TRUE(reply.message().starts_with(kNoFunds)) << reply;
@@ -141,12 +145,13 @@ class CommandBillingRun {
       std::int64_t dues = 0;
       for (const Json& due : preview.json["open_charges"]) dues += due["remaining"].get<std::int64_t>();
       const std::int64_t charged = sum_of("SELECT coalesce(sum(net_dh), 0) FROM charge WHERE student_id = ?1", who);
-      const std::int64_t allocated =
-          sum_of("SELECT coalesce(sum(a.amount_dh), 0) FROM payment_allocation a JOIN payment p ON p.id = a.payment_id "
-                 "WHERE p.student_id = ?1 AND p.status = 'valid'",
-                 who);
+      const std::int64_t allocated = sum_of(
+          "SELECT coalesce(sum(a.amount_dh), 0) FROM payment_allocation a JOIN payment p ON p.id = a.payment_id "
+          "WHERE p.student_id = ?1 AND p.status = 'valid'",
+          who);
       const std::int64_t applied = sum_of(
-          "SELECT coalesce(sum(amount_dh), 0) FROM credit_application WHERE student_id = ?1 AND reversed_entry_id IS NULL",
+          "SELECT coalesce(sum(amount_dh), 0) FROM credit_application WHERE student_id = ?1 AND reversed_entry_id IS "
+          "NULL",
           who);
       EXPECT_EQ(dues, charged - allocated - applied);
       EXPECT_EQ(sum_of("SELECT coalesce(sum(debit_dh - credit_dh), 0) FROM journal_line WHERE account_code = 1300 "

@@ -32,13 +32,15 @@ TEST_F(CreditRefundTest, TheWholeCreditIsPaidBackWithANumberedVoucher) {
                               {"serial", "R-A-000001"},
                               {"student_name", "سارة علي"}}));
   EXPECT_EQ(c.credit(sara), 0);
-  EXPECT_EQ(c.texts("SELECT payload FROM document WHERE doc_type = 'refund'"),
-            std::vector<std::string>{
-                R"({"amount_dh":12500,"credit_after_dh":0,"credit_before_dh":12500,"issued_at":"2025-03-10T10:00:00.000Z",)"
-                R"("method":"cash","money_account_name":"الخزينة","reason":"سفر","student_name":"سارة علي",)"
-                R"("transfer_ref":"TR-1"})"});
-  EXPECT_EQ(c.texts("SELECT transfer_ref || '|' || reason || '|' || business_date || '|' || created_by FROM credit_refund"),
-            std::vector<std::string>{"TR-1|سفر|2025-03-10|" + c.boss});
+  EXPECT_EQ(
+      c.texts("SELECT payload FROM document WHERE doc_type = 'refund'"),
+      std::vector<std::string>{
+          R"({"amount_dh":12500,"credit_after_dh":0,"credit_before_dh":12500,"issued_at":"2025-03-10T10:00:00.000Z",)"
+          R"("method":"cash","money_account_name":"الخزينة","reason":"سفر","student_name":"سارة علي",)"
+          R"("transfer_ref":"TR-1"})"});
+  EXPECT_EQ(
+      c.texts("SELECT transfer_ref || '|' || reason || '|' || business_date || '|' || created_by FROM credit_refund"),
+      std::vector<std::string>{"TR-1|سفر|2025-03-10|" + c.boss});
   const std::string approval = c.texts("SELECT id FROM approval WHERE action_key = 'credit.refund'").at(0);
   EXPECT_EQ(c.texts("SELECT summary_ar || '|' || approval_id FROM activity_log WHERE action = 'credit.refund'"),
             std::vector<std::string>{"ردّ 12.500 د.ل من الرصيد المقدّم إلى سارة علي — سند R-A-000001 — سفر|" + approval});
@@ -58,7 +60,9 @@ TEST_F(CreditRefundTest, EveryRefusalHasItsCodeAndField) {
   };
   const Case cases[] = {
       {{{"amount", 12501}}, "validation", "المبلغ أكبر من الرصيد المقدّم للطالب سارة علي؛ رصيده 12.500 د.ل.", "amount"},
-      {{{"student_id", poor}, {"amount", 1}}, "validation", "المبلغ أكبر من الرصيد المقدّم للطالب خالد عمر؛ رصيده 0.000 د.ل.",
+      {{{"student_id", poor}, {"amount", 1}},
+       "validation",
+       "المبلغ أكبر من الرصيد المقدّم للطالب خالد عمر؛ رصيده 0.000 د.ل.",
        "amount"},
       {{{"amount", 0}}, "validation", "اكتب مبلغاً أكبر من صفر.", "amount"},
       {{{"amount", -3}}, "validation", "اكتب مبلغاً أكبر من صفر.", "amount"},
@@ -72,8 +76,11 @@ TEST_F(CreditRefundTest, EveryRefusalHasItsCodeAndField) {
   c.exec("UPDATE money_account SET active = 0 WHERE kind = 'bank'");
   expect_refusal(refund({{"method", "transfer"}, {"transfer_ref", "TR-1"}}), "validation",
                  "لا يوجد حساب مصرفي مفعّل. أضف حساباً من «الحسابات النقدية».");
-  Json rent = {{"category_id", "ec-rent"}, {"amount", 10000}, {"method", "cash"},
-               {"money_account_id", "cash-main"}, {"date", "2025-03-10"}};
+  Json rent = {{"category_id", "ec-rent"},
+               {"amount", 10000},
+               {"method", "cash"},
+               {"money_account_id", "cash-main"},
+               {"date", "2025-03-10"}};
   ASSERT_TRUE(c.call("expense_create", {{"input", rent}}).ok);
   expect_refusal(refund(), "validation", "المبلغ أكبر مما في «الخزينة»؛ فيها 2.500 د.ل فقط.", "amount");
   c.lock_through("2025-03-10");
@@ -81,7 +88,8 @@ TEST_F(CreditRefundTest, EveryRefusalHasItsCodeAndField) {
 
   // Every refusal came after the approval, whose rows stay; nothing else did.
   EXPECT_EQ(c.count("SELECT count(*) FROM approval WHERE action_key = 'credit.refund'"), 11);
-  EXPECT_EQ(c.count("SELECT count(*) FROM credit_refund") + c.count("SELECT count(*) FROM document WHERE doc_type = 'refund'"),
+  EXPECT_EQ(c.count("SELECT count(*) FROM credit_refund") +
+                c.count("SELECT count(*) FROM document WHERE doc_type = 'refund'"),
             0);
 }
 

@@ -42,8 +42,11 @@ TEST_F(EnrolmentTest, TheQuotePricesDiscountsFeesAndPlans) {
   const std::int64_t written = c.count("SELECT count(*) FROM change_journal");
   const Case cases[] = {
       {"three instalments from a month end, fees on the first",
-       {{"group_id", group}, {"plan", "equal_installments"}, {"installments_count", 3},
-        {"first_due_date", "2025-01-31"}, {"fee_items", {{{"fee_item_id", book}, {"qty", 2}}}}},
+       {{"group_id", group},
+        {"plan", "equal_installments"},
+        {"installments_count", 3},
+        {"first_due_date", "2025-01-31"},
+        {"fee_items", {{{"fee_item_id", book}, {"qty", 2}}}}},
        {line(100000, "price", price_label), line(10000, "fee", "كتاب × 2")},
        {due(43000, "2025-01-31", 1), due(33000, "2025-02-28", 2), due(34000, "2025-03-31", 3)},
        110000,
@@ -55,7 +58,8 @@ TEST_F(EnrolmentTest, TheQuotePricesDiscountsFeesAndPlans) {
        2916,
        nullptr},
       {"dirhams off, three instalments by default, floored to whole dinars",
-       {{"group_id", group}, {"plan", "equal_installments"},
+       {{"group_id", group},
+        {"plan", "equal_installments"},
         {"discount", {{"kind", "fixed"}, {"value", 20000}, {"reason", ""}}}},
        {line(100000, "price", price_label), line(-20000, "discount", "خصم")},
        {due(26000, "2025-03-10", 1), due(26000, "2025-04-10", 2), due(28000, "2025-05-10", 3)},
@@ -68,7 +72,9 @@ TEST_F(EnrolmentTest, TheQuotePricesDiscountsFeesAndPlans) {
        2500,
        nullptr},
       {"the whole price off: no course dues, the fee alone, any count",
-       {{"group_id", group}, {"plan", "equal_installments"}, {"installments_count", 30},
+       {{"group_id", group},
+        {"plan", "equal_installments"},
+        {"installments_count", 30},
         {"discount", {{"kind", "percent"}, {"value", 10000}, {"reason", ""}}},
         {"fee_items", {{{"fee_item_id", book}, {"qty", 1}}, {{"fee_item_id", book}, {"qty", 0}}}}},
        {line(100000, "price", price_label), line(-100000, "discount", "خصم"), line(5000, "fee", "كتاب"),
@@ -129,7 +135,8 @@ TEST_F(EnrolmentTest, TheQuoteRefusesWithTheTextsOfItsRules) {
       {{{"fee_items", {{{"fee_item_id", "no-such-item"}, {"qty", 1}}}}}, "بند الرسوم غير متاح.", "fee_item_id"},
       {{{"fee_items", {{{"fee_item_id", dear}, {"qty", 2}}}}}, "money overflow", std::nullopt},
       {{{"discount", {{"kind", "fixed"}, {"value", 5}, {"reason", "سطر\nآخر"}}}},
-       "النص يحتوي على رموز تحكم غير مسموح بها.", "reason"},
+       "النص يحتوي على رموز تحكم غير مسموح بها.",
+       "reason"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.change.dump());
@@ -146,8 +153,14 @@ TEST_F(EnrolmentTest, TheBridgeRefusesAnInputItCannotRead) {
       Json::array({1, 2}),
       {{"student_id", sara}, {"plan", "full"}},
       {{"student_id", sara}, {"group_id", group}, {"plan", "full"}, {"installments_count", -1}},
-      {{"student_id", sara}, {"group_id", group}, {"plan", "full"}, {"fee_items", {{{"fee_item_id", "x"}, {"qty", -2}}}}},
-      {{"student_id", sara}, {"group_id", group}, {"plan", "full"}, {"discount", {{"kind", "fixed"}, {"value", 1.5}, {"reason", ""}}}},
+      {{"student_id", sara},
+       {"group_id", group},
+       {"plan", "full"},
+       {"fee_items", {{{"fee_item_id", "x"}, {"qty", -2}}}}},
+      {{"student_id", sara},
+       {"group_id", group},
+       {"plan", "full"},
+       {"discount", {{"kind", "fixed"}, {"value", 1.5}, {"reason", ""}}}},
   };
   for (const Json& input : bad_inputs) {
     for (const char* command : {"enroll_preview", "enroll_commit"}) {
@@ -160,7 +173,8 @@ TEST_F(EnrolmentTest, TheBridgeRefusesAnInputItCannotRead) {
 }
 
 TEST_F(EnrolmentTest, ThePreviewAsksForAnApprovalOnlyOfWhoMayGrantADiscount) {
-  const std::string plain_desk = add_staff(c.app, "desk2", core::Role::receptionist, {.overrides = R"({"enroll.discount":false})"});
+  const std::string plain_desk =
+      add_staff(c.app, "desk2", core::Role::receptionist, {.overrides = R"({"enroll.discount":false})"});
   const Json discounted = [&] {
     Json input = BillingCentre::enrolment(sara, group);
     input["discount"] = {{"kind", "fixed"}, {"value", 5000}, {"reason", ""}};
@@ -183,7 +197,8 @@ TEST_F(EnrolmentTest, ThePreviewAsksForAnApprovalOnlyOfWhoMayGrantADiscount) {
 TEST_F(EnrolmentTest, AFixedPriceEnrolmentWritesItsCourseAndFeeChargesWithTheirInstalments) {
   const std::string book = c.fee_item("كتاب", 5000);
   Json input = BillingCentre::enrolment(sara, group);
-  input.update({{"plan", "equal_installments"}, {"first_due_date", "2025-04-01"},
+  input.update({{"plan", "equal_installments"},
+                {"first_due_date", "2025-04-01"},
                 {"fee_items", {{{"fee_item_id", book}, {"qty", 2}}, {{"fee_item_id", book}, {"qty", 0}}}}});
   Reply reply = c.enroll(input);
   ASSERT_TRUE(reply.ok) << reply;
@@ -196,12 +211,12 @@ TEST_F(EnrolmentTest, AFixedPriceEnrolmentWritesItsCourseAndFeeChargesWithTheirI
   EXPECT_EQ(c.texts("SELECT kind || '|' || label_ar || '|' || gross_dh || '|' || net_dh FROM charge ORDER BY rowid"),
             (std::vector<std::string>{"course|إنجليزي — المسائية|100000|100000", "fee_item|كتاب|10000|10000"}))
       << "a fee of 0 writes no charge";
-  EXPECT_EQ(c.texts("SELECT seq || '|' || due_date || '|' || amount_dh || '|' || label_ar FROM installment "
-                    "ORDER BY rowid"),
-            (std::vector<std::string>{"1|2025-04-01|33000|إنجليزي — المسائية · القسط 1 من 3",
-                                      "2|2025-05-01|33000|إنجليزي — المسائية · القسط 2 من 3",
-                                      "3|2025-06-01|34000|إنجليزي — المسائية · القسط 3 من 3",
-                                      "1|2025-04-01|10000|كتاب"}));
+  EXPECT_EQ(
+      c.texts("SELECT seq || '|' || due_date || '|' || amount_dh || '|' || label_ar FROM installment "
+              "ORDER BY rowid"),
+      (std::vector<std::string>{"1|2025-04-01|33000|إنجليزي — المسائية · القسط 1 من 3",
+                                "2|2025-05-01|33000|إنجليزي — المسائية · القسط 2 من 3",
+                                "3|2025-06-01|34000|إنجليزي — المسائية · القسط 3 من 3", "1|2025-04-01|10000|كتاب"}));
   EXPECT_EQ(c.texts("SELECT action || '|' || entity_id || '|' || summary_ar FROM activity_log WHERE action = 'enroll'"),
             std::vector<std::string>{"enroll|" + id + "|تسجيل في إنجليزي — المسائية بمبلغ 110.000"});
   EXPECT_EQ(c.open_dues(sara), 110000);
@@ -216,11 +231,12 @@ TEST_F(EnrolmentTest, AMonthlyEnrolmentChargesItsFirstMonthAndKeepsItsBillingDay
   input["student_id"] = c.student("خالد عمر");
   input["first_due_date"] = "2025-03-31";
   ASSERT_TRUE(c.enroll(input).ok);
-  EXPECT_EQ(c.texts("SELECT e.enrolled_on || '|' || e.billing_day || '|' || ch.kind || '|' || ch.period_month || '|' || "
-                    "ch.label_ar || '|' || ch.net_dh FROM enrollment e JOIN charge ch ON ch.enrollment_id = e.id "
-                    "ORDER BY e.rowid"),
-            (std::vector<std::string>{"2025-03-15|15|monthly|2025-03|إنجليزي — الشهرية · شهر مارس 2025|40000",
-                                      "2025-03-31|28|monthly|2025-03|إنجليزي — الشهرية · شهر مارس 2025|40000"}));
+  EXPECT_EQ(
+      c.texts("SELECT e.enrolled_on || '|' || e.billing_day || '|' || ch.kind || '|' || ch.period_month || '|' || "
+              "ch.label_ar || '|' || ch.net_dh FROM enrollment e JOIN charge ch ON ch.enrollment_id = e.id "
+              "ORDER BY e.rowid"),
+      (std::vector<std::string>{"2025-03-15|15|monthly|2025-03|إنجليزي — الشهرية · شهر مارس 2025|40000",
+                                "2025-03-31|28|monthly|2025-03|إنجليزي — الشهرية · شهر مارس 2025|40000"}));
   c.expect_books_balance();
 }
 
@@ -248,7 +264,8 @@ TEST_F(EnrolmentTest, ADiscountGoesThroughOnlyWithAManagersApproval) {
   EXPECT_EQ(c.texts("SELECT approval_id FROM journal_entry WHERE kind = 'charge'"), std::vector{approval});
 
   // Without the permission to grant one, no approval helps.
-  const std::string plain_desk = add_staff(c.app, "desk2", core::Role::receptionist, {.overrides = R"({"enroll.discount":false})"});
+  const std::string plain_desk =
+      add_staff(c.app, "desk2", core::Role::receptionist, {.overrides = R"({"enroll.discount":false})"});
   c.as(plain_desk);
   expect_refusal(c.enroll(input, c.manager_approval()), "forbidden", "ليست لديك صلاحية: منح خصم.");
 
@@ -294,9 +311,10 @@ TEST_F(EnrolmentTest, TheCommitRefusesWhatMayNotBeEnrolledAndLeavesNothingBehind
   const std::string small = c.group({.name = "صغيرة", .capacity = 1});
   ASSERT_TRUE(c.enroll(BillingCentre::enrolment(c.student("أول"), small)).ok);
   const std::string roomy = c.group({.name = "واسعة", .capacity = 1});
-  c.exec("INSERT INTO enrollment(id, student_id, group_id, pricing_type, list_price_dh, status, enrolled_on, "
-         "created_at) VALUES ('gone', ?1, ?2, 'fixed', 0, 'withdrawn', '2025-01-01', 't')",
-         {sara, roomy});
+  c.exec(
+      "INSERT INTO enrollment(id, student_id, group_id, pricing_type, list_price_dh, status, enrolled_on, "
+      "created_at) VALUES ('gone', ?1, ?2, 'fixed', 0, 'withdrawn', '2025-01-01', 't')",
+      {sara, roomy});
   const std::int64_t before = c.count("SELECT count(*) FROM change_journal");
 
   struct Case {

@@ -30,10 +30,11 @@ class MonthlyChargeTest : public testing::Test {
   }
   // "period|due date|gross|discount|net" of the enrolment's monthly charges, oldest first.
   std::vector<std::string> months(std::string_view enrollment_id) {
-    return c.texts("SELECT ch.period_month || '|' || coalesce(i.due_date, '-') || '|' || ch.gross_dh || '|' || "
-                   "ch.discount_dh || '|' || ch.net_dh FROM charge ch LEFT JOIN installment i ON i.charge_id = ch.id "
-                   "WHERE ch.enrollment_id = ?1 AND ch.kind = 'monthly' ORDER BY ch.period_month",
-                   {enrollment_id});
+    return c.texts(
+        "SELECT ch.period_month || '|' || coalesce(i.due_date, '-') || '|' || ch.gross_dh || '|' || "
+        "ch.discount_dh || '|' || ch.net_dh FROM charge ch LEFT JOIN installment i ON i.charge_id = ch.id "
+        "WHERE ch.enrollment_id = ?1 AND ch.kind = 'monthly' ORDER BY ch.period_month",
+        {enrollment_id});
   }
 
   BillingCentre c;
@@ -47,9 +48,9 @@ TEST_F(MonthlyChargeTest, EachStartChargesTheMonthsDueSinceWithTheEveryMonthDisc
       enrol(monthly, std::nullopt,
             {{"discount", {{"kind", "percent"}, {"value", 1000}, {"type_id", every_month}, {"reason", "أخوة"}}}});
   restart_on("2025-04-14");
-  EXPECT_EQ(months(id), (std::vector<std::string>{"2025-01|2025-01-15|40000|4000|36000",
-                                                  "2025-02|2025-02-15|40000|4000|36000",
-                                                  "2025-03|2025-03-15|40000|4000|36000"}))
+  EXPECT_EQ(months(id),
+            (std::vector<std::string>{"2025-01|2025-01-15|40000|4000|36000", "2025-02|2025-02-15|40000|4000|36000",
+                                      "2025-03|2025-03-15|40000|4000|36000"}))
       << "April falls due tomorrow";
   const std::string approval = c.texts("SELECT id FROM approval").at(0);
   EXPECT_EQ(c.texts("SELECT ch.label_ar || '|' || ch.discount_reason || '|' || ch.approval_id || '|' || "
@@ -69,9 +70,9 @@ TEST_F(MonthlyChargeTest, AMonthEndEnrolmentIsBilledOnThe28thAfterItsFirstMonth)
   c.set_today("2025-01-31");
   const std::string id = enrol(monthly);
   restart_on("2025-03-31");
-  EXPECT_EQ(months(id), (std::vector<std::string>{"2025-01|2025-01-31|40000|0|40000",
-                                                  "2025-02|2025-02-28|40000|0|40000",
-                                                  "2025-03|2025-03-28|40000|0|40000"}));
+  EXPECT_EQ(months(id),
+            (std::vector<std::string>{"2025-01|2025-01-31|40000|0|40000", "2025-02|2025-02-28|40000|0|40000",
+                                      "2025-03|2025-03-28|40000|0|40000"}));
 }
 
 TEST_F(MonthlyChargeTest, FreezesAndAnEndedGroupStopTheMonths) {
@@ -79,18 +80,19 @@ TEST_F(MonthlyChargeTest, FreezesAndAnEndedGroupStopTheMonths) {
   c.exec("INSERT INTO enrollment_freeze(id, enrollment_id, from_date, to_date) VALUES ('f1', ?1, '2025-02-01', NULL)",
          {frozen});
   const std::string paused = enrol(c.monthly_group(40000, "المتوقفة"));
-  c.exec("INSERT INTO enrollment_freeze(id, enrollment_id, from_date, to_date) VALUES ('f2', ?1, '2025-02-01', "
-         "'2025-03-31')",
-         {paused});
-  const std::string ending = enrol(c.group({.name = "تنتهي", .price_dh = 40000, .pricing = "monthly",
-                                            .end_date = "2025-02-20"}));
+  c.exec(
+      "INSERT INTO enrollment_freeze(id, enrollment_id, from_date, to_date) VALUES ('f2', ?1, '2025-02-01', "
+      "'2025-03-31')",
+      {paused});
+  const std::string ending =
+      enrol(c.group({.name = "تنتهي", .price_dh = 40000, .pricing = "monthly", .end_date = "2025-02-20"}));
   restart_on("2025-05-20");
   EXPECT_EQ(months(frozen).size(), 1u);
-  EXPECT_EQ(months(paused), (std::vector<std::string>{"2025-01|2025-01-15|40000|0|40000",
-                                                      "2025-04|2025-04-15|40000|0|40000",
-                                                      "2025-05|2025-05-15|40000|0|40000"}));
-  EXPECT_EQ(months(ending), (std::vector<std::string>{"2025-01|2025-01-15|40000|0|40000",
-                                                      "2025-02|2025-02-15|40000|0|40000"}));
+  EXPECT_EQ(months(paused),
+            (std::vector<std::string>{"2025-01|2025-01-15|40000|0|40000", "2025-04|2025-04-15|40000|0|40000",
+                                      "2025-05|2025-05-15|40000|0|40000"}));
+  EXPECT_EQ(months(ending),
+            (std::vector<std::string>{"2025-01|2025-01-15|40000|0|40000", "2025-02|2025-02-15|40000|0|40000"}));
 }
 
 TEST_F(MonthlyChargeTest, CreditPaysTheNewMonthsAndALockedDayRollsForward) {

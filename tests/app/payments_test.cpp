@@ -35,7 +35,8 @@ TEST_F(PaymentTest, APaymentSettlesTheOldestDuesFirstAndKeepsTheRestAsCredit) {
   Reply first = c.pay(sara, 45000);
   ASSERT_TRUE(first.ok) << first;
   EXPECT_EQ(first.json["serial"], "A-000001");
-  EXPECT_EQ(first.json["allocations"], (Json{{{"amount", 30000}, {"label", label[0]}}, {{"amount", 15000}, {"label", label[1]}}}));
+  EXPECT_EQ(first.json["allocations"],
+            (Json{{{"amount", 30000}, {"label", label[0]}}, {{"amount", 15000}, {"label", label[1]}}}));
   EXPECT_EQ(first.json["description"], label[0] + "، " + label[1]);
   EXPECT_EQ(first.json["credit_added"], 0);
   EXPECT_EQ(first.json["balance_after"], 45000);
@@ -47,7 +48,8 @@ TEST_F(PaymentTest, APaymentSettlesTheOldestDuesFirstAndKeepsTheRestAsCredit) {
   Reply second = c.pay(sara, 50000, "transfer", "TR-77");
   ASSERT_TRUE(second.ok) << second;
   EXPECT_EQ(second.json["serial"], "A-000002");
-  EXPECT_EQ(second.json["allocations"], (Json{{{"amount", 15000}, {"label", label[1]}}, {{"amount", 30000}, {"label", label[2]}}}));
+  EXPECT_EQ(second.json["allocations"],
+            (Json{{{"amount", 15000}, {"label", label[1]}}, {{"amount", 30000}, {"label", label[2]}}}));
   EXPECT_EQ(second.json["credit_added"], 5000);
   EXPECT_EQ(second.json["balance_after"], -5000);
   const std::string entry2 = c.texts("SELECT journal_entry_id FROM payment ORDER BY rowid").at(1);
@@ -93,16 +95,22 @@ TEST_F(PaymentTest, ThePreviewShowsWhatThePaymentWillDo) {
       c.texts("SELECT id FROM installment WHERE student_id = ?1 ORDER BY due_date", {sara});
   Reply reply = preview(sara, 40000);
   ASSERT_TRUE(reply.ok) << reply;
-  EXPECT_EQ(reply.json,
-            (Json{{"allocations",
-                   {{{"amount", 30000}, {"charge_id", ids[0]}, {"label", label[0]}},
-                    {{"amount", 10000}, {"charge_id", ids[1]}, {"label", label[1]}}}},
-                  {"balance_after", -10000},
-                  {"credit_added", 0},
-                  {"open_charges",
-                   {{{"due_date", "2025-02-20"}, {"id", ids[0]}, {"label", label[0]}, {"remaining", 30000}, {"state", "overdue"}},
-                    {{"due_date", "2025-03-20"}, {"id", ids[1]}, {"label", label[1]}, {"remaining", 30000}, {"state", "due"}}}},
-                  {"student_balance", 30000}}));
+  EXPECT_EQ(
+      reply.json,
+      (Json{
+          {"allocations",
+           {{{"amount", 30000}, {"charge_id", ids[0]}, {"label", label[0]}},
+            {{"amount", 10000}, {"charge_id", ids[1]}, {"label", label[1]}}}},
+          {"balance_after", -10000},
+          {"credit_added", 0},
+          {"open_charges",
+           {{{"due_date", "2025-02-20"},
+             {"id", ids[0]},
+             {"label", label[0]},
+             {"remaining", 30000},
+             {"state", "overdue"}},
+            {{"due_date", "2025-03-20"}, {"id", ids[1]}, {"label", label[1]}, {"remaining", 30000}, {"state", "due"}}}},
+          {"student_balance", 30000}}));
 
   Reply nothing = preview(sara, 0);
   EXPECT_EQ(nothing.json["allocations"], Json::array());
@@ -111,8 +119,11 @@ TEST_F(PaymentTest, ThePreviewShowsWhatThePaymentWillDo) {
   EXPECT_EQ(nothing.json["open_charges"].size(), 2u);
 
   Reply stranger = preview("no-such-student", 1000);
-  EXPECT_EQ(stranger.json, (Json{{"allocations", Json::array()}, {"balance_after", -1000}, {"credit_added", 1000},
-                                 {"open_charges", Json::array()}, {"student_balance", 0}}));
+  EXPECT_EQ(stranger.json, (Json{{"allocations", Json::array()},
+                                 {"balance_after", -1000},
+                                 {"credit_added", 1000},
+                                 {"open_charges", Json::array()},
+                                 {"student_balance", 0}}));
 
   // A due on today is due, not overdue; the payment then does what the preview said.
   const std::string khaled = c.student("خالد عمر");

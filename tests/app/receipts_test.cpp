@@ -137,10 +137,10 @@ TEST_F(ReceiptTest, AVoidNeedsAManagersApprovalAndHappensOnce) {
 }
 
 TEST_F(ReceiptTest, AVoidTakesBackTheNewestSpentCreditBatchesWhole) {
-  paid(50000);                            // 50000 credit
-  owe(30000, "الأولى");                   // batch 1 spends 30000
+  paid(50000);                             // 50000 credit
+  owe(30000, "الأولى");                    // batch 1 spends 30000
   const std::string second = paid(10000);  // credit 30000
-  owe(25000, "الثانية");                  // batch 2 spends 25000, 5000 left
+  owe(25000, "الثانية");                   // batch 2 spends 25000, 5000 left
   const std::vector<std::string> batches =
       c.texts("SELECT id FROM journal_entry WHERE kind = 'credit_apply' ORDER BY entry_no");
   ASSERT_EQ(batches.size(), 2u);
@@ -168,8 +168,12 @@ TEST_F(ReceiptTest, AVoidTakesBackTheNewestSpentCreditBatchesWhole) {
 
 TEST_F(ReceiptTest, AVoidIsRefusedWhenItsCreditWasPaidBackOrItsCashIsGone) {
   const std::string refunded = paid(30000, "transfer");
-  ASSERT_TRUE(c.call("credit_refund", {{"input", {{"student_id", sara}, {"amount", 30000}, {"method", "transfer"},
-                                                  {"transfer_ref", "TR-3"}, {"reason", "سفر"}}}})
+  ASSERT_TRUE(c.call("credit_refund", {{"input",
+                                        {{"student_id", sara},
+                                         {"amount", 30000},
+                                         {"method", "transfer"},
+                                         {"transfer_ref", "TR-3"},
+                                         {"reason", "سفر"}}}})
                   .ok);
   expect_refusal(void_receipt(refunded), "validation",
                  "لا يمكن إلغاء هذا الإيصال: الرصيد المقدّم الذي أنشأه رُدّ إلى الطالب.");
@@ -178,7 +182,7 @@ TEST_F(ReceiptTest, AVoidIsRefusedWhenItsCreditWasPaidBackOrItsCashIsGone) {
   const std::string cash = paid(10000);
   const std::string bank = paid(10000, "transfer");
   for (const auto& [account, method] : {std::pair{"cash-main", "cash"}, std::pair{"bank-main", "transfer"}}) {
-    Json input = {{"category_id", "ec-rent"}, {"amount", 8000}, {"method", method},
+    Json input = {{"category_id", "ec-rent"},    {"amount", 8000},       {"method", method},
                   {"money_account_id", account}, {"date", "2025-03-10"}, {"transfer_ref", "TR-2"}};
     ASSERT_TRUE(c.call("expense_create", {{"input", input}}).ok);
   }

@@ -28,8 +28,10 @@ Json line_json(const core::QuoteLine& line) {
 // which the centre may prorate.
 Json monthly_json(const core::EnrollQuote& quote) {
   if (quote.pricing != core::Pricing::monthly) return nullptr;
-  const core::Dirhams first_month = quote.installments.empty() ? core::kZeroDirhams : quote.installments.front().amount_dh;
-  return Json{{"billing_day", quote.billing_day.value_or(0)}, {"fee", quote.list_price_dh}, {"first_month", first_month}};
+  const core::Dirhams first_month =
+      quote.installments.empty() ? core::kZeroDirhams : quote.installments.front().amount_dh;
+  return Json{
+      {"billing_day", quote.billing_day.value_or(0)}, {"fee", quote.list_price_dh}, {"first_month", first_month}};
 }
 
 // The page asks for a manager's approval only where the commit would take one: a discount asked
@@ -54,7 +56,7 @@ Result<Json> preview_enrolment(Work& work, const store::EnrollIn& input) {
 // The approval of a discount, asked only when the request carries one; a manager acting alone
 // gets an approval row in his own name.
 Result<std::optional<std::string>> approve_discount(Work& work, const core::EnrollRequest& request,
-                                                     const std::optional<ApprovalIn>& approval) {
+                                                    const std::optional<ApprovalIn>& approval) {
   if (!request.discount) return std::optional<std::string>{};
   auto approved =
       authorize_with_approval(work.store(), work.signed_in(), perm::enroll_discount, approval, kDiscountApprovalAction);
@@ -68,8 +70,8 @@ Result<Json> commit_enrolment(Work& work, const store::EnrollIn& input, const st
   auto approval_id = approve_discount(work, *request, approval);
   if (!approval_id) return std::unexpected(approval_id.error());
   const std::optional<store::PaymentIn> first_payment = store::first_payment_request(input);
-  auto enrolled = work.write(
-      [&](store::WriteTx& tx) { return store::enroll_commit(tx, *request, first_payment, *approval_id); });
+  auto enrolled =
+      work.write([&](store::WriteTx& tx) { return store::enroll_commit(tx, *request, first_payment, *approval_id); });
   if (!enrolled) return std::unexpected(enrolled.error());
   Json receipt = nullptr;
   if (enrolled->payment) {

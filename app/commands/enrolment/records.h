@@ -27,8 +27,8 @@ template <>
 struct RecordOf<store::FirstPaymentIn> {
   using R = store::FirstPaymentIn;
   static constexpr auto description =
-      record<R>({"FirstPaymentIn", RecordForm::named_or_list}, field("amount", &R::amount),
-                field("method", &R::method), field("transfer_ref", &R::transfer_ref));
+      record<R>({"FirstPaymentIn", RecordForm::named_or_list}, field("amount", &R::amount), field("method", &R::method),
+                field("transfer_ref", &R::transfer_ref));
 };
 
 template <>

@@ -32,7 +32,8 @@ Json open_charge_json(const store::OpenCharge& charge, std::string_view state) {
 
 Result<Json> preview_payment(Work& work, const std::string& student_id, const std::uint64_t& amount) {
   const core::CalendarDate today = core::business_today();
-  auto preview = store::preview_payment(work.conn(), student_id, core::Dirhams(static_cast<std::int64_t>(amount)), today);
+  auto preview =
+      store::preview_payment(work.conn(), student_id, core::Dirhams(static_cast<std::int64_t>(amount)), today);
   if (!preview) return std::unexpected(preview.error());
   Json open_charges = Json::array();
   for (const store::OpenCharge& charge : preview->open_charges) {

@@ -46,9 +46,9 @@ std::vector<CommandEntry> receipt_commands() {
       declare({.name = "receipt_get", .check = Check::read(perm::receipts_view)}, get_receipt, arg::text("id")),
       declare({.name = "receipts_list", .check = Check::read(perm::receipts_view)}, list_receipts,
               arg::optional_text("date"), arg::optional_text("studentId")),
-      declare({.name = "receipt_void",
-               .check = Check::approval(perm::receipts_void, "receipt.void", kNeedsApprovalText)},
-              void_receipt, arg::text("id"), arg::approval()),
+      declare(
+          {.name = "receipt_void", .check = Check::approval(perm::receipts_void, "receipt.void", kNeedsApprovalText)},
+          void_receipt, arg::text("id"), arg::approval()),
   };
 }
 

@@ -22,9 +22,8 @@ template <>
 struct RecordOf<store::CreditRefundIn> {
   using R = store::CreditRefundIn;
   static constexpr auto description = record<R>(
-      {"CreditRefundIn", RecordForm::named_or_list}, field("student_id", &R::student_id),
-      field("amount", &R::amount), field("method", &R::method), field("transfer_ref", &R::transfer_ref),
-      field("reason", &R::reason).multiline());
+      {"CreditRefundIn", RecordForm::named_or_list}, field("student_id", &R::student_id), field("amount", &R::amount),
+      field("method", &R::method), field("transfer_ref", &R::transfer_ref), field("reason", &R::reason).multiline());
 };
 
 // The voucher the page prints (the refund's id stays inside).
@@ -40,9 +39,8 @@ struct RecordOf<store::CreditRefundOutcome> {
 template <>
 struct RecordOf<store::PreviewShare> {
   using R = store::PreviewShare;
-  static constexpr auto description =
-      record<R>({"PreviewShare"}, field("amount", &R::amount_dh), field("charge_id", &R::installment_id),
-                field("label", &R::label));
+  static constexpr auto description = record<R>({"PreviewShare"}, field("amount", &R::amount_dh),
+                                                field("charge_id", &R::installment_id), field("label", &R::label));
 };
 
 // One allocation line of a receipt; a value the payload does not hold is written as null.

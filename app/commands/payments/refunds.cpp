@@ -18,9 +18,9 @@ Result<Json> refund_credit(Work& work, const store::CreditRefundIn& input, const
 
 std::vector<CommandEntry> credit_refund_commands() {
   return {
-      declare({.name = "credit_refund",
-               .check = Check::approval(perm::credit_refund, "credit.refund", kNeedsApprovalText)},
-              refund_credit, arg::record<store::CreditRefundIn>("input"), arg::approval()),
+      declare(
+          {.name = "credit_refund", .check = Check::approval(perm::credit_refund, "credit.refund", kNeedsApprovalText)},
+          refund_credit, arg::record<store::CreditRefundIn>("input"), arg::approval()),
   };
 }
 

@@ -6,14 +6,6 @@
 #include "core/clock.h"
 
 namespace zuvo::app {
-
-template <>
-struct RecordOf<core::PlannedInstallment> {
-  using R = core::PlannedInstallment;
-  static constexpr auto description = record<R>({"PlannedInstallment"}, field("amount", &R::amount_dh),
-                                                field("due_date", &R::due_date), field("seq", &R::seq));
-};
-
 namespace {
 
 namespace perm = core::perm;

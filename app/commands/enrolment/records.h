@@ -1,5 +1,6 @@
 // The enrolment records on the wire: the enrolment as the page sends it to the preview and the
-// commit, with its discount, fee items and first payment, each described once.
+// commit, with its discount, fee items and first payment, and the dues the preview shows, each
+// described once.
 #pragma once
 
 #include "app/frame/record.h"
@@ -39,6 +40,14 @@ struct RecordOf<store::EnrollIn> {
       field("plan", &R::plan), field("installments_count", &R::installments_count),
       field("first_due_date", &R::first_due_date), field("discount", &R::discount),
       field("fee_items", &R::fee_items).or_default_on_null(), field("first_payment", &R::first_payment));
+};
+
+// One due of the quote's plan, as the preview shows it.
+template <>
+struct RecordOf<core::PlannedInstallment> {
+  using R = core::PlannedInstallment;
+  static constexpr auto description = record<R>({"PlannedInstallment"}, field("amount", &R::amount_dh),
+                                                field("due_date", &R::due_date), field("seq", &R::seq));
 };
 
 }  // namespace zuvo::app

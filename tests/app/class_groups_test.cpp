@@ -70,7 +70,8 @@ TEST_F(ClassGroupCommands, AnUndecodableGroupIsRefusedByTheBridgeBeforeAnyCheck)
 }
 
 TEST_F(ClassGroupCommands, PlanningNeedsGroupsManageAndReadingNeedsCatalogView) {
-  const std::string blind = add_staff(app, "blind", core::Role::receptionist, {.overrides = R"({"catalog.view":false})"});
+  const std::string blind =
+      add_staff(app, "blind", core::Role::receptionist, {.overrides = R"({"catalog.view":false})"});
   const std::string group = open_group("الصباحية", "2026-03-01");
   sign_in_as(app, desk);
   const std::string no_groups = "ليست لديك صلاحية: فتح المجموعات وتعديلها وإنهاؤها.";
@@ -112,9 +113,12 @@ TEST_F(ClassGroupCommands, SaveRefusalsCarryTheirFieldsSlotsFirstInTheOrderSent)
       // The weekday comes before the unreadable start.
       {slots(Json::array({slot(9, "x", "12:00", hall)})), "اختر يوم الأسبوع للموعد.", "slots"},
       {slots(Json::array({slot(-1, "10:00", "12:00", hall)})), "اختر يوم الأسبوع للموعد.", "slots"},
-      {slots(Json::array({slot(0, "16.00", "18:00", hall)})), "وقت البداية «16.00» غير صحيح. اكتبه بالشكل 16:00.", "slots"},
-      {slots(Json::array({slot(0, "10:00", "24:00", hall)})), "وقت النهاية «24:00» غير صحيح. اكتبه بالشكل 18:00.", "slots"},
-      {slots(Json::array({slot(3, "10:00", "10:00", hall)})), "وقت النهاية يجب أن يكون بعد وقت البداية يوم الأربعاء.", "slots"},
+      {slots(Json::array({slot(0, "16.00", "18:00", hall)})), "وقت البداية «16.00» غير صحيح. اكتبه بالشكل 16:00.",
+       "slots"},
+      {slots(Json::array({slot(0, "10:00", "24:00", hall)})), "وقت النهاية «24:00» غير صحيح. اكتبه بالشكل 18:00.",
+       "slots"},
+      {slots(Json::array({slot(3, "10:00", "10:00", hall)})), "وقت النهاية يجب أن يكون بعد وقت البداية يوم الأربعاء.",
+       "slots"},
       {slots(Json::array({slot(6, "10:00", "11:00", "  ")})), "اختر القاعة لموعد يوم السبت.", "slots"},
       // The first bad slot in the order sent decides, and slots come before the dates.
       {slots(Json::array({slot(0, "10:00", "12:00", hall), slot(1, "12:00", "11:00", hall), slot(9, "x", "y", "")})),
@@ -253,7 +257,8 @@ TEST_F(ClassGroupCommands, ASaveWritesTheGroupWithSessionsToItsHorizonAndAnswers
                        {"pay_rule", {{"amount", 50000}, {"kind", "fixed"}, {"when", "monthly"}}},
                        {"price", 250000},
                        {"pricing_type", "fixed"},
-                       {"slots", Json::array({{{"end", "12:00"}, {"room_id", hall}, {"start", "10:00"}, {"weekday", 0}}})},
+                       {"slots",
+                        Json::array({{{"end", "12:00"}, {"room_id", hall}, {"start", "10:00"}, {"weekday", 0}}})},
                        {"start_date", "2026-03-01"},
                        {"status", "open"},
                        {"waiting", 0}};

@@ -44,7 +44,8 @@ TEST_F(GroupStatusCommands, TheTransitionTableWithItsRefusals) {
   EXPECT_EQ(app.count("SELECT count(*) FROM change_journal WHERE entity = 'class_group'"), 0);
 
   // Reopening: the permission alone is not enough, and a manager must say why.
-  expect_refusal(set_status(completed, "open", "عاد المدرّب"), "forbidden", "إعادة فتح مجموعة منتهية تحتاج حساب المدير.");
+  expect_refusal(set_status(completed, "open", "عاد المدرّب"), "forbidden",
+                 "إعادة فتح مجموعة منتهية تحتاج حساب المدير.");
   sign_in_as(app, boss);
   expect_refusal(set_status(completed, "open"), "validation", "اكتب سبب إعادة فتح المجموعة.", "reason");
   expect_refusal(set_status(completed, "open", "   "), "validation", "اكتب سبب إعادة فتح المجموعة.", "reason");
@@ -56,7 +57,9 @@ TEST_F(GroupStatusCommands, TheTransitionTableWithItsRefusals) {
             std::vector<std::string>{"المجموعة برمجة — ج: منتهية ← مفتوحة — عاد المدرّب"});
 
   sign_in_as(app, admin);
-  for (const auto& [id, to] : {std::pair{planned, "open"}, std::pair{open, "completed"}, std::pair{planned, "cancelled"}}) {
+  // The planned group opened first is then cancelled.
+  for (const auto& [id, to] :
+       {std::pair{planned, "open"}, std::pair{open, "completed"}, std::pair{planned, "cancelled"}}) {
     Reply changed = set_status(id, to);
     ASSERT_TRUE(changed.ok) << changed;
     EXPECT_EQ(changed.json["status"], to);

@@ -37,7 +37,8 @@ TEST_F(SessionCatchUp, EveryMeetingGroupIsBroughtToItsHorizonAtStart) {
   EXPECT_EQ(planned_dates.front(), "2026-04-06");
   EXPECT_EQ(planned_dates.back(), "2026-06-29");  // 84 days after its start
   EXPECT_EQ(dates(finished), std::vector<std::string>{});
-  EXPECT_EQ(app.count("SELECT count(DISTINCT tx_id) FROM change_journal WHERE entity = 'session' AND op = 'insert'"), 1);
+  EXPECT_EQ(app.count("SELECT count(DISTINCT tx_id) FROM change_journal WHERE entity = 'session' AND op = 'insert'"),
+            1);
   EXPECT_EQ(app.count("SELECT count(*) FROM activity_log WHERE entity = 'session'"), 0);
 
   // Nothing is due at the next start: nothing is written.

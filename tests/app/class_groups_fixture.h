@@ -23,18 +23,6 @@ using app::Json;
 // 2026-03-10T10:00:00Z: 12:00 of Tuesday 2026-03-10 on the centre's clock.
 inline constexpr std::int64_t kTuesdayNoon = 1'773'136'800'000;
 
-inline void expect_refusal(const Reply& reply, std::string_view code, std::string_view message,
-                           std::optional<std::string> field = std::nullopt) {
-  ASSERT_FALSE(reply.ok) << reply;
-  EXPECT_EQ(reply.code(), code) << reply;
-  EXPECT_EQ(reply.message(), message) << reply;
-  if (field) {
-    EXPECT_EQ(reply.json.value("field", ""), *field) << reply;
-  } else {
-    EXPECT_FALSE(reply.json.contains("field")) << reply;
-  }
-}
-
 class ClassGroupCentre : public testing::Test {
  protected:
   // Writes fixture rows straight into the database (the lock is released before the next call).
@@ -72,14 +60,10 @@ class ClassGroupCentre : public testing::Test {
   }
   // A new open-ended group on Sundays 10:00-12:00 in the hall from Sunday 2026-03-01, taught by Salem.
   Json group_input() const {
-    return {{"course_id", course},
-            {"name", " المسائية "},
-            {"pricing_type", "fixed"},
-            {"price", 250000},
-            {"capacity", 20},
-            {"start_date", "2026-03-01"},
-            {"instructor_id", salem},
-            {"slots", Json::array({slot(0, "10:00", "12:00", hall)})}};
+    return {{"course_id", course},     {"name", " المسائية "},
+            {"pricing_type", "fixed"}, {"price", 250000},
+            {"capacity", 20},          {"start_date", "2026-03-01"},
+            {"instructor_id", salem},  {"slots", Json::array({slot(0, "10:00", "12:00", hall)})}};
   }
   Reply save(const Json& input) { return app.call("group_save", {{"input", input}}); }
   Reply set_status(std::string_view id, std::string_view status, const Json& reason = nullptr) {

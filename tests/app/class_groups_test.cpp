@@ -122,23 +122,19 @@ TEST_F(ClassGroupCommands, SaveRefusalsCarryTheirFieldsSlotsFirstInTheOrderSent)
       {slots(Json::array({slot(6, "10:00", "11:00", "  ")})), "اختر القاعة لموعد يوم السبت.", "slots"},
       // The first bad slot in the order sent decides, and slots come before the dates.
       {slots(Json::array({slot(0, "10:00", "12:00", hall), slot(1, "12:00", "11:00", hall), slot(9, "x", "y", "")})),
-       "وقت النهاية يجب أن يكون بعد وقت البداية يوم الاثنين.",
-       "slots"},
+       "وقت النهاية يجب أن يكون بعد وقت البداية يوم الاثنين.", "slots"},
       {bad_slot_and_date, "وقت البداية «9:5» غير صحيح. اكتبه بالشكل 16:00.", "slots"},
       {with("start_date", "2026-3-01"), "تاريخ بداية المجموعة غير صحيح.", "start_date"},
       {with("end_date", "2026-02-30"), "تاريخ نهاية المجموعة غير صحيح.", "end_date"},
-      {with("end_date", "2026-02-28"), "تاريخ نهاية المجموعة يجب أن يكون بعد تاريخ البداية أو مساوياً له.",
-       "end_date"},
+      {with("end_date", "2026-02-28"), "تاريخ نهاية المجموعة يجب أن يكون بعد تاريخ البداية أو مساوياً له.", "end_date"},
       {with("course_id", "none"), "اختر الدورة.", "course_id"},
       {with("instructor_id", " "), "اختر المدرّب.", "instructor_id"},
       {slots(Json::array()), "أضف موعداً أسبوعياً واحداً على الأقل.", "slots"},
       {slots(Json::array({slot(0, "10:00", "12:00", "no-room")})), "اختر قاعة موجودة لكل موعد.", "slots"},
       {with("pay_rule", Json{{"kind", "percent_billed"}, {"percent_bp", 10001}}),
-       "نسبة المدرّب يجب أن تكون بين 0 و100٪.",
-       "pay_rule"},
+       "نسبة المدرّب يجب أن تكون بين 0 و100٪.", "pay_rule"},
       {with("pay_rule", Json{{"kind", "fixed"}, {"amount", 5000}}),
-       "اختر متى يُستحق المبلغ الثابت: عند بدء المجموعة أو شهرياً.",
-       "pay_rule"},
+       "اختر متى يُستحق المبلغ الثابت: عند بدء المجموعة أو شهرياً.", "pay_rule"},
       {with("pay_rule", Json::array()), "اختر طريقة احتساب أجر المدرّب.", "pay_rule"},
   };
   for (const Case& c : cases) {
@@ -167,8 +163,8 @@ TEST_F(ClassGroupCommands, ClashesCarryTheirExactTextsAndTheSaveIsRefusedWithThe
     r.slot(trial, 1, "16:00", "18:00", lab);
   });
   Json input = group_input();
-  input["slots"] = Json::array({slot(0, "10:00", "12:00", hall), slot(0, "11:00", "13:00", lab),
-                                slot(1, "17:00", "18:00", lab)});
+  input["slots"] =
+      Json::array({slot(0, "10:00", "12:00", hall), slot(0, "11:00", "13:00", lab), slot(1, "17:00", "18:00", lab)});
   Reply live = app.call("group_conflicts", {{"input", input}});
   ASSERT_TRUE(live.ok) << live;
   const Json expected = Json::array({
@@ -214,8 +210,7 @@ TEST_F(ClassGroupCommands, ClashesCarryTheirExactTextsAndTheSaveIsRefusedWithThe
   expect_refusal(save(input), "schedule_conflict", "موعدان لهذه المجموعة يتداخلان يوم الأحد 11:00–13:00.");
   // Without its own clash, the room comes first.
   input["slots"].erase(1);
-  expect_refusal(save(input), "schedule_conflict",
-                 "القاعة 1 محجوزة يوم الأحد 10:00–12:00 لمجموعة «برمجة — الصباحية».");
+  expect_refusal(save(input), "schedule_conflict", "القاعة 1 محجوزة يوم الأحد 10:00–12:00 لمجموعة «برمجة — الصباحية».");
   EXPECT_EQ(app.count("SELECT count(*) FROM class_group"), 2);
 
   // On the 12-hour clock only the messages change; start and end stay HH:MM.
@@ -245,23 +240,23 @@ TEST_F(ClassGroupCommands, ASaveWritesTheGroupWithSessionsToItsHorizonAndAnswers
   Reply created = save(input);
   ASSERT_TRUE(created.ok) << created;
   const std::string id = created.json["id"];
-  const Json detail = {{"capacity", 20},
-                       {"course_id", course},
-                       {"course_name", "برمجة"},
-                       {"end_date", nullptr},
-                       {"enrolled", 0},
-                       {"id", id},
-                       {"instructor_id", salem},
-                       {"instructor_name", "سالم"},
-                       {"name", "المسائية"},
-                       {"pay_rule", {{"amount", 50000}, {"kind", "fixed"}, {"when", "monthly"}}},
-                       {"price", 250000},
-                       {"pricing_type", "fixed"},
-                       {"slots",
-                        Json::array({{{"end", "12:00"}, {"room_id", hall}, {"start", "10:00"}, {"weekday", 0}}})},
-                       {"start_date", "2026-03-01"},
-                       {"status", "open"},
-                       {"waiting", 0}};
+  const Json detail = {
+      {"capacity", 20},
+      {"course_id", course},
+      {"course_name", "برمجة"},
+      {"end_date", nullptr},
+      {"enrolled", 0},
+      {"id", id},
+      {"instructor_id", salem},
+      {"instructor_name", "سالم"},
+      {"name", "المسائية"},
+      {"pay_rule", {{"amount", 50000}, {"kind", "fixed"}, {"when", "monthly"}}},
+      {"price", 250000},
+      {"pricing_type", "fixed"},
+      {"slots", Json::array({{{"end", "12:00"}, {"room_id", hall}, {"start", "10:00"}, {"weekday", 0}}})},
+      {"start_date", "2026-03-01"},
+      {"status", "open"},
+      {"waiting", 0}};
   EXPECT_EQ(created.text, detail.dump());
   EXPECT_EQ(app.texts("SELECT pay_rule FROM class_group"),
             std::vector<std::string>{R"({"amount":50000,"kind":"fixed","when":"monthly"})"});

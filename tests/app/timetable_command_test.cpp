@@ -23,8 +23,8 @@ TEST_F(TimetableCommand, TheRangeIsRealDaysInOrderAtMostFourHundredDaysApart) {
                                  std::pair{"2026-03-01", ""}, std::pair{"2026-13-01", "2026-02-30"}}) {
     expect_refusal(timetable(from, to), "validation", "التاريخ غير صحيح.", "date");
   }
-  for (const char* args : {R"({"from":"2026-03-01"})", R"({"from":"2026-03-01","to":null})",
-                           R"({"from":20260301,"to":"2026-03-01"})"}) {
+  for (const char* args :
+       {R"({"from":"2026-03-01"})", R"({"from":"2026-03-01","to":null})", R"({"from":20260301,"to":"2026-03-01"})"}) {
     EXPECT_TRUE(app.call_text("timetable", args).json.is_string()) << args;  // the bridge's own refusal
   }
 }

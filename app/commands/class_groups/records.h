@@ -52,9 +52,8 @@ struct RecordOf<GroupInWithRule> {
 template <>
 struct RecordOf<store::GroupSlotView> {
   using R = store::GroupSlotView;
-  static constexpr auto description =
-      record<R>({"GroupSlotView"}, field("end", &R::end), field("room_id", &R::room_id), field("start", &R::start),
-                field("weekday", &R::weekday));
+  static constexpr auto description = record<R>({"GroupSlotView"}, field("end", &R::end), field("room_id", &R::room_id),
+                                                field("start", &R::start), field("weekday", &R::weekday));
 };
 
 // Every member but `pay_rule`: the stored text goes out as the rule's object in normal form
@@ -62,13 +61,13 @@ struct RecordOf<store::GroupSlotView> {
 template <>
 struct RecordOf<store::GroupView> {
   using R = store::GroupView;
-  static constexpr auto description = record<R>(
-      {"GroupView"}, field("capacity", &R::capacity), field("course_id", &R::course_id),
-      field("course_name", &R::course_name), field("end_date", &R::end_date), field("enrolled", &R::enrolled),
-      field("id", &R::id), field("instructor_id", &R::instructor_id), field("instructor_name", &R::instructor_name),
-      field("name", &R::name), field("price", &R::price), field("pricing_type", &R::pricing_type),
-      field("slots", &R::slots), field("start_date", &R::start_date), field("status", &R::status),
-      field("waiting", &R::waiting));
+  static constexpr auto description =
+      record<R>({"GroupView"}, field("capacity", &R::capacity), field("course_id", &R::course_id),
+                field("course_name", &R::course_name), field("end_date", &R::end_date), field("enrolled", &R::enrolled),
+                field("id", &R::id), field("instructor_id", &R::instructor_id),
+                field("instructor_name", &R::instructor_name), field("name", &R::name), field("price", &R::price),
+                field("pricing_type", &R::pricing_type), field("slots", &R::slots), field("start_date", &R::start_date),
+                field("status", &R::status), field("waiting", &R::waiting));
 };
 
 // Every member but `minutes`, which the page does not need.
@@ -78,9 +77,8 @@ struct RecordOf<store::TimetableRow> {
   static constexpr auto description = record<R>(
       {"TimetableRow"}, field("course_name", &R::course_name), field("date", &R::date), field("end", &R::end),
       field("group_id", &R::group_id), field("group_name", &R::group_name),
-      field("instructor_name", &R::instructor_name), field("room_id", &R::room_id),
-      field("room_name", &R::room_name), field("session_id", &R::session_id), field("start", &R::start),
-      field("status", &R::status));
+      field("instructor_name", &R::instructor_name), field("room_id", &R::room_id), field("room_name", &R::room_name),
+      field("session_id", &R::session_id), field("start", &R::start), field("status", &R::status));
 };
 
 }  // namespace zuvo::app

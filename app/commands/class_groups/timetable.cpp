@@ -21,8 +21,8 @@ Result<Json> list_timetable(Work& work, const core::CalendarDate& from, const co
 
 std::vector<CommandEntry> timetable_commands() {
   return {
-      declare({.name = "timetable", .check = Check::read(core::perm::catalog_view)}, list_timetable,
-              arg::date("from"), arg::date("to")),
+      declare({.name = "timetable", .check = Check::read(core::perm::catalog_view)}, list_timetable, arg::date("from"),
+              arg::date("to")),
   };
 }
 

@@ -6,6 +6,7 @@
 #include "app/commands/catalog/registry.h"
 #include "app/commands/class_groups/registry.h"
 #include "app/commands/finance/registry.h"
+#include "app/commands/pay/registry.h"
 #include "app/commands/setup/registry.h"
 #include "app/commands/staff/registry.h"
 #include "app/commands/students/registry.h"
@@ -13,12 +14,13 @@
 namespace zuvo::app {
 
 std::span<const CommandGroup> command_groups() {
-  static constexpr std::array<CommandGroup, 20> kGroups = {
+  static constexpr std::array<CommandGroup, 24> kGroups = {
       setup_commands,        system_check_commands,  activity_log_commands,   sign_in_commands,
       staff_account_commands, money_account_commands, expense_commands,        transfer_commands,
       cash_close_commands,   period_lock_commands,   centre_commands,         preference_commands,
       course_commands,       room_commands,          catalogue_list_commands, student_commands,
-      student_profile_commands, group_commands,         group_status_commands,   timetable_commands,
+      student_profile_commands, group_commands, group_status_commands, timetable_commands,
+      instructor_commands, pay_balance_commands, earning_adjustment_commands, payout_commands,
   };
   return kGroups;
 }

@@ -1,4 +1,4 @@
-// Reading a pay rule's members from JSON and writing a rule as JSON.
+// Reading and writing a pay rule's JSON object.
 #include "app/frame/pay_rule_json.h"
 
 #include <optional>
@@ -17,7 +17,7 @@ std::optional<std::string> text_member(const Json& object, const char* key) {
   return it->get<std::string>();
 }
 
-std::optional<std::int64_t> number_member(const Json& object, const char* key) {
+std::optional<std::int64_t> integer_member(const Json& object, const char* key) {
   auto it = object.find(key);
   if (it == object.end()) return std::nullopt;
   return whole_number(*it);
@@ -25,31 +25,31 @@ std::optional<std::int64_t> number_member(const Json& object, const char* key) {
 
 }  // namespace
 
-core::PayRuleIn read_pay_rule(const Json& value) {
-  core::PayRuleIn rule;
-  if (!value.is_object()) return rule;
-  rule.object = true;
-  rule.kind = text_member(value, "kind");
-  rule.percent_bp = number_member(value, "percent_bp");
-  rule.rate = number_member(value, "rate");
-  rule.amount = number_member(value, "amount");
-  rule.when = text_member(value, "when");
-  return rule;
+core::PayRuleIn pay_rule_in_from_json(const Json& value) {
+  core::PayRuleIn in;
+  if (!value.is_object()) return in;
+  in.object = true;
+  in.kind = text_member(value, "kind");
+  in.percent_bp = integer_member(value, "percent_bp");
+  in.rate = integer_member(value, "rate");
+  in.amount = integer_member(value, "amount");
+  in.when = text_member(value, "when");
+  return in;
 }
 
-Json pay_rule_json(const core::PayRule& rule) {
+Json pay_rule_to_json(const core::PayRule& rule) {
   Json out = Json::object();
   out["kind"] = std::string(core::pay_rule_kind_text(core::pay_rule_kind(rule)));
   std::visit(
-      [&out](const auto& variant) {
-        using T = std::decay_t<decltype(variant)>;
-        if constexpr (std::is_same_v<T, core::PercentCollected> || std::is_same_v<T, core::PercentBilled>) {
-          out["percent_bp"] = variant.percent_bp.value();
-        } else if constexpr (std::is_same_v<T, core::PerHour> || std::is_same_v<T, core::PerSession>) {
-          out["rate"] = variant.rate.value();
+      [&out](const auto& r) {
+        using R = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<R, core::PercentCollected> || std::is_same_v<R, core::PercentBilled>) {
+          out["percent_bp"] = r.percent_bp.value();
+        } else if constexpr (std::is_same_v<R, core::PerHour> || std::is_same_v<R, core::PerSession>) {
+          out["rate"] = r.rate.value();
         } else {
-          out["amount"] = variant.amount.value();
-          out["when"] = std::string(core::fixed_when_text(variant.when));
+          out["amount"] = r.amount.value();
+          out["when"] = std::string(core::fixed_when_text(r.when));
         }
       },
       rule);

@@ -327,6 +327,25 @@ struct Codec<DateBound> {
   }
 };
 
+// A member where absent and null mean different things: absent leaves it none ("keep what is
+// stored"), null gives a present none ("remove it"), any other value the inner record.
+template <class M>
+inline constexpr bool kMayBeAbsent<std::optional<std::optional<M>>> = true;
+
+template <class M>
+struct Codec<std::optional<std::optional<M>>> {
+  static void read(const Json& value, std::optional<std::optional<M>>& out, const FieldContext& context,
+                   Reading& reading) {
+    if (value.is_null()) {
+      out.emplace(std::nullopt);
+      return;
+    }
+    M inner{};
+    Codec<M>::read(value, inner, context, reading);
+    out.emplace(std::move(inner));
+  }
+};
+
 // Any JSON value, handed on unchanged.
 template <>
 struct Codec<Json> {

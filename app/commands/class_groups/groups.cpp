@@ -6,7 +6,6 @@
 #include "app/commands/class_groups/groups_view.h"
 #include "app/commands/class_groups/records.h"
 #include "app/commands/class_groups/registry.h"
-#include "app/frame/pay_rule_json.h"
 #include "core/clock.h"
 #include "core/pay_rules.h"
 #include "core/scheduling.h"
@@ -51,11 +50,11 @@ Result<Json> find_conflicts(Work& work, const GroupInWithRule& input) {
 
 // The own rule as sent, checked by the pay rules; a refusal waits in its turn among the save's
 // checks (after the clash check).
-store::PayRuleIn checked_pay_rule(const SentValue& sent) {
+store::PayRuleIn checked_pay_rule(const std::optional<std::optional<core::PayRuleIn>>& sent) {
   using Sent = store::PayRuleIn::Sent;
-  if (!sent.given) return {Sent::absent};
-  if (sent.value.is_null()) return {Sent::none};
-  auto rule = core::validate_pay_rule(read_pay_rule(sent.value));
+  if (!sent) return {Sent::absent};
+  if (!*sent) return {Sent::none};
+  auto rule = core::validate_pay_rule(**sent);
   if (!rule) return {Sent::rule, std::unexpected(store::domain_error(rule.error()))};
   return {Sent::rule, store::OwnPayRule{core::pay_rule_text(*rule), store::pay_rule_fields(*rule)}};
 }

@@ -10,7 +10,7 @@ namespace zuvo::app {
 Json group_json(const store::GroupView& group) {
   Json out = write_record<Json>(group);
   // A stored text that is no valid rule shows as the default rule, as the pay rules read it.
-  out["pay_rule"] = group.pay_rule ? pay_rule_json(core::normalize_pay_rule(*group.pay_rule)) : Json(nullptr);
+  out["pay_rule"] = group.pay_rule ? pay_rule_to_json(core::normalize_pay_rule(*group.pay_rule)) : Json(nullptr);
   return out;
 }
 

@@ -3,6 +3,9 @@
 // views, and the timetable row, each described once.
 #pragma once
 
+#include <optional>
+
+#include "app/frame/pay_rule_json.h"
 #include "app/frame/record.h"
 #include "store/group_input.h"
 #include "store/groups.h"
@@ -10,25 +13,10 @@
 
 namespace zuvo::app {
 
-// A value whose absence means something else than null: the group's own pay rule is not given
-// (absent), cleared (null), or a rule for the pay rules to check (any other value).
-struct SentValue {
-  bool given = false;
-  Json value;  // null when given as null
-};
-template <>
-inline constexpr bool kMayBeAbsent<SentValue> = true;
-template <>
-struct Codec<SentValue> {
-  static void read(const Json& value, SentValue& out, const FieldContext&, Reading&) {
-    out.given = true;
-    out.value = value;
-  }
-};
-
-// The group as `group_conflicts` and `group_save` take it.
+// The group as `group_conflicts` and `group_save` take it, with its own pay rule as sent: absent
+// (keep the stored one), null (no rule of its own) or a value for the pay rules to judge.
 struct GroupInWithRule : store::GroupIn {
-  SentValue pay_rule;
+  std::optional<std::optional<core::PayRuleIn>> pay_rule;
 };
 
 template <>

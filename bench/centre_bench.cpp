@@ -1,0 +1,361 @@
+// Every command measured on a large centre: the warm start with its start-up jobs and a month of
+// charges due; each read command and the common writes, with each write beside the same rows
+// inserted bare on the same connection; a mixed load, where a call also waits for whatever the
+// call before it left to do after answering; and the whole mix under SQLCipher beside the same
+// mix on a plain SQLite build of the same amalgamation (the program centre_bench_plain).
+//
+//   centre_bench [--students N] [--seed S] [--cache DIR] [--reps R]
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/support/bare_rows.h"
+#include "bench/support/bench_app.h"
+#include "bench/support/centre_fixture.h"
+#include "bench/support/stats.h"
+#include "core/calendar.h"
+#include "core/text.h"
+
+#ifndef ZUVO_BENCH_BUILD
+#define ZUVO_BENCH_BUILD "sqlcipher"
+#endif
+
+namespace fs = std::filesystem;
+using namespace zuvo::bench;
+using zuvo::core::CalendarDate;
+
+namespace {
+
+struct Options {
+  int students = 10'000;
+  std::uint64_t seed = 1;
+  fs::path cache = fs::temp_directory_path() / "zuvo-bench-cache";
+  int reps = 100;
+  bool mix_only = false;  // the plain build's part: print the mix total only
+  std::string self;
+};
+
+Options parse_options(int argc, char** argv) {
+  Options options;
+  options.self = argv[0];
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) fail("missing value after " + arg);
+      return argv[++i];
+    };
+    if (arg == "--students") options.students = std::stoi(value());
+    else if (arg == "--seed") options.seed = std::stoull(value());
+    else if (arg == "--cache") options.cache = value();
+    else if (arg == "--reps") options.reps = std::stoi(value());
+    else if (arg == "--mix-only") options.mix_only = true;
+    else fail("unknown option " + arg + " (options: --students N --seed S --cache DIR --reps R)");
+  }
+  return options;
+}
+
+// A fresh copy of the cached fixture to work on, opened once at the fixture's last day (so that
+// any migration and the day's catch-up are behind us) and closed again.
+fs::path fresh_copy(const fs::path& fixture, const Options& options, const FixturePlan& plan) {
+  const fs::path work = options.cache / ("work-" + plan.key(ZUVO_BENCH_BUILD));
+  fs::remove_all(work);
+  fs::copy(fixture, work, fs::copy_options::recursive);
+  bench_system().set_day(plan.last_day);
+  { BenchApp settle(work); }
+  return work;
+}
+
+std::string first_words(const std::string& name, int words) {
+  std::size_t at = 0;
+  for (int i = 0; i < words && at != std::string::npos; ++i) at = name.find(' ', at + 1);
+  return at == std::string::npos ? name : name.substr(0, at);
+}
+
+// What the calls are made with: students spread over the whole table, search texts of the kinds
+// the front desk types, and a group with room for every enrolment the benchmark makes.
+struct Picks {
+  std::vector<std::string> students;
+  std::vector<std::string> queries;
+  std::string group;
+  CalendarDate today;
+  std::size_t next_student = 0;
+  std::size_t next_query = 0;
+  int next_phone = 0;
+
+  const std::string& student() { return students[next_student++ % students.size()]; }
+  const std::string& query() { return queries[next_query++ % queries.size()]; }
+};
+
+Picks make_picks(BenchApp& app, const CalendarDate& today) {
+  Picks picks;
+  picks.today = today;
+  struct Row {
+    std::string id, name, phone;
+    std::int64_t number;
+  };
+  std::vector<Row> rows;
+  {
+    auto store = app.store();
+    auto found = store->conn.query(
+        "SELECT id, full_name, phone, student_no FROM student WHERE student_no % "
+        "(SELECT max(1, count(*) / 400) FROM student) = 0 ORDER BY student_no",
+        {}, [](zuvo::store::Row& row) { return Row{row.text(0), row.text(1), row.text(2), row.i64(3)}; });
+    if (!found || found->empty()) fail("no students to pick");
+    rows = std::move(*found);
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = rows[i];
+    picks.students.push_back(row.id);
+    switch (i % 5) {
+      case 0: picks.queries.push_back(first_words(row.name, 1)); break;  // a common first name
+      case 1: picks.queries.push_back(first_words(row.name, 2)); break;  // first and father's name
+      case 2: picks.queries.push_back("0" + row.phone.substr(4, 6)); break;  // a phone typed in part
+      case 3: picks.queries.push_back(std::to_string(row.number)); break;     // a student number
+      default: {
+        std::string folded = row.name;  // a name typed with plain alef for any hamza form
+        for (std::string_view hamza : {"أ", "إ", "آ"}) {
+          for (std::size_t at; (at = folded.find(hamza)) != std::string::npos;) folded.replace(at, hamza.size(), "ا");
+        }
+        picks.queries.push_back(folded.substr(folded.rfind(' ') + 1));
+      }
+    }
+  }
+  Json rooms = app.ok("catalog_lists");
+  std::string room = rooms["rooms"][0].value("id", "");
+  // Fridays at night: no fixture group meets then, so the new group clashes with nothing.
+  Json group = app.ok(
+      "group_save",
+      {{"input",
+        {{"course_id", rooms["courses"][0].value("id", "")},
+         {"name", "مجموعة القياس"},
+         {"pricing_type", "fixed"},
+         {"price", 300'000},
+         {"capacity", 100'000},
+         {"start_date", zuvo::core::format_date(today)},
+         {"instructor_id", ""},
+         {"slots", Json::array({{{"weekday", 5}, {"start", "21:00"}, {"end", "22:00"}, {"room_id", room}}})},
+         {"status", "open"}}}});
+  picks.group = group.value("id", "");
+  return picks;
+}
+
+// One call of each kind the benchmark makes; each gives its arguments from the picks.
+struct CallKind {
+  std::string label;
+  std::string command;
+  std::function<Json(Picks&)> args;
+  bool write = false;
+};
+
+std::vector<CallKind> read_kinds() {
+  return {
+      {"students_search", "students_search", [](Picks& p) { return Json{{"q", p.query()}}; }},
+      {"student_get", "student_get", [](Picks& p) { return Json{{"id", p.student()}}; }},
+      {"payment_preview", "payment_preview",
+       [](Picks& p) { return Json{{"studentId", p.student()}, {"amount", 50'000}}; }},
+      {"enroll_preview", "enroll_preview",
+       [](Picks& p) {
+         return Json{{"input",
+                      {{"student_id", p.student()}, {"group_id", p.group}, {"plan", "equal_installments"},
+                       {"installments_count", 3}}}};
+       }},
+      {"timetable (one week)", "timetable",
+       [](Picks& p) {
+         return Json{{"from", zuvo::core::format_date(p.today)},
+                     {"to", zuvo::core::format_date(zuvo::core::add_days(p.today, 6))}};
+       }},
+  };
+}
+
+std::vector<CallKind> list_kinds() {
+  return {
+      {"students_list", "students_list", [](Picks&) { return Json{{"owing", false}}; }},
+      {"students_list (owing)", "students_list", [](Picks&) { return Json{{"owing", true}}; }},
+  };
+}
+
+std::vector<CallKind> write_kinds() {
+  return {
+      {"payment_commit", "payment_commit",
+       [](Picks& p) { return Json{{"input", {{"student_id", p.student()}, {"amount", 20'000}, {"method", "cash"}}}}; },
+       true},
+      {"enroll_commit", "enroll_commit",
+       [](Picks& p) {
+         return Json{{"input",
+                      {{"student_id", p.student()}, {"group_id", p.group}, {"plan", "equal_installments"},
+                       {"installments_count", 3}}}};
+       },
+       true},
+      {"student_create", "student_create",
+       [](Picks& p) {
+         return Json{{"input",
+                      {{"full_name", "طالب القياس " + std::to_string(p.next_phone)},
+                       {"phone", "095" + std::to_string(8'000'000 + p.next_phone++)}}}};
+       },
+       true},
+      {"expense_create", "expense_create",
+       [](Picks& p) {
+         return Json{{"input",
+                      {{"category_id", "ec-other"}, {"amount", 1'000}, {"method", "cash"},
+                       {"money_account_id", "cash-main"}, {"date", zuvo::core::format_date(p.today)}}}};
+       },
+       true},
+  };
+}
+
+double call_ms(BenchApp& app, const CallKind& kind, Picks& picks) {
+  Answer answer = app.call(kind.command, kind.args(picks));
+  if (!answer.ok) fail(kind.label + " was refused: " + answer.text);
+  return answer.answered_ms;
+}
+
+// The mix: what a front desk does in a busy hour, in a fixed order.
+std::vector<CallKind> mix_kinds() {
+  std::vector<CallKind> reads = read_kinds(), writes = write_kinds(), lists = list_kinds();
+  std::vector<CallKind> mix;
+  for (int round = 0; round < 10; ++round) {
+    for (const CallKind& kind : reads) mix.push_back(kind);
+    mix.push_back(reads[0]);
+    mix.push_back(reads[1]);
+    mix.push_back(writes[round % writes.size()]);
+    if (round % 5 == 0) mix.push_back(lists[0]);
+  }
+  return mix;
+}
+
+// The mix run `rounds` times; every call's latency as a caller that sends the next call once the
+// previous answer arrives sees it: the work the previous call still did after answering, then
+// its own.
+double run_mix(BenchApp& app, Picks& picks, int rounds, Samples* samples) {
+  const std::vector<CallKind> mix = mix_kinds();
+  double sum = 0, left_over = 0;
+  for (int r = 0; r < rounds; ++r) {
+    for (const CallKind& kind : mix) {
+      Answer answer = app.call(kind.command, kind.args(picks));
+      if (!answer.ok) fail(kind.label + " was refused: " + answer.text);
+      sum += answer.returned_ms;
+      if (samples) samples->add(kind.label, left_over + answer.answered_ms);
+      left_over = answer.returned_ms - answer.answered_ms;
+    }
+  }
+  return sum;
+}
+
+constexpr int kMixRounds = 3;
+
+double plain_mix_ms(const Options& options) {
+  const fs::path plain = fs::path(options.self).parent_path() / "centre_bench_plain";
+  if (!fs::exists(plain)) return -1;
+  std::string command = plain.string() + " --mix-only --students " + std::to_string(options.students) + " --seed " +
+                        std::to_string(options.seed) + " --cache '" + options.cache.string() + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  double ms = -1;
+  char line[256];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) std::sscanf(line, "mix_ms %lf", &ms);
+  ::pclose(pipe);
+  return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = parse_options(argc, argv);
+  FixturePlan plan;
+  plan.seed = options.seed;
+  plan.size = FixtureSize::for_students(options.students);
+  fs::create_directories(options.cache);
+  const fs::path fixture = ensure_fixture(options.cache, plan, ZUVO_BENCH_BUILD);
+
+  // The warm start: a month after the fixture's last day, so the start-up jobs charge a month.
+  const fs::path work = fresh_copy(fixture, options, plan);
+  const CalendarDate today = zuvo::core::add_days(plan.last_day, 31);
+  bench_system().set_day(today);
+  BenchApp app(work);
+  sign_in_manager(app);
+  Picks picks = make_picks(app, today);
+
+  // The whole mix, the figure compared between the two builds.
+  run_mix(app, picks, 1, nullptr);  // warms the engine's and the system's caches
+  std::vector<double> mix_runs;
+  for (int i = 0; i < 3; ++i) mix_runs.push_back(run_mix(app, picks, kMixRounds, nullptr));
+  const double mix_ms = median(mix_runs);
+  if (options.mix_only) {
+    std::printf("mix_ms %.3f\n", mix_ms);
+    return 0;
+  }
+
+  std::printf("centre: %d students, %d groups, %d payments, %d expenses over %s .. %s (seed %llu, %s)\n",
+              plan.size.students, plan.size.groups, plan.size.payments, plan.size.expenses,
+              zuvo::core::format_date(plan.first_day).c_str(), zuvo::core::format_date(plan.last_day).c_str(),
+              static_cast<unsigned long long>(plan.seed), ZUVO_BENCH_BUILD);
+  {
+    auto store = app.store();
+    auto count = [&](const char* sql) { return store->conn.query_int(sql).value_or(-1); };
+    std::printf("rows: %lld journal entries, %lld journal lines, %lld change-journal rows, %lld sessions\n",
+                static_cast<long long>(count("SELECT count(*) FROM journal_entry")),
+                static_cast<long long>(count("SELECT count(*) FROM journal_line")),
+                static_cast<long long>(count("SELECT count(*) FROM change_journal")),
+                static_cast<long long>(count("SELECT count(*) FROM session")));
+  }
+  std::printf("\nwarm start with its start-up jobs, a month of charges due: %.1f ms\n", app.start_ms());
+  {
+    std::vector<double> starts;
+    for (int i = 0; i < 3; ++i) {
+      const fs::path again = fresh_copy(fixture, options, plan);
+      bench_system().set_day(today);
+      BenchApp restarted(again);
+      starts.push_back(restarted.start_ms());
+    }
+    std::printf("warm start, three more fresh copies: median %.1f ms, max %.1f ms\n", median(starts),
+                percentile(starts, 1.0));
+  }
+
+  Samples reads;
+  for (const CallKind& kind : read_kinds()) {
+    for (int i = 0; i < options.reps; ++i) reads.add(kind.label, call_ms(app, kind, picks));
+  }
+  for (const CallKind& kind : list_kinds()) {
+    for (int i = 0; i < std::max(5, options.reps / 5); ++i) reads.add(kind.label, call_ms(app, kind, picks));
+  }
+  reads.print("reads, each call alone (answered):");
+
+  Samples writes;
+  std::printf("\nwrites beside the same rows inserted bare on the same connection (medians):\n");
+  std::printf("%-34s %6s %10s %10s %8s %6s\n", "", "n", "write ms", "bare ms", "ratio", "rows");
+  for (const CallKind& kind : write_kinds()) {
+    std::vector<double> written, bare;
+    std::size_t rows = 0;
+    for (int i = 0; i < options.reps; ++i) {
+      sqlite3* db = app.store()->conn.raw();
+      BareRows caught(db);
+      caught.start();
+      written.push_back(call_ms(app, kind, picks));
+      auto store = app.store();
+      caught.stop();
+      rows = caught.rows();
+      bare.push_back(caught.insert_bare());
+      writes.add(kind.label, written.back());
+    }
+    std::printf("%-34s %6d %10.3f %10.3f %8.2f %6zu\n", kind.label.c_str(), options.reps, median(written),
+                median(bare), median(written) / median(bare), rows);
+  }
+  writes.print("writes (answered):");
+
+  Samples mixed;
+  run_mix(app, picks, 5, &mixed);
+  mixed.print("mixed load, each call as its caller waits for it (incl. what the call before left to do):");
+
+  const double plain_ms = plain_mix_ms(options);
+  std::printf("\nthe mix (%zu calls x %d): SQLCipher %.1f ms", mix_kinds().size(), kMixRounds, mix_ms);
+  if (plain_ms > 0) {
+    std::printf(", plain SQLite %.1f ms, ratio %.3f\n", plain_ms, mix_ms / plain_ms);
+  } else {
+    std::printf(" (the plain build centre_bench_plain was not found beside this program)\n");
+  }
+  return 0;
+}

@@ -126,6 +126,13 @@ Picks make_picks(BenchApp& app, const CalendarDate& today) {
   }
   Json rooms = app.ok("catalog_lists");
   std::string room = rooms["rooms"][0].value("id", "");
+  std::string teacher;
+  {
+    auto store = app.store();
+    auto first = store->conn.query_text_list("SELECT id FROM instructor ORDER BY id LIMIT 1");
+    if (!first || first->empty()) fail("no instructor");
+    teacher = first->front();
+  }
   // Fridays at night: no fixture group meets then, so the new group clashes with nothing.
   Json group = app.ok(
       "group_save",
@@ -136,7 +143,7 @@ Picks make_picks(BenchApp& app, const CalendarDate& today) {
          {"price", 300'000},
          {"capacity", 100'000},
          {"start_date", zuvo::core::format_date(today)},
-         {"instructor_id", ""},
+         {"instructor_id", teacher},
          {"slots", Json::array({{{"weekday", 5}, {"start", "21:00"}, {"end", "22:00"}, {"room_id", room}}})},
          {"status", "open"}}}});
   picks.group = group.value("id", "");

@@ -17,7 +17,7 @@ inline constexpr std::string_view kSafetyFolderName = "safety";
 inline constexpr std::string_view kSafetyCopyPrefix = "before-v";
 inline constexpr size_t kSafetyCopiesKept = 5;
 
-// Copies when the stored schema version is 1 to 8; none for a new or current (or newer) schema.
+// Copies when the stored schema version is 1 to kSchemaVersion - 1; none for a new or current (or newer) schema.
 // Gives the copy folder. `start_timestamp` is the start's timestamp text, which names the folder.
 std::expected<std::optional<std::filesystem::path>, StartupFailure> take_safety_copy(
     store::Connection& conn, const std::filesystem::path& data_dir, std::string_view start_timestamp);

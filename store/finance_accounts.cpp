@@ -77,9 +77,10 @@ StoreResult<void> check_account_save(Connection& conn, const MoneyAccountIn& inp
 
 StoreResult<core::Dirhams> money_account_balance(Connection& conn, std::string_view money_account_id,
                                                  const std::optional<std::string>& date) {
+  // money_account_day holds the sum of each day's lines on 1100 and 1200 (migration 10).
   auto balance = conn.query_int(
-      "SELECT coalesce(sum(l.debit_dh - l.credit_dh), 0) FROM journal_line l JOIN journal_entry e ON e.id = l.entry_id "
-      "WHERE l.money_account_id = ?1 AND l.account_code IN (1100, 1200) AND (?2 IS NULL OR e.business_date <= ?2)",
+      "SELECT coalesce(sum(net_dh), 0) FROM money_account_day "
+      "WHERE money_account_id = ?1 AND (?2 IS NULL OR business_date <= ?2)",
       {money_account_id, date});
   if (!balance) return std::unexpected(balance.error());
   return core::Dirhams(*balance);
@@ -212,11 +213,10 @@ StoreResult<void> check_account_funds(Connection& conn, std::string_view money_a
   if ((*account)->kind != "cash") return {};
 
   // The running balance at the end of `date` and at the end of every later day with movements;
-  // the lowest of them is what the box can still pay on `date`.
+  // the lowest of them is what the box can still pay on `date`. The days come from
+  // money_account_day, one row per day with movements, not from every line the box ever had.
   auto lowest = conn.query_int(
-      "WITH daily AS (SELECT e.business_date AS d, sum(l.debit_dh - l.credit_dh) AS net "
-      "FROM journal_line l JOIN journal_entry e ON e.id = l.entry_id "
-      "WHERE l.money_account_id = ?1 AND l.account_code IN (1100, 1200) GROUP BY e.business_date), "
+      "WITH daily AS (SELECT business_date AS d, net_dh AS net FROM money_account_day WHERE money_account_id = ?1), "
       "running AS (SELECT d, sum(net) OVER (ORDER BY d) AS balance FROM daily) "
       "SELECT min(balance) FROM (SELECT coalesce((SELECT balance FROM running WHERE d <= ?2 ORDER BY d DESC LIMIT 1), 0) "
       "AS balance UNION ALL SELECT balance FROM running WHERE d > ?2)",

@@ -24,6 +24,7 @@ constexpr std::array<StepName, kSchemaVersion> kSteps = {{
     {"finance", 7, false},
     {"credit", 8, false},
     {"users", 9, true},
+    {"ledger_lookups", 10, false},
 }};
 
 std::string step_label(const MigrationStep& step) {

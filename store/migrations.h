@@ -20,9 +20,10 @@ struct MigrationStep {
 };
 
 // The highest step version: the schema this program writes.
-inline constexpr std::uint32_t kSchemaVersion = 9;
+inline constexpr std::uint32_t kSchemaVersion = 10;
 
-// foundation, academic_billing, catalog, prefs, instructor_pay, staff_salaries, finance, credit, users.
+// foundation, academic_billing, catalog, prefs, instructor_pay, staff_salaries, finance, credit, users,
+// ledger_lookups.
 std::span<const MigrationStep> migration_steps();
 
 // The embedded scripts of store/migrations/*.sql in file-name order (generated at build time).

@@ -33,6 +33,12 @@ struct DataDir {
   }
 };
 
+// The folder a start at kStart copies into: "before-v{this schema}-from-v{found}-{timestamp}".
+std::string copy_name(std::uint32_t found, std::string_view timestamp) {
+  return "before-v" + std::to_string(store::kSchemaVersion) + "-from-v" + std::to_string(found) + "-" +
+         std::string(timestamp);
+}
+
 // Sets the modification time of `path` itself (a link is not followed) to `seconds` since 1970.
 void set_mtime(const std::filesystem::path& path, std::int64_t seconds) {
   timespec times[2] = {{seconds, 0}, {seconds, 0}};
@@ -40,22 +46,24 @@ void set_mtime(const std::filesystem::path& path, std::int64_t seconds) {
 }
 
 TEST(SafetyCopy, OnlyAnOlderNonEmptySchemaIsCopied) {
-  for (size_t steps : {0, 9}) {
+  for (size_t steps : {std::size_t{0}, std::size_t{store::kSchemaVersion}}) {
     DataDir data(steps);
     auto copy = take_safety_copy(data.conn, data.dir.path(), kStart);
     ASSERT_TRUE(copy);
     EXPECT_FALSE(*copy) << steps;
     EXPECT_FALSE(std::filesystem::exists(data.safety())) << steps;
   }
-  DataDir newer(9);
-  ASSERT_TRUE(newer.conn.exec("INSERT INTO schema_migrations VALUES (10, 'future', 't')"));
+  DataDir newer(store::kSchemaVersion);
+  ASSERT_TRUE(newer.conn.exec("INSERT INTO schema_migrations VALUES (" + std::to_string(store::kSchemaVersion + 1) +
+                              ", 'future', 't')"));
   EXPECT_FALSE(take_safety_copy(newer.conn, newer.dir.path(), kStart).value());
 
-  DataDir older(8);
+  DataDir older(store::kSchemaVersion - 1);
   auto copy = take_safety_copy(older.conn, older.dir.path(), kStart);
   ASSERT_TRUE(copy && *copy);
-  EXPECT_EQ(**copy, older.safety() / "before-v9-from-v8-20240331220005");
-  EXPECT_EQ(older.safety_entries(), std::set<std::string>{"before-v9-from-v8-20240331220005"});
+  const std::string name = copy_name(store::kSchemaVersion - 1, "20240331220005");
+  EXPECT_EQ(**copy, older.safety() / name);
+  EXPECT_EQ(older.safety_entries(), std::set<std::string>{name});
   std::set<std::string> content;
   for (const auto& entry : std::filesystem::directory_iterator(**copy)) content.insert(entry.path().filename().string());
   EXPECT_EQ(content, (std::set<std::string>{"db.key", "zuvo.db"}));
@@ -96,7 +104,7 @@ TEST(SafetyCopy, PruningKeepsTheFiveNewestAndTouchesNothingElse) {
   EXPECT_EQ(data.safety_entries(),
             (std::set<std::string>{"before-v-readme.txt", "before-v9-from-v3-20240101000003",
                                    "before-v9-from-v4-20240101000004", "before-v9-from-v5-20240101000005",
-                                   "before-v9-from-v6-20240101000006", "before-v9-from-v4-20240331220005", "old-copy"}));
+                                   "before-v9-from-v6-20240101000006", copy_name(4, "20240331220005"), "old-copy"}));
   EXPECT_TRUE(std::filesystem::exists(outside.path() / "precious"));
 }
 
@@ -113,7 +121,7 @@ TEST(SafetyCopy, TheCopyJustMadeSurvivesAClockSetBack) {
   ASSERT_TRUE(copy && *copy);
   auto entries = data.safety_entries();
   EXPECT_EQ(entries.size(), 5u);
-  EXPECT_TRUE(entries.contains("before-v9-from-v6-20240331220005"));
+  EXPECT_TRUE(entries.contains(copy_name(6, "20240331220005")));
   EXPECT_FALSE(entries.contains("before-v9-from-v5-20300101000001"));  // the oldest of the others went
 }
 

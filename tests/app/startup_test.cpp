@@ -67,11 +67,12 @@ TEST(Startup, FirstStartCreatesTheFolderKeyAndCurrentSchema) {
   EXPECT_EQ(key.st_mode & 0777, 0600);
   EXPECT_TRUE(std::filesystem::exists(app.data_dir() / "zuvo.db"));
   EXPECT_FALSE(std::filesystem::exists(app.data_dir() / "safety"));
-  EXPECT_EQ(app.state().schema_version, 9u);
+  EXPECT_EQ(app.state().schema_version, store::kSchemaVersion);
   EXPECT_EQ(app.state().data_dir, app.data_dir());
   EXPECT_EQ(app.texts("SELECT device_series || ' ' || registered_at FROM device"),
             std::vector<std::string>{"A 2024-03-31T22:00:00.000Z"});
-  EXPECT_EQ(app.count("SELECT count(*) FROM schema_migrations WHERE applied_at = '2024-03-31T22:00:00.000Z'"), 9);
+  EXPECT_EQ(app.count("SELECT count(*) FROM schema_migrations WHERE applied_at = '2024-03-31T22:00:00.000Z'"),
+            store::kSchemaVersion);
   EXPECT_EQ(app.count("PRAGMA foreign_keys"), 1);
   EXPECT_EQ(app.texts("PRAGMA journal_mode"), std::vector<std::string>{"wal"});
   EXPECT_EQ(app.count("PRAGMA synchronous"), 2);  // FULL
@@ -90,7 +91,7 @@ TEST(Startup, SecondStartChangesNeitherDeviceNorMigrations) {
   app.reopen();
   EXPECT_EQ(app.texts("SELECT id || registered_at FROM device"), device);
   EXPECT_EQ(app.texts("SELECT version || name || applied_at FROM schema_migrations ORDER BY version"), migrations);
-  EXPECT_EQ(app.state().schema_version, 9u);
+  EXPECT_EQ(app.state().schema_version, store::kSchemaVersion);
   EXPECT_FALSE(std::filesystem::exists(app.data_dir() / "safety"));
 }
 
@@ -102,13 +103,14 @@ TEST(Startup, AnOlderSchemaIsCopiedBeforeItIsUpgraded) {
   app.start();
   std::string err = testing::internal::GetCapturedStderr();
 
-  const std::filesystem::path copy = app.data_dir() / "safety" / "before-v9-from-v4-20240331220005";
+  const std::filesystem::path copy =
+      app.data_dir() / "safety" / ("before-v" + std::to_string(store::kSchemaVersion) + "-from-v4-20240331220005");
   EXPECT_EQ(err, "[zuvo] safety copy before upgrade: " + copy.string() + "\n");
   EXPECT_TRUE(std::filesystem::exists(copy / "db.key"));
-  EXPECT_EQ(app.state().schema_version, 9u);
+  EXPECT_EQ(app.state().schema_version, store::kSchemaVersion);
   EXPECT_EQ(app.texts("SELECT version || '' FROM schema_migrations WHERE applied_at = '2024-03-31T22:00:05.678Z' "
                       "ORDER BY version"),
-            (std::vector<std::string>{"5", "6", "7", "8", "9"}));
+            (std::vector<std::string>{"5", "6", "7", "8", "9", "10"}));
   EXPECT_EQ(app.count("SELECT count(*) FROM pref"), 1);
 
   // The copy is the database as it was: version 4, under the same key.
@@ -120,19 +122,21 @@ TEST(Startup, AnOlderSchemaIsCopiedBeforeItIsUpgraded) {
 
 TEST(Startup, ANewerSchemaIsRefusedAndLeftUntouched) {
   TestApp app({.open = false});
-  prepare_database(app.data_dir(), 9,
-                   "INSERT INTO schema_migrations(version, name, applied_at) VALUES (10, 'future', 'later')");
+  const std::uint32_t newer = store::kSchemaVersion + 1;
+  prepare_database(app.data_dir(), store::kSchemaVersion,
+                   "INSERT INTO schema_migrations(version, name, applied_at) VALUES (" + std::to_string(newer) +
+                       ", 'future', 'later')");
   auto started = app.try_start();
   ASSERT_FALSE(started);
   const auto& error = std::get<store::StoreError>(started.error());
-  EXPECT_EQ(error.debug(), "NewerSchema(10, 9)");
+  EXPECT_EQ(error.debug(), "NewerSchema(" + std::to_string(newer) + ", " + std::to_string(store::kSchemaVersion) + ")");
   EXPECT_EQ(startup_failure_text(started.error(), app.data_dir()), kNewerText);
   EXPECT_EQ(app.shell().state(), nullptr);
 
   auto conn = store::open_database(app.data_dir());
   ASSERT_TRUE(conn);
   EXPECT_EQ(conn->query_int("SELECT count(*) FROM device").value(), 0);
-  EXPECT_EQ(conn->query_int("SELECT max(version) FROM schema_migrations").value(), 10);
+  EXPECT_EQ(conn->query_int("SELECT max(version) FROM schema_migrations").value(), newer);
   EXPECT_FALSE(std::filesystem::exists(app.data_dir() / "safety"));
 }
 
@@ -233,7 +237,7 @@ TEST(Startup, AnEmptyDatabaseFileIsANewDatabase) {
   std::filesystem::create_directories(app.data_dir());
   write_file(app.data_dir() / "zuvo.db", "");
   app.start();
-  EXPECT_EQ(app.state().schema_version, 9u);
+  EXPECT_EQ(app.state().schema_version, store::kSchemaVersion);
 }
 
 TEST(Startup, FailuresOutsideTheStoreGiveTheGeneralText) {

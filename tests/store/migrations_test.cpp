@@ -1,4 +1,4 @@
-// The migration runner over real keyed databases: the nine steps, partial schemas, failing steps,
+// The migration runner over real keyed databases: the ten steps, partial schemas, failing steps,
 // the foreign-key step, and the table rebuilds that must keep every row.
 #include "store/migrations.h"
 
@@ -33,7 +33,7 @@ std::span<const MigrationStep> first_steps(size_t n) { return migration_steps().
 TEST(Migrations, NewDatabaseGetsEveryStepInOrderWithOneTimestamp) {
   Db db;
   ASSERT_EQ(current_schema_version(db.conn).value(), 0u);
-  ASSERT_EQ(run_pending_migrations(db.conn, 0, kAt).value(), 9u);
+  ASSERT_EQ(run_pending_migrations(db.conn, 0, kAt).value(), kSchemaVersion);
 
   EXPECT_EQ(db.texts("SELECT version || ' ' || name || ' ' || applied_at FROM schema_migrations ORDER BY version"),
             (std::vector<std::string>{
@@ -41,11 +41,11 @@ TEST(Migrations, NewDatabaseGetsEveryStepInOrderWithOneTimestamp) {
                 "3 catalog 2024-03-31T22:00:00.000Z", "4 prefs 2024-03-31T22:00:00.000Z",
                 "5 instructor_pay 2024-03-31T22:00:00.000Z", "6 staff_salaries 2024-03-31T22:00:00.000Z",
                 "7 finance 2024-03-31T22:00:00.000Z", "8 credit 2024-03-31T22:00:00.000Z",
-                "9 users 2024-03-31T22:00:00.000Z"}));
-  EXPECT_EQ(current_schema_version(db.conn).value(), 9u);
+                "9 users 2024-03-31T22:00:00.000Z", "10 ledger_lookups 2024-03-31T22:00:00.000Z"}));
+  EXPECT_EQ(current_schema_version(db.conn).value(), kSchemaVersion);
   EXPECT_EQ(db.count("PRAGMA foreign_keys"), 1);
   // A current schema runs nothing.
-  EXPECT_EQ(run_pending_migrations(db.conn, 9, "later").value(), 9u);
+  EXPECT_EQ(run_pending_migrations(db.conn, kSchemaVersion, "later").value(), kSchemaVersion);
   EXPECT_EQ(db.count("SELECT count(*) FROM schema_migrations WHERE applied_at = 'later'"), 0);
 }
 
@@ -63,7 +63,8 @@ TEST(Migrations, TheSchemaHoldsEveryTableViewIndexAndTrigger) {
                 "charge", "class_group", "course", "credit_application", "credit_refund", "device", "discount_type",
                 "doc_series", "document", "enrollment", "enrollment_freeze", "expense", "expense_category", "fee_item",
                 "group_pause", "installment", "instructor", "instructor_earning", "journal_entry", "journal_line",
-                "money_account", "money_transfer", "opening_balance", "payment", "payment_allocation", "payout",
+                "money_account", "money_account_day", "money_transfer", "opening_balance", "payment",
+                "payment_allocation", "payout",
                 "period_lock", "period_reopen", "pref", "room", "schedule_slot", "schema_migrations", "session",
                 "staff_user", "student"}));
   EXPECT_EQ(of_type("view"), (std::set<std::string>{"installment_status"}));
@@ -73,7 +74,7 @@ TEST(Migrations, TheSchemaHoldsEveryTableViewIndexAndTrigger) {
                 "credit_application_entry", "credit_application_inst", "credit_application_student",
                 "credit_refund_student", "enrollment_group", "enrollment_student", "expense_date", "group_pause_group",
                 "installment_student_due", "instructor_earning_group", "instructor_earning_instructor",
-                "journal_entry_date", "journal_line_account", "journal_line_money_account", "journal_line_student",
+                "journal_entry_date", "journal_entry_unsealed", "journal_line_account", "journal_line_money_account", "journal_line_student",
                 "money_transfer_date", "payment_allocation_inst", "payment_received", "payment_student",
                 "payout_instructor", "schedule_slot_group", "schedule_slot_room_day", "session_date",
                 "session_group_date", "student_name", "student_phone"}));
@@ -88,8 +89,8 @@ TEST(Migrations, TheSchemaHoldsEveryTableViewIndexAndTrigger) {
                 "expense_no_delete", "expense_only_reverse", "group_pause_immutable", "group_pause_no_delete",
                 "installment_immutable", "installment_no_delete", "instructor_earning_immutable",
                 "instructor_earning_no_delete", "journal_entry_no_delete", "journal_entry_seal",
-                "journal_line_no_delete", "journal_line_no_update", "journal_line_only_into_open_entry",
-                "money_transfer_immutable", "money_transfer_no_delete", "opening_balance_immutable",
+                "journal_line_money_account_day", "journal_line_no_delete", "journal_line_no_update",
+                "journal_line_only_into_open_entry", "money_account_day_no_delete", "money_transfer_immutable", "money_transfer_no_delete", "opening_balance_immutable",
                 "opening_balance_no_delete", "payment_no_delete", "payment_only_void", "payout_no_delete",
                 "payout_only_void", "period_lock_immutable", "period_lock_no_delete", "period_reopen_immutable",
                 "period_reopen_no_delete"}));
@@ -118,9 +119,9 @@ TEST(Migrations, OnlyTheHighestRecordedVersionCounts) {
   ASSERT_EQ(current_schema_version(db.conn).value(), 5u);
   auto ran = run_pending_migrations(db.conn, 5, "second");
   ASSERT_TRUE(ran) << ran.error().display();
-  ASSERT_EQ(*ran, 9u);
+  ASSERT_EQ(*ran, kSchemaVersion);
   EXPECT_EQ(db.texts("SELECT version || '' FROM schema_migrations WHERE applied_at = 'second' ORDER BY version"),
-            (std::vector<std::string>{"6", "7", "8", "9"}));
+            (std::vector<std::string>{"6", "7", "8", "9", "10"}));
 }
 
 TEST(Migrations, AFailingStepLeavesNoTraceAndIsRetriedNextTime) {
@@ -136,7 +137,7 @@ TEST(Migrations, AFailingStepLeavesNoTraceAndIsRetriedNextTime) {
   EXPECT_FALSE(db.conn.in_transaction());
 
   // The next start resumes with the step that failed.
-  ASSERT_EQ(run_pending_migrations(db.conn, 1, "retry").value(), 9u);
+  ASSERT_EQ(run_pending_migrations(db.conn, 1, "retry").value(), kSchemaVersion);
   EXPECT_EQ(db.count("SELECT min(version) FROM schema_migrations WHERE applied_at = 'retry'"), 2);
 }
 
@@ -203,6 +204,41 @@ TEST(Migrations, TableRebuildsKeepEveryRowAndTheirOrder) {
   db.exec("INSERT INTO staff_user(id, full_name, username, password_hash, role, created_at, updated_at) "
           "VALUES ('u2', 'Admin', 'second', 'h', 'admin', 't', 't')");
   EXPECT_EQ(db.count("SELECT count(*) FROM pragma_foreign_key_check"), 0);
+}
+
+
+// Step 10 sums the lines already on the money accounts' asset codes into one row per account and
+// day; lines posted afterwards are added by the engine.
+TEST(Migrations, TheMoneyAccountDaysStartAsTheSumsOfTheLinesAlreadyPosted) {
+  Db db;
+  ASSERT_TRUE(run_pending_migrations(db.conn, 0, kAt, first_steps(9)));
+  auto post = [&](std::string_view id, std::int64_t no, std::string_view date, std::string_view account,
+                  std::int64_t amount, std::int64_t code) {
+    const std::string n = std::to_string(no), a = std::to_string(amount), c = std::to_string(code);
+    const std::string entry(id), day(date), box(account);
+    db.exec("INSERT INTO journal_entry(id, entry_no, business_date, kind, created_at) VALUES ('" + entry + "', " + n +
+            ", '" + day + "', 'opening', 't');"
+            "INSERT INTO journal_line(id, entry_id, line_no, account_code, debit_dh, credit_dh, money_account_id) "
+            "VALUES ('" + entry + "-1', '" + entry + "', 1, " + c + ", " + a + ", 0, '" + box + "'), ('" + entry +
+            "-2', '" + entry + "', 2, 3100, 0, " + a + ", NULL);"
+            "UPDATE journal_entry SET sealed = 1 WHERE id = '" + entry + "';");
+  };
+  post("e1", 1, "2024-03-01", "cash-main", 500, 1100);
+  post("e2", 2, "2024-03-01", "cash-main", 250, 1100);
+  post("e3", 3, "2024-03-02", "bank-main", 900, 1200);
+  post("e4", 4, "2024-03-02", "cash-main", 70, 4900);  // another code: no day row
+  ASSERT_EQ(run_pending_migrations(db.conn, 9, kAt).value(), kSchemaVersion);
+  post("e5", 5, "2024-03-01", "cash-main", 5, 1100);
+  post("e6", 6, "2024-03-03", "cash-main", 1, 1100);
+  EXPECT_EQ(db.texts("SELECT money_account_id || ' ' || business_date || ' ' || net_dh FROM money_account_day "
+                     "ORDER BY money_account_id, business_date"),
+            (std::vector<std::string>{"bank-main 2024-03-02 900", "cash-main 2024-03-01 755", "cash-main 2024-03-03 1"}));
+  EXPECT_FALSE(db.conn.exec("DELETE FROM money_account_day"));
+  // The commit check's unsealed entries are read from their own index.
+  auto plan = db.conn.query("EXPLAIN QUERY PLAN SELECT count(*) FROM journal_entry WHERE sealed = 0", {},
+                            [](Row& row) { return row.text(3); });
+  ASSERT_TRUE(plan && plan->size() == 1);
+  EXPECT_NE(plan->front().find("INDEX journal_entry_unsealed"), std::string::npos) << plan->front();
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ struct TestStore {
     auto migrated = store::run_pending_migrations(store.conn, 0, "2024-01-01T00:00:00.000Z");
     EXPECT_TRUE(migrated) << migrated.error().display();
   }
-  std::int64_t count(std::string_view sql) { return store.conn.query_int(sql).value(); }
+  std::int64_t count(std::string_view sql, store::Params params = {}) { return store.conn.query_int(sql, params).value(); }
   // Runs `steps(WriteTx&)` in one write transaction of `user`, committed when the steps succeed,
   // as a command's write is.
   template <class F>

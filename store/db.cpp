@@ -57,10 +57,12 @@ bool Row::expect(int col, int type, const char* wanted) {
   return false;
 }
 
-std::string Row::text(int col) {
+std::string Row::text(int col) { return std::string(text_view(col)); }
+
+std::string_view Row::text_view(int col) {
   if (!expect(col, SQLITE_TEXT, "text")) return {};
   auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
-  return std::string(data, static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
+  return std::string_view(data, static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
 }
 
 std::optional<std::string> Row::opt_text(int col) {
@@ -204,6 +206,14 @@ StoreResult<void> Connection::bind(sqlite3_stmt* stmt, Params params) {
 }
 
 StoreResult<void> Connection::each_row(std::string_view sql, Params params, const std::function<void(Row&)>& visit) {
+  return each_row_while(sql, params, [&visit](Row& row) {
+    visit(row);
+    return true;
+  });
+}
+
+StoreResult<void> Connection::each_row_while(std::string_view sql, Params params,
+                                             const std::function<bool(Row&)>& visit) {
   auto stmt = prepared(sql);
   if (!stmt) return std::unexpected(stmt.error());
   bool cached = cache_.contains(std::string(sql)) && cache_.at(std::string(sql)) == *stmt;
@@ -214,8 +224,9 @@ StoreResult<void> Connection::each_row(std::string_view sql, Params params, cons
     if (rc == SQLITE_DONE) return {};
     if (rc != SQLITE_ROW) return std::unexpected(StoreError::sqlite(last_error(rc)));
     Row row(use.get());
-    visit(row);
+    const bool more = visit(row);
     if (row.error()) return std::unexpected(StoreError::sqlite(*row.error()));
+    if (!more) return {};
   }
 }
 

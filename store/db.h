@@ -64,6 +64,8 @@ class Row {
   explicit Row(sqlite3_stmt* stmt) : stmt_(stmt) {}
 
   std::string text(int col);
+  // The same text without a copy; valid until the row moves on.
+  std::string_view text_view(int col);
   std::optional<std::string> opt_text(int col);
   std::int64_t i64(int col);
   std::optional<std::int64_t> opt_i64(int col);
@@ -132,6 +134,8 @@ class Connection {
 
   // Calls `visit` for every row; stops at the first engine or type error.
   StoreResult<void> each_row(std::string_view sql, Params params, const std::function<void(Row&)>& visit);
+  // The same, also stopping (without reading further) once `visit` answers false.
+  StoreResult<void> each_row_while(std::string_view sql, Params params, const std::function<bool(Row&)>& visit);
 
   bool in_transaction() const;
   std::int64_t changes() const;

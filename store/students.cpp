@@ -14,11 +14,6 @@ namespace {
 
 constexpr std::size_t kSearchLimit = 20;
 
-StoreResult<std::vector<Student>> all_students_newest_first(Connection& conn) {
-  static const std::string sql = "SELECT " + std::string(STUDENT_COLUMNS) + " FROM student ORDER BY student_no DESC";
-  return conn.query(sql, {}, student_from_row);
-}
-
 }  // namespace
 
 StoreError money_overflow_or(StoreError error) {
@@ -121,24 +116,53 @@ StoreResult<std::vector<StudentSummary>> student_summaries(Connection& conn, std
 }
 
 StoreResult<std::vector<StudentSummary>> list_students(Connection& conn, bool owing, const core::CalendarDate& day) {
-  auto students = all_students_newest_first(conn);
-  if (!students) return std::unexpected(students.error());
-  auto summaries = student_summaries(conn, std::move(*students), day);
-  if (!summaries || !owing) return summaries;
-  std::erase_if(*summaries, [](const StudentSummary& s) { return !s.due_now.is_positive(); });
-  return summaries;
+  // One statement for the whole list: the sums `student_dues` and `student_summaries` make for
+  // one student, made for every student at once by grouping (the same rows, the same sums, 0
+  // where a student has none).
+  static const std::string sql =
+      "SELECT " + std::string(STUDENT_COLUMNS) +
+      ", coalesce(d.due_now, 0), coalesce(d.due_later, 0), coalesce(c.credit, 0), coalesce(a.active, 0) "
+      "FROM student s "
+      "LEFT JOIN (SELECT student_id, sum(CASE WHEN due_date <= ?1 THEN amount_dh - paid_dh END) AS due_now, "
+      "sum(CASE WHEN due_date > ?1 THEN amount_dh - paid_dh END) AS due_later "
+      "FROM installment_status GROUP BY student_id) d ON d.student_id = s.id "
+      "LEFT JOIN (SELECT student_id, sum(credit_dh - debit_dh) AS credit FROM journal_line "
+      "WHERE account_code = 2200 AND student_id IS NOT NULL GROUP BY student_id) c ON c.student_id = s.id "
+      "LEFT JOIN (SELECT student_id, count(*) AS active FROM enrollment WHERE status = 'active' GROUP BY student_id) a "
+      "ON a.student_id = s.id "
+      "ORDER BY s.student_no DESC";
+  std::vector<StudentSummary> out;
+  auto read = conn.each_row(sql, {core::format_date(day)}, [&](Row& row) {
+    StudentSummary summary{student_from_row(row), row.dirhams(10), row.dirhams(11), row.dirhams(12), row.i64(13)};
+    if (!owing || summary.due_now.is_positive()) out.push_back(std::move(summary));
+  });
+  if (!read) return std::unexpected(money_overflow_or(read.error()));
+  return out;
 }
 
 StoreResult<std::vector<StudentSummary>> search_students(Connection& conn, std::string_view q,
                                                          const core::CalendarDate& day) {
   const core::SearchQuery query(q);
   if (query.empty()) return std::vector<StudentSummary>{};
-  auto students = all_students_newest_first(conn);
-  if (!students) return std::unexpected(students.error());
+  // The walk reads only the three searched columns, newest first along the student_no index, and
+  // stops at the 20th match: a common name ends after a few rows, and no student becomes a full
+  // record before it matched.
+  std::vector<std::string> kept_ids;
+  auto walked = conn.each_row_while("SELECT id, full_name, phone, student_no FROM student ORDER BY student_no DESC",
+                                    {}, [&](Row& row) {
+                                      if (query.matches(row.text_view(1), row.text_view(2), row.i64(3))) {
+                                        kept_ids.push_back(row.text(0));
+                                      }
+                                      return kept_ids.size() < kSearchLimit;
+                                    });
+  if (!walked) return std::unexpected(walked.error());
   std::vector<Student> kept;
-  for (Student& student : *students) {
-    if (kept.size() == kSearchLimit) break;
-    if (query.matches(student.full_name, student.phone, student.student_no)) kept.push_back(std::move(student));
+  kept.reserve(kept_ids.size());
+  for (const std::string& id : kept_ids) {
+    auto student = get_student(conn, id);
+    if (!student) return std::unexpected(student.error());
+    if (!*student) return std::unexpected(StoreError::sqlite(binding_error("a matched student was not read back")));
+    kept.push_back(std::move(**student));
   }
   return student_summaries(conn, std::move(kept), day);
 }

@@ -12,6 +12,7 @@
 
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -220,6 +221,9 @@ std::expected<void, CommandError> run_check(const Check& check, Work& work, cons
 // A key outside the permission catalogue is a programming fault; it is caught before any lock.
 void validate_check_keys(const Check& check);
 
+// An answer whose text is at least this long is freed on the pool rather than on the caller's thread.
+inline constexpr std::size_t kLargeAnswerBytes = 64 * 1024;
+
 template <class Body, class... A>
 class Declared {
  public:
@@ -235,7 +239,13 @@ class Declared {
     validate_check_keys(spec_.check);
     auto outcome = run(*state, *values, reading.refusal);
     if (!outcome) return send_error(call, outcome.error());
-    call.resolve(to_json_text(*outcome));
+    std::string text = to_json_text(*outcome);
+    // Freeing a large answer (thousands of nodes) takes longer than writing it; it is done on the
+    // pool, so that the next call does not wait for this one's clean-up.
+    if (text.size() >= kLargeAnswerBytes) {
+      shell.spawn([held = std::make_shared<Answer>(std::move(*outcome))]() mutable { held.reset(); });
+    }
+    call.resolve(std::move(text));
   }
 
  private:

@@ -12,7 +12,7 @@ Result<Json> rows(const store::StoreResult<std::vector<store::StudentSummary>>& 
   if (!summaries) return std::unexpected(summaries.error());
   auto json = student_rows_json(*summaries);
   if (!json) return std::unexpected(json.error());
-  return Json(std::move(*json));
+  return std::move(*json);
 }
 
 Result<Json> list_students(Work& work, const bool& owing) {

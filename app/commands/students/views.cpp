@@ -12,16 +12,15 @@ CommandError money_overflow_error() { return validation_error(std::string(core::
 
 Json student_json(const store::Student& student) { return write_record<Json>(student); }
 
-std::expected<std::vector<Json>, CommandError> student_rows_json(const std::vector<store::StudentSummary>& rows) {
-  std::vector<Json> out;
-  out.reserve(rows.size());
+std::expected<Json, CommandError> student_rows_json(const std::vector<store::StudentSummary>& rows) {
+  Json out = Json::array();
+  out.get_ref<Json::array_t&>().reserve(rows.size());
   for (const store::StudentSummary& row : rows) {
     auto balance = core::checked_sub(row.due_now, row.credit);
     if (!balance) return std::unexpected(money_overflow_error());
-    Json json = student_json(row.student);
+    Json& json = out.emplace_back(student_json(row.student));
     json["balance"] = *balance;
     json["active_enrollments"] = row.active_enrollments;
-    out.push_back(std::move(json));
   }
   return out;
 }

@@ -4,7 +4,10 @@
 // call before it left to do after answering; and the whole mix under SQLCipher beside the same
 // mix on a plain SQLite build of the same amalgamation (the program centre_bench_plain).
 //
-//   centre_bench [--students N] [--seed S] [--cache DIR] [--reps R]
+//   centre_bench [--students N] [--seed S] [--cache DIR] [--reps R] [--cache-kib K] [--statements]
+//
+// --cache-kib sets the engine's page cache of the measured connection (to choose the program's);
+// --statements prints, for one call of each kind, the statements it ran and their engine time.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +19,7 @@
 #include "bench/support/bare_rows.h"
 #include "bench/support/bench_app.h"
 #include "bench/support/centre_fixture.h"
+#include "bench/support/statement_times.h"
 #include "bench/support/stats.h"
 #include "core/calendar.h"
 #include "core/text.h"
@@ -35,7 +39,9 @@ struct Options {
   std::uint64_t seed = 1;
   fs::path cache = fs::temp_directory_path() / "zuvo-bench-cache";
   int reps = 100;
-  bool mix_only = false;  // the plain build's part: print the mix total only
+  bool mix_only = false;    // the plain build's part: print the mix total only
+  int cache_kib = 0;        // the engine's page cache for the measured connection; 0: the program's own
+  bool statements = false;  // print where each command's time goes, statement by statement
   std::string self;
 };
 
@@ -48,12 +54,23 @@ Options parse_options(int argc, char** argv) {
       if (i + 1 >= argc) fail("missing value after " + arg);
       return argv[++i];
     };
-    if (arg == "--students") options.students = std::stoi(value());
-    else if (arg == "--seed") options.seed = std::stoull(value());
-    else if (arg == "--cache") options.cache = value();
-    else if (arg == "--reps") options.reps = std::stoi(value());
-    else if (arg == "--mix-only") options.mix_only = true;
-    else fail("unknown option " + arg + " (options: --students N --seed S --cache DIR --reps R)");
+    if (arg == "--students")
+      options.students = std::stoi(value());
+    else if (arg == "--seed")
+      options.seed = std::stoull(value());
+    else if (arg == "--cache")
+      options.cache = value();
+    else if (arg == "--reps")
+      options.reps = std::stoi(value());
+    else if (arg == "--mix-only")
+      options.mix_only = true;
+    else if (arg == "--cache-kib")
+      options.cache_kib = std::stoi(value());
+    else if (arg == "--statements")
+      options.statements = true;
+    else
+      fail("unknown option " + arg +
+           " (options: --students N --seed S --cache DIR --reps R --cache-kib K --statements)");
   }
   return options;
 }
@@ -103,7 +120,9 @@ Picks make_picks(BenchApp& app, const CalendarDate& today) {
     auto found = store->conn.query(
         "SELECT id, full_name, phone, student_no FROM student WHERE student_no % "
         "(SELECT max(1, count(*) / 400) FROM student) = 0 ORDER BY student_no",
-        {}, [](zuvo::store::Row& row) { return Row{row.text(0), row.text(1), row.text(2), row.i64(3)}; });
+        {}, [](zuvo::store::Row& row) {
+          return Row{row.text(0), row.text(1), row.text(2), row.i64(3)};
+        });
     if (!found || found->empty()) fail("no students to pick");
     rows = std::move(*found);
   }
@@ -111,10 +130,10 @@ Picks make_picks(BenchApp& app, const CalendarDate& today) {
     const Row& row = rows[i];
     picks.students.push_back(row.id);
     switch (i % 5) {
-      case 0: picks.queries.push_back(first_words(row.name, 1)); break;  // a common first name
-      case 1: picks.queries.push_back(first_words(row.name, 2)); break;  // first and father's name
+      case 0: picks.queries.push_back(first_words(row.name, 1)); break;      // a common first name
+      case 1: picks.queries.push_back(first_words(row.name, 2)); break;      // first and father's name
       case 2: picks.queries.push_back("0" + row.phone.substr(4, 6)); break;  // a phone typed in part
-      case 3: picks.queries.push_back(std::to_string(row.number)); break;     // a student number
+      case 3: picks.queries.push_back(std::to_string(row.number)); break;    // a student number
       default: {
         std::string folded = row.name;  // a name typed with plain alef for any hamza form
         for (std::string_view hamza : {"أ", "إ", "آ"}) {
@@ -134,18 +153,18 @@ Picks make_picks(BenchApp& app, const CalendarDate& today) {
     teacher = first->front();
   }
   // Fridays at night: no fixture group meets then, so the new group clashes with nothing.
-  Json group = app.ok(
-      "group_save",
-      {{"input",
-        {{"course_id", rooms["courses"][0].value("id", "")},
-         {"name", "مجموعة القياس"},
-         {"pricing_type", "fixed"},
-         {"price", 300'000},
-         {"capacity", 100'000},
-         {"start_date", zuvo::core::format_date(today)},
-         {"instructor_id", teacher},
-         {"slots", Json::array({{{"weekday", 5}, {"start", "21:00"}, {"end", "22:00"}, {"room_id", room}}})},
-         {"status", "open"}}}});
+  Json group =
+      app.ok("group_save",
+             {{"input",
+               {{"course_id", rooms["courses"][0].value("id", "")},
+                {"name", "مجموعة القياس"},
+                {"pricing_type", "fixed"},
+                {"price", 300'000},
+                {"capacity", 100'000},
+                {"start_date", zuvo::core::format_date(today)},
+                {"instructor_id", teacher},
+                {"slots", Json::array({{{"weekday", 5}, {"start", "21:00"}, {"end", "22:00"}, {"room_id", room}}})},
+                {"status", "open"}}}});
   picks.group = group.value("id", "");
   return picks;
 }
@@ -160,14 +179,24 @@ struct CallKind {
 
 std::vector<CallKind> read_kinds() {
   return {
-      {"students_search", "students_search", [](Picks& p) { return Json{{"q", p.query()}}; }},
-      {"student_get", "student_get", [](Picks& p) { return Json{{"id", p.student()}}; }},
+      {"students_search", "students_search",
+       [](Picks& p) {
+         return Json{{"q", p.query()}};
+       }},
+      {"student_get", "student_get",
+       [](Picks& p) {
+         return Json{{"id", p.student()}};
+       }},
       {"payment_preview", "payment_preview",
-       [](Picks& p) { return Json{{"studentId", p.student()}, {"amount", 50'000}}; }},
+       [](Picks& p) {
+         return Json{{"studentId", p.student()}, {"amount", 50'000}};
+       }},
       {"enroll_preview", "enroll_preview",
        [](Picks& p) {
          return Json{{"input",
-                      {{"student_id", p.student()}, {"group_id", p.group}, {"plan", "equal_installments"},
+                      {{"student_id", p.student()},
+                       {"group_id", p.group},
+                       {"plan", "equal_installments"},
                        {"installments_count", 3}}}};
        }},
       {"timetable (one week)", "timetable",
@@ -180,20 +209,30 @@ std::vector<CallKind> read_kinds() {
 
 std::vector<CallKind> list_kinds() {
   return {
-      {"students_list", "students_list", [](Picks&) { return Json{{"owing", false}}; }},
-      {"students_list (owing)", "students_list", [](Picks&) { return Json{{"owing", true}}; }},
+      {"students_list", "students_list",
+       [](Picks&) {
+         return Json{{"owing", false}};
+       }},
+      {"students_list (owing)", "students_list",
+       [](Picks&) {
+         return Json{{"owing", true}};
+       }},
   };
 }
 
 std::vector<CallKind> write_kinds() {
   return {
       {"payment_commit", "payment_commit",
-       [](Picks& p) { return Json{{"input", {{"student_id", p.student()}, {"amount", 20'000}, {"method", "cash"}}}}; },
+       [](Picks& p) {
+         return Json{{"input", {{"student_id", p.student()}, {"amount", 20'000}, {"method", "cash"}}}};
+       },
        true},
       {"enroll_commit", "enroll_commit",
        [](Picks& p) {
          return Json{{"input",
-                      {{"student_id", p.student()}, {"group_id", p.group}, {"plan", "equal_installments"},
+                      {{"student_id", p.student()},
+                       {"group_id", p.group},
+                       {"plan", "equal_installments"},
                        {"installments_count", 3}}}};
        },
        true},
@@ -207,8 +246,11 @@ std::vector<CallKind> write_kinds() {
       {"expense_create", "expense_create",
        [](Picks& p) {
          return Json{{"input",
-                      {{"category_id", "ec-other"}, {"amount", 1'000}, {"method", "cash"},
-                       {"money_account_id", "cash-main"}, {"date", zuvo::core::format_date(p.today)}}}};
+                      {{"category_id", "ec-other"},
+                       {"amount", 1'000},
+                       {"method", "cash"},
+                       {"money_account_id", "cash-main"},
+                       {"date", zuvo::core::format_date(p.today)}}}};
        },
        true},
   };
@@ -259,6 +301,7 @@ double plain_mix_ms(const Options& options) {
   if (!fs::exists(plain)) return -1;
   std::string command = plain.string() + " --mix-only --students " + std::to_string(options.students) + " --seed " +
                         std::to_string(options.seed) + " --cache '" + options.cache.string() + "'";
+  if (options.cache_kib > 0) command += " --cache-kib " + std::to_string(options.cache_kib);
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return -1;
   double ms = -1;
@@ -283,6 +326,14 @@ int main(int argc, char** argv) {
   const CalendarDate today = zuvo::core::add_days(plan.last_day, 31);
   bench_system().set_day(today);
   BenchApp app(work);
+  std::int64_t cache_kib = 0;
+  {
+    auto store = app.store();
+    if (options.cache_kib > 0 && !store->conn.exec("PRAGMA cache_size = -" + std::to_string(options.cache_kib))) {
+      fail("PRAGMA cache_size");
+    }
+    cache_kib = -store->conn.query_int("PRAGMA cache_size").value_or(0);
+  }
   sign_in_manager(app);
   Picks picks = make_picks(app, today);
 
@@ -348,8 +399,8 @@ int main(int argc, char** argv) {
       bare.push_back(caught.insert_bare());
       writes.add(kind.label, written.back());
     }
-    std::printf("%-34s %6d %10.3f %10.3f %8.2f %6zu\n", kind.label.c_str(), options.reps, median(written),
-                median(bare), median(written) / median(bare), rows);
+    std::printf("%-34s %6d %10.3f %10.3f %8.2f %6zu\n", kind.label.c_str(), options.reps, median(written), median(bare),
+                median(written) / median(bare), rows);
   }
   writes.print("writes (answered):");
 
@@ -357,6 +408,20 @@ int main(int argc, char** argv) {
   run_mix(app, picks, 5, &mixed);
   mixed.print("mixed load, each call as its caller waits for it (incl. what the call before left to do):");
 
+  std::printf("\nthe engine's page cache: %lld KiB\n", static_cast<long long>(cache_kib));
+  if (options.statements) {
+    std::vector<CallKind> kinds = read_kinds();
+    for (auto more : {list_kinds(), write_kinds()}) kinds.insert(kinds.end(), more.begin(), more.end());
+    for (const CallKind& kind : kinds) {
+      const double ms = [&] {
+        StatementTimes times(app.store()->conn.raw());
+        const double took = call_ms(app, kind, picks);
+        times.print((kind.label + " (" + std::to_string(took) + " ms in all)").c_str(), 8);
+        return took;
+      }();
+      (void)ms;
+    }
+  }
   const double plain_ms = plain_mix_ms(options);
   std::printf("\nthe mix (%zu calls x %d): SQLCipher %.1f ms", mix_kinds().size(), kMixRounds, mix_ms);
   if (plain_ms > 0) {

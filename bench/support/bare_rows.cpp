@@ -60,7 +60,8 @@ void BareRows::stop() {
     sqlite3_bind_int64(stmt, 1, caught.rowid);
     if (sqlite3_step(stmt) == SQLITE_ROW) {
       RowValues row{caught.table, {}};
-      for (int i = 0; i < sqlite3_column_count(stmt); ++i) row.values.push_back(sqlite3_value_dup(sqlite3_column_value(stmt, i)));
+      for (int i = 0; i < sqlite3_column_count(stmt); ++i)
+        row.values.push_back(sqlite3_value_dup(sqlite3_column_value(stmt, i)));
       rows_.push_back(std::move(row));
     }
     sqlite3_finalize(stmt);
@@ -114,7 +115,8 @@ double BareRows::insert_bare() {
     sql += ")";
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) fail("bare rows: " + sql);
-    for (std::size_t i = 0; i < row.values.size(); ++i) sqlite3_bind_value(stmt, static_cast<int>(i + 1), row.values[i]);
+    for (std::size_t i = 0; i < row.values.size(); ++i)
+      sqlite3_bind_value(stmt, static_cast<int>(i + 1), row.values[i]);
     statements.push_back(stmt);
   }
   auto start = Clock::now();

@@ -93,7 +93,8 @@ Answer BenchApp::call(std::string_view name, const Json& args) {
   if (!app::dispatch_command(*shell_, std::move(record))) fail("unknown command " + std::string(name));
   auto returned_at = Clock::now();
   // Background commands answer from the pool: wait for them.
-  if (reply.wait_for(std::chrono::seconds(120)) != std::future_status::ready) fail(std::string(name) + " never answered");
+  if (reply.wait_for(std::chrono::seconds(120)) != std::future_status::ready)
+    fail(std::string(name) + " never answered");
   Answered got = reply.get();
   Answer answer;
   answer.ok = got.ok;

@@ -27,19 +27,20 @@ namespace {
 constexpr int kFixtureFormat = 1;
 
 constexpr std::array<std::string_view, 30> kFirstNames = {
-    "محمد",  "أحمد",  "علي",   "عمر",   "خالد",  "يوسف",  "إبراهيم", "مصطفى", "سالم",  "عبدالله",
-    "فاطمة", "عائشة", "مريم",  "سارة",  "هدى",   "نور",   "آمنة",   "خديجة", "زينب",  "أسماء",
-    "حمزة",  "طارق",  "أنس",   "معاذ",  "بلال",  "رحاب",  "سلمى",   "إيمان", "هالة",  "ريم"};
+    "محمد",  "أحمد",  "علي",  "عمر",  "خالد", "يوسف", "إبراهيم", "مصطفى", "سالم", "عبدالله",
+    "فاطمة", "عائشة", "مريم", "سارة", "هدى",  "نور",  "آمنة",    "خديجة", "زينب", "أسماء",
+    "حمزة",  "طارق",  "أنس",  "معاذ", "بلال", "رحاب", "سلمى",    "إيمان", "هالة", "ريم"};
 constexpr std::array<std::string_view, 30> kFamilyNames = {
-    "الورفلي", "المصراتي", "الزوي",   "الترهوني", "القماطي", "الشريف",  "بن علي",  "الغرياني", "السنوسي", "المقريف",
-    "الفيتوري", "الككلي",  "بوزيد",   "الحاسي",   "العبيدي", "التاجوري", "الزنتاني", "الدرسي",  "المغربي", "الكيلاني",
-    "البرعصي", "الجهاني", "الفرجاني", "الطرابلسي", "الشاوش",  "بن سعود",  "الهوني",  "القذافي", "المنفي",  "الساعدي"};
+    "الورفلي",  "المصراتي", "الزوي",    "الترهوني", "القماطي", "الشريف",  "بن علي",   "الغرياني",
+    "السنوسي",  "المقريف",  "الفيتوري", "الككلي",   "بوزيد",   "الحاسي",  "العبيدي",  "التاجوري",
+    "الزنتاني", "الدرسي",   "المغربي",  "الكيلاني", "البرعصي", "الجهاني", "الفرجاني", "الطرابلسي",
+    "الشاوش",   "بن سعود",  "الهوني",   "القذافي",  "المنفي",  "الساعدي"};
 constexpr std::array<std::string_view, 6> kCategories = {"ec-rent",        "ec-utilities", "ec-supplies",
                                                          "ec-maintenance", "ec-marketing", "ec-other"};
 constexpr std::array<std::string_view, 6> kStartTimes = {"09:00", "11:00", "13:00", "15:00", "17:00", "19:00"};
 constexpr std::array<std::string_view, 6> kEndTimes = {"10:30", "12:30", "14:30", "16:30", "18:30", "20:30"};
 constexpr std::array<int, 6> kWeekdays = {6, 0, 1, 2, 3, 4};  // Saturday to Thursday
-constexpr int kPlaces = 36;                                    // six days, six times
+constexpr int kPlaces = 36;                                   // six days, six times
 constexpr int kCapacity = 30;
 constexpr int kFixedDays = 120;
 constexpr int kMonthlyDays = 270;
@@ -134,12 +135,13 @@ class Generator {
                   : i % 3 == 1 ? Json{{"kind", "percent_collected"}, {"percent_bp", 3000}}
                                : Json{{"kind", "per_hour"}, {"rate", 10'000}};
       std::string phone = "092" + std::to_string(3'000'000 + i);
-      Json saved = app_.ok("instructor_save", {{"input",
-                                                {{"kind", "instructor"},
-                                                 {"full_name", std::string(kFirstNames[i % 30]) + " " +
-                                                                   std::string(kFamilyNames[(i * 7) % 30])},
-                                                 {"phone", phone},
-                                                 {"default_pay_rule", rule}}}});
+      Json saved =
+          app_.ok("instructor_save",
+                  {{"input",
+                    {{"kind", "instructor"},
+                     {"full_name", std::string(kFirstNames[i % 30]) + " " + std::string(kFamilyNames[(i * 7) % 30])},
+                     {"phone", phone},
+                     {"default_pay_rule", rule}}}});
       instructors_.push_back(saved.value("id", ""));
     }
   }
@@ -267,7 +269,8 @@ class Generator {
       input.full_name = std::string(kFirstNames[below(30)]) + " " + std::string(kFirstNames[below(20)]) + " " +
                         std::string(kFamilyNames[below(30)]);
       input.phone = "09" + std::to_string(1 + index % 5) + std::to_string(1'000'000 + index);
-      if (chance(30)) input.guardian_name = std::string(kFirstNames[below(10)]) + " " + std::string(kFamilyNames[below(30)]);
+      if (chance(30))
+        input.guardian_name = std::string(kFirstNames[below(10)]) + " " + std::string(kFamilyNames[below(30)]);
       input.gender = chance(50) ? "male" : "female";
       auto registered = store::register_student(tx, input);
       if (!registered) fail("register_student: " + registered.error().display());
@@ -289,8 +292,7 @@ class Generator {
     if (!course.monthly) input.installments_count = 3;
     const std::int64_t first_charge = course.monthly ? course.price_dh : course.price_dh;
     if (chance(50)) {
-      input.first_payment =
-          store::FirstPaymentIn{core::Dirhams(first_charge / 3 / 1000 * 1000), "cash", std::nullopt};
+      input.first_payment = store::FirstPaymentIn{core::Dirhams(first_charge / 3 / 1000 * 1000), "cash", std::nullopt};
     }
     auto request = store::read_enroll_request(tx.conn(), input, today);
     if (!request) fail("read_enroll_request: " + request.error().display());
@@ -316,8 +318,8 @@ class Generator {
 
   void take_payments(store::WriteTx& tx, int day) {
     if (enrolled_.empty()) return;
-    const int wanted = std::max(0, static_cast<int>(std::int64_t{plan_.size.payments} * (day + 1) / days_) -
-                                       payments_made_);
+    const int wanted =
+        std::max(0, static_cast<int>(std::int64_t{plan_.size.payments} * (day + 1) / days_) - payments_made_);
     static constexpr std::array<std::int64_t, 4> kChunks = {20'000, 30'000, 50'000, 100'000};
     for (int n = 0; n < wanted; ++n) {
       int student = enrolled_[below(static_cast<int>(enrolled_.size()))];

@@ -4,6 +4,9 @@
 -- none, so this index holds at most the entries of the transaction being committed.
 CREATE INDEX journal_entry_unsealed ON journal_entry(sealed) WHERE sealed = 0;
 
+-- Every posting asks how far the days are locked; a close adds a lock row every day.
+CREATE INDEX period_lock_through ON period_lock(through_date);
+
 -- Each money account's net movement per business day on the cash and bank accounts (1100,
 -- 1200), kept by the engine as lines are posted, so a balance or the funds check reads one row
 -- per day instead of every line the account ever had. Lines are append-only and an entry's date

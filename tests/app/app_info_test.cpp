@@ -12,7 +12,8 @@ TEST(AppInfo, AFreshStartNeedsSetupAndHasNoCentreName) {
   auto info = app.call("app_info");
   ASSERT_TRUE(info.ok) << info;
   EXPECT_EQ(info.text, "{\"version\":\"0.1.0\",\"data_dir\":" + Json(app.data_dir().string()).dump() +
-                           ",\"schema_version\":" + std::to_string(store::kSchemaVersion) + ",\"device_series\":\"A\",\"needs_setup\":true,\"center_name\":null}");
+                           ",\"schema_version\":" + std::to_string(store::kSchemaVersion) +
+                           ",\"device_series\":\"A\",\"needs_setup\":true,\"center_name\":null}");
 
   app.store()->conn.exec(
       "INSERT INTO staff_user(id, full_name, username, password_hash, role, status, created_at, updated_at) "

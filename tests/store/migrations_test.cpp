@@ -74,10 +74,10 @@ TEST(Migrations, TheSchemaHoldsEveryTableViewIndexAndTrigger) {
                 "credit_application_entry", "credit_application_inst", "credit_application_student",
                 "credit_refund_student", "enrollment_group", "enrollment_student", "expense_date", "group_pause_group",
                 "installment_student_due", "instructor_earning_group", "instructor_earning_instructor",
-                "journal_entry_date", "journal_entry_unsealed", "journal_line_account", "journal_line_money_account", "journal_line_student",
-                "money_transfer_date", "payment_allocation_inst", "payment_received", "payment_student",
-                "payout_instructor", "schedule_slot_group", "schedule_slot_room_day", "session_date",
-                "session_group_date", "student_name", "student_phone"}));
+                "journal_entry_date", "journal_entry_unsealed", "journal_line_account", "journal_line_money_account",
+                "journal_line_student", "money_transfer_date", "payment_allocation_inst", "payment_received",
+                "payment_student", "payout_instructor", "period_lock_through", "schedule_slot_group",
+                "schedule_slot_room_day", "session_date", "session_group_date", "student_name", "student_phone"}));
   EXPECT_EQ(of_type("trigger"),
             (std::set<std::string>{
                 "activity_log_no_delete", "activity_log_no_update", "allocation_immutable", "allocation_no_delete",

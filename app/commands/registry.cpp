@@ -5,6 +5,7 @@
 
 #include "app/commands/catalog/registry.h"
 #include "app/commands/finance/registry.h"
+#include "app/commands/reports/registry.h"
 #include "app/commands/setup/registry.h"
 #include "app/commands/staff/registry.h"
 #include "app/commands/students/registry.h"
@@ -12,12 +13,12 @@
 namespace zuvo::app {
 
 std::span<const CommandGroup> command_groups() {
-  static constexpr std::array<CommandGroup, 17> kGroups = {
+  static constexpr std::array<CommandGroup, 20> kGroups = {
       setup_commands,        system_check_commands,  activity_log_commands,   sign_in_commands,
       staff_account_commands, money_account_commands, expense_commands,        transfer_commands,
       cash_close_commands,   period_lock_commands,   centre_commands,         preference_commands,
       course_commands,       room_commands,          catalogue_list_commands, student_commands,
-      student_profile_commands,
+      student_profile_commands, report_commands,         home_commands,          open_path_commands,
   };
   return kGroups;
 }

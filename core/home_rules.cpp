@@ -1,4 +1,4 @@
-// Weekdays, local minutes, slot times, meeting states and instalment words.
+// Local minutes, slot times, meeting states and instalment words.
 #include "core/home_rules.h"
 
 #include <optional>
@@ -21,11 +21,6 @@ std::string_view slice(std::string_view text, std::size_t from, std::size_t coun
 }
 
 }  // namespace
-
-std::int64_t weekday_of(const CalendarDate& date) {
-  const std::int64_t since_sunday = day_number(date) - 3;  // 1970-01-04 was a Sunday
-  return ((since_sunday % 7) + 7) % 7;
-}
 
 std::int64_t local_minute_of_day(std::int64_t unix_ms) {
   const std::int64_t minutes = (unix_ms + kBusinessOffsetMs) / 60'000;

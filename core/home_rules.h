@@ -1,4 +1,4 @@
-// The clock rules of the home dashboard: today's weekday, the minute of the centre's day, a slot
+// The clock rules of the home dashboard: the minute of the centre's day, a slot
 // time read as minutes, whether a class meeting is to come, running or over, and the word for an
 // instalment's state. Pure.
 #pragma once
@@ -10,8 +10,6 @@
 
 namespace zuvo::core {
 
-// 0 = Sunday .. 6 = Saturday.
-std::int64_t weekday_of(const CalendarDate& date);
 // The minute of the day on the centre's clock (UTC plus two hours), 0..1439.
 std::int64_t local_minute_of_day(std::int64_t unix_ms);
 // HH:MM as minutes since midnight; an hour or minute that is not a two-character number reads

@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/home_rules.h"
 #include "core/report_rules.h"
+#include "core/time_of_day.h"
 #include "store/home.h"
 
 namespace zuvo::app {

@@ -143,7 +143,7 @@ int main() {
   must(zuvo::app::set_signed_in(state, boss).has_value(), "sign in");
 
   const std::string args = R"({"kind":"dues_ageing"})";
-  std::vector<double> exports, runs, writer, bare;
+  std::vector<double> exports, runs, writer, bare, builds;
   zuvo::core::ReportTable table;
   {
     auto db = state.db.lock();
@@ -168,6 +168,14 @@ int main() {
          "export_report_xlsx");
     const double writer_ms = ms_since(start);
     const double bare_ms = bare_write(table, fs::path(root) / ("bare-" + std::to_string(i) + ".xlsx"));
+    start = Clock::now();
+    {
+      auto db = state.db.lock();
+      zuvo::core::ReportParams params;
+      params.today = zuvo::core::business_today();
+      must(zuvo::store::build_report((*db)->conn, zuvo::core::ReportKind::dues_ageing, params).has_value(), "build");
+    }
+    builds.push_back(ms_since(start));
     if (i == 0) continue;
     exports.push_back(export_ms);
     runs.push_back(run_ms);
@@ -179,7 +187,8 @@ int main() {
   std::printf("  report_export (command: report + workbook): %9.1f ms\n", e);
   std::printf("  libxlsxwriter, same cells bare:             %9.1f ms\n", b);
   std::printf("  ratio export / bare:                        %9.2f   (target <= 1.50)\n", e / b);
-  std::printf("\n  of which: report_run (command, JSON answer) %9.1f ms\n", median(runs));
+  std::printf("\n  of which: the report built (build_report)    %9.1f ms\n", median(builds));
+  std::printf("            report_run (command, JSON answer) %9.1f ms\n", median(runs));
   std::printf("            workbook writer alone            %9.1f ms  (ratio to bare %.2f)\n", median(writer),
               median(writer) / b);
   fs::remove_all(root);

@@ -30,7 +30,7 @@ std::optional<int> two_digits(std::string_view text) {
 }
 
 std::string padded(int value) {
-  char buffer[8];
+  char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%02d", value);
   return buffer;
 }

@@ -1,6 +1,7 @@
 // The report kinds table, the period rules and texts, the table helpers and checked totals.
 #include "core/report_table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -33,13 +34,37 @@ constexpr std::array<ReportKindInfo, kReportKindCount> kKinds = {{
 
 constexpr std::array<std::string_view, 5> kColumnKindNames = {"text", "money", "number", "date", "percent"};
 
+bool key_before(const ReportRow::Cell& cell, std::string_view key) { return std::string_view(cell.first) < key; }
+
 std::string two_digits(unsigned value) {
-  char buffer[8];
+  char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%02u", value);
   return buffer;
 }
 
 }  // namespace
+
+ReportRow::ReportRow(std::initializer_list<Cell> cells) {
+  cells_.reserve(cells.size());
+  for (const Cell& cell : cells) set(cell.first, cell.second);
+}
+
+std::vector<ReportRow::Cell>::iterator ReportRow::lower_bound(std::string_view key) {
+  return std::lower_bound(cells_.begin(), cells_.end(), key, key_before);
+}
+
+void ReportRow::set(std::string_view key, ReportCell value) { (*this)[key] = std::move(value); }
+
+ReportCell& ReportRow::operator[](std::string_view key) {
+  auto at = lower_bound(key);
+  if (at == cells_.end() || at->first != key) at = cells_.emplace(at, std::string(key), ReportCell{});
+  return at->second;
+}
+
+ReportRow::const_iterator ReportRow::find(std::string_view key) const {
+  auto at = std::lower_bound(cells_.begin(), cells_.end(), key, key_before);
+  return at != cells_.end() && at->first == key ? at : cells_.end();
+}
 
 const std::array<ReportKindInfo, kReportKindCount>& report_kinds() { return kKinds; }
 
@@ -119,7 +144,7 @@ MoneyResult<void> set_report_totals(ReportTable& table, std::initializer_list<st
   for (std::string_view key : keys) {
     std::int64_t total = 0;
     for (const ReportRow& row : table.rows) {
-      auto cell = row.find(std::string(key));
+      auto cell = row.find(key);
       if (cell == row.end()) continue;
       const auto* number = std::get_if<std::int64_t>(&cell->second);
       if (number == nullptr) continue;

@@ -68,8 +68,30 @@ bool parse_enum(std::string_view text, ColumnKind& out);
 
 // A cell: null, a whole number (dirhams, a count or basis points, by its column) or a text.
 using ReportCell = std::variant<std::monostate, std::int64_t, std::string>;
-// Cells by column key, in ascending byte order of the key.
-using ReportRow = std::map<std::string, ReportCell>;
+// One row: cells by column key, kept in ascending byte order of the key. Held flat (a row has a
+// handful of cells), so a report of many rows costs one allocation per row, not one per cell.
+class ReportRow {
+ public:
+  using Cell = std::pair<std::string, ReportCell>;
+  using const_iterator = std::vector<Cell>::const_iterator;
+
+  ReportRow() = default;
+  ReportRow(std::initializer_list<Cell> cells);
+
+  // Sets the cell under `key`, replacing an earlier one.
+  void set(std::string_view key, ReportCell value);
+  ReportCell& operator[](std::string_view key);
+  // The cell under `key`, or end().
+  const_iterator find(std::string_view key) const;
+  const_iterator begin() const { return cells_.begin(); }
+  const_iterator end() const { return cells_.end(); }
+  std::size_t size() const { return cells_.size(); }
+  void reserve(std::size_t count) { cells_.reserve(count); }
+
+ private:
+  std::vector<Cell>::iterator lower_bound(std::string_view key);
+  std::vector<Cell> cells_;
+};
 using ReportTotals = std::map<std::string, std::int64_t>;
 
 struct ReportColumn {

@@ -240,28 +240,31 @@ StoreResult<ReportTable> build_dues_ageing_report(Connection& conn, const core::
     }
     if (auto aged = age_instalment(entry->second, row, day); !aged) return std::unexpected(aged.error());
   }
-  std::vector<const StudentAgeing*> students;
+  std::vector<StudentAgeing*> students;
   students.reserve(by_student.size());
-  for (const auto& [id, student] : by_student) students.push_back(&student);
+  for (auto& [id, student] : by_student) students.push_back(&student);
   std::stable_sort(students.begin(), students.end(), [](const StudentAgeing* a, const StudentAgeing* b) {
     if (a->d90_plus != b->d90_plus) return a->d90_plus > b->d90_plus;
     if (a->d61_90 != b->d61_90) return a->d61_90 > b->d61_90;
     if (a->d31_60 != b->d31_60) return a->d31_60 > b->d31_60;
     return a->overdue > b->overdue;
   });
-  for (const StudentAgeing* student : students) {
+  table.rows.reserve(students.size());
+  for (StudentAgeing* student : students) {
     auto total = figure(core::figure_add(student->overdue, student->upcoming));
     if (!total) return std::unexpected(total.error());
-    table.rows.push_back(ReportRow{{"student", student->full_name},
-                                   {"phone", student->phone},
-                                   {"d0_30", student->d0_30},
-                                   {"d31_60", student->d31_60},
-                                   {"d61_90", student->d61_90},
-                                   {"d90_plus", student->d90_plus},
-                                   {"overdue", student->overdue},
-                                   {"upcoming", student->upcoming},
-                                   {"total", *total},
-                                   {"oldest", optional_cell(student->oldest)}});
+    ReportRow& row = table.rows.emplace_back();
+    row.reserve(10);
+    row.set("student", std::move(student->full_name));
+    row.set("phone", std::move(student->phone));
+    row.set("d0_30", student->d0_30);
+    row.set("d31_60", student->d31_60);
+    row.set("d61_90", student->d61_90);
+    row.set("d90_plus", student->d90_plus);
+    row.set("overdue", student->overdue);
+    row.set("upcoming", student->upcoming);
+    row.set("total", *total);
+    row.set("oldest", optional_cell(student->oldest));
   }
   if (auto totals = set_totals(table, {"d0_30", "d31_60", "d61_90", "d90_plus", "overdue", "upcoming", "total"});
       !totals) {

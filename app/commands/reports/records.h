@@ -35,19 +35,19 @@ struct Codec<core::ReportCell> {
 };
 
 // Rows and totals: objects whose members follow the map's ascending key order.
-template <class V>
+template <class Map, class Value>
 struct KeyedCodec {
   template <class J>
-  static J write(const std::map<std::string, V>& values) {
+  static J write(const Map& values) {
     J out = J::object();
-    for (const auto& [key, value] : values) out[key] = Codec<V>::template write<J>(value);
+    for (const auto& [key, value] : values) out[key] = Codec<Value>::template write<J>(value);
     return out;
   }
 };
 template <>
-struct Codec<core::ReportRow> : KeyedCodec<core::ReportCell> {};
+struct Codec<core::ReportRow> : KeyedCodec<core::ReportRow, core::ReportCell> {};
 template <>
-struct Codec<core::ReportTotals> : KeyedCodec<std::int64_t> {};
+struct Codec<core::ReportTotals> : KeyedCodec<core::ReportTotals, std::int64_t> {};
 
 template <>
 struct RecordOf<core::ReportColumn> {

@@ -159,7 +159,11 @@ std::expected<void, std::string> export_report_xlsx(const core::ReportTable& tab
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) return std::unexpected("تعذّر إنشاء مجلد التصدير: " + ec.message());
   }
-  lxw_workbook* book = workbook_new(path.c_str());
+  // Rows go out to the file as they are written (the sheet is laid out top to bottom), so a long
+  // report is neither held whole in memory nor indexed into a shared-string table.
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;
+  lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
   if (book == nullptr) return std::unexpected(xlsx_error_text(lxw_strerror(LXW_ERROR_MEMORY_MALLOC_FAILED)));
   lxw_worksheet* sheet = workbook_add_worksheet(book, std::string(kSheetName).c_str());
   if (sheet == nullptr) {

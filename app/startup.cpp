@@ -12,7 +12,6 @@
 #include "app/shell.h"
 #include "core/calendar.h"
 #include "core/clock.h"
-#include "core/ids.h"
 #include "core/system.h"
 #include "store/database.h"
 #include "store/migrations.h"
@@ -60,11 +59,7 @@ std::expected<void, StartupFailure> start_store(Shell& shell, const StartupOptio
   if (!schema_version) return store_failure(schema_version.error());
 
   // 7. This device, once per installation.
-  if (auto device = conn->execute("INSERT OR IGNORE INTO device(id, device_series, registered_at) VALUES (?1, ?2, ?3)",
-                                  {core::new_id(), store::kDeviceSeries, started_at});
-      !device) {
-    return store_failure(device.error());
-  }
+  if (auto device = store::register_device(*conn, started_at); !device) return store_failure(device.error());
 
   // 8. The Store; from here on the jobs use it exactly as commands do.
   store::Store store{std::string(store::kDeviceSeries), std::move(*conn), 0, 0};

@@ -10,6 +10,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 echo "== C++ tests"
 ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)" --timeout 300
 
+(cd "$root/ui" && echo "== page lint" && npm run lint)
 echo "== page unit tests"
 (cd "$root/ui" && npm test)
 

@@ -18,6 +18,7 @@
 
 #include "core/ids.h"
 #include "core/system.h"
+#include "store/store.h"
 
 namespace zuvo::store {
 namespace {
@@ -236,5 +237,12 @@ StoreResult<Connection> open_database(const std::filesystem::path& data_dir) {
 }
 
 StoreResult<void> checkpoint_wal(Connection& conn) { return conn.exec("PRAGMA wal_checkpoint(TRUNCATE);"); }
+
+StoreResult<void> register_device(Connection& conn, std::string_view registered_at) {
+  auto inserted = conn.execute("INSERT OR IGNORE INTO device(id, device_series, registered_at) VALUES (?1, ?2, ?3)",
+                               {core::new_id(), kDeviceSeries, registered_at});
+  if (!inserted) return std::unexpected(inserted.error());
+  return {};
+}
 
 }  // namespace zuvo::store

@@ -46,4 +46,7 @@ StoreResult<Connection> open_database(const std::filesystem::path& data_dir);
 // Moves every committed change into the main file and empties the write-ahead log.
 StoreResult<void> checkpoint_wal(Connection& conn);
 
+// Records this installation's device row, once: a second start changes nothing.
+StoreResult<void> register_device(Connection& conn, std::string_view registered_at);
+
 }  // namespace zuvo::store

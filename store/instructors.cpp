@@ -18,6 +18,12 @@ constexpr std::string_view kPersonColumns =
 
 constexpr std::string_view kPersonNotFound = "لم يُعثر على المدرّب.";
 
+// A stored salary counts only with both its amount and its start.
+std::optional<SalaryTerms> stored_salary(std::optional<core::Dirhams> amount, std::optional<std::string> start) {
+  if (!amount || !start) return std::nullopt;
+  return SalaryTerms{*amount, std::move(*start)};
+}
+
 Instructor read_person(Row& row) {
   return Instructor{row.text(0),
                     row.text(1),
@@ -25,16 +31,9 @@ Instructor read_person(Row& row) {
                     row.text(3),
                     row.opt_text(4),
                     row.opt_text(5),
-                    core::pay_rule_text(core::normalize_pay_rule(row.text(6))),
-                    row.opt_dirhams(7),
-                    row.opt_text(8),
+                    core::normalize_pay_rule(row.text(6)),
+                    stored_salary(row.opt_dirhams(7), row.opt_text(8)),
                     row.text(9)};
-}
-
-// A stored salary counts only with both its amount and its start.
-std::optional<SalaryTerms> stored_salary(const Instructor& person) {
-  if (!person.salary_dh || !person.salary_start) return std::nullopt;
-  return SalaryTerms{*person.salary_dh, *person.salary_start};
 }
 
 StoreResult<std::string> resolve_kind(const std::optional<std::string>& given,
@@ -54,7 +53,7 @@ StoreResult<core::PayRule> resolve_pay_rule(const core::PayRuleIn& given, std::s
 
 StoreResult<std::optional<SalaryTerms>> resolve_salary(const std::optional<std::optional<SalaryIn>>& given,
                                                        const std::optional<Instructor>& stored) {
-  if (!given) return stored ? stored_salary(*stored) : std::nullopt;
+  if (!given) return stored ? stored->salary : std::nullopt;
   if (!*given) return std::optional<SalaryTerms>();
   auto terms = validate_salary(**given);
   if (!terms) return std::unexpected(terms.error());
@@ -79,7 +78,7 @@ StoreResult<void> check_taught_groups(Connection& conn, const InstructorSave& sa
 
 void set_salary_flags(InstructorSave& save) {
   if (!save.stored) return;
-  const std::optional<SalaryTerms> before = stored_salary(*save.stored);
+  const std::optional<SalaryTerms>& before = save.stored->salary;
   save.salary_changed = before != save.salary;
   save.reactivated = save.stored->status == "archived" && save.status == "active";
   save.settle_salary_first =

@@ -18,6 +18,13 @@
 
 namespace zuvo::store {
 
+// A validated salary: amount 1..kPayAmountLimit, start date in YYYY-MM-DD form.
+struct SalaryTerms {
+  core::Dirhams amount;
+  std::string start_date;
+  friend bool operator==(const SalaryTerms&, const SalaryTerms&) = default;
+};
+
 struct Instructor {
   std::string id;
   std::string kind;  // "instructor" or "staff"
@@ -25,9 +32,8 @@ struct Instructor {
   std::string phone;  // empty when none is stored
   std::optional<std::string> job_title;
   std::optional<std::string> specialties;
-  std::string default_pay_rule;  // the normalised rule text, so always a valid rule
-  std::optional<core::Dirhams> salary_dh;
-  std::optional<std::string> salary_start;
+  core::PayRule default_pay_rule;     // a stored text that is no valid rule reads as the default rule
+  std::optional<SalaryTerms> salary;  // present only when both the amount and the start are stored
   std::string status;
 };
 
@@ -49,13 +55,6 @@ std::string_view for_person_word(std::string_view kind);
 struct SalaryIn {
   core::Dirhams amount;
   std::string start_date;
-};
-
-// A validated salary: amount 1..kPayAmountLimit, start date in YYYY-MM-DD form.
-struct SalaryTerms {
-  core::Dirhams amount;
-  std::string start_date;
-  friend bool operator==(const SalaryTerms&, const SalaryTerms&) = default;
 };
 
 // `instructor_save`'s input. Absent texts are none; `default_pay_rule` is `object = false` when

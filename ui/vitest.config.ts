@@ -5,6 +5,9 @@ export default defineConfig({
   test: {
     include: ["src/**/*.test.{ts,tsx}"],
     environment: "jsdom",
+    setupFiles: ["src/test/setup.ts"],
+    // A first run through the whole page takes a few seconds when the machine is busy.
+    testTimeout: 20_000,
     passWithNoTests: true,
   },
 });

@@ -4,7 +4,10 @@
 #include <array>
 
 #include "app/commands/catalog/registry.h"
+#include "app/commands/enrolment/registry.h"
 #include "app/commands/finance/registry.h"
+#include "app/commands/pay/registry.h"
+#include "app/commands/payments/registry.h"
 #include "app/commands/reports/registry.h"
 #include "app/commands/setup/registry.h"
 #include "app/commands/staff/registry.h"
@@ -13,12 +16,14 @@
 namespace zuvo::app {
 
 std::span<const CommandGroup> command_groups() {
-  static constexpr std::array<CommandGroup, 20> kGroups = {
+  static constexpr std::array<CommandGroup, 28> kGroups = {
       setup_commands,        system_check_commands,  activity_log_commands,   sign_in_commands,
       staff_account_commands, money_account_commands, expense_commands,        transfer_commands,
       cash_close_commands,   period_lock_commands,   centre_commands,         preference_commands,
       course_commands,       room_commands,          catalogue_list_commands, student_commands,
-      student_profile_commands, report_commands,         home_commands,          open_path_commands,
+      student_profile_commands, instructor_commands, pay_balance_commands, earning_adjustment_commands,
+      payout_commands, enrolment_commands, payment_commands, receipt_commands,
+      credit_refund_commands, report_commands,         home_commands,          open_path_commands,
   };
   return kGroups;
 }

@@ -64,6 +64,7 @@ struct Field {
   TextKind text = TextKind::line;
   bool omit_when_none = false;           // writing: leave an absent optional out instead of null
   bool defaulted = false;                // reading: an absent key keeps the member's default
+  bool null_defaulted = false;           // reading: null too keeps it (an optional list sent as null)
   std::string_view refusal;              // a typed value that does not parse (empty: the default)
   std::string_view refusal_field;        // the field that refusal names (empty: the key)
 
@@ -71,6 +72,12 @@ struct Field {
   constexpr Field secret() const { return with([](Field& f) { f.text = TextKind::secret; }); }
   constexpr Field omit_none() const { return with([](Field& f) { f.omit_when_none = true; }); }
   constexpr Field or_default() const { return with([](Field& f) { f.defaulted = true; }); }
+  constexpr Field or_default_on_null() const {
+    return with([](Field& f) {
+      f.defaulted = true;
+      f.null_defaulted = true;
+    });
+  }
   constexpr Field refuse(std::string_view message, std::string_view field = {}) const {
     return with([&](Field& f) {
       f.refusal = message;
@@ -196,6 +203,7 @@ constexpr std::string_view number_type_name() {
   if constexpr (std::is_same_v<N, std::uint32_t>) return "u32";
   if constexpr (std::is_same_v<N, std::int32_t>) return "i32";
   if constexpr (std::is_same_v<N, std::uint8_t>) return "u8";
+  if constexpr (std::is_same_v<N, std::uint64_t>) return "u64";
   return "i64";
 }
 
@@ -327,6 +335,25 @@ struct Codec<DateBound> {
   }
 };
 
+// A member where absent and null mean different things: absent leaves it none ("keep what is
+// stored"), null gives a present none ("remove it"), any other value the inner record.
+template <class M>
+inline constexpr bool kMayBeAbsent<std::optional<std::optional<M>>> = true;
+
+template <class M>
+struct Codec<std::optional<std::optional<M>>> {
+  static void read(const Json& value, std::optional<std::optional<M>>& out, const FieldContext& context,
+                   Reading& reading) {
+    if (value.is_null()) {
+      out.emplace(std::nullopt);
+      return;
+    }
+    M inner{};
+    Codec<M>::read(value, inner, context, reading);
+    out.emplace(std::move(inner));
+  }
+};
+
 // Any JSON value, handed on unchanged.
 template <>
 struct Codec<Json> {
@@ -433,6 +460,7 @@ std::optional<T> read_record_value(const Json& value, Reading& reading) {
           }
           ++position;
           if (member == nullptr && f.defaulted) return;
+          if (member != nullptr && member->is_null() && f.null_defaulted) return;
           read_member(member, out.*(f.member), FieldContext{f.key, f.text, f.refusal, f.refusal_field}, reading);
         };
         (one(fields), ...);

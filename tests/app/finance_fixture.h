@@ -23,18 +23,6 @@ inline std::int64_t noon_ms(std::string_view date) {
   return core::day_number(*core::parse_date(date)) * 86'400'000 + 10 * 3'600'000;
 }
 
-inline void expect_refusal(const Reply& reply, std::string_view code, std::string_view message,
-                           std::optional<std::string> field = std::nullopt) {
-  ASSERT_FALSE(reply.ok) << reply;
-  EXPECT_EQ(reply.code(), code) << reply;
-  EXPECT_EQ(reply.message(), message) << reply;
-  if (field) {
-    EXPECT_EQ(reply.json.value("field", ""), *field) << reply;
-  } else {
-    EXPECT_FALSE(reply.json.contains("field")) << reply;
-  }
-}
-
 struct FinanceCentre {
   TestApp app;
   std::string boss = add_staff(app, "boss", core::Role::manager, {.full_name = "مدير المركز"});

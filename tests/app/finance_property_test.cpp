@@ -1,8 +1,10 @@
 // A seeded random run of the centre's money over several days and accounts: opening balances,
-// expenses (some beyond what a box holds), reversals, transfers, daily closes with differences and
-// an occasional reopen and re-close. After every day the ledger must balance entry by entry and in
-// total, every account's balance must equal both its ledger lines and an independent running
-// model, and every locked day must refuse a posting with the locked-day text.
+// expenses (some beyond what a box holds), reversals, transfers, an instructor's and a salaried
+// clerk's bonuses, deductions and payouts (some beyond what is owed or what the box holds), daily
+// closes with differences and an occasional reopen and re-close. After every day the ledger must
+// balance entry by entry and in total, every account's balance must equal both its ledger lines
+// and an independent running model, what each person is owed must equal the model and the wages
+// owed in the ledger, and every locked day must refuse a posting with the locked-day text.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -32,7 +34,7 @@ class MoneyRun {
       check_locked_days();
     }
     // The run went down every road it is meant to test.
-    for (std::string_view kind : {"opening", "expense", "transfer", "reversal", "cash_close"}) {
+    for (std::string_view kind : {"opening", "expense", "transfer", "reversal", "cash_close", "earning", "payout"}) {
       EXPECT_GT(c_.app.count("SELECT count(*) FROM journal_entry WHERE kind = ?1", {kind}), 0) << kind;
     }
     EXPECT_GT(c_.app.count("SELECT count(*) FROM period_reopen"), 0);
@@ -53,15 +55,81 @@ class MoneyRun {
       ASSERT_TRUE(c_.opening(id, amount, core::format_date(first_)).ok);
       model_[id] = amount;
     }
+    hire();
   }
 
   void operate() {
-    switch (pick(4)) {
+    switch (pick(6)) {
       case 0:
       case 1: expense(); break;
       case 2: transfer(); break;
-      default: reverse(); break;
+      case 3: reverse(); break;
+      case 4: adjust(); break;
+      default: pay_out(); break;
     }
+  }
+
+  // An instructor paid per session, and a clerk whose April salary is earned when she is saved.
+  void hire() {
+    Reply teacher = c_.call("instructor_save", {{"input",
+                                                 {{"full_name", "باسم المدرّب"},
+                                                  {"phone", "0912345678"},
+                                                  {"default_pay_rule", {{"kind", "per_session"}, {"rate", 5000}}}}}});
+    ASSERT_TRUE(teacher.ok) << teacher;
+    Reply clerk =
+        c_.call("instructor_save", {{"input",
+                                     {{"kind", "staff"},
+                                      {"full_name", "أمل الموظفة"},
+                                      {"phone", "0922345678"},
+                                      {"salary", {{"amount", 900000}, {"start_date", core::format_date(first_)}}}}}});
+    ASSERT_TRUE(clerk.ok) << clerk;
+    people_ = {teacher.json["id"], clerk.json["id"]};
+    owed_[people_[0]] = 0;
+    owed_[people_[1]] = 900000;
+  }
+
+  void adjust() {
+    const std::string& person = people_[pick(2)];
+    const std::int64_t amount = (pick(3) == 0 ? -1 : 1) * (1 + pick(30000));
+    Reply reply = c_.call("earning_adjust",
+                          {{"input", {{"instructor_id", person}, {"amount", amount}, {"reason", "تعديل دوري"}}}});
+    if (owed_[person] + amount < 0) {
+      EXPECT_EQ(reply.code(), "validation") << reply;
+      EXPECT_EQ(reply.message().rfind("الخصم أكبر من المستحق", 0), 0u) << reply;
+      return;
+    }
+    ASSERT_TRUE(reply.ok) << reply;
+    owed_[person] += amount;
+    EXPECT_EQ(reply.json["balance"]["owed"].get<std::int64_t>(), owed_[person]);
+  }
+
+  // Cash leaves the main box, transfers the main bank account; the box is checked before the owed.
+  void pay_out() {
+    const std::string& person = people_[pick(2)];
+    const bool cash = pick(2) == 0;
+    const std::int64_t amount = 1 + pick(60000);
+    Json input = {{"instructor_id", person}, {"amount", amount}, {"method", cash ? "cash" : "transfer"}};
+    if (!cash) input["transfer_ref"] = "TR-P";
+    Reply reply = c_.call("payout_create", {{"input", input}});
+    const char* refusal = nullptr;
+    if (cash && amount > model_["cash-main"]) {
+      refusal = "المبلغ أكبر مما في";
+    } else if (owed_[person] <= 0) {
+      refusal = "لا يوجد مبلغ مستحق";
+    } else if (amount > owed_[person]) {
+      refusal = "المبلغ أكبر من المستحق";
+    }
+    if (refusal != nullptr) {
+      EXPECT_EQ(reply.code(), "validation") << reply;
+      EXPECT_EQ(reply.message().rfind(refusal, 0), 0u) << refusal << " " << reply;
+      return;
+    }
+    ASSERT_TRUE(reply.ok) << reply;
+    const std::string serial = std::to_string(++payouts_);
+    EXPECT_EQ(reply.json["serial"], "P-A-" + std::string(6 - serial.size(), '0') + serial);
+    EXPECT_EQ(reply.json["owed_before"].get<std::int64_t>(), owed_[person]);
+    owed_[person] -= amount;
+    model_[cash ? "cash-main" : "bank-main"] -= amount;
   }
 
   // A cash box can pay what it holds today (every later day is empty yet); a bank always pays.
@@ -147,6 +215,21 @@ class MoneyRun {
       EXPECT_EQ(view["balance"].get<std::int64_t>(), c_.balance(id)) << id;
       EXPECT_EQ(view["balance"].get<std::int64_t>(), model_[id]) << id;
     }
+    // What each person is owed, by the model, the balances and the wages owed in the ledger.
+    std::int64_t owed_total = 0;
+    for (const Json& row : c_.ok("instructor_balances").json) {
+      const std::string id = row["instructor_id"];
+      EXPECT_EQ(row["owed"].get<std::int64_t>(), owed_[id]) << id;
+      EXPECT_EQ(
+          c_.app.count("SELECT coalesce(sum(credit_dh - debit_dh), 0) FROM journal_line WHERE account_code = 2100 "
+                       "AND instructor_id = ?1",
+                       {id}),
+          owed_[id])
+          << id;
+      owed_total += owed_[id];
+    }
+    EXPECT_EQ(c_.app.count("SELECT coalesce(sum(credit_dh - debit_dh), 0) FROM journal_line WHERE account_code = 2100"),
+              owed_total);
     // What a box held at the end of the day is what the next day opens with.
     const std::string next = core::format_date(core::add_days(*core::parse_date(day_), 1));
     EXPECT_EQ(c_.preview(next).json["opening"].get<std::int64_t>(), model_["cash-main"]);
@@ -178,6 +261,9 @@ class MoneyRun {
   std::vector<std::string> accounts_;
   std::map<std::string, std::int64_t> model_;
   std::vector<Recorded> expenses_;
+  std::vector<std::string> people_;
+  std::map<std::string, std::int64_t> owed_;
+  std::int64_t payouts_ = 0;
 };
 
 TEST(MoneyProperty, ARandomRunKeepsTheLedgerBalancedAndTheBalancesTrue) {

@@ -24,7 +24,7 @@ void expect_v7_form(const std::string& id) {
 }
 
 TEST(Ids, NewIdsInOneMillisecondIncreaseStrictlyAsText) {
-  test::machine().pin_clock_ms(1'711'922'400'000);
+  test::PinnedClock clock(1'711'922'400'000);
   std::string first = new_id();
   std::string previous = first;
   for (int i = 0; i < 5000; ++i) {
@@ -35,7 +35,6 @@ TEST(Ids, NewIdsInOneMillisecondIncreaseStrictlyAsText) {
   }
   // One millisecond throughout: only the counter told them apart.
   EXPECT_EQ(previous.substr(0, 13), first.substr(0, 13));
-  test::machine().unpin_clock();
 }
 
 // A random source that always answers with the same byte.

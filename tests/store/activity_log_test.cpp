@@ -17,7 +17,7 @@ namespace {
 using namespace activity;
 
 TEST(ActivityLog, RowsShareTheTransactionInstantAndAreJournaled) {
-  test::machine().pin_clock_ms(1'711'922'400'123);
+  test::PinnedClock clock(1'711'922'400'123);
   test::TestStore db;
   auto tx = begin_write(db.store, std::string("u-1"));
   ASSERT_TRUE(tx);
@@ -26,7 +26,6 @@ TEST(ActivityLog, RowsShareTheTransactionInstantAndAreJournaled) {
   EXPECT_EQ(tx->writes, 2u);
   EXPECT_EQ(tx->journal_rows, 2u);
   ASSERT_TRUE(commit_write(std::move(*tx)));
-  test::machine().unpin_clock();
 
   EXPECT_EQ(db.texts("SELECT at || '|' || user_id || '|' || action || '|' || entity || '|' || entity_id || '|' || "
                      "summary_ar || '|' || coalesce(before_json, 'null') || coalesce(after_json, 'null') || "

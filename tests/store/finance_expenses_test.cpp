@@ -13,7 +13,7 @@ namespace zuvo::store {
 namespace {
 
 TEST(ReverseExpense, ARowThatIsNoLongerValidRollsTheReversalBack) {
-  test::machine().pin_clock_ms(1'710'496'800'000);  // 2024-03-15T10:00:00Z
+  test::PinnedClock clock(1'710'496'800'000);  // 2024-03-15T10:00:00Z
   test::TestStore db;
   auto& conn = db.store.conn;
   ASSERT_TRUE(conn.execute(
@@ -43,7 +43,6 @@ TEST(ReverseExpense, ARowThatIsNoLongerValidRollsTheReversalBack) {
   EXPECT_EQ(refused.error().text(), "هذا المصروف معكوس من قبل.");
   EXPECT_EQ(db.count("SELECT count(*) FROM journal_entry"), entries);
   EXPECT_EQ(money_account_balance(conn, "cash-main").value(), 900);
-  test::machine().unpin_clock();
 }
 
 }  // namespace

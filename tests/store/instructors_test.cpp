@@ -190,9 +190,8 @@ TEST_F(InstructorsTest, ANewPersonIsWrittenWithItsJournalAndActivityRows) {
   EXPECT_EQ(person.phone, "+218947654321");
   EXPECT_EQ(person.job_title, "مدرّس أول");
   EXPECT_FALSE(person.specialties);
-  EXPECT_EQ(person.default_pay_rule, R"({"kind":"per_hour","rate":15000})");
-  EXPECT_EQ(person.salary_dh, core::Dirhams(300000));
-  EXPECT_EQ(person.salary_start, "2025-03-05");
+  EXPECT_EQ(core::pay_rule_text(person.default_pay_rule), R"({"kind":"per_hour","rate":15000})");
+  EXPECT_EQ(person.salary, (SalaryTerms{core::Dirhams(300000), "2025-03-05"}));
   EXPECT_EQ(person.status, "active");
   EXPECT_EQ(column(id, "salary_set_at"), "2025-03-10");
   EXPECT_EQ(db.texts("SELECT op || ' ' || fields FROM change_journal WHERE entity = 'instructor'"),
@@ -208,9 +207,9 @@ TEST_F(InstructorsTest, ANewPersonIsWrittenWithItsJournalAndActivityRows) {
   auto listed = list_instructors(db.store.conn).value();
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(listed[0].full_name, "ألف");
-  EXPECT_EQ(listed[0].default_pay_rule, R"({"kind":"percent_collected","percent_bp":0})");
+  EXPECT_EQ(listed[0].default_pay_rule, core::default_pay_rule());
   EXPECT_EQ(listed[0].phone, "");
-  EXPECT_FALSE(listed[0].salary_start);
+  EXPECT_FALSE(listed[0].salary);
 }
 
 TEST_F(InstructorsTest, APersonTeachingAPlannedOrOpenGroupCanBeNeitherArchivedNorMadeStaff) {

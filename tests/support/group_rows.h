@@ -17,15 +17,6 @@
 
 namespace zuvo::test {
 
-// Pins the clock for the lifetime of the object (a write transaction stamps this instant).
-class PinnedClock {
- public:
-  explicit PinnedClock(std::int64_t ms) { machine().pin_clock_ms(ms); }
-  ~PinnedClock() { machine().unpin_clock(); }
-  PinnedClock(const PinnedClock&) = delete;
-  PinnedClock& operator=(const PinnedClock&) = delete;
-};
-
 inline core::CalendarDate day(std::string_view text) { return core::parse_date(text).value(); }
 
 class GroupRows {

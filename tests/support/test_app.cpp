@@ -24,6 +24,18 @@ std::string Reply::message() const {
   return json["message_ar"].get<std::string>();
 }
 
+void expect_refusal(const Reply& reply, std::string_view code, std::string_view message,
+                    std::optional<std::string> field) {
+  ASSERT_FALSE(reply.ok) << reply;
+  EXPECT_EQ(reply.code(), code) << reply;
+  EXPECT_EQ(reply.message(), message) << reply;
+  if (field) {
+    EXPECT_EQ(reply.json.value("field", ""), *field) << reply;
+  } else {
+    EXPECT_FALSE(reply.json.contains("field")) << reply;
+  }
+}
+
 std::ostream& operator<<(std::ostream& out, const Reply& reply) {
   return out << (reply.ok ? "resolved " : "rejected ") << reply.text;
 }

@@ -14,6 +14,7 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -39,6 +40,11 @@ struct Reply {
   std::string message() const;
 };
 std::ostream& operator<<(std::ostream& out, const Reply& reply);
+
+// Expects an error record with this code and message, and `field` exactly (none: no field key),
+// so one row of a refusal table is one call.
+void expect_refusal(const Reply& reply, std::string_view code, std::string_view message,
+                    std::optional<std::string> field = std::nullopt);
 
 class TestApp {
  public:

@@ -10,4 +10,15 @@ inline PlatformSystem& machine() {
   return sys;
 }
 
+// Pins the clock for the lifetime of the object, so the pin is released even when an assertion
+// ends the test early (a write transaction stamps this instant). Move it forward with `set`.
+class PinnedClock {
+ public:
+  explicit PinnedClock(std::int64_t ms) { machine().pin_clock_ms(ms); }
+  ~PinnedClock() { machine().unpin_clock(); }
+  PinnedClock(const PinnedClock&) = delete;
+  PinnedClock& operator=(const PinnedClock&) = delete;
+  void set(std::int64_t ms) { machine().pin_clock_ms(ms); }
+};
+
 }  // namespace zuvo::test

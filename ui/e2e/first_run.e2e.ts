@@ -1,28 +1,20 @@
 // The first run in a real browser against a fresh data folder: the centre's identity, the manager's
 // account under the password rules, the device check, and the application in the centre's colour.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Browser } from "playwright-core";
-import {
-  bridgeResult, eventually, fieldErrors, launchBrowser, openPage, shoot, startZuvo, type OpenedPage, type ZuvoServer,
-} from "./support/zuvo";
+import { beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { bridgeResult, eventually, fieldErrors, MANAGER, openPage, shoot, withZuvo, type OpenedPage } from "./support/zuvo";
 
 const TEAL = { name: "فيروزي", hex: "#0f6b78", rgb: "rgb(15, 107, 120)" };
 const LOGO_FILE = new URL("./fixtures/logo.png", import.meta.url).pathname; // 16 by 16 pixels
+// The PNG signature followed by text: named and marked as an image, yet nothing a browser can draw.
+const NOT_AN_IMAGE = new URL("./fixtures/not-an-image.png", import.meta.url).pathname;
 
 describe("the first run", () => {
-  let server: ZuvoServer;
-  let browser: Browser;
+  const zuvo = withZuvo();
   let opened: OpenedPage;
 
   beforeAll(async () => {
-    server = await startZuvo();
-    browser = await launchBrowser();
-    opened = await openPage(browser, server);
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await server?.stop();
+    opened = await openPage(zuvo.browser, zuvo.server);
   });
 
   it("saves the centre's name, city, phone, logo and colour, and lands a native refusal under its field", async () => {
@@ -76,7 +68,7 @@ describe("the first run", () => {
     await eventually(() => fieldErrors(page, "تأكيد كلمة المرور")).toEqual(["كلمة المرور سهلة التخمين؛ اختر غيرها."]);
     expect(await fieldErrors(page, "كلمة المرور", true)).toEqual([]);
     expect(await page.getByRole("heading", { name: "حساب المدير" }).isVisible()).toBe(true);
-    expect(await bridgeResult(server, "app_info")).toMatchObject({ needs_setup: true, center_name: "مركز النور للتدريب" });
+    expect(await bridgeResult(zuvo.server, "app_info")).toMatchObject({ needs_setup: true, center_name: "مركز النور للتدريب" });
     await shoot(page, "wizard-2-manager-refused");
 
     await password.fill("Noor-Centre-26");
@@ -112,7 +104,7 @@ describe("the first run", () => {
     expect(await rail.locator(".rail__mark").count()).toBe(0);
 
     // What the wizard saved, as the native side holds it.
-    const centre = (await bridgeResult(server, "center_get")) as { logo_data_url?: string };
+    const centre = (await bridgeResult(zuvo.server, "center_get")) as { logo_data_url?: string };
     expect(centre.logo_data_url).toBe(await rail.locator("img.rail__logo").getAttribute("src"));
     expect(centre).toMatchObject({
       name: "مركز النور للتدريب",
@@ -120,9 +112,95 @@ describe("the first run", () => {
       phones: ["+218912345678"],
       accent_primary: TEAL.hex,
     });
-    expect(await bridgeResult(server, "auth_current")).toMatchObject({ username: "salem.admin", role: "manager" });
-    expect(await bridgeResult(server, "app_info")).toMatchObject({ needs_setup: false });
+    expect(await bridgeResult(zuvo.server, "auth_current")).toMatchObject({ username: "salem.admin", role: "manager" });
+    expect(await bridgeResult(zuvo.server, "app_info")).toMatchObject({ needs_setup: false });
     await shoot(page, "shell-manager");
+    expect(opened.problems).toEqual([]);
+  });
+});
+
+describe("a first run interrupted by a reload", () => {
+  const zuvo = withZuvo();
+  let opened: OpenedPage;
+  const logo_errors = (page: Page) =>
+    page.locator(".zv-field", { has: page.locator(".zv-field__label", { hasText: "الشعار" }) }).getByRole("alert").allTextContents();
+  const focused_label = (page: Page) =>
+    page.evaluate(() => {
+      const active = document.activeElement as HTMLElement;
+      if (active.id) return document.querySelector(`label[for="${CSS.escape(active.id)}"]`)?.textContent ?? "";
+      return active.getAttribute("aria-label") ?? `${active.tagName}:${active.textContent}`;
+    });
+
+  beforeAll(async () => {
+    opened = await openPage(zuvo.browser, zuvo.server);
+  });
+
+  it("refuses a logo the page cannot draw, and moves through the colours with the arrow keys", async () => {
+    const { page } = opened;
+    await eventually(() => page.getByRole("heading", { name: "هوية المركز" }).isVisible()).toBe(true);
+    // The step's first field holds the focus, not the page body.
+    expect(await focused_label(page)).toBe("اسم المركز");
+
+    await page.getByTestId("logo-file").setInputFiles(NOT_AN_IMAGE);
+    await eventually(() => logo_errors(page)).toEqual(["تعذّرت قراءة الصورة. اختر ملف PNG أو JPG سليماً."]);
+    expect(await page.getByRole("img", { name: "شعار المركز" }).count()).toBe(0);
+    await page.getByTestId("logo-file").setInputFiles(LOGO_FILE);
+    await eventually(() => page.getByRole("img", { name: "شعار المركز" }).evaluate((img: HTMLImageElement) => img.naturalWidth)).toBe(16);
+    expect(await logo_errors(page)).toEqual([]);
+
+    // One Tab stop for the seven swatches: from the logo's buttons straight to the checked colour,
+    // then on to the custom colour; the arrow keys walk the presets, right to left.
+    await page.getByRole("button", { name: "إزالة" }).focus();
+    await page.keyboard.press("Tab");
+    expect(await focused_label(page)).toBe("أحمر غدامسي");
+    await page.keyboard.press("ArrowLeft");
+    await page.keyboard.press("ArrowLeft");
+    expect(await focused_label(page)).toBe("أزرق");
+    expect(await page.getByRole("radio", { name: "أزرق" }).getAttribute("aria-checked")).toBe("true");
+    await page.keyboard.press("ArrowRight");
+    expect(await page.getByRole("radio", { name: "أخضر زيتوني" }).getAttribute("aria-checked")).toBe("true");
+    await page.keyboard.press("Tab");
+    expect(await focused_label(page)).toBe("لون مخصّص");
+  });
+
+  it("shows the stored centre again after a reload, and the next press saves it unchanged", async () => {
+    const { page } = opened;
+    await page.getByLabel("اسم المركز").fill("معهد الأمل");
+    await page.getByLabel("المدينة").fill("بنغازي");
+    await page.getByLabel("هاتف المركز (اختياري)").fill("0923456789");
+    await page.getByRole("button", { name: "التالي" }).click();
+    await eventually(() => page.getByRole("heading", { name: "حساب المدير" }).isVisible()).toBe(true);
+    const saved = await bridgeResult(zuvo.server, "center_get");
+    expect(saved).toMatchObject({ name: "معهد الأمل", city: "بنغازي", phones: ["+218923456789"], accent_primary: "#1f5f4a" });
+
+    await page.reload();
+    await eventually(() => page.getByRole("heading", { name: "هوية المركز" }).isVisible()).toBe(true);
+    expect(await page.getByLabel("اسم المركز").inputValue()).toBe("معهد الأمل");
+    expect(await page.getByLabel("المدينة").inputValue()).toBe("بنغازي");
+    expect(await page.getByLabel("هاتف المركز (اختياري)").inputValue()).toBe("092 345 6789");
+    expect(await page.getByRole("radio", { name: "أخضر زيتوني" }).getAttribute("aria-checked")).toBe("true");
+    expect(await page.getByRole("img", { name: "شعار المركز" }).evaluate((img: HTMLImageElement) => img.naturalWidth)).toBe(16);
+    await shoot(page, "wizard-1-identity-reloaded");
+
+    await page.getByRole("button", { name: "التالي" }).click();
+    await eventually(() => page.getByRole("heading", { name: "حساب المدير" }).isVisible()).toBe(true);
+    expect(await bridgeResult(zuvo.server, "center_get")).toEqual(saved);
+  });
+
+  it("puts the focus on the check step's heading, then on the first screen's heading", async () => {
+    const { page } = opened;
+    await page.getByLabel("الاسم الكامل").fill(MANAGER.full_name);
+    await page.getByLabel("اسم المستخدم").fill(MANAGER.username);
+    await page.getByLabel("كلمة المرور", { exact: true }).fill(MANAGER.password);
+    await page.getByLabel("تأكيد كلمة المرور").fill(MANAGER.password);
+    await page.getByRole("button", { name: "إنشاء الحساب" }).click();
+    await eventually(() => page.getByRole("heading", { name: "فحص الجهاز" }).isVisible()).toBe(true);
+    expect(await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 3))).toBe("<h1");
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe("فحص الجهاز");
+
+    await page.getByRole("button", { name: "ابدأ استخدام زُوفُو" }).click();
+    await eventually(() => page.evaluate(() => document.activeElement?.closest("main#main") !== null && document.activeElement?.tagName)).toBe("H1");
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe("الرئيسية");
     expect(opened.problems).toEqual([]);
   });
 });

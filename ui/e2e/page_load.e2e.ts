@@ -1,8 +1,7 @@
 // The served page in a real browser: it loads under its exact content policy, with its fonts,
 // without a single policy violation, and reaches the commands through the injected bridge.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Browser } from "playwright-core";
-import { launchBrowser, openPage, startZuvo, type OpenedPage, type ZuvoServer } from "./support/zuvo";
+import { beforeAll, describe, expect, it } from "vitest";
+import { openPage, withZuvo, type OpenedPage } from "./support/zuvo";
 
 const FONTS = [
   "/assets/cairo-arabic-wght-normal-CJWMIGCx.woff2",
@@ -16,19 +15,11 @@ async function sha256Base64(text: string): Promise<string> {
 }
 
 describe("the served page", () => {
-  let server: ZuvoServer;
-  let browser: Browser;
+  const zuvo = withZuvo();
   let opened: OpenedPage;
 
   beforeAll(async () => {
-    server = await startZuvo();
-    browser = await launchBrowser();
-    opened = await openPage(browser, server);
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await server?.stop();
+    opened = await openPage(zuvo.browser, zuvo.server);
   });
 
   it("answers / with the HTML shell under the exact content policy", async () => {
@@ -41,7 +32,7 @@ describe("the served page", () => {
     expect(html.indexOf("<script>")).toBeLessThan(html.indexOf('<script type="module"'));
     expect(response.headers()["content-security-policy"]).toBe(
       "default-src 'self'; img-src 'self' data: blob:; style-src 'self' 'unsafe-inline'; font-src 'self' data:; " +
-        `connect-src 'self' ipc: http://127.0.0.1:${server.port}; ` +
+        `connect-src 'self' ipc: http://127.0.0.1:${zuvo.server.port}; ` +
         `script-src 'self' 'sha256-${await sha256Base64(inline![1])}'`,
     );
   });
@@ -57,16 +48,16 @@ describe("the served page", () => {
         .map((response) => [new URL(response.url()).pathname, { status: response.status(), type: response.headers()["content-type"] }]),
     );
     for (const path of FONTS) {
-      expect(fonts.get(path), path).toEqual({ status: 200, type: expect.stringMatching(/^font\//) });
+      expect(fonts.get(path), path).toEqual({ status: 200, type: expect.stringMatching(/^font\//) as unknown });
     }
   });
 
-  it("meets no content-policy violation, console error or page error", async () => {
+  it("meets no content-policy violation, console error or page error", () => {
     expect(opened.problems).toEqual([]);
   });
 
   it("reaches the commands through the bridge, which refuses an unknown name", async () => {
-    const { page } = await openPage(browser, server);
+    const { page } = await openPage(zuvo.browser, zuvo.server);
     const rejection = await page.evaluate(() =>
       (window as unknown as { __ZUVO_BRIDGE__: { invoke(cmd: string, args: object): Promise<unknown> } }).__ZUVO_BRIDGE__
         .invoke("app_inf", {})

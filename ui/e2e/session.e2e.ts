@@ -1,11 +1,10 @@
 // Behind the first run, on one set-up centre: the start-up gate, signing out and in, a reload that
 // keeps the route and the user (who lives in the native process), and a rail that offers each role
 // only what it may open. Each test signs its user in or out through the bridge first.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
 import {
-  bridgeResult, eventually, fieldErrors, launchBrowser, MANAGER, openPage, renderedFonts, setUpCentre, shoot, startZuvo,
-  type Account, type ZuvoServer,
+  bridgeResult, eventually, fieldErrors, MANAGER, openPage, renderedFonts, setUpCentre, shoot, withZuvo, type Account,
 } from "./support/zuvo";
 
 const BLUE = { hex: "#1f4fa3", rgb: "rgb(31, 79, 163)" };
@@ -20,11 +19,10 @@ const title = (page: Page) => page.locator("main#main h1").textContent();
 const sign_in_heading = (page: Page) => page.getByRole("heading", { name: "تسجيل الدخول" });
 
 describe("the session", () => {
-  let server: ZuvoServer;
-  let browser: Browser;
+  const zuvo = withZuvo();
 
-  const signed_in_as = (account: Account) => bridgeResult(server, "auth_login", { username: account.username, password: account.password });
-  const signed_out = () => bridgeResult(server, "auth_logout");
+  const signed_in_as = (account: Account) => bridgeResult(zuvo.server, "auth_login", { username: account.username, password: account.password });
+  const signed_out = () => bridgeResult(zuvo.server, "auth_logout");
 
   async function sign_in_on_page(page: Page, username: string, password: string, submit: "click" | "enter" = "click") {
     await page.getByLabel("اسم المستخدم").fill(username);
@@ -34,24 +32,18 @@ describe("the session", () => {
   }
 
   beforeAll(async () => {
-    [server, browser] = await Promise.all([startZuvo(), launchBrowser()]);
-    await setUpCentre(server, { name: "مركز النور للتدريب", city: "طرابلس", address: "شارع عمر المختار، قرب الميدان", accent_primary: BLUE.hex });
+    await setUpCentre(zuvo.server, { name: "مركز النور للتدريب", city: "طرابلس", address: "شارع عمر المختار، قرب الميدان", accent_primary: BLUE.hex });
   });
 
   afterEach(async () => {
-    await Promise.all(browser.contexts().map((context) => context.close()));
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await server?.stop();
+    await Promise.all(zuvo.browser.contexts().map((context) => context.close()));
   });
 
   it("shows only the brand while the program's state is being read", async () => {
     await signed_out();
     let release!: () => void;
     const held = new Promise<void>((resolve) => (release = resolve));
-    const { page } = await openPage(browser, server, "/", (page) =>
+    const { page } = await openPage(zuvo.browser, zuvo.server, "/", (page) =>
       page.route("**/ipc/auth_current", async (route) => {
         await held;
         await route.continue();
@@ -67,7 +59,7 @@ describe("the session", () => {
   });
 
   it("shows the start-up error when the program cannot be reached", async () => {
-    const { page } = await openPage(browser, server, "/", (page) => page.route("**/ipc/app_info", (route) => route.abort()));
+    const { page } = await openPage(zuvo.browser, zuvo.server, "/", (page) => page.route("**/ipc/app_info", (route) => route.abort()));
     await eventually(() => page.getByRole("heading", { name: "تعذّر تشغيل البرنامج" }).isVisible()).toBe(true);
     expect(await page.locator(".gate__card").innerText()).toContain("تعذّر الاتصال بمحرك البرنامج.");
     expect(await page.getByRole("button").count()).toBe(0);
@@ -75,12 +67,12 @@ describe("the session", () => {
 
   it("signs out to the sign-in form, tells a wrong password under its field and signs in again", async () => {
     await signed_in_as(MANAGER);
-    const { page, problems } = await openPage(browser, server);
+    const { page, problems } = await openPage(zuvo.browser, zuvo.server);
     await eventually(() => rail(page).locator(".rail__me").innerText()).toContain(MANAGER.full_name);
 
     await page.getByRole("button", { name: "تسجيل الخروج" }).click();
     await eventually(() => sign_in_heading(page).isVisible()).toBe(true);
-    expect(await bridgeResult(server, "auth_current")).toBeNull();
+    expect(await bridgeResult(zuvo.server, "auth_current")).toBeNull();
     expect(await page.getByRole("button", { name: "دخول" }).isDisabled()).toBe(true);
 
     await sign_in_on_page(page, MANAGER.username, "not-the-password");
@@ -98,7 +90,7 @@ describe("the session", () => {
 
   it("keeps the route and the signed-in user across a reload", async () => {
     await signed_in_as(MANAGER);
-    const { page, problems } = await openPage(browser, server, "/#/students");
+    const { page, problems } = await openPage(zuvo.browser, zuvo.server, "/#/students");
     await eventually(() => title(page)).toBe("الطلاب");
     await rail(page).getByRole("link", { name: "الجدول" }).click();
     await eventually(() => title(page)).toBe("الجدول");
@@ -115,7 +107,7 @@ describe("the session", () => {
 
   it("draws the shell right to left, in Cairo, in the centre's colour", async () => {
     await signed_in_as(MANAGER);
-    const { page } = await openPage(browser, server);
+    const { page } = await openPage(zuvo.browser, zuvo.server);
     await eventually(() => rail(page).locator(".rail__brand > div").innerText()).toBe("مركز النور للتدريب\nطرابلس · شارع عمر المختار");
     await shoot(page, "shell");
 
@@ -136,10 +128,10 @@ describe("the session", () => {
 
   it("offers a receptionist fewer rail entries than the manager, yet opens a route by its address", async () => {
     await signed_in_as(MANAGER);
-    const saved = await bridgeResult(server, "staff_save", { input: { ...RECEPTIONIST, role: "receptionist" } });
+    const saved = await bridgeResult(zuvo.server, "staff_save", { input: { ...RECEPTIONIST, role: "receptionist" } });
     expect(saved).toMatchObject({ username: RECEPTIONIST.username, role: "receptionist", status: "active" });
 
-    const { page, problems } = await openPage(browser, server);
+    const { page, problems } = await openPage(zuvo.browser, zuvo.server);
     await eventually(() => rail_entries(page)).toEqual(ALL_ENTRIES);
 
     await page.getByRole("button", { name: "تسجيل الخروج" }).click();
@@ -150,7 +142,7 @@ describe("the session", () => {
     await shoot(page, "shell-receptionist");
 
     // Routes are not guarded: the screen opens, and no rail entry is lit.
-    await page.goto(new URL("/#/settings", server.url).toString());
+    await page.goto(new URL("/#/settings", zuvo.server.url).toString());
     await eventually(() => title(page)).toBe("الإعدادات");
     expect(await rail(page).locator("[aria-current]").count()).toBe(0);
     expect(await rail_entries(page)).toEqual(RECEPTION_ENTRIES);

@@ -2,8 +2,7 @@
 // (salaries and pay rules) goes only to those who may see pay.
 #include "app/commands/catalog/records.h"
 #include "app/commands/catalog/registry.h"
-#include "app/commands/pay/instructor_json.h"
-#include "store/instructors.h"
+#include "app/commands/pay/records.h"
 
 namespace zuvo::app {
 namespace {
@@ -29,7 +28,7 @@ Result<Json> catalogue_lists(Work& work) {
 
   Json instructors = Json::array();
   for (const store::Instructor& person : *people) {
-    Json json = instructor_to_json(person);
+    Json json = write_record<Json>(person);
     if (!sees_pay) json["salary"] = nullptr, json["default_pay_rule"] = nullptr;
     instructors.push_back(std::move(json));
   }

@@ -1,5 +1,5 @@
-// The receipt view: the one JSON record in which a receipt leaves the native side, built afresh
-// from the payment, its document, the student's current dues and the issuer's name.
+// The receipt view on the wire: the one JSON record in which a receipt leaves the native side,
+// an encoding of the store's view (payment, document, allocation lines, balance on a day).
 #pragma once
 
 #include <expected>
@@ -7,12 +7,16 @@
 #include <string_view>
 #include <vector>
 
-#include "app/dispatch/json.h"
 #include "app/dispatch/command_error.h"
+#include "app/dispatch/json.h"
 #include "core/calendar.h"
 #include "store/db.h"
+#include "store/receipts.h"
 
 namespace zuvo::app {
+
+// The view as the page reads it, keys in ascending order.
+Json receipt_json(const store::ReceiptView& view);
 
 // The view of one payment, with the student's balance on `day`; not_found "لم يُعثر على الإيصال."
 // when the payment does not join its document and student. The caller holds the `db` lock.

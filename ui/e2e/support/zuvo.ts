@@ -1,11 +1,14 @@
 // Browser-test support: starts `zuvo --serve --port 0` on a fresh data folder and drives Debian's
 // Chromium against it through playwright-core.
 //
-//   const server = await startZuvo();            // { url, port, key, dataDir, stderr(), stop() }
-//   const browser = await launchBrowser();       // headless /usr/bin/chromium, fresh empty profile
-//   const { page, response, problems } = await openPage(browser, server);   // "/" by default
-//   ...
-//   await browser.close(); await server.stop();
+//   const zuvo = withZuvo();                     // in a describe: starts both before its tests, stops both after
+//   const { page, response, problems } = await openPage(zuvo.browser, zuvo.server);   // "/" by default
+//
+// or by hand: startZuvo() gives { url, port, key, dataDir, stderr(), stop() }; launchBrowser() a
+// headless /usr/bin/chromium with a fresh empty profile.
+//
+// Every answer the program gives (to the page or to callBridge) is held to its schema in the page's
+// command map: a mismatch is one of the page's `problems`, and fails a bridge call of the test.
 //
 // Pages open at the program window's restored size, SCREEN (1366 by 768). `shoot` keeps a picture
 // under test-results/ (git-ignored; CI keeps the folder). `setUpCentre` does the first run through
@@ -13,8 +16,9 @@
 //
 // ZUVO_BINARY names the program (default ../build/zuvo, seen from ui/). `callBridge` makes a
 // bridge call from the test itself, as the page's bridge script would.
-import { expect } from "vitest";
+import { afterAll, beforeAll, expect } from "vitest";
 import { chromium, type Browser, type Page, type Response } from "playwright-core";
+import { contract_mismatches, is_command_name } from "../../src/lib/commands";
 
 export interface ZuvoServer {
   url: string; // "http://127.0.0.1:PORT/"
@@ -64,13 +68,13 @@ interface NodeApi {
 let nodeModules: Promise<NodeApi> | undefined;
 
 function node(): Promise<NodeApi> {
-  const load = (name: string) => import(/* @vite-ignore */ name);
+  const load = <T>(name: string) => import(/* @vite-ignore */ name) as Promise<T>;
   nodeModules ??= Promise.all([
-    load("node:child_process"),
-    load("node:fs/promises"),
-    load("node:os"),
-    load("node:path"),
-    load("node:process"),
+    load<Pick<NodeApi, "spawn">>("node:child_process"),
+    load<Pick<NodeApi, "mkdtemp" | "rm">>("node:fs/promises"),
+    load<Pick<NodeApi, "tmpdir">>("node:os"),
+    load<Pick<NodeApi, "resolve">>("node:path"),
+    load<Pick<NodeApi, "env">>("node:process"),
   ]).then(([child, fs, os, path, proc]) => ({
     spawn: child.spawn,
     mkdtemp: fs.mkdtemp,
@@ -136,6 +140,38 @@ export async function startZuvo(extraEnv: Record<string, string> = {}): Promise<
   }
 }
 
+export interface ZuvoRun {
+  readonly server: ZuvoServer;
+  readonly browser: Browser;
+}
+
+/**
+ * One program on a fresh data folder and one browser for the tests of the calling describe: both
+ * start before its first test and stop after its last.
+ */
+export function withZuvo(extraEnv: Record<string, string> = {}): ZuvoRun {
+  const run = {} as { server: ZuvoServer; browser: Browser };
+  beforeAll(async () => {
+    [run.server, run.browser] = await Promise.all([startZuvo(extraEnv), launchBrowser()]);
+  });
+  afterAll(async () => {
+    await run.browser?.close();
+    await run.server?.stop();
+  });
+  return run;
+}
+
+/** The command of a bridge address ("/ipc/<command>"), or null for any other address. */
+function bridge_command(url: string): string | null {
+  const match = /^\/ipc\/([^/?#]+)$/.exec(new URL(url).pathname);
+  return match ? decodeURIComponent(match[1]) : null;
+}
+
+/** The mismatches between a command's real answer and the page's schema of it. */
+export function contractProblems(command: string, answer: unknown): string[] {
+  return is_command_name(command) ? contract_mismatches(command, answer).map((line) => `contract: ${line}`) : [];
+}
+
 // Headless Debian Chromium; every launch starts from a new, empty profile of its own.
 export function launchBrowser(): Promise<Browser> {
   return chromium.launch({
@@ -172,7 +208,15 @@ export async function openPage(
   await prepare?.(page);
   const problems: string[] = [];
   const responses: Response[] = [];
-  page.on("response", (response) => responses.push(response));
+  page.on("response", (response) => {
+    responses.push(response);
+    const command = bridge_command(response.url());
+    if (command === null || response.status() !== 200) return;
+    response.json().then(
+      (answer: unknown) => problems.push(...contractProblems(command, answer)),
+      () => problems.push(`contract: ${command}: the answer is not JSON`),
+    );
+  });
   page.on("console", (message) => {
     // A command's refusal travels as an HTTP 422 answer, which the browser reports as a failed
     // resource; it is an answer, not a problem of the page.
@@ -183,8 +227,8 @@ export async function openPage(
   await page.exposeFunction("__zuvoPolicyViolation", (text: string) => problems.push(`policy: ${text}`));
   await page.addInitScript(() => {
     document.addEventListener("securitypolicyviolation", (event) => {
-      const report = (window as unknown as { __zuvoPolicyViolation(text: string): void }).__zuvoPolicyViolation;
-      report(`${event.violatedDirective} blocked ${event.blockedURI}`);
+      const page_window = window as unknown as { __zuvoPolicyViolation(text: string): void };
+      page_window.__zuvoPolicyViolation(`${event.violatedDirective} blocked ${event.blockedURI}`);
     });
   });
   const response = await page.goto(new URL(path, server.url).toString(), { waitUntil: "load" });
@@ -199,7 +243,12 @@ export async function callBridge(server: ZuvoServer, command: string, args: unkn
     body: JSON.stringify(args),
   });
   const text = await response.text();
-  return { status: response.status, body: text === "" ? null : JSON.parse(text) };
+  const body: unknown = text === "" ? null : JSON.parse(text);
+  if (response.status === 200) {
+    const mismatches = contractProblems(command, body);
+    if (mismatches.length > 0) throw new Error(`the answer of ${command} does not fit the page's schema:\n${mismatches.join("\n")}`);
+  }
+  return { status: response.status, body };
 }
 
 /** Asks the bridge and fails the test on anything but a result. */

@@ -13,6 +13,8 @@ export interface ApprovalDialogProps {
   action: string;
   summary?: ReactNode;
   error?: string | null;
+  /** Called when the manager changes the password that the error stands on; the caller drops it. */
+  onClearError?: () => void;
   busy?: boolean;
   onApprove: (approval: ApprovalIn) => void;
   onClose: () => void;
@@ -23,7 +25,7 @@ export function approval_ready(username: string, password: string, reason: strin
   return username !== "" && password !== "" && reason.trim().length >= 3;
 }
 
-export function ApprovalDialog({ open, action, summary, error, busy, onApprove, onClose }: ApprovalDialogProps) {
+export function ApprovalDialog({ open, action, summary, error, onClearError, busy, onApprove, onClose }: ApprovalDialogProps) {
   const [username, set_username] = useState("");
   const [password, set_password] = useState("");
   const [reason, set_reason] = useState("");
@@ -87,7 +89,10 @@ export function ApprovalDialog({ open, action, summary, error, busy, onApprove, 
             autoFocus
             aria-invalid={error ? "true" : undefined}
             value={password}
-            onChange={(event) => set_password(event.target.value)}
+            onChange={(event) => {
+              set_password(event.target.value);
+              if (error) onClearError?.();
+            }}
           />
         </Field>
         <Field label="السبب" htmlFor={`${ids}-reason`} hint="يُحفظ في سجل النشاط مع اسم المدير." className="span-2">

@@ -1,10 +1,14 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
-import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
-import { CentreIdentityForm, LOGO_MAX_BYTES, type CentreIdentityValue } from "./CentreIdentityForm";
+import { CentreIdentityForm, LOGO_MAX_BYTES, LOGO_UNREADABLE, type CentreIdentityValue } from "./CentreIdentityForm";
+import { image_decodes } from "../lib/image";
 
-afterEach(cleanup);
+// The simulated DOM decodes no image: the browser tests decode real files; here every file decodes
+// unless a test says otherwise.
+vi.mock("../lib/image", () => ({ image_decodes: vi.fn(() => Promise.resolve(true)) }));
+
 
 function Owner({ start, seen }: { start: CentreIdentityValue; seen?: (value: CentreIdentityValue) => void }) {
   const [value, set_value] = useState(start);
@@ -47,7 +51,7 @@ describe("the centre identity form", () => {
   });
 
   it("takes a logo of exactly the limit, refuses one byte more, and removes it on request", async () => {
-    const seen = vi.fn();
+    const seen = vi.fn<(value: CentreIdentityValue) => void>();
     render(<Owner start={{ name: "معهد الأمل", accent_primary: "#a8231c" }} seen={seen} />);
     choose(LOGO_MAX_BYTES + 1);
     expect(screen.getByText("حجم الشعار كبير. اختر صورة أصغر من 512 كيلوبايت.")).toBeTruthy();
@@ -63,5 +67,46 @@ describe("the centre identity form", () => {
     expect("logo_data_url" in seen.mock.calls.at(-1)![0]).toBe(false);
     expect(screen.queryByAltText("شعار المركز")).toBeNull();
     expect(preview().querySelector(".mini__mark")!.textContent).toBe("أ");
+  });
+
+  it("refuses a file the page cannot draw and keeps the logo it had", async () => {
+    const seen = vi.fn();
+    render(<Owner start={{ name: "معهد الأمل", accent_primary: "#a8231c", logo_data_url: "data:image/png;base64,AAAA" }} seen={seen} />);
+    vi.mocked(image_decodes).mockResolvedValueOnce(false);
+    choose(100);
+    expect(await screen.findByText(LOGO_UNREADABLE)).toBeTruthy();
+    expect(seen).not.toHaveBeenCalled();
+    expect(screen.getByAltText<HTMLImageElement>("شعار المركز").src).toBe("data:image/png;base64,AAAA");
+    // Removing the logo is a change of the field: its error goes.
+    await userEvent.click(screen.getByRole("button", { name: "إزالة" }));
+    expect(screen.queryByText(LOGO_UNREADABLE)).toBeNull();
+  });
+
+  it("makes the seven swatches one Tab stop that the arrow keys move through, right to left", async () => {
+    document.documentElement.dir = "rtl";
+    const user = userEvent.setup();
+    render(<Owner start={{ name: "مركز النور", accent_primary: "#1f4fa3" }} />);
+    await user.click(screen.getByLabelText("اسم المركز"));
+    await user.tab();
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "رفع شعار" }));
+    await user.tab();
+    expect(document.activeElement).toBe(screen.getByRole("radio", { name: "أزرق" }));
+    await user.tab();
+    expect(document.activeElement).toBe(screen.getByLabelText("لون مخصّص"));
+
+    await user.tab({ shift: true });
+    await user.keyboard("{ArrowLeft}");
+    expect(checked()).toEqual(["فيروزي"]);
+    expect(document.activeElement).toBe(screen.getByRole("radio", { name: "فيروزي" }));
+    await user.keyboard("{ArrowRight}{ArrowRight}");
+    expect(checked()).toEqual(["أخضر زيتوني"]);
+    await user.keyboard("{ArrowUp}{ArrowUp}");
+    expect(checked()).toEqual(["رمادي فحمي"]);
+    await user.keyboard("{ArrowDown}");
+    expect(checked()).toEqual(["أحمر غدامسي"]);
+    await user.keyboard("{End}");
+    expect(checked()).toEqual(["رمادي فحمي"]);
+    expect(screen.getAllByRole("radio").filter((radio) => radio.tabIndex === 0).map((radio) => radio.getAttribute("aria-label"))).toEqual(["رمادي فحمي"]);
+    document.documentElement.removeAttribute("dir");
   });
 });

@@ -18,10 +18,13 @@ export interface DialogProps {
 export function Dialog({ open, onClose, title, description, footer, wide, children }: DialogProps) {
   const ref = useRef<HTMLDialogElement>(null);
   const title_id = useId();
+  // The platform's events below reach the caller as it is at the latest draw.
   const on_close = useRef(onClose);
-  on_close.current = onClose;
   const want_open = useRef(open);
-  want_open.current = open;
+  useEffect(() => {
+    on_close.current = onClose;
+    want_open.current = open;
+  });
 
   useEffect(() => {
     const dialog = ref.current;

@@ -17,7 +17,7 @@ const ToastContext = createContext<ShowToast | null>(null);
 const ignore: ShowToast = () => {};
 
 /** show(text, tone); does nothing outside a `ToastProvider`. */
-export function use_toast(): ShowToast {
+export function useToast(): ShowToast {
   return useContext(ToastContext) ?? ignore;
 }
 

@@ -6,7 +6,7 @@ export {
   Badge, Stamp, Frieze, ReceiptStub, EmptyState, Stepper, INSTALMENT_STATE_LABELS, frieze_label, type InstalmentState,
 } from "./marks";
 export { Dialog } from "./Dialog";
-export { ToastProvider, use_toast, type ShowToast, type ToastTone } from "./Toast";
+export { ToastProvider, useToast, type ShowToast, type ToastTone } from "./Toast";
 export { Logo } from "./Logo";
 export { ApprovalDialog, approval_ready } from "./ApprovalDialog";
 export { CentreIdentityForm, ACCENT_PRESETS, LOGO_MAX_BYTES, type CentreIdentityValue } from "./CentreIdentityForm";

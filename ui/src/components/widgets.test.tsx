@@ -1,11 +1,10 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
-import { Button, Dialog, Frieze, MoneyInput, Stepper, TextInput, ToastProvider, use_toast } from ".";
+import { Button, Dialog, Frieze, MoneyInput, Stepper, TextInput, ToastProvider, useToast } from ".";
 
 afterEach(() => {
-  cleanup();
   vi.useRealTimers();
 });
 
@@ -26,7 +25,7 @@ describe("MoneyInput", () => {
       </>
     );
   }
-  const input = () => screen.getByLabelText("المبلغ") as HTMLInputElement;
+  const input = () => screen.getByLabelText<HTMLInputElement>("المبلغ");
 
   it("reports each keystroke, keeps the typed text until the field is left, then writes it out", async () => {
     const reports: Array<number | null> = [];
@@ -64,7 +63,7 @@ describe("MoneyInput", () => {
 
 describe("toasts", () => {
   function Shout() {
-    const toast = use_toast();
+    const toast = useToast();
     return (
       <>
         <button onClick={() => toast("تم الحفظ.")}>ok</button>
@@ -106,14 +105,14 @@ describe("Dialog", () => {
   it("asks its caller to close on Escape once, and opens again with its form empty", async () => {
     const on_close = vi.fn();
     render(<Host on_close={on_close} />);
-    const name = screen.getByLabelText("الاسم") as HTMLInputElement;
+    const name = screen.getByLabelText<HTMLInputElement>("الاسم");
     expect(document.activeElement).toBe(name);
     await userEvent.type(name, "علي");
     fireEvent.keyDown(name, { key: "Escape" });
     expect(on_close).toHaveBeenCalledTimes(1);
     expect(screen.queryByLabelText("الاسم")).toBeNull();
     await userEvent.click(screen.getByText("افتح"));
-    expect((screen.getByLabelText("الاسم") as HTMLInputElement).value).toBe("");
+    expect((screen.getByLabelText<HTMLInputElement>("الاسم")).value).toBe("");
   });
 });
 
@@ -121,7 +120,7 @@ describe("small widgets", () => {
   it("disables a busy button, shows the spinner in place of its icon and keeps the label", async () => {
     const click = vi.fn();
     const { rerender } = render(<Button busy icon={<i data-testid="icon" />} onClick={click}>حفظ</Button>);
-    const button = screen.getByRole("button", { name: "حفظ" }) as HTMLButtonElement;
+    const button = screen.getByRole<HTMLButtonElement>("button", { name: "حفظ" });
     expect([button.disabled, button.getAttribute("aria-busy"), button.type]).toEqual([true, "true", "button"]);
     expect(screen.queryByTestId("icon")).toBeNull();
     await userEvent.click(button);

@@ -1,21 +1,27 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { cleanup, render, screen, waitFor, within } from "@testing-library/react";
+import { beforeEach, describe, expect, it } from "vitest";
+import { screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { ApprovalDialog, Button, ToastProvider, use_toast } from "../components";
-import { use_approval_flow, type ApprovalFlowOptions } from "./approval";
-import { NativeBackend } from "./backend";
+import { ApprovalDialog, Button, useToast } from "../components";
+import { useApprovalFlow, type ApprovalFlowOptions } from "./approval";
 import { is_ui_error } from "./bridge";
 import { error_text } from "./errors";
-import { install_fake_bridge, refusal, remove_fake_bridge, type FakeBridge } from "../test/fake_bridge";
+import { useWrite } from "./write";
+import { install_fake_bridge, refusal, type FakeBridge } from "../test/fake_bridge";
+import { render_in_page } from "../test/mount";
+import type { ApprovalIn } from "./types";
 
 const NEEDS_APPROVAL = refusal("needs_approval", "هذه العملية تحتاج موافقة المدير.");
 const WRONG_PASSWORD = refusal("approval_invalid", "اسم المستخدم أو كلمة المرور غير صحيحة.", "manager_password");
 const VOIDED = { id: "p1", serial: "A-000012", status: "void" };
 
 /** A receipt screen's void action, wired as every user of the approval flow is. */
-function VoidAction({ backend, dialog_failure }: { backend: NativeBackend; dialog_failure?: ApprovalFlowOptions<unknown>["on_dialog_failure"] }) {
-  const toast = use_toast();
-  const flow = use_approval_flow<{ serial: string }>({
+function VoidAction({ dialog_failure }: { dialog_failure?: ApprovalFlowOptions<unknown>["on_dialog_failure"] }) {
+  const toast = useToast();
+  const void_receipt = useWrite({
+    write: "receipt_void",
+    send: (backend, approval: ApprovalIn | null) => backend.voidReceipt("p1", approval),
+  });
+  const flow = useApprovalFlow<{ serial: string }>({
     on_success: (receipt) => toast(`أُلغي الإيصال ${receipt.serial}.`),
     on_first_failure: (error) => toast(error_text(error, "تعذّر الإلغاء."), "error"),
     on_dialog_failure: dialog_failure,
@@ -23,7 +29,7 @@ function VoidAction({ backend, dialog_failure }: { backend: NativeBackend; dialo
   });
   return (
     <>
-      <Button busy={flow.pending && !flow.dialog.open} onClick={() => flow.start((approval) => backend.voidReceipt("p1", approval))}>
+      <Button busy={flow.pending && !flow.dialog.open} onClick={() => flow.start(void_receipt.run)}>
         إلغاء الإيصال
       </Button>
       <ApprovalDialog action="إلغاء الإيصال" summary="الإيصال A-000012" {...flow.dialog} />
@@ -35,16 +41,12 @@ let bridge: FakeBridge;
 const user = userEvent.setup();
 
 function show(dialog_failure?: ApprovalFlowOptions<unknown>["on_dialog_failure"]) {
-  render(
-    <ToastProvider>
-      <VoidAction backend={new NativeBackend()} dialog_failure={dialog_failure} />
-    </ToastProvider>,
-  );
+  render_in_page(<VoidAction dialog_failure={dialog_failure} />);
 }
 
 const start = () => user.click(screen.getByRole("button", { name: "إلغاء الإيصال" }));
 const dialog = () => screen.queryByRole("dialog");
-const field = (name: string) => within(dialog()!).getByLabelText(name) as HTMLInputElement;
+const field = (name: string) => within(dialog()!).getByLabelText<HTMLInputElement>(name);
 const approve_button = () => within(dialog()!).getByRole("button", { name: "موافقة وحفظ" });
 const toasts = () => screen.getByRole("status").textContent;
 
@@ -57,10 +59,6 @@ async function fill(username: string, password: string, reason: string) {
 
 beforeEach(() => {
   bridge = install_fake_bridge();
-});
-afterEach(() => {
-  cleanup();
-  remove_fake_bridge();
 });
 
 describe("the approval flow", () => {
@@ -163,6 +161,20 @@ describe("the approval flow", () => {
     await user.click(approve_button());
     await waitFor(() => expect(toast_messages).toEqual(["المجموعة ممتلئة."]));
     expect(dialog()).not.toBeNull();
+    expect(within(dialog()!).queryByRole("alert")).toBeNull();
+  });
+
+  it("drops the error on the password field once the manager types a new password", async () => {
+    bridge.answer({ receipt_void: (args) => { throw args.approval ? WRONG_PASSWORD : NEEDS_APPROVAL; } });
+    show();
+    await start();
+    await waitFor(() => expect(dialog()).not.toBeNull());
+    await fill("boss", "wrong", "سبب الإلغاء");
+    await user.click(approve_button());
+    await waitFor(() => expect(within(dialog()!).getByRole("alert").textContent).toBe(WRONG_PASSWORD.message_ar));
+    await user.type(field("اسم مستخدم المدير"), "x");
+    expect(within(dialog()!).getByRole("alert").textContent).toBe(WRONG_PASSWORD.message_ar);
+    await user.type(field("كلمة مرور المدير"), "1");
     expect(within(dialog()!).queryByRole("alert")).toBeNull();
   });
 });

@@ -1,7 +1,7 @@
 // The approval flow around a write that may need a manager's consent: send it without approval;
 // on `needs_approval` open the approval dialog and send the very same write again with the
 // manager's approval; other failures go where the screen says.
-import { useCallback, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { is_ui_error } from "./bridge";
 import { error_text, SAVE_FAILED } from "./errors";
 import type { ApprovalIn } from "./types";
@@ -33,17 +33,21 @@ export interface ApprovalFlow {
     busy: boolean;
     onApprove: (approval: ApprovalIn) => void;
     onClose: () => void;
+    onClearError: () => void;
   };
 }
 
-export function use_approval_flow<T>(options: ApprovalFlowOptions<T>): ApprovalFlow {
+export function useApprovalFlow<T>(options: ApprovalFlowOptions<T>): ApprovalFlow {
   const [open, set_open] = useState(false);
   const [error, set_error] = useState<string | null>(null);
   const [pending, set_pending] = useState(false);
   const write_ref = useRef<ApprovalWrite<unknown> | null>(null);
   const in_flight = useRef(false);
+  // The send reads the screen's handlers as they are when its answer comes.
   const options_ref = useRef(options);
-  options_ref.current = options;
+  useEffect(() => {
+    options_ref.current = options;
+  });
 
   const send = useCallback(async (approval: ApprovalIn | null) => {
     const write = write_ref.current;
@@ -103,5 +107,7 @@ export function use_approval_flow<T>(options: ApprovalFlowOptions<T>): ApprovalF
     set_error(null);
   }, []);
 
-  return { start, pending, dialog: { open, error, busy: pending && open, onApprove, onClose } };
+  const onClearError = useCallback(() => set_error(null), []);
+
+  return { start, pending, dialog: { open, error, busy: pending && open, onApprove, onClose, onClearError } };
 }

@@ -1,9 +1,11 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it } from "vitest";
 import { NativeBackend, SIGN_IN_FIRST } from "./backend";
 import { is_ui_error, UiError } from "./bridge";
-import { install_fake_bridge, refusal, remove_fake_bridge, type FakeBridge } from "../test/fake_bridge";
+import { install_fake_bridge, refusal, type FakeBridge } from "../test/fake_bridge";
+import type { EnrollIn } from "./types";
 
 const APPROVAL = { manager_username: "boss", manager_password: "pw", reason: "خصم الإخوة" };
+const ENROLMENT = { student_id: "s", group_id: "g", plan: "full", fee_items: [] } as const satisfies EnrollIn;
 const LISTS = { courses: [{ id: "c" }], rooms: [{ id: "r" }], fee_items: [], discount_types: [], instructors: [{ id: "i" }] };
 const PROFILE = {
   name: "مركز النور", city: "طرابلس", phones: [], accent_primary: "#1f4fa3", digits: "western",
@@ -18,7 +20,6 @@ beforeEach(() => {
   bridge = install_fake_bridge();
   backend = new NativeBackend();
 });
-afterEach(remove_fake_bridge);
 
 describe("argument objects", () => {
   // Renamed keys, nulls for absent optional values, and records under `input`.
@@ -39,14 +40,14 @@ describe("argument objects", () => {
     ["reverseExpense(id)", (b: NativeBackend) => b.reverseExpense("e1"), "expense_reverse", { id: "e1", approval: null }],
     ["reopenDay(date, approval)", (b: NativeBackend) => b.reopenDay("2026-01-02", APPROVAL), "period_reopen", { date: "2026-01-02", approval: APPROVAL }],
     ["voidReceipt(id)", (b: NativeBackend) => b.voidReceipt("p1"), "receipt_void", { id: "p1", approval: null }],
-    ["enrollCommit(input)", (b: NativeBackend) => b.enrollCommit({ student_id: "s" }), "enroll_commit", { input: { student_id: "s" }, approval: null }],
+    ["enrollCommit(input)", (b: NativeBackend) => b.enrollCommit(ENROLMENT), "enroll_commit", { input: ENROLMENT, approval: null }],
     ["setGroupStatus(id, status)", (b: NativeBackend) => b.setGroupStatus("g", "open"), "group_set_status", { id: "g", status: "open", reason: null }],
     ["cashClosePreview(date)", (b: NativeBackend) => b.cashClosePreview("2026-01-02"), "cash_close_preview", { date: "2026-01-02", money_account_id: null }],
     ["cashCloseCommit", (b: NativeBackend) => b.cashCloseCommit("2026-01-02", 1500, "", "a1"), "cash_close_commit", { date: "2026-01-02", counted: 1500, note: "", money_account_id: "a1" }],
     ["createFirstManager", (b: NativeBackend) => b.createFirstManager({ full_name: "م", username: "admin", password: "p" }), "setup_create_manager", { input: { full_name: "م", username: "admin", password: "p" } }],
     ["login", (b: NativeBackend) => b.login(" admin ", "pw"), "auth_login", { username: " admin ", password: "pw" }],
     ["report", (b: NativeBackend) => b.report("daily_cash", { date: "2026-01-02" }), "report_run", { kind: "daily_cash", params: { date: "2026-01-02" } }],
-    ["activityLog", (b: NativeBackend) => b.activityLog({ before_id: 5 }), "log_query", { query: { before_id: 5 } }],
+    ["activityLog", (b: NativeBackend) => b.activityLog({ before_id: "5" }), "log_query", { query: { before_id: "5" } }],
     ["currentUser", (b: NativeBackend) => b.currentUser(), "auth_current", {}],
   ] as const)("%s", async (_, call, cmd, args) => {
     bridge.answer({ [cmd]: () => null });
@@ -69,16 +70,23 @@ describe("the shared catalogue read", () => {
     expect(bridge.names()).toEqual(["catalog_lists"]);
   });
 
+  // Each save with a record named as given.
+  const SAVES = {
+    saveCourse: (b: NativeBackend, name: string) => b.saveCourse({ name, pricing_type: "fixed", default_price: 0 }),
+    saveRoom: (b: NativeBackend, name: string) => b.saveRoom({ name, capacity: 20 }),
+    saveInstructor: (b: NativeBackend, name: string) => b.saveInstructor({ full_name: name, phone: "0912345678" }),
+  };
+
   it.each(["saveCourse", "saveRoom", "saveInstructor"] as const)("is read again after %s succeeds, not after it fails", async (method) => {
     const cmd = { saveCourse: "course_save", saveRoom: "room_save", saveInstructor: "instructor_save" }[method];
     bridge.answer({ catalog_lists: () => LISTS, [cmd]: () => { throw refusal("validation", "اكتب الاسم.", "name"); } });
     await backend.listRooms();
-    await expect(backend[method]({ name: "" })).rejects.toBeInstanceOf(UiError);
+    await expect(SAVES[method](backend, "")).rejects.toBeInstanceOf(UiError);
     await backend.listRooms();
     expect(bridge.names()).toEqual(["catalog_lists", cmd]);
 
     bridge.answer({ [cmd]: () => ({ id: "x" }) });
-    await backend[method]({ name: "قاعة 1" });
+    await SAVES[method](backend, "قاعة 1");
     await backend.listRooms();
     expect(bridge.names()).toEqual(["catalog_lists", cmd, cmd, "catalog_lists"]);
   });

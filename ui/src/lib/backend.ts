@@ -1,14 +1,15 @@
 // `NativeBackend`: one method per native command, each building the command's argument object and
-// calling `invoke_command`. Beyond that it shares one catalogue read and assembles the session.
+// calling `invoke_command`; arguments and results are typed by the command map. Beyond that it
+// shares one catalogue read and assembles the session.
 import { createContext, useContext } from "react";
 import { invoke_command, UiError } from "./bridge";
+import type { CallArgs, CommandName, CommandResult } from "./commands";
 import type {
-  AppInfo, ApprovalIn, CatalogLists, CenterPatch, CenterProfile, CenterUpdate, CenterView, CreditRefundIn,
-  JsonRecord, ManagerInput, PaymentIn, ReceiptView, ReportParamsIn, SessionView, SignedInUser, StudentIn,
-  StudentListRow, SystemCheck,
+  AdjustIn, ApprovalIn, CatalogLists, CategoryIn, CenterPatch, CenterProfile, CenterUpdate, CenterView, CourseIn,
+  CreditRefundIn, EnrollIn, ExpenseIn, GroupIn, GroupStatus, InstructorIn, LogQueryIn, ManagerInput, MoneyAccountIn,
+  OpeningIn, PaymentIn, PayoutIn, ReportKind, ReportParamsIn, RoomIn, SessionView, StaffInputIn, StudentIn,
+  TimeFormat, TransferIn,
 } from "./types";
-
-type TimeFormat = CenterView["time_format"];
 
 const to_time_format = (value: unknown): TimeFormat => (value === "12h" ? "12h" : "24h");
 
@@ -28,33 +29,37 @@ export function default_center(center_name: string | null | undefined): CenterPr
 
 export const SIGN_IN_FIRST = "سجّل الدخول أولاً.";
 
+type DateRange = { from?: string | null; to?: string | null };
+
+/** The calls of a command through the client: its name, its arguments, its typed result. */
+const call = <N extends CommandName>(cmd: N, ...args: CallArgs<N>): Promise<CommandResult<N>> => invoke_command(cmd, ...args);
+
 export class NativeBackend {
   /** The shared `catalog_lists` read, pending or done; dropped after a catalogue save or a failure. */
   private lists: Promise<CatalogLists> | null = null;
 
   // --- start-up, sign-in and system
-  appInfo = () => invoke_command<AppInfo>("app_info");
-  currentUser = () => invoke_command<SignedInUser | null>("auth_current");
-  login = (username: string, password: string) => invoke_command<SignedInUser>("auth_login", { username, password });
+  appInfo = () => call("app_info");
+  currentUser = () => call("auth_current");
+  login = (username: string, password: string) => call("auth_login", { username, password });
   logout = async (): Promise<void> => {
-    await invoke_command("auth_logout");
+    await call("auth_logout");
   };
-  createFirstManager = (input: ManagerInput) => invoke_command<SignedInUser>("setup_create_manager", { input });
-  systemCheck = () => invoke_command<SystemCheck>("setup_system_check");
+  createFirstManager = (input: ManagerInput) => call("setup_create_manager", { input });
+  systemCheck = () => call("setup_system_check");
 
   // --- students
-  searchStudents = (text: string) => invoke_command<StudentListRow[]>("students_search", { q: text });
-  listStudents = (filter?: { status?: string }) =>
-    invoke_command<StudentListRow[]>("students_list", { owing: filter?.status === "owing" });
-  getStudent = (id: string) => invoke_command<JsonRecord>("student_get", { id });
+  searchStudents = (text: string) => call("students_search", { q: text });
+  listStudents = (filter?: { status?: string }) => call("students_list", { owing: filter?.status === "owing" });
+  getStudent = (id: string) => call("student_get", { id });
   checkDuplicates = (student: { full_name: string; phone: string }) =>
-    invoke_command<JsonRecord[]>("student_check_duplicates", { fullName: student.full_name, phone: student.phone });
-  createStudent = (input: StudentIn) => invoke_command<JsonRecord>("student_create", { input });
+    call("student_check_duplicates", { fullName: student.full_name, phone: student.phone });
+  createStudent = (input: StudentIn) => call("student_create", { input });
 
   // --- catalogue, groups and timetable
   catalog = (): Promise<CatalogLists> => {
     if (this.lists) return this.lists;
-    const read = invoke_command<CatalogLists>("catalog_lists");
+    const read = call("catalog_lists");
     this.lists = read;
     // A failed read must not stick: the next list call asks again.
     read.catch(() => {
@@ -71,100 +76,90 @@ export class NativeBackend {
   listInstructors = async () => (await this.catalog()).instructors;
   listFeeItems = async () => (await this.catalog()).fee_items;
   listDiscountTypes = async () => (await this.catalog()).discount_types;
-  private saveCatalogue = async <T>(cmd: "course_save" | "room_save" | "instructor_save", input: JsonRecord) => {
-    const result = await invoke_command<T>(cmd, { input });
+  /** A catalogue save; only a success drops the shared catalogue read. */
+  private thenDropCatalog = async <T>(save: Promise<T>): Promise<T> => {
+    const result = await save;
     this.lists = null;
     return result;
   };
-  saveCourse = (input: JsonRecord) => this.saveCatalogue<JsonRecord>("course_save", input);
-  saveRoom = (input: JsonRecord) => this.saveCatalogue<JsonRecord>("room_save", input);
-  saveInstructor = (input: JsonRecord) => this.saveCatalogue<JsonRecord>("instructor_save", input);
-  listGroups = (filter?: { status?: string | null }) =>
-    invoke_command<JsonRecord[]>("groups_list", { status: filter?.status ?? null });
-  checkGroupConflicts = (input: JsonRecord) => invoke_command<JsonRecord[]>("group_conflicts", { input });
-  saveGroup = (input: JsonRecord) => invoke_command<JsonRecord>("group_save", { input });
-  setGroupStatus = (id: string, status: string, reason?: string | null) =>
-    invoke_command<JsonRecord>("group_set_status", { id, status, reason: reason ?? null });
-  timetable = (from: string, to: string) => invoke_command<JsonRecord[]>("timetable", { from, to });
+  saveCourse = (input: CourseIn) => this.thenDropCatalog(call("course_save", { input }));
+  saveRoom = (input: RoomIn) => this.thenDropCatalog(call("room_save", { input }));
+  saveInstructor = (input: InstructorIn) => this.thenDropCatalog(call("instructor_save", { input }));
+  listGroups = (filter?: { status?: GroupStatus | null }) => call("groups_list", { status: filter?.status ?? null });
+  checkGroupConflicts = (input: GroupIn) => call("group_conflicts", { input });
+  saveGroup = (input: GroupIn) => call("group_save", { input });
+  setGroupStatus = (id: string, status: GroupStatus, reason?: string | null) =>
+    call("group_set_status", { id, status, reason: reason ?? null });
+  timetable = (from: string, to: string) => call("timetable", { from, to });
 
   // --- money accounts, expenses, transfers, cash close and day locks
-  listMoneyAccounts = () => invoke_command<JsonRecord[]>("money_accounts_list");
-  saveMoneyAccount = (input: JsonRecord) => invoke_command<JsonRecord>("money_account_save", { input });
-  setOpeningBalance = (input: JsonRecord) => invoke_command<JsonRecord>("opening_balance_set", { input });
-  listExpenseCategories = () => invoke_command<JsonRecord[]>("expense_categories_list");
-  saveExpenseCategory = (input: JsonRecord) => invoke_command<JsonRecord>("expense_category_save", { input });
-  listExpenses = (range?: { from?: string | null; to?: string | null }) =>
-    invoke_command<JsonRecord[]>("expenses_list", { from: range?.from ?? null, to: range?.to ?? null });
-  createExpense = (input: JsonRecord) => invoke_command<JsonRecord>("expense_create", { input });
-  reverseExpense = (id: string, approval?: ApprovalIn | null) =>
-    invoke_command<JsonRecord>("expense_reverse", { id, approval: approval ?? null });
-  listTransfers = (range?: { from?: string | null; to?: string | null }) =>
-    invoke_command<JsonRecord[]>("transfers_list", { from: range?.from ?? null, to: range?.to ?? null });
-  createTransfer = (input: JsonRecord) => invoke_command<JsonRecord>("transfer_create", { input });
+  listMoneyAccounts = () => call("money_accounts_list");
+  saveMoneyAccount = (input: MoneyAccountIn) => call("money_account_save", { input });
+  setOpeningBalance = (input: OpeningIn) => call("opening_balance_set", { input });
+  listExpenseCategories = () => call("expense_categories_list");
+  saveExpenseCategory = (input: CategoryIn) => call("expense_category_save", { input });
+  listExpenses = (range?: DateRange) => call("expenses_list", { from: range?.from ?? null, to: range?.to ?? null });
+  createExpense = (input: ExpenseIn) => call("expense_create", { input });
+  reverseExpense = (id: string, approval?: ApprovalIn | null) => call("expense_reverse", { id, approval: approval ?? null });
+  listTransfers = (range?: DateRange) => call("transfers_list", { from: range?.from ?? null, to: range?.to ?? null });
+  createTransfer = (input: TransferIn) => call("transfer_create", { input });
   cashClosePreview = (date: string, money_account_id?: string | null) =>
-    invoke_command<JsonRecord>("cash_close_preview", { date, money_account_id: money_account_id ?? null });
+    call("cash_close_preview", { date, money_account_id: money_account_id ?? null });
   cashCloseCommit = (date: string, counted: number, note: string, money_account_id?: string | null) =>
-    invoke_command<JsonRecord>("cash_close_commit", { date, counted, note, money_account_id: money_account_id ?? null });
-  periodLock = () => invoke_command<JsonRecord>("period_lock_get");
-  lockThrough = (date: string) => invoke_command<JsonRecord>("period_lock_through", { through: date });
-  reopenDay = (date: string, approval?: ApprovalIn | null) =>
-    invoke_command<JsonRecord>("period_reopen", { date, approval: approval ?? null });
+    call("cash_close_commit", { date, counted, note, money_account_id: money_account_id ?? null });
+  periodLock = () => call("period_lock_get");
+  lockThrough = (date: string) => call("period_lock_through", { through: date });
+  reopenDay = (date: string, approval?: ApprovalIn | null) => call("period_reopen", { date, approval: approval ?? null });
 
   // --- enrolment, payments, receipts and credit
-  enrollPreview = (input: JsonRecord) => invoke_command<JsonRecord>("enroll_preview", { input });
-  enrollCommit = (input: JsonRecord, approval?: ApprovalIn | null) =>
-    invoke_command<JsonRecord>("enroll_commit", { input, approval: approval ?? null });
-  paymentPreview = (studentId: string, amount: number) =>
-    invoke_command<JsonRecord>("payment_preview", { studentId, amount });
-  paymentCommit = (input: PaymentIn) => invoke_command<ReceiptView>("payment_commit", { input });
-  getReceipt = (id: string) => invoke_command<ReceiptView>("receipt_get", { id });
+  enrollPreview = (input: EnrollIn) => call("enroll_preview", { input });
+  enrollCommit = (input: EnrollIn, approval?: ApprovalIn | null) => call("enroll_commit", { input, approval: approval ?? null });
+  paymentPreview = (studentId: string, amount: number) => call("payment_preview", { studentId, amount });
+  paymentCommit = (input: PaymentIn) => call("payment_commit", { input });
+  getReceipt = (id: string) => call("receipt_get", { id });
   listReceipts = (filter?: { date?: string | null; student_id?: string | null }) =>
-    invoke_command<ReceiptView[]>("receipts_list", { date: filter?.date ?? null, studentId: filter?.student_id ?? null });
-  voidReceipt = (id: string, approval?: ApprovalIn | null) =>
-    invoke_command<ReceiptView>("receipt_void", { id, approval: approval ?? null });
+    call("receipts_list", { date: filter?.date ?? null, studentId: filter?.student_id ?? null });
+  voidReceipt = (id: string, approval?: ApprovalIn | null) => call("receipt_void", { id, approval: approval ?? null });
   refundCredit = (input: CreditRefundIn, approval?: ApprovalIn | null) =>
-    invoke_command<JsonRecord>("credit_refund", { input, approval: approval ?? null });
+    call("credit_refund", { input, approval: approval ?? null });
 
   // --- instructors and pay
-  instructorBalances = () => invoke_command<JsonRecord[]>("instructor_balances");
-  instructorStatement = (id: string) => invoke_command<JsonRecord>("instructor_statement", { id });
-  createPayout = (input: JsonRecord) => invoke_command<JsonRecord>("payout_create", { input });
-  adjustEarning = (input: JsonRecord) => invoke_command<JsonRecord>("earning_adjust", { input });
-  getPayout = (id: string) => invoke_command<JsonRecord>("payout_get", { id });
+  instructorBalances = () => call("instructor_balances");
+  instructorStatement = (id: string) => call("instructor_statement", { id });
+  createPayout = (input: PayoutIn) => call("payout_create", { input });
+  adjustEarning = (input: AdjustIn) => call("earning_adjust", { input });
+  getPayout = (id: string) => call("payout_get", { id });
 
   // --- dashboard and reports
-  home = () => invoke_command<JsonRecord>("home");
-  report = (kind: string, params: ReportParamsIn) => invoke_command<JsonRecord>("report_run", { kind, params });
-  exportReport = (kind: string, params: ReportParamsIn) => invoke_command<JsonRecord>("report_export", { kind, params });
-  openPath = (path: string) => invoke_command<JsonRecord>("open_path", { path });
+  home = () => call("home");
+  report = (kind: ReportKind, params: ReportParamsIn) => call("report_run", { kind, params });
+  exportReport = (kind: ReportKind, params: ReportParamsIn) => call("report_export", { kind, params });
+  openPath = (path: string) => call("open_path", { path });
 
   // --- staff, permissions and the activity log
-  listStaff = () => invoke_command<JsonRecord[]>("staff_list");
-  permissionCatalog = () => invoke_command<JsonRecord>("permissions_catalog");
-  saveStaff = (input: JsonRecord) => invoke_command<JsonRecord>("staff_save", { input });
-  resetStaffPassword = (id: string, password: string) =>
-    invoke_command<JsonRecord>("staff_reset_password", { id, new_password: password });
-  activityLog = (query: JsonRecord) =>
-    invoke_command<{ entries: JsonRecord[]; has_more: boolean }>("log_query", { query });
-  activityUsers = () => invoke_command<JsonRecord[]>("log_users");
+  listStaff = () => call("staff_list");
+  permissionCatalog = () => call("permissions_catalog");
+  saveStaff = (input: StaffInputIn) => call("staff_save", { input });
+  resetStaffPassword = (id: string, password: string) => call("staff_reset_password", { id, new_password: password });
+  activityLog = (query: LogQueryIn) => call("log_query", { query });
+  activityUsers = () => call("log_users");
 
   // --- centre and preferences
+  /** The stored centre record, or null before one is stored; readable before the first account exists. */
+  storedCenter = () => call("center_get");
+
   /** The centre record (or its defaults before one is stored) with the given clock format. */
   center = async (time_format?: string): Promise<CenterView> => {
-    const [stored, info] = await Promise.all([
-      invoke_command<CenterProfile | null>("center_get"),
-      invoke_command<AppInfo>("app_info"),
-    ]);
+    const [stored, info] = await Promise.all([call("center_get"), call("app_info")]);
     const profile = stored ?? default_center(info.center_name);
     return { ...profile, time_format: to_time_format(time_format) };
   };
 
   /** The signed-in user with the centre; fails with `forbidden` when nobody is signed in. */
   session = async (): Promise<SessionView> => {
-    const [user, prefs] = await Promise.all([this.currentUser(), invoke_command<JsonRecord>("prefs_get")]);
+    const [user, prefs] = await Promise.all([this.currentUser(), call("prefs_get")]);
     if (!user) throw new UiError({ code: "forbidden", message_ar: SIGN_IN_FIRST });
-    const time_format = prefs?.time_format;
-    return { user, center: await this.center(typeof time_format === "string" ? time_format : undefined) };
+    return { user, center: await this.center(prefs?.time_format) };
   };
 
   /**
@@ -175,18 +170,19 @@ export class NativeBackend {
     const { time_format, ...rest } = update;
     let saved_format: unknown;
     if (time_format) {
-      const prefs = await invoke_command<JsonRecord>("prefs_set", { patch: { time_format } });
+      // The native side refuses any value but the two formats; the page sends what it was given.
+      const prefs = await call("prefs_set", { patch: { time_format: time_format as TimeFormat } });
       saved_format = prefs?.time_format;
     }
     if (Object.keys(rest).length > 0) {
       const patch: CenterPatch = { ...rest };
       // An absent logo value means "remove the logo", which the native side reads from "".
       if ("logo_data_url" in rest) patch.logo_data_url = typeof rest.logo_data_url === "string" ? rest.logo_data_url : "";
-      await invoke_command("center_save", { patch });
+      await call("center_save", { patch });
     }
     if (saved_format === undefined) {
       try {
-        saved_format = (await invoke_command<JsonRecord>("prefs_get"))?.time_format;
+        saved_format = (await call("prefs_get"))?.time_format;
       } catch {
         saved_format = undefined;
       }
@@ -197,7 +193,7 @@ export class NativeBackend {
 
 export const BackendContext = createContext<NativeBackend | null>(null);
 
-export function use_backend(): NativeBackend {
+export function useBackend(): NativeBackend {
   const backend = useContext(BackendContext);
   if (!backend) throw new Error("BackendContext missing");
   return backend;

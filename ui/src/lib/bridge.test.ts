@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { BRIDGE_UNREACHABLE, invoke_command, is_ui_error, UiError } from "./bridge";
 import { install_fake_bridge, remove_fake_bridge } from "../test/fake_bridge";
 
@@ -13,8 +13,6 @@ async function failure_of(promise: Promise<unknown>): Promise<UiError> {
 }
 
 describe("invoke_command", () => {
-  afterEach(remove_fake_bridge);
-
   it("hands the result back untouched and sends an empty object when no arguments are given", async () => {
     const result = { version: "0.1.0", nested: [1, null] };
     const bridge = install_fake_bridge({ app_info: () => result });
@@ -25,7 +23,7 @@ describe("invoke_command", () => {
   it("keeps an error record whole: code, message and field", async () => {
     const record = { code: "validation", message_ar: "رقم الهاتف غير صحيح.", field: "phone" };
     install_fake_bridge({ student_create: () => { throw record; } });
-    const error = await failure_of(invoke_command("student_create", { input: {} }));
+    const error = await failure_of(invoke_command("student_create", { input: { full_name: "علي سالم", phone: "0912" } }));
     expect(error.error).toBe(record);
     expect(error.message).toBe("رقم الهاتف غير صحيح.");
     expect(error).toBeInstanceOf(Error);
@@ -41,7 +39,7 @@ describe("invoke_command", () => {
     ["an Error", new Error("dropped")],
   ])("turns %s into internal with the fixed text", async (_, rejection) => {
     install_fake_bridge({ students_list: () => { throw rejection; } });
-    const error = await failure_of(invoke_command("students_list", {}));
+    const error = await failure_of(invoke_command("students_list", { owing: false }));
     expect(error.error).toEqual({ code: "internal", message_ar: BRIDGE_UNREACHABLE });
   });
 

@@ -1,34 +1,16 @@
 // The page's only road to the native side: `invoke_command` over the bridge the shell injects,
 // and `UiError`, the one error value every failed call becomes.
+import type { CallArgs, CommandName, CommandResult } from "./commands";
 
-/** Every native command the page calls; a misspelt name is a type error. */
-export type CommandName =
-  | "app_info" | "setup_create_manager" | "setup_system_check"
-  | "log_query" | "log_users"
-  | "auth_login" | "auth_logout" | "auth_current"
-  | "staff_list" | "staff_save" | "staff_reset_password" | "permissions_catalog"
-  | "money_accounts_list" | "money_account_save" | "opening_balance_set"
-  | "expense_categories_list" | "expense_category_save" | "expenses_list" | "expense_create" | "expense_reverse"
-  | "transfers_list" | "transfer_create"
-  | "cash_close_preview" | "cash_close_commit"
-  | "period_lock_get" | "period_lock_through" | "period_reopen"
-  | "center_get" | "center_save" | "prefs_get" | "prefs_set"
-  | "catalog_lists" | "course_save" | "room_save"
-  | "students_list" | "students_search" | "student_check_duplicates" | "student_create" | "student_get"
-  | "groups_list" | "group_conflicts" | "group_save" | "group_set_status" | "timetable"
-  | "enroll_preview" | "enroll_commit"
-  | "payment_preview" | "payment_commit"
-  | "receipt_get" | "receipts_list" | "receipt_void" | "credit_refund"
-  | "instructor_save" | "instructor_balances" | "instructor_statement" | "earning_adjust" | "payout_create" | "payout_get"
-  | "home" | "report_run" | "report_export" | "open_path";
+export type { CommandName } from "./commands";
 
 export type ErrorCode =
   | "validation" | "not_found" | "forbidden" | "internal" | "period_locked"
   | "approval_invalid" | "needs_approval" | "schedule_conflict";
 
-/** A refused command as the native side sends it. */
+/** A refused command as the native side sends it (codes beyond the known ones pass unchanged). */
 export interface ErrorRecord {
-  code: ErrorCode | string;
+  code: ErrorCode | (string & Record<never, never>);
   message_ar: string;
   field?: string;
 }
@@ -72,11 +54,12 @@ function is_error_record(value: unknown): value is ErrorRecord {
  * record becomes that `UiError`; anything else (the bridge's own plain-text refusals, a dropped call,
  * no bridge at all) becomes `internal` with one fixed text, never the native detail.
  */
-export async function invoke_command<T = unknown>(cmd: CommandName, args: object = {}): Promise<T> {
+export async function invoke_command<N extends CommandName>(cmd: N, ...[args]: CallArgs<N>): Promise<CommandResult<N>> {
   const bridge = typeof window === "undefined" ? undefined : window.__ZUVO_BRIDGE__;
   try {
     if (!bridge || typeof bridge.invoke !== "function") throw new Error("bridge missing");
-    return (await bridge.invoke(cmd, args)) as T;
+    // The map types the answer; the page hands it on as it came (the browser tests check its shape).
+    return (await bridge.invoke(cmd, args ?? {})) as CommandResult<N>;
   } catch (rejection) {
     if (is_error_record(rejection)) throw new UiError(rejection);
     throw new UiError({ code: "internal", message_ar: BRIDGE_UNREACHABLE });

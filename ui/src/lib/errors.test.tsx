@@ -1,15 +1,14 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { act, cleanup, render, renderHook, screen } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { ToastProvider } from "../components";
 import { UiError } from "./bridge";
-import { place_error, use_form_errors } from "./errors";
+import { place_error, useFormErrors } from "./errors";
 import { check_student_input } from "./student_schema";
 
 const PHONE_REFUSAL = new UiError({ code: "validation", message_ar: "رقم الهاتف غير صحيح.", field: "phone" });
 const PLAIN_REFUSAL = new UiError({ code: "period_locked", message_ar: "هذا اليوم مُقفَل. اطلب من المدير إعادة فتحه." });
 
-afterEach(cleanup);
 
 describe("where a failed write is shown", () => {
   it.each([
@@ -30,21 +29,28 @@ describe("a form's error state", () => {
   const wrapper = ({ children }: { children: ReactNode }) => <ToastProvider>{children}</ToastProvider>;
 
   it("puts a field refusal on its field alone, replacing the other field errors", () => {
-    const { result } = renderHook(() => use_form_errors(["full_name", "phone"]), { wrapper });
+    const { result } = renderHook(() => useFormErrors(["full_name", "phone"]), { wrapper });
     act(() => result.current.set_field_errors({ full_name: "اكتب الاسم الكامل (ثلاثة أحرف على الأقل)." }));
     act(() => result.current.show_failure(PHONE_REFUSAL));
     expect(result.current.field_errors).toEqual({ phone: "رقم الهاتف غير صحيح." });
     expect(screen.getByRole("status").textContent).toBe("");
   });
 
+  it("drops one field's error when that field changes, leaving the others", () => {
+    const { result } = renderHook(() => useFormErrors(["full_name", "phone"]), { wrapper });
+    act(() => result.current.set_field_errors({ full_name: "اكتب الاسم الكامل (ثلاثة أحرف على الأقل).", phone: "رقم الهاتف مطلوب." }));
+    act(() => result.current.clear_field("phone"));
+    expect(result.current.field_errors).toEqual({ full_name: "اكتب الاسم الكامل (ثلاثة أحرف على الأقل)." });
+  });
+
   it("toasts a general refusal unless the form has its own error line", () => {
-    const toasting = renderHook(() => use_form_errors(["phone"]), { wrapper });
+    const toasting = renderHook(() => useFormErrors(["phone"]), { wrapper });
     act(() => toasting.result.current.show_failure(PLAIN_REFUSAL));
     expect(toasting.result.current.line_error).toBeNull();
     expect(screen.getByRole("status").textContent).toContain(PLAIN_REFUSAL.message);
     cleanup();
 
-    const lined = renderHook(() => use_form_errors(["amount"], { line: true, fallback: "تعذّر قبض الدفعة." }), { wrapper });
+    const lined = renderHook(() => useFormErrors(["amount"], { line: true, fallback: "تعذّر قبض الدفعة." }), { wrapper });
     act(() => lined.result.current.show_failure(new Error("boom")));
     expect(lined.result.current.line_error).toBe("تعذّر قبض الدفعة.");
     expect(screen.getByRole("status").textContent).toBe("");
@@ -52,7 +58,7 @@ describe("a form's error state", () => {
 
   it("shows every toast of a failure outside any provider as nothing, without failing", () => {
     function Probe() {
-      const errors = use_form_errors([]);
+      const errors = useFormErrors([]);
       return <button onClick={() => errors.show_failure(PLAIN_REFUSAL)}>x</button>;
     }
     render(<Probe />);
@@ -66,7 +72,7 @@ describe("the new-student check", () => {
     [{ full_name: "علي سالم", phone: "   " }, { phone: "رقم الهاتف مطلوب." }],
     [{ full_name: "", phone: "" }, { full_name: "اكتب الاسم الكامل (ثلاثة أحرف على الأقل).", phone: "رقم الهاتف مطلوب." }],
     [{ full_name: " علي ", phone: "0912345678", notes: "  ", gender: "male" }, {}],
-    [{ full_name: "علي", phone: "0912345678", gender: "x" }, { gender: expect.any(String) }],
+    [{ full_name: "علي", phone: "0912345678", gender: "x" }, { gender: expect.any(String) as unknown }],
   ])("%j", (input, errors) => {
     expect(check_student_input(input)).toEqual(errors);
   });

@@ -3,7 +3,7 @@
 // failures that carry no error record.
 import { useCallback, useState } from "react";
 import { is_ui_error } from "./bridge";
-import { use_toast } from "../components/Toast";
+import { useToast } from "../components/Toast";
 
 export const SAVE_FAILED = "تعذّر الحفظ.";
 
@@ -30,6 +30,8 @@ export interface FormErrors {
   /** Shows a failure by the rules; a field error replaces the form's other field errors. */
   show_failure: (error: unknown) => void;
   set_field_errors: (errors: Record<string, string>) => void;
+  /** Drops one field's error: a form calls it when that field changes. */
+  clear_field: (field: string) => void;
   clear: () => void;
 }
 
@@ -37,10 +39,10 @@ export interface FormErrors {
  * A form's error state. With `line` the form shows general failures on its own error line;
  * without it they become error toasts.
  */
-export function use_form_errors(fields: readonly string[], options: { fallback?: string; line?: boolean } = {}): FormErrors {
+export function useFormErrors(fields: readonly string[], options: { fallback?: string; line?: boolean } = {}): FormErrors {
   const [field_errors, set_field_errors] = useState<Record<string, string>>({});
   const [line_error, set_line_error] = useState<string | null>(null);
-  const toast = use_toast();
+  const toast = useToast();
   const { fallback = SAVE_FAILED, line = false } = options;
   const fields_key = fields.join("\u0000");
 
@@ -59,9 +61,16 @@ export function use_form_errors(fields: readonly string[], options: { fallback?:
     },
     [fields_key, fallback, line, toast],
   );
+  const clear_field = useCallback((field: string) => {
+    set_field_errors((shown) => {
+      if (!(field in shown)) return shown;
+      const { [field]: _dropped, ...rest } = shown;
+      return rest;
+    });
+  }, []);
   const clear = useCallback(() => {
     set_field_errors({});
     set_line_error(null);
   }, []);
-  return { field_errors, line_error, show_failure, set_field_errors, clear };
+  return { field_errors, line_error, show_failure, set_field_errors, clear_field, clear };
 }

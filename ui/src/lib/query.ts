@@ -1,7 +1,9 @@
 // The page's one query cache: its settings, the query keys of every screen and the cache upkeep
 // after writes (what each write makes stale).
-import { QueryClient, type QueryKey } from "@tanstack/react-query";
+import { QueryClient } from "@tanstack/react-query";
 import type { NativeBackend } from "./backend";
+import type { CommandName } from "./commands";
+import type { EnrollIn, LogQueryIn, ReportKind, ReportParamsIn } from "./types";
 
 export const FRESH_FOR_MS = 15_000;
 
@@ -32,7 +34,7 @@ export const query_keys = {
   instructors: () => ["instructors"] as const,
   fee_items: () => ["fee-items"] as const,
   discount_types: () => ["discount-types"] as const,
-  enroll_preview: (input: unknown) => ["enroll-preview", input] as const,
+  enroll_preview: (input: EnrollIn) => ["enroll-preview", input] as const,
   conflicts: (group_json: string) => ["conflicts", group_json] as const,
   money_accounts: () => ["money-accounts"] as const,
   transfers: () => ["transfers"] as const,
@@ -43,13 +45,18 @@ export const query_keys = {
   receipts: (date: string | null) => ["receipts", date] as const,
   instructor_balances: () => ["instructor-balances"] as const,
   instructor_statement: (id: string) => ["instructor-statement", id] as const,
-  report: (kind: string, params: unknown) => ["report", kind, params] as const,
+  report: (kind: ReportKind, params: ReportParamsIn) => ["report", kind, params] as const,
   staff: () => ["staff"] as const,
   permission_catalog: () => ["permission-catalog"] as const,
   activity_users: () => ["activity-users"] as const,
-  activity: (filter: unknown) => ["activity", filter] as const,
+  activity: (filter: LogQueryIn) => ["activity", filter] as const,
   system_check: () => ["system-check"] as const,
+  /** The first-run wizard's read of the stored centre, before anybody can sign in. */
+  setup_centre: () => ["setup-centre"] as const,
 };
+
+/** The first element of every query key: the name of a read. */
+export type QueryRoot = ReturnType<(typeof query_keys)[keyof typeof query_keys]>[0];
 
 /** Reads that are never fresh: every showing reads them again. */
 export const NEVER_FRESH = 0;
@@ -57,13 +64,29 @@ export const NEVER_FRESH = 0;
 /** `EVERYTHING` is an invalidation without a key: every cached result turns stale. */
 export const EVERYTHING = "everything" as const;
 
-/** What each successful write makes stale. */
-export const INVALIDATES: Record<string, typeof EVERYTHING | QueryKey[]> = {
-  auth_login: EVERYTHING,
+/**
+ * `NEXT_USER`: another user signs in (or out). Everything read for the one before is forgotten, not
+ * only marked stale, so that it never shows for the next one, even for a moment.
+ */
+export const NEXT_USER = "next-user" as const;
+
+/** What a successful write makes stale: everything, or every result under each of these reads. */
+export type Invalidation = typeof EVERYTHING | typeof NEXT_USER | ReadonlyArray<readonly [QueryRoot]>;
+
+/** A write that keeps the cache: a command, or the end of the first-run wizard. */
+export type WriteName = CommandName | "setup_finished";
+
+/**
+ * What each successful write makes stale; a write not listed makes nothing stale. The first-run
+ * steps (`center_save` and `setup_create_manager` while no account exists) have nothing cached to
+ * keep: the wizard's end marks everything stale.
+ */
+export const INVALIDATES = {
+  auth_login: NEXT_USER,
+  auth_logout: NEXT_USER,
   setup_finished: EVERYTHING,
   center_save: [["session"]],
   prefs_set: [["session"]],
-  setup_center_save: [],
   setup_create_manager: [],
   payment_commit: EVERYTHING,
   student_create: [["students"]],
@@ -88,7 +111,12 @@ export const INVALIDATES: Record<string, typeof EVERYTHING | QueryKey[]> = {
   payout_create: [["instructor-balances"], ["instructor-statement"], ["home"]],
   earning_adjust: [["instructor-balances"], ["instructor-statement"]],
   report_export: [],
-};
+} as const satisfies Partial<Record<WriteName, Invalidation>>;
+
+/** The invalidation of a write: its row of the table, or nothing for a write without one. */
+export function invalidation_of(write: WriteName): Invalidation {
+  return (INVALIDATES as Partial<Record<WriteName, Invalidation>>)[write] ?? [];
+}
 
 /**
  * Marks every cached result stale and forgets the client's shared catalogue read, so that nothing
@@ -100,8 +128,9 @@ export async function invalidate_everything(client: QueryClient, backend: Native
 }
 
 /** Cache upkeep after a successful write, by the table above. */
-export async function after_write(write: keyof typeof INVALIDATES, client: QueryClient, backend: NativeBackend) {
-  const rule = INVALIDATES[write];
+export async function after_write(write: WriteName, client: QueryClient, backend: NativeBackend): Promise<void> {
+  const rule = invalidation_of(write);
+  if (rule === NEXT_USER) return reset_for_next_user(client, backend);
   if (rule === EVERYTHING) return invalidate_everything(client, backend);
   await Promise.all(rule.map((queryKey) => client.invalidateQueries({ queryKey })));
 }

@@ -2,8 +2,9 @@
 // shell and every screen; the permission test screens use to show or hide their actions.
 import { useMemo } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { use_backend } from "./backend";
+import { useBackend } from "./backend";
 import { query_keys } from "./query";
+import type { PermissionKey } from "./permissions";
 import type { Role, SessionView } from "./types";
 
 export const ROLE_LABELS: Record<Role, string> = {
@@ -13,12 +14,13 @@ export const ROLE_LABELS: Record<Role, string> = {
   receptionist: "استقبال",
 };
 
-export function use_session() {
-  const backend = use_backend();
+export function useSession() {
+  const backend = useBackend();
   return useQuery<SessionView>({ queryKey: query_keys.session(), queryFn: () => backend.session() });
 }
 
-export type PermissionTest = (...keys: string[]) => boolean;
+/** Answers whether the user holds any one of the keys; a manager holds every key. */
+export type PermissionTest = (...keys: PermissionKey[]) => boolean;
 
 /** A manager passes every test; others pass when they hold any one of the keys. */
 export function make_permission_test(role: string | undefined, permissions: readonly string[] | undefined): PermissionTest {
@@ -28,8 +30,8 @@ export function make_permission_test(role: string | undefined, permissions: read
 }
 
 /** The permission test of the signed-in user; false for every key while the session is not loaded. */
-export function use_permission(): PermissionTest {
-  const { data } = use_session();
+export function usePermission(): PermissionTest {
+  const { data } = useSession();
   const role = data?.user.role;
   const permissions = data?.user.permissions;
   const key = permissions ? permissions.join("\u0000") : null;

@@ -1,10 +1,6 @@
 // The checks the new-student form runs before it sends `student_create`. Texts are trimmed for the
 // check only; the form sends what was typed.
-import { z } from "zod";
-
-// The page's content policy forbids string evaluation, so the schema library must not compile
-// validators with `new Function`.
-z.config({ jitless: true });
+import { z } from "./schema";
 
 const trimmed = z.string().trim();
 const optional_text = trimmed.optional();

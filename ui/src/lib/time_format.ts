@@ -26,6 +26,6 @@ export function subscribe_time_format(listener: () => void): () => void {
 }
 
 /** The current format; the calling component redraws whenever it changes. */
-export function use_time_format(): TimeFormat {
+export function useTimeFormat(): TimeFormat {
   return useSyncExternalStore(subscribe_time_format, current_time_format, current_time_format);
 }

@@ -1,27 +1,27 @@
-// The records the page exchanges with the native commands, as the screens read and send them.
-// Records owned by screens not built yet stay open (`JsonRecord`) until those screens type them.
+// The records the page sends (every command's input records) and the page's own views built from
+// command results. The records the commands answer are described in records.ts.
+import type { PermissionKey, Role } from "./permissions";
+import type {
+  CenterProfile, GroupStatus, PaymentMethod, PayRule, PricingType, ReceiptPaper, SignedInUser,
+} from "./records";
 
-export type JsonRecord = Record<string, unknown>;
+export type { PermissionKey, Role } from "./permissions";
+export type * from "./records";
 
-export type Role = "manager" | "admin" | "accountant" | "receptionist";
+export type TimeFormat = "24h" | "12h";
 
-export interface SignedInUser {
-  id: string;
-  full_name: string;
-  username: string;
-  role: Role;
-  permissions: string[];
-  status?: string;
+// --- the page's views
+
+export interface CenterView extends CenterProfile {
+  time_format: TimeFormat;
 }
 
-export interface AppInfo {
-  version: string;
-  data_dir: string;
-  schema_version: number;
-  device_series: string;
-  needs_setup: boolean;
-  center_name: string | null;
+export interface SessionView {
+  user: SignedInUser;
+  center: CenterView;
 }
+
+// --- input records, as the commands decode them (keys the caller leaves out are not sent)
 
 export interface ManagerInput {
   full_name: string;
@@ -35,30 +35,65 @@ export interface ApprovalIn {
   reason: string;
 }
 
-export type ReceiptPaper = "80mm" | "58mm" | "a4";
+export interface StaffInputIn {
+  id?: string | null;
+  full_name: string;
+  username: string;
+  password?: string | null;
+  role: Role;
+  status?: "active" | "disabled" | null;
+  overrides?: Partial<Record<PermissionKey, boolean>> | null;
+}
 
-export interface CenterProfile {
+export interface LogQueryIn {
+  from?: string | null;
+  to?: string | null;
+  user_id?: string | null;
+  category?: string | null;
+  text?: string | null;
+  approved_only?: boolean;
+  before_id?: string | null;
+  limit?: number | null;
+}
+
+export interface MoneyAccountIn {
+  id?: string | null;
+  kind: "cash" | "bank";
   name: string;
-  city: string;
-  address?: string;
-  phones: string[];
-  email?: string;
-  logo_data_url?: string;
-  accent_primary: string;
-  receipt_footer?: string;
-  digits: string;
-  show_zero_decimals: boolean;
-  billing: { first_month_mode: string; default_refund_policy: string; refund_value?: number };
-  printers: { receipt_paper: ReceiptPaper };
+  bank_name?: string | null;
+  account_no_masked?: string | null;
+  active?: boolean | null;
 }
 
-export interface CenterView extends CenterProfile {
-  time_format: "24h" | "12h";
+export interface OpeningIn {
+  money_account_id: string;
+  amount: number;
+  date: string;
 }
 
-export interface SessionView {
-  user: SignedInUser;
-  center: CenterView;
+export interface CategoryIn {
+  id?: string | null;
+  name: string;
+  active?: boolean | null;
+}
+
+export interface ExpenseIn {
+  category_id: string;
+  amount: number;
+  method: PaymentMethod;
+  money_account_id?: string | null;
+  transfer_ref?: string | null;
+  paid_to?: string | null;
+  note?: string | null;
+  date: string;
+}
+
+export interface TransferIn {
+  from_account_id: string;
+  to_account_id: string;
+  amount: number;
+  date: string;
+  note?: string | null;
 }
 
 /** Every key optional; present keys replace the stored value. */
@@ -73,64 +108,33 @@ export interface CenterPatch {
   receipt_footer?: string;
   show_zero_decimals?: boolean;
   digits?: string;
-  printers?: { receipt_paper: string };
-  billing?: { first_month_mode?: string; default_refund_policy?: string; refund_value?: number };
+  printers?: { receipt_paper: ReceiptPaper };
+  billing?: { first_month_mode: string; default_refund_policy: string; refund_value?: number | null };
 }
 
 /** A centre change as the settings screens make it: the centre record plus the clock format. */
 export type CenterUpdate = CenterPatch & { time_format?: string };
 
-export interface SystemCheck {
-  printers: string[];
-  default_printer?: string;
-  data_dir: string;
-  disk_free_mb?: number;
-  backup_dir?: string;
-  backup_dir_ok?: boolean;
-  backup_same_drive?: boolean;
+export interface PrefsPatch {
+  time_format?: TimeFormat;
 }
 
-export interface CatalogLists {
-  courses: JsonRecord[];
-  rooms: JsonRecord[];
-  fee_items: JsonRecord[];
-  discount_types: JsonRecord[];
-  instructors: JsonRecord[];
+export interface CourseIn {
+  id?: string | null;
+  name: string;
+  category?: string | null;
+  description?: string | null;
+  pricing_type: PricingType;
+  default_price: number;
+  default_sessions?: number | null;
+  status?: "active" | "archived" | null;
 }
 
-export interface Student {
-  id: string;
-  student_no: number;
-  full_name: string;
-  phone: string;
-  phone2: string | null;
-  guardian_name: string | null;
-  guardian_phone: string | null;
-  gender: string | null;
-  status: string;
-  created_at: string;
-}
-
-export interface StudentListRow extends Student {
-  balance: number;
-  active_enrollments: number;
-}
-
-export interface ReceiptView {
-  id: string;
-  serial: string;
-  issued_at: string;
-  student_id: string;
-  student_name: string;
-  description: string;
-  amount: number;
-  method: "cash" | "transfer";
-  transfer_ref: string | null;
-  status: "valid" | "void";
-  allocations: Array<{ label: string; amount: number }>;
-  credit_added: number;
-  balance_after: number;
-  issued_by: string;
+export interface RoomIn {
+  id?: string | null;
+  name: string;
+  capacity: number;
+  status?: "active" | "archived" | null;
 }
 
 export interface StudentIn {
@@ -146,24 +150,110 @@ export interface StudentIn {
   address?: string;
 }
 
+export interface SlotIn {
+  weekday: number;
+  start: string;
+  end: string;
+  room_id: string;
+}
+
+export interface GroupIn {
+  id?: string | null;
+  course_id: string;
+  name: string;
+  pricing_type: PricingType;
+  price: number;
+  capacity: number;
+  start_date: string;
+  end_date?: string | null;
+  instructor_id: string;
+  slots: SlotIn[];
+  status?: GroupStatus | null;
+  /** Left out: the stored rule stays; null: no rule of the group's own. */
+  pay_rule?: PayRule | null;
+}
+
+export interface FeeIn {
+  fee_item_id: string;
+  qty: number;
+}
+
+export interface FirstPaymentIn {
+  amount: number;
+  method: PaymentMethod;
+  transfer_ref?: string | null;
+}
+
+export interface DiscountIn {
+  kind: "percent" | "fixed";
+  type_id?: string | null;
+  /** Basis points for a percent discount, dirhams for a fixed one. */
+  value: number;
+  reason: string;
+}
+
+export interface EnrollIn {
+  student_id: string;
+  group_id: string;
+  plan: "equal_installments" | "full";
+  installments_count?: number | null;
+  first_due_date?: string | null;
+  fee_items: FeeIn[];
+  first_payment?: FirstPaymentIn | null;
+  discount?: DiscountIn | null;
+}
+
 export interface PaymentIn {
   student_id: string;
   amount: number;
-  method: "cash" | "transfer";
+  method: PaymentMethod;
   transfer_ref?: string;
 }
 
 export interface CreditRefundIn {
   student_id: string;
   amount: number;
-  method: "cash" | "transfer";
+  method: PaymentMethod;
   transfer_ref?: string;
   reason: string;
 }
 
+export interface SalaryIn {
+  amount: number;
+  start_date: string;
+}
+
+export interface InstructorIn {
+  id?: string | null;
+  kind?: "instructor" | "staff" | null;
+  full_name: string;
+  phone: string;
+  job_title?: string | null;
+  specialties?: string | null;
+  default_pay_rule?: PayRule | null;
+  /** Left out: the stored salary stays; null: no salary. */
+  salary?: SalaryIn | null;
+  status?: "active" | "archived" | null;
+}
+
+export interface AdjustIn {
+  instructor_id: string;
+  /** Dirhams: a bonus above 0, a deduction below. */
+  amount: number;
+  reason: string;
+}
+
+export interface PayoutIn {
+  instructor_id: string;
+  amount: number;
+  method: PaymentMethod;
+  transfer_ref?: string | null;
+  note?: string | null;
+}
+
 export interface ReportParamsIn {
-  from?: string;
-  to?: string;
-  date?: string;
-  group_id?: string;
+  from?: string | null;
+  to?: string | null;
+  date?: string | null;
+  group_id?: string | null;
 }

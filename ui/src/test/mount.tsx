@@ -1,26 +1,24 @@
-// Mounts the whole page as main.tsx does, with a fresh command client and query cache.
+// Draws what a unit test needs inside the page's own holders, each time with a fresh command client
+// and query cache: the whole page as main.tsx mounts it, or one piece of it.
+import type { ReactElement } from "react";
 import { render } from "@testing-library/react";
-import { QueryClientProvider } from "@tanstack/react-query";
-import { ToastProvider } from "../components";
-import { BackendContext, NativeBackend } from "../lib/backend";
+import { Page, Providers } from "../app/Page";
+import { NativeBackend } from "../lib/backend";
 import { make_query_client } from "../lib/query";
-import { SessionGate } from "../features/gate/SessionGate";
-import { AppRouter } from "../features/shell/routes";
 
+/** The whole page, opened at the given address fragment. */
 export function mount_page(hash = "#/") {
   window.location.hash = hash;
   const backend = new NativeBackend();
   const client = make_query_client();
-  const view = render(
-    <BackendContext.Provider value={backend}>
-      <QueryClientProvider client={client}>
-        <ToastProvider>
-          <SessionGate>
-            <AppRouter />
-          </SessionGate>
-        </ToastProvider>
-      </QueryClientProvider>
-    </BackendContext.Provider>,
-  );
+  const view = render(<Page backend={backend} client={client} />);
+  return { ...view, backend, client };
+}
+
+/** One piece of the page (a form, a dialog, a hook's host) inside the client, the cache and the toasts. */
+export function render_in_page(ui: ReactElement) {
+  const backend = new NativeBackend();
+  const client = make_query_client();
+  const view = render(ui, { wrapper: ({ children }) => <Providers backend={backend} client={client}>{children}</Providers> });
   return { ...view, backend, client };
 }

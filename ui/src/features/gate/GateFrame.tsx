@@ -3,7 +3,7 @@
 import type { ReactNode } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { Logo } from "../../components";
-import { use_backend } from "../../lib/backend";
+import { useBackend } from "../../lib/backend";
 import { PRODUCT_NAME } from "../../lib/brand";
 import { query_keys } from "../../lib/query";
 
@@ -18,13 +18,13 @@ export function GateBrand() {
   );
 }
 
-export function use_app_info() {
-  const backend = use_backend();
+export function useAppInfo() {
+  const backend = useBackend();
   return useQuery({ queryKey: query_keys.app_info(), queryFn: () => backend.appInfo() });
 }
 
 export function GateFrame({ title, subtitle, children }: { title: string; subtitle?: string; children?: ReactNode }) {
-  const { data: info } = use_app_info();
+  const { data: info } = useAppInfo();
   return (
     <div className="gate">
       <main className="gate__stage">

@@ -1,34 +1,31 @@
 // The sign-in form. The page never keeps or offers passwords: both fields refuse autocompletion.
 import { useId, useState, type FormEvent } from "react";
-import { useQueryClient } from "@tanstack/react-query";
 import { LogIn } from "lucide-react";
 import { Button, Field, TextInput } from "../../components";
-import { use_backend } from "../../lib/backend";
-import { error_text } from "../../lib/errors";
-import { reset_for_next_user } from "../../lib/query";
+import { useWrite } from "../../lib/write";
 import { GateFrame } from "./GateFrame";
 
 export function LoginForm() {
-  const backend = use_backend();
-  const client = useQueryClient();
   const ids = useId();
   const [username, set_username] = useState("");
   const [password, set_password] = useState("");
-  const [failure, set_failure] = useState<string | null>(null);
-  const [busy, set_busy] = useState(false);
+  // Every refusal stands under the password field; a success lets the gate through (the sign-in
+  // forgets whatever was read before it).
+  const sign_in = useWrite({
+    write: "auth_login",
+    send: (backend, credentials: { username: string; password: string }) =>
+      backend.login(credentials.username, credentials.password),
+    line: true,
+    fallback: "تعذّر تسجيل الدخول.",
+  });
+  const failure = sign_in.line_error;
+  const busy = sign_in.pending;
   const ready = username !== "" && password !== "";
 
-  const submit = async (event: FormEvent) => {
+  const submit = (event: FormEvent) => {
     event.preventDefault();
     if (!ready || busy) return;
-    set_busy(true);
-    try {
-      await backend.login(username, password);
-      await reset_for_next_user(client, backend);
-    } catch (error) {
-      set_failure(error_text(error, "تعذّر تسجيل الدخول."));
-      set_busy(false);
-    }
+    sign_in.submit({ username, password });
   };
 
   return (
@@ -45,7 +42,7 @@ export function LoginForm() {
             value={username}
             onChange={(event) => {
               set_username(event.target.value);
-              set_failure(null);
+              sign_in.clear();
             }}
           />
         </Field>
@@ -59,7 +56,7 @@ export function LoginForm() {
             value={password}
             onChange={(event) => {
               set_password(event.target.value);
-              set_failure(null);
+              sign_in.clear();
             }}
           />
         </Field>

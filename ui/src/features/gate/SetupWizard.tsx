@@ -7,24 +7,24 @@ import {
 } from "lucide-react";
 import { Button, CentreIdentityForm, enter_runs, Field, Logo, Stepper, TextInput, type CentreIdentityValue } from "../../components";
 import { accent_check, DEFAULT_ACCENT } from "../../lib/accent";
-import { use_backend } from "../../lib/backend";
+import { useBackend } from "../../lib/backend";
 import { PRODUCT_NAME } from "../../lib/brand";
-import { error_text, place_error, SAVE_FAILED } from "../../lib/errors";
-import { parse_phone } from "../../lib/format";
+import { format_phone, parse_phone } from "../../lib/format";
+import { useFocusOnMount } from "../../lib/focus";
 import { NEVER_FRESH, query_keys } from "../../lib/query";
-import { use_app_info, TAG_LINE } from "./GateFrame";
+import { useAppInfo, TAG_LINE } from "./GateFrame";
+import type { CenterProfile, CenterUpdate, ManagerInput } from "../../lib/types";
+import { useWrite } from "../../lib/write";
 import { check_summary, evaluate_system_check, type CheckRow, type TextPiece } from "./system_check";
 
 export const SETUP_STEPS = ["هوية المركز", "حساب المدير", "فحص الجهاز"] as const;
 
 export function SetupWizard({ begun, done }: { begun: () => void; done: () => void }) {
-  const { data: info } = use_app_info();
+  const { data: info } = useAppInfo();
   const [step, set_step] = useState(0);
 
-  useEffect(() => {
-    begun();
-    // Called once, when the wizard is first shown.
-  }, []);
+  // Called once, when the wizard is first shown (the gate's action never changes).
+  useEffect(() => begun(), [begun]);
 
   return (
     <div className="setup">
@@ -48,62 +48,110 @@ export function SetupWizard({ begun, done }: { begun: () => void; done: () => vo
 
 // The logo refusal names its field "logo"; "logo_data_url" (the patch key) is taken the same way.
 const IDENTITY_FIELDS = ["name", "city", "phones", "accent_primary", "logo", "logo_data_url"] as const;
-type IdentityErrors = Partial<Record<(typeof IDENTITY_FIELDS)[number] | "form", string>>;
+type IdentityField = (typeof IDENTITY_FIELDS)[number];
+
+const DEFAULT_CITY = "طرابلس";
+
+/** What the identity step starts from: the stored centre when there is one (a reload mid-way). */
+export interface IdentityStart {
+  identity: CentreIdentityValue;
+  city: string;
+  phone: string;
+  /** Stored numbers after the first, which the step does not show; saving keeps them. */
+  more_phones: string[];
+}
+
+export function identity_start(stored: CenterProfile | null | undefined, default_name: string): IdentityStart {
+  if (!stored) {
+    return { identity: { name: default_name, accent_primary: DEFAULT_ACCENT }, city: DEFAULT_CITY, phone: "", more_phones: [] };
+  }
+  const identity: CentreIdentityValue = { name: stored.name || default_name, accent_primary: stored.accent_primary || DEFAULT_ACCENT };
+  if (stored.logo_data_url) identity.logo_data_url = stored.logo_data_url;
+  const [first_phone, ...more_phones] = stored.phones ?? [];
+  return { identity, city: stored.city || DEFAULT_CITY, phone: first_phone ? format_phone(first_phone) : "", more_phones };
+}
 
 function CentreIdentityStep({ default_name, saved }: { default_name: string; saved: () => void }) {
-  const backend = use_backend();
-  const ids = useId();
-  const [identity, set_identity] = useState<CentreIdentityValue>({ name: default_name, accent_primary: DEFAULT_ACCENT });
-  const [city, set_city] = useState("طرابلس");
-  const [phone, set_phone] = useState("");
-  const [errors, set_errors] = useState<IdentityErrors>({});
-  const [busy, set_busy] = useState(false);
+  const backend = useBackend();
+  // The centre may already be stored (the page was reloaded after this step): start from it, so
+  // that pressing "التالي" again does not overwrite it with the defaults.
+  const stored = useQuery({
+    queryKey: query_keys.setup_centre(),
+    queryFn: () => backend.storedCenter(),
+    staleTime: NEVER_FRESH,
+    gcTime: 0,
+  });
+  // The read answers at once on this machine; the step is drawn when it has answered (a failed
+  // read starts from the defaults), so that its fields never change under the user's typing.
+  if (stored.status === "pending") return <section className="setup__card setup__card--wide" aria-busy="true" />;
+  return <CentreIdentityEditor start={identity_start(stored.data, default_name)} default_name={default_name} saved={saved} />;
+}
 
-  // The centre's stored name may arrive after the step is shown.
-  useEffect(() => {
-    if (default_name) set_identity((value) => (value.name === "" ? { ...value, name: default_name } : value));
-  }, [default_name]);
+function CentreIdentityEditor({ start, default_name, saved }: { start: IdentityStart; default_name: string; saved: () => void }) {
+  const ids = useId();
+  const [identity, set_identity] = useState<CentreIdentityValue>(start.identity);
+  const [city, set_city] = useState(start.city);
+  const [phone, set_phone] = useState(start.phone);
+  // A refusal naming a field stands under it; any other stands on the form's own line.
+  const save = useWrite({
+    write: "center_save",
+    send: (backend, update: CenterUpdate) => backend.updateCenter(update),
+    fields: IDENTITY_FIELDS,
+    line: true,
+    on_success: saved,
+  });
+  const errors: Partial<Record<IdentityField, string>> = save.field_errors;
+  const busy = save.pending;
+
+  // The centre's stored name may arrive after the step is shown: the empty name takes it.
+  const [named_from, set_named_from] = useState(default_name);
+  if (default_name !== named_from) {
+    set_named_from(default_name);
+    if (default_name && identity.name === "") set_identity({ ...identity, name: default_name });
+  }
 
   const accent_ok = accent_check(identity.accent_primary).ok;
 
-  const next = async (event?: FormEvent) => {
+  // A field's error goes as soon as that field changes; the others stay until the next press.
+  const change_identity = (next: CentreIdentityValue) => {
+    if (next.name !== identity.name) save.clear_field("name");
+    if (next.accent_primary !== identity.accent_primary) save.clear_field("accent_primary");
+    if (next.logo_data_url !== identity.logo_data_url) {
+      save.clear_field("logo");
+      save.clear_field("logo_data_url");
+    }
+    set_identity(next);
+  };
+
+  const next = (event?: FormEvent) => {
     event?.preventDefault();
     if (!accent_ok || busy) return;
-    const found: IdentityErrors = {};
+    const found: Partial<Record<IdentityField, string>> = {};
     const name = identity.name.trim();
     const trimmed_city = city.trim();
     const parsed_phone = phone.trim() === "" ? null : parse_phone(phone);
     if (name.length < 3) found.name = "اكتب اسم المركز.";
     if (trimmed_city.length < 2) found.city = "اكتب المدينة.";
     if (phone.trim() !== "" && !parsed_phone) found.phones = "رقم الهاتف غير صحيح. مثال: 0912345678";
-    set_errors(found);
+    save.set_field_errors(found);
     if (Object.keys(found).length > 0) return;
-
-    set_busy(true);
-    try {
-      await backend.updateCenter({
-        name,
-        logo_data_url: identity.logo_data_url,
-        accent_primary: identity.accent_primary,
-        city: trimmed_city,
-        phones: parsed_phone ? [parsed_phone] : [],
-      });
-      saved();
-    } catch (failure) {
-      const place = place_error(failure, IDENTITY_FIELDS, SAVE_FAILED);
-      set_errors(place.kind === "field" ? { [place.field]: place.message } : { form: place.message });
-      set_busy(false);
-    }
+    save.submit({
+      name,
+      logo_data_url: identity.logo_data_url,
+      accent_primary: identity.accent_primary,
+      city: trimmed_city,
+      phones: parsed_phone ? [parsed_phone, ...start.more_phones] : start.more_phones,
+    });
   };
 
-  const line = errors.form ?? errors.accent_primary ?? errors.logo ?? errors.logo_data_url;
+  const line = save.line_error ?? errors.accent_primary ?? errors.logo ?? errors.logo_data_url;
   return (
     <>
       <section className="setup__card setup__card--wide">
         <h1>هوية المركز</h1>
         <p className="muted">اسم مركزك وشعاره ولونه يظهرون في البرنامج وعلى الإيصالات. يمكنك تغييرها لاحقاً من الإعدادات.</p>
         <form onSubmit={next} onKeyDown={enter_runs(() => void next())} id={`${ids}-form`} autoComplete="off" aria-label="هوية المركز">
-          <CentreIdentityForm value={identity} onChange={set_identity} nameError={errors.name} />
+          <CentreIdentityForm value={identity} onChange={change_identity} nameError={errors.name} autoFocus />
           <div className="form-grid setup__contact">
             <Field label="المدينة" htmlFor={`${ids}-city`} error={errors.city}>
               <TextInput
@@ -111,7 +159,10 @@ function CentreIdentityStep({ default_name, saved }: { default_name: string; sav
                 autoComplete="off"
                 aria-invalid={errors.city ? "true" : undefined}
                 value={city}
-                onChange={(event) => set_city(event.target.value)}
+                onChange={(event) => {
+                  set_city(event.target.value);
+                  save.clear_field("city");
+                }}
               />
             </Field>
             <Field label="هاتف المركز" optional htmlFor={`${ids}-phone`} hint="يُطبع على الإيصالات." error={errors.phones}>
@@ -123,7 +174,10 @@ function CentreIdentityStep({ default_name, saved }: { default_name: string; sav
                 placeholder="0912345678"
                 aria-invalid={errors.phones ? "true" : undefined}
                 value={phone}
-                onChange={(event) => set_phone(event.target.value)}
+                onChange={(event) => {
+                  set_phone(event.target.value);
+                  save.clear_field("phones");
+                }}
               />
             </Field>
           </div>
@@ -151,32 +205,31 @@ export function manager_checks(username: string, password: string, confirm: stri
 }
 
 function ManagerAccountStep({ created }: { created: () => void }) {
-  const backend = use_backend();
   const ids = useId();
   const [full_name, set_full_name] = useState("");
   const [username, set_username] = useState("");
   const [password, set_password] = useState("");
   const [confirm, set_confirm] = useState("");
-  const [failure, set_failure] = useState<string | null>(null);
-  const [busy, set_busy] = useState(false);
+  // Every refusal of the creation stands under the confirmation field (first-run setup names none).
+  const create_manager = useWrite({
+    write: "setup_create_manager",
+    send: (backend, input: ManagerInput) => backend.createFirstManager(input),
+    line: true,
+    fallback: "تعذّر إنشاء الحساب.",
+    on_success: created,
+  });
+  const failure = create_manager.line_error;
+  const busy = create_manager.pending;
 
   const checks = manager_checks(username, password, confirm);
   const ready =
     full_name.trim() !== "" && username !== "" && password !== "" && confirm !== "" &&
     !checks.username && !checks.password && !checks.confirm;
 
-  const create = async (event?: FormEvent) => {
+  const create = (event?: FormEvent) => {
     event?.preventDefault();
     if (!ready || busy) return;
-    set_busy(true);
-    set_failure(null);
-    try {
-      await backend.createFirstManager({ full_name: full_name.trim(), username: username.trim(), password });
-      created();
-    } catch (error) {
-      set_failure(error_text(error, "تعذّر إنشاء الحساب."));
-      set_busy(false);
-    }
+    create_manager.submit({ full_name: full_name.trim(), username: username.trim(), password });
   };
 
   return (
@@ -222,7 +275,11 @@ function ManagerAccountStep({ created }: { created: () => void }) {
               autoComplete="new-password"
               aria-invalid={checks.confirm || failure ? "true" : undefined}
               value={confirm}
-              onChange={(event) => set_confirm(event.target.value)}
+              onChange={(event) => {
+                set_confirm(event.target.value);
+                // The creation failure stands on this field; typing here is the answer to it.
+                create_manager.clear();
+              }}
             />
           </Field>
         </form>
@@ -248,7 +305,8 @@ function current_screen() {
 }
 
 function DeviceCheckStep({ finish }: { finish: () => void }) {
-  const backend = use_backend();
+  const backend = useBackend();
+  const heading = useFocusOnMount<HTMLHeadingElement>();
   const check = useQuery({
     queryKey: query_keys.system_check(),
     queryFn: () => backend.systemCheck(),
@@ -262,7 +320,7 @@ function DeviceCheckStep({ finish }: { finish: () => void }) {
   return (
     <>
       <section className="setup__card">
-        <h1>فحص الجهاز</h1>
+        <h1 ref={heading} tabIndex={-1}>فحص الجهاز</h1>
         <p className="muted">نتحقق من أن هذا الجهاز جاهز. لا شيء هنا يمنعك من البدء؛ ما يحتاج انتباهاً يمكن إصلاحه لاحقاً.</p>
         {first_pending ? (
           <ul className="checks" aria-busy="true">

@@ -1,8 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { cleanup, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { install_fake_bridge, refusal, remove_fake_bridge, type FakeBridge } from "../../test/fake_bridge";
+import { install_fake_bridge, refusal, type FakeBridge } from "../../test/fake_bridge";
 import { mount_page } from "../../test/mount";
+import { button, input, retype as retype_as } from "../../test/queries";
 
 const INFO = { version: "0.1.0", data_dir: "/d", schema_version: 9, device_series: "A", needs_setup: false, center_name: "مركز النور" };
 const MANAGER = { id: "m1", full_name: "سالم الورفلي", username: "admin", role: "manager", permissions: [] };
@@ -16,19 +17,12 @@ beforeEach(() => {
   bridge = install_fake_bridge({ prefs_get: () => ({}), center_get: () => null, app_info: () => INFO, auth_current: () => null });
 });
 afterEach(() => {
-  cleanup();
-  remove_fake_bridge();
   document.documentElement.removeAttribute("style");
   delete (window.screen as unknown as Record<string, unknown>).width;
   delete (window.screen as unknown as Record<string, unknown>).height;
 });
 
-const button = (name: string) => screen.getByRole("button", { name }) as HTMLButtonElement;
-const input = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
-async function retype(label: string, text: string) {
-  await user.clear(input(label));
-  if (text) await user.type(input(label), text);
-}
+const retype = (label: string, text: string) => retype_as(user, label, text);
 
 describe("the first run", () => {
   it("checks the identity, saves it, creates the manager, checks the device and opens the application", async () => {
@@ -108,6 +102,77 @@ describe("the first run", () => {
     expect(screen.getAllByRole("alert")).toHaveLength(1);
     await user.type(input("الاسم الكامل"), " الورفلي");
     expect(within(field).getByRole("alert").textContent).toBe(rejection.message_ar);
+  });
+});
+
+describe("the first run, item by item", () => {
+  const STORED = {
+    name: "مركز النور", city: "مصراتة", phones: ["+218912345678"], accent_primary: "#0f6b78",
+    logo_data_url: "data:image/png;base64,iVBORw0KGgo=", digits: "western", show_zero_decimals: true,
+    billing: { first_month_mode: "full", default_refund_policy: "ask" }, printers: { receipt_paper: "80mm" },
+  };
+
+  it("starts the identity step from the centre already stored, and saves it back unchanged", async () => {
+    // The page was reloaded after the first step was saved: no account exists yet.
+    bridge.answer({ app_info: () => ({ ...INFO, needs_setup: true }), center_get: () => STORED, center_save: () => STORED });
+    mount_page();
+    await screen.findByRole("heading", { name: "هوية المركز" });
+    expect(input("اسم المركز").value).toBe("مركز النور");
+    expect(input("المدينة").value).toBe("مصراتة");
+    expect(input("هاتف المركز (اختياري)").value).toBe("091 234 5678");
+    expect(screen.getByRole("radio", { name: "فيروزي" }).getAttribute("aria-checked")).toBe("true");
+    expect(screen.getByAltText<HTMLImageElement>("شعار المركز").src).toBe(STORED.logo_data_url);
+
+    await user.click(button("التالي"));
+    await screen.findByRole("heading", { name: "حساب المدير" });
+    expect(bridge.calls.find((c) => c.cmd === "center_save")!.args).toEqual({
+      patch: { name: "مركز النور", logo_data_url: STORED.logo_data_url, accent_primary: "#0f6b78", city: "مصراتة", phones: ["+218912345678"] },
+    });
+  });
+
+  it("drops a field's error as soon as that field changes, and keeps the others", async () => {
+    bridge.answer({ app_info: () => ({ ...INFO, needs_setup: true, center_name: null }) });
+    mount_page();
+    await screen.findByRole("heading", { name: "هوية المركز" });
+    await retype("المدينة", "");
+    await retype("هاتف المركز (اختياري)", "12");
+    await user.click(button("التالي"));
+    const shown = () => screen.queryAllByRole("alert").map((alert) => alert.textContent);
+    expect(shown()).toEqual(["اكتب اسم المركز.", "اكتب المدينة.", "رقم الهاتف غير صحيح. مثال: 0912345678"]);
+
+    await user.type(input("اسم المركز"), "م");
+    expect(shown()).toEqual(["اكتب المدينة.", "رقم الهاتف غير صحيح. مثال: 0912345678"]);
+    await user.type(input("المدينة"), "ط");
+    expect(shown()).toEqual(["رقم الهاتف غير صحيح. مثال: 0912345678"]);
+    await user.type(input("هاتف المركز (اختياري)"), "3");
+    expect(shown()).toEqual([]);
+    expect(input("هاتف المركز (اختياري)").getAttribute("aria-invalid")).toBeNull();
+  });
+
+  it("puts the focus on each step's first field or heading, then on the screen's heading", async () => {
+    let signed_in: typeof MANAGER | null = null;
+    bridge.answer({
+      app_info: () => ({ ...INFO, needs_setup: signed_in === null }),
+      auth_current: () => signed_in,
+      center_save: () => ({}),
+      setup_create_manager: () => (signed_in = MANAGER),
+      setup_system_check: () => CHECK,
+    });
+    mount_page();
+    await screen.findByRole("heading", { name: "هوية المركز" });
+    expect(document.activeElement).toBe(input("اسم المركز"));
+    await user.click(button("التالي"));
+    await screen.findByRole("heading", { name: "حساب المدير" });
+    expect(document.activeElement).toBe(input("الاسم الكامل"));
+    await user.type(input("الاسم الكامل"), "سالم");
+    await user.type(input("اسم المستخدم"), "admin");
+    await user.type(input("كلمة المرور"), "s3cret-pass");
+    await user.type(input("تأكيد كلمة المرور"), "s3cret-pass{Enter}");
+    const check_heading = await screen.findByRole("heading", { name: "فحص الجهاز" });
+    expect(document.activeElement).toBe(check_heading);
+    await user.click(button("ابدأ استخدام زُوفُو"));
+    const home = await screen.findByRole("heading", { name: "الرئيسية" });
+    await waitFor(() => expect(document.activeElement).toBe(home));
   });
 });
 

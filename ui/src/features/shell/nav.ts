@@ -1,31 +1,30 @@
-// The rail's navigation: its entries, which permissions open them, and which one is lit.
+// The rail's navigation, made from the screens table: its entries, which permissions open them, and
+// which one is lit.
+import type { LucideIcon } from "lucide-react";
+import type { PermissionKey } from "../../lib/permissions";
 import type { PermissionTest } from "../../lib/session";
+import { SCREENS, type NavRoute, type NavScreen } from "./screens";
 
-export type NavRoute = "/" | "/students" | "/catalog" | "/schedule" | "/finance" | "/instructors" | "/reports" | "/settings";
+export type { NavRoute } from "./screens";
 
-export const ROUTE_PERMISSIONS: Partial<Record<NavRoute, readonly string[]>> = {
-  "/students": ["students.view"],
-  "/catalog": ["catalog.view"],
-  "/schedule": ["catalog.view"],
-  "/finance": ["expenses.view", "accounts.view", "cash.close", "transfers.create"],
-  "/instructors": ["people.view", "pay.view"],
-  "/reports": ["reports.daily", "reports.financial", "reports.staff"],
-  "/settings": ["settings.center", "settings.modules", "users.manage", "log.view"],
-};
+export interface NavEntry {
+  route: NavRoute;
+  label: string;
+  icon: LucideIcon;
+}
 
-export const NAV_ENTRIES: ReadonlyArray<{ route: NavRoute; label: string }> = [
-  { route: "/", label: "الرئيسية" },
-  { route: "/students", label: "الطلاب" },
-  { route: "/catalog", label: "الدورات والمجموعات" },
-  { route: "/schedule", label: "الجدول" },
-  { route: "/finance", label: "المالية" },
-  { route: "/instructors", label: "المدرّبون والموظفون" },
-  { route: "/reports", label: "التقارير" },
-  { route: "/settings", label: "الإعدادات" },
-];
+const nav_screens = SCREENS.filter((screen): screen is NavScreen => "icon" in screen);
+
+/** The rail's entries, in table order. */
+export const NAV_ENTRIES: readonly NavEntry[] = nav_screens.map((screen) => ({ route: screen.path, label: screen.title, icon: screen.icon }));
+
+/** Which permission keys open a rail entry (any one of them); an entry without a row is always offered. */
+export const ROUTE_PERMISSIONS: Partial<Record<NavRoute, readonly PermissionKey[]>> = Object.fromEntries(
+  nav_screens.flatMap((screen) => ("permissions" in screen ? [[screen.path, screen.permissions]] : [])),
+);
 
 /** The entries the user's permissions open, in rail order. */
-export function visible_entries(can: PermissionTest) {
+export function visible_entries(can: PermissionTest): NavEntry[] {
   return NAV_ENTRIES.filter((entry) => {
     const keys = ROUTE_PERMISSIONS[entry.route];
     return !keys || can(...keys);

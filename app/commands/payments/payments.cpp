@@ -1,0 +1,68 @@
+// Taking a payment: the preview of how an amount would be spread over the student's open dues,
+// and the payment itself, answered with its receipt.
+#include "app/commands/payments/receipt_view.h"
+#include "app/commands/payments/registry.h"
+#include "core/clock.h"
+
+namespace zuvo::app {
+
+// The instructor-pay refusal of a share that cannot be computed is raised without a field; at
+// the front desk it is about the amount typed.
+CommandError payment_error(const store::StoreError& error) {
+  constexpr std::string_view kEarningAmountText = "المبلغ غير صالح.";
+  CommandError out = store_error_to_command_error(error);
+  if (out.code == ErrorCode::validation && !out.field && out.message_ar == kEarningAmountText) out.field = "amount";
+  return out;
+}
+
+namespace {
+
+namespace perm = core::perm;
+
+// The preview's amount: a whole number from 0 up; a negative one is refused by the bridge.
+constexpr arg::Arg<std::uint64_t> kPreviewAmount{"amount"};
+
+Json open_charge_json(const store::OpenCharge& charge, std::string_view state) {
+  return Json{{"due_date", core::format_date(charge.due.due_date)},
+              {"id", charge.due.id},
+              {"label", charge.due.label_ar},
+              {"remaining", charge.due.open_dh},
+              {"state", state}};
+}
+
+Result<Json> preview_payment(Work& work, const std::string& student_id, const std::uint64_t& amount) {
+  const core::CalendarDate today = core::business_today();
+  auto preview =
+      store::preview_payment(work.conn(), student_id, core::Dirhams(static_cast<std::int64_t>(amount)), today);
+  if (!preview) return std::unexpected(preview.error());
+  Json open_charges = Json::array();
+  for (const store::OpenCharge& charge : preview->open_charges) {
+    open_charges.push_back(open_charge_json(charge, charge.overdue ? "overdue" : "due"));
+  }
+  return Json{{"allocations", write_records<Json>(preview->allocations)},
+              {"balance_after", preview->balance_after},
+              {"credit_added", preview->credit_added},
+              {"open_charges", std::move(open_charges)},
+              {"student_balance", preview->student_balance}};
+}
+
+Result<Json> take_payment(Work& work, const store::PaymentIn& input) {
+  auto paid = work.write([&](store::WriteTx& tx) { return store::commit_payment(tx, input); });
+  if (!paid) return std::unexpected(paid.error());
+  auto receipt = load_receipt(work.conn(), paid->payment_id, core::business_today());
+  if (!receipt) return std::unexpected(receipt.error());
+  return std::move(*receipt);
+}
+
+}  // namespace
+
+std::vector<CommandEntry> payment_commands() {
+  return {
+      declare({.name = "payment_preview", .check = Check::read(perm::payments_take)}, preview_payment,
+              arg::text("studentId"), kPreviewAmount),
+      declare({.name = "payment_commit", .check = Check::write(perm::payments_take), .errors = payment_error},
+              take_payment, arg::record<store::PaymentIn>("input")),
+  };
+}
+
+}  // namespace zuvo::app

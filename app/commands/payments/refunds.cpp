@@ -1,0 +1,27 @@
+// Paying a student's advance credit back, always under a manager's approval, answered with the
+// refund voucher the page prints.
+#include "app/commands/payments/registry.h"
+
+namespace zuvo::app {
+namespace {
+
+namespace perm = core::perm;
+
+Result<Json> refund_credit(Work& work, const store::CreditRefundIn& input, const std::optional<ApprovalIn>&) {
+  auto refunded =
+      work.write([&](store::WriteTx& tx) { return store::refund_student_credit(tx, *work.approval_id(), input); });
+  if (!refunded) return std::unexpected(refunded.error());
+  return write_record<Json>(*refunded);
+}
+
+}  // namespace
+
+std::vector<CommandEntry> credit_refund_commands() {
+  return {
+      declare(
+          {.name = "credit_refund", .check = Check::approval(perm::credit_refund, "credit.refund", kNeedsApprovalText)},
+          refund_credit, arg::record<store::CreditRefundIn>("input"), arg::approval()),
+  };
+}
+
+}  // namespace zuvo::app

@@ -1,0 +1,113 @@
+// Monthly charges as the program raises them at start-up, seen through the commands: the months
+// due since the last start across month ends, the every-month discount kept on the enrolment,
+// freezes and group end dates, advance credit spent on the new months, and a locked day rolled
+// forward.
+#include <gtest/gtest.h>
+
+#include "tests/app/billing_centre.h"
+
+namespace zuvo::test {
+namespace {
+
+class MonthlyChargeTest : public testing::Test {
+ protected:
+  MonthlyChargeTest() : c("2025-01-15") {}
+
+  // Starts the program again on `date`, signed in as the manager.
+  void restart_on(std::string_view date) {
+    c.set_today(date);
+    c.app.reopen();
+    c.as(c.boss);
+  }
+  std::string enrol(std::string_view group_id, std::optional<std::string> first_due = std::nullopt,
+                    Json extra = Json::object()) {
+    Json input = BillingCentre::enrolment(sara, group_id);
+    if (first_due) input["first_due_date"] = *first_due;
+    input.update(extra);
+    Reply reply = c.enroll(input);
+    EXPECT_TRUE(reply.ok) << reply;
+    return reply.json["enrollment"].value("id", "");
+  }
+  // "period|due date|gross|discount|net" of the enrolment's monthly charges, oldest first.
+  std::vector<std::string> months(std::string_view enrollment_id) {
+    return c.texts(
+        "SELECT ch.period_month || '|' || coalesce(i.due_date, '-') || '|' || ch.gross_dh || '|' || "
+        "ch.discount_dh || '|' || ch.net_dh FROM charge ch LEFT JOIN installment i ON i.charge_id = ch.id "
+        "WHERE ch.enrollment_id = ?1 AND ch.kind = 'monthly' ORDER BY ch.period_month",
+        {enrollment_id});
+  }
+
+  BillingCentre c;
+  std::string sara = c.student("سارة علي");
+  std::string monthly = c.monthly_group(40000);
+};
+
+TEST_F(MonthlyChargeTest, EachStartChargesTheMonthsDueSinceWithTheEveryMonthDiscount) {
+  const std::string every_month = c.discount_type("every_month");
+  const std::string id =
+      enrol(monthly, std::nullopt,
+            {{"discount", {{"kind", "percent"}, {"value", 1000}, {"type_id", every_month}, {"reason", "أخوة"}}}});
+  restart_on("2025-04-14");
+  EXPECT_EQ(months(id),
+            (std::vector<std::string>{"2025-01|2025-01-15|40000|4000|36000", "2025-02|2025-02-15|40000|4000|36000",
+                                      "2025-03|2025-03-15|40000|4000|36000"}))
+      << "April falls due tomorrow";
+  const std::string approval = c.texts("SELECT id FROM approval").at(0);
+  EXPECT_EQ(c.texts("SELECT ch.label_ar || '|' || ch.discount_reason || '|' || ch.approval_id || '|' || "
+                    "e.business_date FROM charge ch JOIN journal_entry e ON e.id = ch.journal_entry_id "
+                    "WHERE ch.period_month = '2025-02'"),
+            std::vector<std::string>{"إنجليزي — الشهرية · شهر فبراير 2025|أخوة|" + approval + "|2025-04-14"});
+
+  restart_on("2025-04-14");
+  EXPECT_EQ(months(id).size(), 3u) << "a second start on the same day charges nothing";
+  restart_on("2025-04-15");
+  EXPECT_EQ(months(id).size(), 4u);
+  EXPECT_EQ(c.call("payment_preview", {{"studentId", sara}, {"amount", 0}}).json["student_balance"], 144000);
+  c.expect_books_balance();
+}
+
+TEST_F(MonthlyChargeTest, AMonthEndEnrolmentIsBilledOnThe28thAfterItsFirstMonth) {
+  c.set_today("2025-01-31");
+  const std::string id = enrol(monthly);
+  restart_on("2025-03-31");
+  EXPECT_EQ(months(id),
+            (std::vector<std::string>{"2025-01|2025-01-31|40000|0|40000", "2025-02|2025-02-28|40000|0|40000",
+                                      "2025-03|2025-03-28|40000|0|40000"}));
+}
+
+TEST_F(MonthlyChargeTest, FreezesAndAnEndedGroupStopTheMonths) {
+  const std::string frozen = enrol(monthly);
+  c.exec("INSERT INTO enrollment_freeze(id, enrollment_id, from_date, to_date) VALUES ('f1', ?1, '2025-02-01', NULL)",
+         {frozen});
+  const std::string paused = enrol(c.monthly_group(40000, "المتوقفة"));
+  c.exec(
+      "INSERT INTO enrollment_freeze(id, enrollment_id, from_date, to_date) VALUES ('f2', ?1, '2025-02-01', "
+      "'2025-03-31')",
+      {paused});
+  const std::string ending =
+      enrol(c.group({.name = "تنتهي", .price_dh = 40000, .pricing = "monthly", .end_date = "2025-02-20"}));
+  restart_on("2025-05-20");
+  EXPECT_EQ(months(frozen).size(), 1u);
+  EXPECT_EQ(months(paused),
+            (std::vector<std::string>{"2025-01|2025-01-15|40000|0|40000", "2025-04|2025-04-15|40000|0|40000",
+                                      "2025-05|2025-05-15|40000|0|40000"}));
+  EXPECT_EQ(months(ending),
+            (std::vector<std::string>{"2025-01|2025-01-15|40000|0|40000", "2025-02|2025-02-15|40000|0|40000"}));
+}
+
+TEST_F(MonthlyChargeTest, CreditPaysTheNewMonthsAndALockedDayRollsForward) {
+  const std::string id = enrol(monthly, std::nullopt, {{"first_payment", {{"amount", 100000}, {"method", "cash"}}}});
+  EXPECT_EQ(c.credit(sara), 60000);
+  c.lock_through("2025-03-20");
+  restart_on("2025-03-20");
+  EXPECT_EQ(months(id).size(), 3u);
+  EXPECT_EQ(c.credit(sara), 0);
+  EXPECT_EQ(c.open_dues(sara), 20000);
+  EXPECT_EQ(c.texts("SELECT DISTINCT e.business_date FROM charge ch JOIN journal_entry e ON e.id = ch.journal_entry_id "
+                    "WHERE ch.period_month > '2025-01'"),
+            std::vector<std::string>{"2025-03-21"});
+  c.expect_books_balance();
+}
+
+}  // namespace
+}  // namespace zuvo::test

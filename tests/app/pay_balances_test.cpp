@@ -1,0 +1,87 @@
+// Balances and statements through the dispatcher: who is listed, each row and its groups as the
+// page reads them, a person's statement newest first with its payouts, and the refusals.
+#include <gtest/gtest.h>
+
+#include "tests/app/pay_fixture.h"
+
+namespace zuvo::test {
+namespace {
+
+TEST(PayBalances, ListActivePeopleAndAnyoneStillOwedWithTheGroupsTheyTeachOrEarnedIn) {
+  PayCentre c("2025-03-10");
+  const std::string teacher = c.instructor("باسم", {{"kind", "per_hour"}, {"rate", 15000}});
+  const std::string clerk = c.staff("أمل", {{"job_title", "استقبال"}});
+  const std::string settled = c.instructor("زكي");
+  std::string group;
+  c.with_rows([&](PayRows& rows) {
+    const std::string course = rows.course();
+    group = rows.group(course, {.instructor_id = teacher, .status = "planned"});
+    rows.group(course, {.instructor_id = teacher, .status = "completed", .name = "القديمة"});  // not listed
+    rows.group(course, {.instructor_id = clerk, .name = "الأخرى"});                            // staff have no groups
+  });
+  ASSERT_TRUE(c.adjust(teacher, 5000).ok);
+  ASSERT_TRUE(c.save({{"id", settled},
+                      {"full_name", "زكي"},
+                      {"phone", "0912345678"},
+                      {"status", "archived"},
+                      {"default_pay_rule", {{"kind", "percent_collected"}, {"percent_bp", 0}}}})
+                  .ok);
+
+  Reply balances = c.ok("instructor_balances");
+  ASSERT_EQ(balances.json.size(), 2u) << balances;
+  EXPECT_EQ(app::to_json_text(balances.json[0]),
+            R"({"by_group":[],"earned":0,"instructor_id":")" + clerk +
+                R"(","instructor_name":"أمل","job_title":"استقبال","kind":"staff","owed":0,"paid":0})");
+  EXPECT_EQ(app::to_json_text(balances.json[1]),
+            R"({"by_group":[{"earned":0,"group_id":")" + group +
+                R"(","group_name":"الرياضيات — المجموعة أ","rule":{"kind":"per_hour","rate":15000}}],"earned":5000,)"
+                R"("instructor_id":")" +
+                teacher + R"(","instructor_name":"باسم","job_title":null,"kind":"instructor","owed":5000,"paid":0})");
+
+  // A settled archived person is not listed but still has a statement.
+  Reply statement = c.statement(settled);
+  ASSERT_TRUE(statement.ok) << statement;
+  EXPECT_EQ(statement.json["balance"]["owed"], 0);
+}
+
+TEST(PayBalances, AStatementListsEarningsAndPayoutsNewestFirst) {
+  PayCentre c("2025-03-10");
+  const std::string teacher = c.instructor("باسم");
+  ASSERT_TRUE(c.ok("opening_balance_set",
+                   {{"input", {{"money_account_id", "cash-main"}, {"amount", 50000}, {"date", "2025-03-01"}}}})
+                  .ok);
+  ASSERT_TRUE(c.adjust(teacher, 9000, "ساعات إضافية").ok);
+  ASSERT_TRUE(c.adjust(teacher, -2000, "تأخر متكرر").ok);
+  ASSERT_TRUE(c.payout(teacher, 1000).ok);
+  ASSERT_TRUE(c.payout(teacher, 500).ok);
+
+  Reply statement = c.statement(teacher);
+  ASSERT_TRUE(statement.ok) << statement;
+  EXPECT_EQ(c.earnings(teacher),
+            (std::vector<std::string>{"-2000|adjustment|خصم: تأخر متكرر", "9000|adjustment|مكافأة: ساعات إضافية"}));
+  EXPECT_EQ(statement.json["earnings"][0]["group_name"], "");
+  ASSERT_EQ(statement.json["payouts"].size(), 2u);
+  EXPECT_EQ(statement.json["payouts"][0]["serial"], "P-A-000002");
+  EXPECT_EQ(statement.json["payouts"][1]["serial"], "P-A-000001");
+  EXPECT_EQ(statement.json["balance"]["earned"], 7000);
+  EXPECT_EQ(statement.json["balance"]["paid"], 1500);
+  EXPECT_EQ(statement.json["balance"]["owed"], 5500);
+  EXPECT_EQ(c.owed_in_ledger(teacher), 5500);
+}
+
+TEST(PayBalances, RefusalsOfTheStatementAndTheList) {
+  PayCentre c;
+  expect_refusal(c.statement("nobody"), "not_found", "لم يُعثر على المدرّب.");
+  EXPECT_EQ(c.call("instructor_statement").json, Json("invalid args `id` for command `instructor_statement`: command "
+                                                      "instructor_statement missing required key id"));
+
+  sign_in_as(c.app, add_staff(c.app, "desk", core::Role::receptionist));
+  for (std::string_view name : {"instructor_balances", "instructor_statement"}) {
+    expect_refusal(c.call(name, {{"id", "x"}}), "forbidden", "ليست لديك صلاحية: عرض المستحقات وكشوف الحساب.");
+  }
+  sign_in_as(c.app, add_staff(c.app, "acc", core::Role::accountant));
+  EXPECT_TRUE(c.call("instructor_balances").ok);
+}
+
+}  // namespace
+}  // namespace zuvo::test

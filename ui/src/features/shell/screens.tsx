@@ -1,0 +1,75 @@
+// The one table of the page's screens: path, title, rail icon, the permission keys that offer the
+// screen in the rail, and the component the route draws. The route tree and the rail are both made
+// from it; a screen is added by adding its row.
+import type { RouteComponent } from "@tanstack/react-router";
+import {
+  BookOpen, CalendarDays, ChartColumn, House, Presentation, Settings, Users, Wallet, type LucideIcon,
+} from "lucide-react";
+import type { PermissionKey } from "../../lib/permissions";
+import { NotFoundPage } from "./NotFoundPage";
+
+export interface Screen {
+  /** The route path; `$name` parts are path parameters. */
+  readonly path: string;
+  /** The screen's title; for a rail entry, also its label. */
+  readonly title: string;
+  /** Present for the screens that have an entry in the rail, drawn with this icon. */
+  readonly icon?: LucideIcon;
+  /** The rail offers the entry when the user holds any one of these; absent: always offered. */
+  readonly permissions?: readonly PermissionKey[];
+  readonly component: RouteComponent;
+  /** Keeps the search parameters the screen reads and drops the rest. */
+  readonly validateSearch?: (search: Record<string, unknown>) => Record<string, unknown>;
+}
+
+/** A screen whose own work has not landed: the shell's under-construction page with its title. */
+function pending(title: string): RouteComponent {
+  const PendingScreen = () => <NotFoundPage title={title} />;
+  PendingScreen.displayName = `Pending(${title})`;
+  return PendingScreen;
+}
+
+export const SCREENS = [
+  { path: "/", title: "الرئيسية", icon: House, component: pending("الرئيسية") },
+  { path: "/students", title: "الطلاب", icon: Users, permissions: ["students.view"], component: pending("الطلاب") },
+  { path: "/students/$studentId", title: "الطلاب", component: pending("الطلاب") },
+  {
+    path: "/enroll",
+    title: "تسجيل في دورة",
+    component: pending("تسجيل في دورة"),
+    // Only a text `student` is kept; every other search parameter is dropped.
+    validateSearch: (search: Record<string, unknown>): { student?: string } =>
+      typeof search.student === "string" ? { student: search.student } : {},
+  },
+  {
+    path: "/catalog", title: "الدورات والمجموعات", icon: BookOpen, permissions: ["catalog.view"],
+    component: pending("الدورات والمجموعات"),
+  },
+  { path: "/schedule", title: "الجدول", icon: CalendarDays, permissions: ["catalog.view"], component: pending("الجدول") },
+  {
+    path: "/finance", title: "المالية", icon: Wallet,
+    permissions: ["expenses.view", "accounts.view", "cash.close", "transfers.create"],
+    component: pending("المالية"),
+  },
+  {
+    path: "/instructors", title: "المدرّبون والموظفون", icon: Presentation, permissions: ["people.view", "pay.view"],
+    component: pending("المدرّبون والموظفون"),
+  },
+  { path: "/instructors/$instructorId", title: "المدرّبون والموظفون", component: pending("المدرّبون والموظفون") },
+  {
+    path: "/reports", title: "التقارير", icon: ChartColumn, permissions: ["reports.daily", "reports.financial", "reports.staff"],
+    component: pending("التقارير"),
+  },
+  { path: "/reports/$kind", title: "التقارير", component: pending("التقارير") },
+  {
+    path: "/settings", title: "الإعدادات", icon: Settings,
+    permissions: ["settings.center", "settings.modules", "users.manage", "log.view"],
+    component: pending("الإعدادات"),
+  },
+] as const satisfies readonly Screen[];
+
+/** A screen with an entry in the rail. */
+export type NavScreen = Extract<(typeof SCREENS)[number], { icon: LucideIcon }>;
+
+/** The paths of the screens that have a rail entry. */
+export type NavRoute = NavScreen["path"];

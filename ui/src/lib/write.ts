@@ -1,0 +1,69 @@
+// The one way a screen sends a write: the command goes through the client, a success keeps the query
+// cache by the cache-upkeep table, and a failure lands where the rules say (on the form field the
+// refusal names, on the form's own error line, or in an error toast). Screens do not hand-roll it.
+import { useCallback, useRef } from "react";
+import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { useBackend, type NativeBackend } from "./backend";
+import { useFormErrors, type FormErrors } from "./errors";
+import { after_write, type WriteName } from "./query";
+
+export interface WriteOptions<Vars, Result> {
+  /** The write's row in the cache-upkeep table (a command name). */
+  write: WriteName;
+  /** Sends the write through the command client. */
+  send: (backend: NativeBackend, vars: Vars) => Promise<Result>;
+  /** The form's own field names: a refusal naming one of them stands on that field. */
+  fields?: readonly string[];
+  /** The form shows other failures on its own error line; without it they become error toasts. */
+  line?: boolean;
+  /** The text for a failure that carries no error record (default "تعذّر الحفظ."). */
+  fallback?: string;
+  /** Runs after the cache upkeep of a success. */
+  on_success?: (result: Result, vars: Vars) => void;
+}
+
+export interface Write<Vars, Result> extends FormErrors {
+  /** Sends the write (not while one is pending) and shows its failure by the rules. */
+  submit: (vars: Vars) => void;
+  /**
+   * Sends the write and keeps the cache on success, leaving a failure to the caller: the road of a
+   * write that may need a manager's approval (`useApprovalFlow` decides where its failures go).
+   */
+  run: (vars: Vars) => Promise<Result>;
+  pending: boolean;
+}
+
+export function useWrite<Vars, Result>(options: WriteOptions<Vars, Result>): Write<Vars, Result> {
+  const backend = useBackend();
+  const client = useQueryClient();
+  const errors = useFormErrors(options.fields ?? [], { line: options.line, fallback: options.fallback });
+  const { write, send, on_success } = options;
+  const mutation = useMutation({
+    mutationFn: (vars: Vars) => send(backend, vars),
+    onSuccess: async (result, vars) => {
+      await after_write(write, client, backend);
+      on_success?.(result, vars);
+    },
+  });
+  const { mutate, mutateAsync, isPending } = mutation;
+  const { clear, show_failure } = errors;
+  // A write is never sent twice at once (a double click, Enter pressed again before the page redraws).
+  const in_flight = useRef(false);
+
+  const submit = useCallback(
+    (vars: Vars) => {
+      if (in_flight.current) return;
+      in_flight.current = true;
+      clear();
+      mutate(vars, {
+        onError: show_failure,
+        onSettled: () => {
+          in_flight.current = false;
+        },
+      });
+    },
+    [clear, mutate, show_failure],
+  );
+
+  return { ...errors, submit, run: mutateAsync, pending: isPending };
+}

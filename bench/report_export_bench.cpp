@@ -67,9 +67,10 @@ void fill(zuvo::store::Connection& conn) {
                       {"s" + n, static_cast<std::int64_t>(i + 1), "طالب رقم " + n})
              .has_value(),
          "student");
-    must(conn.execute("INSERT INTO charge(id, student_id, kind, label_ar, gross_dh, net_dh, journal_entry_id, created_at) "
-                      "VALUES (?1, ?2, 'course', 'رسوم الدورة', ?3, ?3, 'bench-entry', 't')",
-                      {"c" + n, "s" + n, static_cast<std::int64_t>(100000 + i)})
+    must(conn.execute(
+                 "INSERT INTO charge(id, student_id, kind, label_ar, gross_dh, net_dh, journal_entry_id, created_at) "
+                 "VALUES (?1, ?2, 'course', 'رسوم الدورة', ?3, ?3, 'bench-entry', 't')",
+                 {"c" + n, "s" + n, static_cast<std::int64_t>(100000 + i)})
              .has_value(),
          "charge");
     must(conn.execute("INSERT INTO installment(id, charge_id, student_id, seq, due_date, amount_dh, label_ar) "
@@ -85,8 +86,9 @@ void fill(zuvo::store::Connection& conn) {
 std::pair<bool, std::string> call(zuvo::app::Shell& shell, const std::string& name, const std::string& args) {
   auto answer = std::make_shared<std::promise<std::pair<bool, std::string>>>();
   auto answered = answer->get_future();
-  zuvo::app::CallRecord record(name, args, false,
-                               [answer](bool ok, std::string json) { answer->set_value({ok, std::move(json)}); });
+  zuvo::app::CallRecord record(name, args, false, [answer](bool ok, std::string json) {
+    answer->set_value({ok, std::move(json)});
+  });
   must(zuvo::app::dispatch_command(shell, std::move(record)), "dispatch");
   return answered.get();
 }

@@ -17,9 +17,18 @@ constexpr std::string_view kCreatedAt = "أُنشئ في ";
 
 bool made_hyphen(char32_t c) {
   switch (c) {
-    case U'"': case U'*': case U'/': case U':': case U'<': case U'>': case U'?': case U'\\': case U'|':
-    case U'\u2013': case U'\u2014': case U'-':
-      return true;
+    case U'"':
+    case U'*':
+    case U'/':
+    case U':':
+    case U'<':
+    case U'>':
+    case U'?':
+    case U'\\':
+    case U'|':
+    case U'\u2013':
+    case U'\u2014':
+    case U'-': return true;
     default: return is_white_space(c);
   }
 }

@@ -37,7 +37,7 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
     if ((byte(i + k) & 0xc0) != 0x80) return 0;
   }
   unsigned char b1 = len > 1 ? byte(i + 1) : 0;
-  if (len == 2 && b0 < 0xc2) return 0;                                   // overlong
+  if (len == 2 && b0 < 0xc2) return 0;                                                  // overlong
   if (len == 3 && ((b0 == 0xe0 && b1 < 0xa0) || (b0 == 0xed && b1 >= 0xa0))) return 0;  // overlong, surrogate
   if (len == 4 && ((b0 == 0xf0 && b1 < 0x90) || b0 > 0xf4 || (b0 == 0xf4 && b1 >= 0x90))) return 0;
   return len;

@@ -23,9 +23,8 @@ StoreResult<HomeCash> home_day_figures(Connection& conn, const core::CalendarDat
       {date});
   if (!receipts) return std::unexpected(receipts.error());
   cash.receipts = *receipts;
-  auto expenses =
-      conn.query_int("SELECT coalesce(sum(amount_dh), 0) FROM expense WHERE status = 'valid' AND business_date = ?1",
-                     {date});
+  auto expenses = conn.query_int(
+      "SELECT coalesce(sum(amount_dh), 0) FROM expense WHERE status = 'valid' AND business_date = ?1", {date});
   if (!expenses) return std::unexpected(money_overflow_or(expenses.error()));
   cash.expenses = *expenses;
   return cash;
@@ -49,15 +48,19 @@ StoreResult<std::vector<HomeDueRow>> list_home_dues(Connection& conn, const core
       "SELECT i.student_id, s.full_name, min(i.label_ar), sum(i.amount_dh - i.paid_dh), min(i.due_date) "
       "FROM installment_status i JOIN student s ON s.id = i.student_id "
       "WHERE i.amount_dh > i.paid_dh AND i.due_date <= ?1 GROUP BY i.student_id ORDER BY min(i.due_date)",
-      {core::format_date(cutoff)},
-      [](Row& row) { return HomeDueRow{row.text(0), row.text(1), row.text(2), row.i64(3), row.text(4)}; });
+      {core::format_date(cutoff)}, [](Row& row) {
+        return HomeDueRow{row.text(0), row.text(1), row.text(2), row.i64(3), row.text(4)};
+      });
   if (!dues) return std::unexpected(money_overflow_or(dues.error()));
   return dues;
 }
 
 StoreResult<std::vector<InstalmentState>> student_instalment_states(Connection& conn, std::string_view student_id) {
-  return conn.query("SELECT due_date, amount_dh, paid_dh FROM installment_status WHERE student_id = ?1 ORDER BY due_date",
-                    {student_id}, [](Row& row) { return InstalmentState{row.text(0), row.i64(1), row.i64(2)}; });
+  return conn.query(
+      "SELECT due_date, amount_dh, paid_dh FROM installment_status WHERE student_id = ?1 ORDER BY due_date",
+      {student_id}, [](Row& row) {
+        return InstalmentState{row.text(0), row.i64(1), row.i64(2)};
+      });
 }
 
 StoreResult<std::vector<std::string>> recent_payment_ids(Connection& conn, const core::CalendarDate& day) {

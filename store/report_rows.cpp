@@ -65,8 +65,11 @@ std::int64_t StrictRow::integer(int position) {
   auto stored = cell(position);
   if (!stored) return 0;
   if (stored->type != StoredCell::Type::integer) {
-    fail({RowReadError::Kind::wrong_type, position, std::string(stored->column_name),
-          std::string(stored_type_name(stored->type)), {}});
+    fail({RowReadError::Kind::wrong_type,
+          position,
+          std::string(stored->column_name),
+          std::string(stored_type_name(stored->type)),
+          {}});
     return 0;
   }
   return stored->integer;
@@ -76,8 +79,11 @@ std::string StrictRow::text(int position) {
   auto stored = cell(position);
   if (!stored) return {};
   if (stored->type != StoredCell::Type::text) {
-    fail({RowReadError::Kind::wrong_type, position, std::string(stored->column_name),
-          std::string(stored_type_name(stored->type)), {}});
+    fail({RowReadError::Kind::wrong_type,
+          position,
+          std::string(stored->column_name),
+          std::string(stored_type_name(stored->type)),
+          {}});
     return {};
   }
   if (!valid_utf8(stored->text)) {

@@ -10,9 +10,9 @@ namespace zuvo::store {
 namespace {
 
 // One literal statement per condition; the bounds are ?1 (first day) and ?2 (last day).
-#define ZUVO_LEDGER_SUM(condition)                                                                     \
+#define ZUVO_LEDGER_SUM(condition)                                                                      \
   "SELECT coalesce(sum(l.debit_dh - l.credit_dh), 0) FROM journal_line l JOIN journal_entry e ON e.id " \
-  "= l.entry_id WHERE " condition                                                                      \
+  "= l.entry_id WHERE " condition                                                                       \
   " AND (?1 IS NULL OR e.business_date >= ?1) AND (?2 IS NULL OR e.business_date <= ?2)"
 
 std::string_view ledger_sum_sql(LedgerCondition condition) {

@@ -14,11 +14,11 @@ namespace zuvo::store {
 namespace {
 
 using core::ColumnKind;
+using core::report_column;
 using core::ReportCell;
 using core::ReportKind;
 using core::ReportRow;
 using core::ReportTable;
-using core::report_column;
 
 StoreResult<ReportRow> cash_day_row(Connection& conn, const MoneyAccountRow& account, const core::CalendarDate& day) {
   auto cash_day = compute_cash_day(conn, day, account.id);
@@ -85,10 +85,8 @@ StoreResult<ReportTable> build_daily_cash_report(Connection& conn, const core::R
       ReportKind::daily_cash, core::report_period_text(day, day),
       {report_column("account", "الحساب", ColumnKind::text), report_column("kind", "النوع", ColumnKind::text),
        report_column("opening", "رصيد أول اليوم", ColumnKind::money),
-       report_column("cash_in", "المقبوض", ColumnKind::money),
-       report_column("cash_out", "المدفوع", ColumnKind::money),
-       report_column("expected", "المتوقع", ColumnKind::money),
-       report_column("counted", "المعدود", ColumnKind::money),
+       report_column("cash_in", "المقبوض", ColumnKind::money), report_column("cash_out", "المدفوع", ColumnKind::money),
+       report_column("expected", "المتوقع", ColumnKind::money), report_column("counted", "المعدود", ColumnKind::money),
        report_column("difference", "الفرق", ColumnKind::money),
        report_column("closing", "رصيد آخر اليوم", ColumnKind::money),
        report_column("status", "الإقفال", ColumnKind::text)},
@@ -115,8 +113,8 @@ StoreResult<ReportTable> build_daily_cash_report(Connection& conn, const core::R
   if (!locked) return std::unexpected(locked.error());
 
   core::add_report_note(table, "رصيد آخر اليوم = المتوقع + فرق الإقفال، من دفتر الأستاذ.");
-  core::add_report_note(table, core::ledger_check_note("الخزينة والمصارف 1100 و1200",
-                                                       core::report_total(table, "closing"), *ledger));
+  core::add_report_note(
+      table, core::ledger_check_note("الخزينة والمصارف 1100 و1200", core::report_total(table, "closing"), *ledger));
   if (*locked) core::add_report_note(table, "هذا اليوم مُقفَل.");
   return table;
 }
@@ -177,8 +175,7 @@ StoreResult<ReportTable> build_profit_by_group_report(Connection& conn, const co
   ReportTable table = core::new_report_table(
       ReportKind::profit_by_group, core::report_period_text(range.from, range.to),
       {report_column("group", "المجموعة", ColumnKind::text), report_column("course", "الدورة", ColumnKind::text),
-       report_column("income", "الإيراد", ColumnKind::money),
-       report_column("discounts", "الخصومات", ColumnKind::money),
+       report_column("income", "الإيراد", ColumnKind::money), report_column("discounts", "الخصومات", ColumnKind::money),
        report_column("net_income", "صافي الإيراد", ColumnKind::money),
        report_column("instructor_pay", "أجر المدرّب", ColumnKind::money),
        report_column("profit", "الربح", ColumnKind::money), report_column("margin", "الهامش", ColumnKind::percent)},
@@ -302,8 +299,8 @@ StoreResult<ReportTable> build_fee_items_income_report(Connection& conn, const c
   if (auto totals = set_totals(table, {"count", "amount"}); !totals) return std::unexpected(totals.error());
   auto ledger = negated_ledger_sum(conn, LedgerCondition::fee_items, range.from, range.to);
   if (!ledger) return std::unexpected(ledger.error());
-  core::add_report_note(
-      table, core::ledger_check_note("الرسوم الإضافية 4200", core::report_total(table, "amount"), *ledger));
+  core::add_report_note(table,
+                        core::ledger_check_note("الرسوم الإضافية 4200", core::report_total(table, "amount"), *ledger));
   return table;
 }
 

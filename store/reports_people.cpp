@@ -8,10 +8,10 @@ namespace zuvo::store {
 namespace {
 
 using core::ColumnKind;
+using core::report_column;
 using core::ReportKind;
 using core::ReportRow;
 using core::ReportTable;
-using core::report_column;
 
 std::string person_kind_text(const InstructorBalance& person) {
   if (person.kind != "staff") return "مدرّب";
@@ -73,8 +73,8 @@ StoreResult<ReportTable> build_instructor_dues_report(Connection& conn, const co
   if (auto totals = set_totals(table, {"earned", "paid", "owed"}); !totals) return std::unexpected(totals.error());
   auto ledger = negated_ledger_sum(conn, LedgerCondition::pay_owed, std::nullopt, std::nullopt);
   if (!ledger) return std::unexpected(ledger.error());
-  core::add_report_note(
-      table, core::ledger_check_note("أجور ورواتب مستحقة 2100", core::report_total(table, "owed"), *ledger));
+  core::add_report_note(table,
+                        core::ledger_check_note("أجور ورواتب مستحقة 2100", core::report_total(table, "owed"), *ledger));
   return table;
 }
 

@@ -10,10 +10,10 @@ namespace zuvo::store {
 namespace {
 
 using core::ColumnKind;
+using core::report_column;
 using core::ReportKind;
 using core::ReportRow;
 using core::ReportTable;
-using core::report_column;
 
 // What one student owes on a day, by age.
 struct StudentAgeing {
@@ -120,16 +120,15 @@ StoreResult<ReportTable> build_refunds_report(Connection& conn, const core::Repo
        report_column("memo", "البيان", ColumnKind::text), report_column("amount", "المبلغ", ColumnKind::money)},
       params.generated_at);
 
-  auto credit_refunds = report_rows(
-      conn,
-      "SELECT e.business_date, s.full_name, "
-      "'ردّ رصيد مقدّم — سند ' || d.display_no || ' — ' || cr.reason, "
-      "(SELECT coalesce(sum(l.credit_dh - l.debit_dh), 0) FROM journal_line l "
-      "WHERE l.entry_id = e.id AND l.account_code IN (1100, 1200)) "
-      "FROM credit_refund cr JOIN journal_entry e ON e.id = cr.journal_entry_id "
-      "JOIN student s ON s.id = cr.student_id JOIN document d ON d.id = cr.document_id "
-      "WHERE e.business_date BETWEEN ?1 AND ?2 ORDER BY e.entry_no",
-      {from, to}, read_refund_row);
+  auto credit_refunds = report_rows(conn,
+                                    "SELECT e.business_date, s.full_name, "
+                                    "'ردّ رصيد مقدّم — سند ' || d.display_no || ' — ' || cr.reason, "
+                                    "(SELECT coalesce(sum(l.credit_dh - l.debit_dh), 0) FROM journal_line l "
+                                    "WHERE l.entry_id = e.id AND l.account_code IN (1100, 1200)) "
+                                    "FROM credit_refund cr JOIN journal_entry e ON e.id = cr.journal_entry_id "
+                                    "JOIN student s ON s.id = cr.student_id JOIN document d ON d.id = cr.document_id "
+                                    "WHERE e.business_date BETWEEN ?1 AND ?2 ORDER BY e.entry_no",
+                                    {from, to}, read_refund_row);
   if (!credit_refunds) return std::unexpected(credit_refunds.error());
   auto refund_lines = report_rows(conn,
                                   "SELECT e.business_date, s.full_name, e.memo_ar, sum(l.debit_dh - l.credit_dh) "
@@ -164,8 +163,8 @@ StoreResult<ReportTable> build_refunds_report(Connection& conn, const core::Repo
   core::add_report_note(table,
                         "ردّ الرصيد المقدّم يُخصم من أرصدة الطلاب المقدّمة (2200) ولا يمسّ الإيرادات؛ حساب "
                         "الاسترجاعات 4600 مخصّص لاسترجاع رسوم الانسحاب.");
-  core::add_report_note(
-      table, core::ledger_check_note("ردّ الرصيد المقدّم من الخزينة والمصارف", *paid_back, *ledger_paid_back));
+  core::add_report_note(table,
+                        core::ledger_check_note("ردّ الرصيد المقدّم من الخزينة والمصارف", *paid_back, *ledger_paid_back));
   core::add_report_note(table, core::ledger_check_note("الاسترجاعات 4600", *refunded, *ledger_refunded));
   return table;
 }
@@ -182,18 +181,18 @@ StoreResult<ReportTable> build_voided_receipts_report(Connection& conn, const co
        report_column("approved_by", "وافق عليه", ColumnKind::text)},
       params.generated_at);
 
-  auto voided = report_rows(
-      conn,
-      "SELECT d.display_no, pe.business_date, s.full_name, "
-      "(SELECT coalesce(sum(l.credit_dh - l.debit_dh), 0) FROM journal_line l "
-      "WHERE l.entry_id = v.id AND l.account_code IN (1100, 1200)), "
-      "v.business_date, d.void_reason, ru.full_name, au.full_name "
-      "FROM payment p JOIN document d ON d.id = p.document_id JOIN student s ON s.id = p.student_id "
-      "JOIN journal_entry pe ON pe.id = p.journal_entry_id JOIN journal_entry v ON v.id = p.void_entry_id "
-      "LEFT JOIN approval a ON a.id = v.approval_id LEFT JOIN staff_user ru ON ru.id = a.requested_by "
-      "LEFT JOIN staff_user au ON au.id = a.approved_by "
-      "WHERE p.status = 'void' AND v.business_date BETWEEN ?1 AND ?2 ORDER BY v.business_date, v.entry_no",
-      {core::format_date(range.from), core::format_date(range.to)}, read_voided_receipt_row);
+  auto voided =
+      report_rows(conn,
+                  "SELECT d.display_no, pe.business_date, s.full_name, "
+                  "(SELECT coalesce(sum(l.credit_dh - l.debit_dh), 0) FROM journal_line l "
+                  "WHERE l.entry_id = v.id AND l.account_code IN (1100, 1200)), "
+                  "v.business_date, d.void_reason, ru.full_name, au.full_name "
+                  "FROM payment p JOIN document d ON d.id = p.document_id JOIN student s ON s.id = p.student_id "
+                  "JOIN journal_entry pe ON pe.id = p.journal_entry_id JOIN journal_entry v ON v.id = p.void_entry_id "
+                  "LEFT JOIN approval a ON a.id = v.approval_id LEFT JOIN staff_user ru ON ru.id = a.requested_by "
+                  "LEFT JOIN staff_user au ON au.id = a.approved_by "
+                  "WHERE p.status = 'void' AND v.business_date BETWEEN ?1 AND ?2 ORDER BY v.business_date, v.entry_no",
+                  {core::format_date(range.from), core::format_date(range.to)}, read_voided_receipt_row);
   if (!voided) return std::unexpected(voided.error());
   for (const VoidedReceiptRow& receipt : *voided) {
     table.rows.push_back(ReportRow{{"serial", receipt.serial},
@@ -215,8 +214,7 @@ StoreResult<ReportTable> build_dues_ageing_report(Connection& conn, const core::
   ReportTable table = core::new_report_table(
       ReportKind::dues_ageing, core::as_of_text(day),
       {report_column("student", "الطالب", ColumnKind::text), report_column("phone", "الهاتف", ColumnKind::text),
-       report_column("d0_30", "0–30 يوماً", ColumnKind::money),
-       report_column("d31_60", "31–60 يوماً", ColumnKind::money),
+       report_column("d0_30", "0–30 يوماً", ColumnKind::money), report_column("d31_60", "31–60 يوماً", ColumnKind::money),
        report_column("d61_90", "61–90 يوماً", ColumnKind::money),
        report_column("d90_plus", "أكثر من 90 يوماً", ColumnKind::money),
        report_column("overdue", "المستحق الآن", ColumnKind::money),

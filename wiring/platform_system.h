@@ -24,7 +24,10 @@ class PlatformSystem : public core::System {
   std::optional<std::filesystem::path> documents_dir() override;
 
   // Tests: pin the clock to a fixed instant (advance it with set again), or release it.
-  void pin_clock_ms(std::int64_t ms) { pinned_ms_.store(ms); pinned_.store(true); }
+  void pin_clock_ms(std::int64_t ms) {
+    pinned_ms_.store(ms);
+    pinned_.store(true);
+  }
   void unpin_clock() { pinned_.store(false); }
 
  private:

@@ -187,8 +187,9 @@ template <class T>
 std::optional<T> read_arg(CallRecord& call, const arg::Arg<T>& spec, Reading& reading) {
   const std::string key(spec.key);
   if (call.bytes_payload()) {
-    refuse_arg(call, spec.key,
-               "command " + call.name() + " expected a value for key " + key + " but the IPC call used a bytes payload");
+    refuse_arg(
+        call, spec.key,
+        "command " + call.name() + " expected a value for key " + key + " but the IPC call used a bytes payload");
     return std::nullopt;
   }
   auto it = call.args().find(key);

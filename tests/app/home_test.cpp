@@ -28,15 +28,26 @@ TEST(Home, TodaysMeetingsOfOpenGroupsWithTheirState) {
   c.set_today(kToday, 14, 0);  // 16:00 at the centre
   Json sessions = c.ok("home").json["sessions"];
   ASSERT_EQ(sessions.size(), 2u);
-  EXPECT_EQ(sessions[0], (Json{{"course_name", "إنجليزي"}, {"end", "10:00"}, {"group_id", sessions[0]["group_id"]},
-                               {"group_name", "الصباحية"}, {"instructor_name", "هدى"}, {"room_name", "القاعة 2"},
-                               {"start", "09:00"}, {"state", "done"}, {"students", 0}}));
-  EXPECT_EQ(sessions[1], (Json{{"course_name", "إنجليزي"}, {"end", "18:00"}, {"group_id", evening},
-                               {"group_name", "المسائية"}, {"instructor_name", "سالم المدرّب"},
-                               {"room_name", "القاعة 1"}, {"start", "16:00"}, {"state", "now"}, {"students", 2}}));
-  const std::pair<std::int64_t, std::string_view> moments[] = {{13 * 60 + 59, "upcoming"},
-                                                                {15 * 60 + 59, "now"},
-                                                                {16 * 60, "done"}};
+  EXPECT_EQ(sessions[0], (Json{{"course_name", "إنجليزي"},
+                               {"end", "10:00"},
+                               {"group_id", sessions[0]["group_id"]},
+                               {"group_name", "الصباحية"},
+                               {"instructor_name", "هدى"},
+                               {"room_name", "القاعة 2"},
+                               {"start", "09:00"},
+                               {"state", "done"},
+                               {"students", 0}}));
+  EXPECT_EQ(sessions[1], (Json{{"course_name", "إنجليزي"},
+                               {"end", "18:00"},
+                               {"group_id", evening},
+                               {"group_name", "المسائية"},
+                               {"instructor_name", "سالم المدرّب"},
+                               {"room_name", "القاعة 1"},
+                               {"start", "16:00"},
+                               {"state", "now"},
+                               {"students", 2}}));
+  const std::pair<std::int64_t, std::string_view> moments[] = {
+      {13 * 60 + 59, "upcoming"}, {15 * 60 + 59, "now"}, {16 * 60, "done"}};
   for (const auto& [utc_minute, state] : moments) {
     c.set_today(kToday, utc_minute / 60, utc_minute % 60);
     EXPECT_EQ(c.ok("home").json["sessions"][1]["state"], state) << utc_minute;
@@ -54,8 +65,8 @@ TEST(Home, StudentsOwingByTheDayAfterTomorrowWithEveryInstalmentsWord) {
   int hour = 8;
   auto group = [&](std::string_view name, std::int64_t price) {
     const std::string start = std::to_string(hour++) + ":00", end = std::to_string(hour) + ":00";
-    return c.group(course, name, "fixed", price, teacher, {{1, start.size() == 4 ? "0" + start : start,
-                                                        end.size() == 4 ? "0" + end : end, room}});
+    return c.group(course, name, "fixed", price, teacher,
+                   {{1, start.size() == 4 ? "0" + start : start, end.size() == 4 ? "0" + end : end, room}});
   };
   auto enrol = [&](const std::string& student, const std::string& group_id, std::string_view due,
                    std::int64_t paid = 0) {

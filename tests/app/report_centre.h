@@ -1,9 +1,9 @@
 // A centre for the report and dashboard tests: a fresh database driven through the dispatcher
 // with a manager signed in and the clock pinned, and the steps that fill it with a month of
-// business. Catalogue, students and finance go through their commands; groups, people,
-// enrolments, payments, voids, refunds, adjustments and payouts go through the store operations
-// their commands run (each in one journaled write transaction of the manager), so every row is
-// journaled and every entry balanced.
+// business, each through its command (catalogue, students, people, enrolments, payments, voids,
+// refunds, adjustments, payouts and finance). Class groups and fee items, whose commands are not
+// built yet, go through the store operation a save runs, in one journaled write transaction of the
+// manager; so every row is journaled and every entry balanced.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,19 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/commands/enrolment/records.h"
 #include "core/calendar.h"
 #include "core/clock.h"
 #include "core/pay_rules.h"
 #include "core/report_table.h"
-#include "store/approval.h"
-#include "store/credit_refunds.h"
-#include "store/earning_adjustments.h"
 #include "store/enrollment.h"
 #include "store/group_save.h"
-#include "store/instructors.h"
-#include "store/payments.h"
-#include "store/payouts.h"
-#include "store/receipt_void.h"
 #include "store/write_tx.h"
 #include "tests/support/staff_accounts.h"
 #include "tests/support/test_app.h"
@@ -76,8 +70,11 @@ class ReportCentre {
   }
   void expense(std::int64_t amount, std::string_view date, std::string_view category = "ec-rent") {
     ok("expense_create", {{"input",
-                           {{"category_id", category}, {"amount", amount}, {"method", "cash"},
-                            {"money_account_id", "cash-main"}, {"date", date}}}});
+                           {{"category_id", category},
+                            {"amount", amount},
+                            {"method", "cash"},
+                            {"money_account_id", "cash-main"},
+                            {"date", date}}}});
   }
   void transfer(std::string_view from, std::string_view to, std::int64_t amount, std::string_view date) {
     ok("transfer_create",
@@ -98,34 +95,24 @@ class ReportCentre {
     if (!tx) return Out(std::unexpected(tx.error()));
     auto done = steps(*tx);
     if (!done) return done;
-    if (auto committed = store::commit_write(std::move(*tx)); !committed) return Out(std::unexpected(committed.error()));
+    if (auto committed = store::commit_write(std::move(*tx)); !committed)
+      return Out(std::unexpected(committed.error()));
     return done;
-  }
-
-  std::string approval(std::string_view action) {
-    auto guard = app.store();
-    auto id = store::record_approval(*guard, boss, boss, action, "موافقة المدير");
-    EXPECT_TRUE(id) << id.error().display();
-    return id.value_or("");
   }
 
   // A person paid a share of what the students of their groups pay (percent in basis points).
   std::string instructor(std::string_view name, std::string_view phone, std::int64_t percent_bp) {
-    store::InstructorIn in;
-    in.full_name = name;
-    in.phone = phone;
-    in.default_pay_rule.object = true;
-    in.default_pay_rule.kind = "percent_collected";
-    in.default_pay_rule.percent_bp = percent_bp;
-    return save_person(in);
+    return ok("instructor_save",
+              {{"input",
+                {{"full_name", name},
+                 {"phone", phone},
+                 {"default_pay_rule", {{"kind", "percent_collected"}, {"percent_bp", percent_bp}}}}}})
+        .json.value("id", "");
   }
   std::string staff(std::string_view name, std::string_view phone, std::optional<std::string> job_title) {
-    store::InstructorIn in;
-    in.kind = "staff";
-    in.full_name = name;
-    in.phone = phone;
-    in.job_title = std::move(job_title);
-    return save_person(in);
+    Json input = {{"kind", "staff"}, {"full_name", name}, {"phone", phone}};
+    if (job_title) input["job_title"] = *job_title;
+    return ok("instructor_save", {{"input", input}}).json.value("id", "");
   }
 
   struct Slot {
@@ -173,21 +160,11 @@ class ReportCentre {
     return id;
   }
 
-  std::optional<store::EnrollOutcome> enroll(const store::EnrollIn& in, std::optional<std::string> approval_id = {}) {
-    std::optional<core::EnrollRequest> request;
-    {
-      auto guard = app.store();
-      auto read = store::read_enroll_request(guard->conn, in, core::business_today());
-      EXPECT_TRUE(read) << read.error().display();
-      if (!read) return std::nullopt;
-      request = std::move(*read);
-    }
-    auto done = write([&](store::WriteTx& tx) {
-      return store::enroll_commit(tx, *request, store::first_payment_request(in), approval_id);
-    });
-    EXPECT_TRUE(done) << done.error().display();
-    if (!done) return std::nullopt;
-    return *done;
+  // Enrols as the manager, who approves a discount in his own name; gives the first payment's
+  // receipt id ("" without one).
+  std::string enroll(const store::EnrollIn& in) {
+    Json done = ok("enroll_commit", {{"input", app::write_record<Json>(in)}}).json;
+    return done.contains("receipt") && done["receipt"].is_object() ? done["receipt"].value("id", "") : std::string();
   }
   store::EnrollIn enrolment(std::string_view student_id, std::string_view group_id) {
     store::EnrollIn in;
@@ -198,52 +175,24 @@ class ReportCentre {
   }
 
   std::string pay(std::string_view student_id, std::int64_t amount, std::string_view method = "cash") {
-    std::optional<std::string> ref;
-    if (method == "transfer") ref = "TR-7";
-    store::PaymentIn in{std::string(student_id), core::Dirhams(amount), std::string(method), ref};
-    auto paid = write([&](store::WriteTx& tx) { return store::commit_payment(tx, in); });
-    EXPECT_TRUE(paid) << paid.error().display();
-    return paid ? paid->payment_id : std::string();
+    Json input = {{"student_id", student_id}, {"amount", amount}, {"method", method}};
+    if (method == "transfer") input["transfer_ref"] = "TR-7";
+    return ok("payment_commit", {{"input", input}}).json.value("id", "");
   }
   void void_receipt(std::string_view payment_id, std::string_view reason = "خطأ في المبلغ") {
-    const std::string approval_id = approval("receipt.void");
-    auto voided = write([&](store::WriteTx& tx) {
-      return store::void_receipt(tx, store::ReceiptVoid{std::string(payment_id), std::string(reason), approval_id});
-    });
-    EXPECT_TRUE(voided) << voided.error().display();
+    ok("receipt_void",
+       {{"id", payment_id},
+        {"approval", {{"manager_username", "boss"}, {"manager_password", kStaffPassword}, {"reason", reason}}}});
   }
   void refund_credit(std::string_view student_id, std::int64_t amount) {
-    const std::string approval_id = approval("credit.refund");
-    store::CreditRefundIn in{std::string(student_id), core::Dirhams(amount), "cash", std::nullopt, "ترك الدورة"};
-    auto refunded = write([&](store::WriteTx& tx) { return store::refund_student_credit(tx, approval_id, in); });
-    EXPECT_TRUE(refunded) << refunded.error().display();
+    ok("credit_refund",
+       {{"input", {{"student_id", student_id}, {"amount", amount}, {"method", "cash"}, {"reason", "ترك الدورة"}}}});
   }
   void adjust(std::string_view person_id, std::int64_t amount, std::string_view reason) {
-    std::optional<store::Adjustment> adjustment;
-    {
-      auto guard = app.store();
-      auto checked = store::prepare_adjustment(guard->conn,
-                                               store::AdjustIn{std::string(person_id), core::Dirhams(amount),
-                                                               std::string(reason)},
-                                               core::business_today());
-      ASSERT_TRUE(checked) << checked.error().display();
-      adjustment = std::move(*checked);
-    }
-    auto posted = write([&](store::WriteTx& tx) { return store::post_adjustment(tx, *adjustment); });
-    EXPECT_TRUE(posted) << posted.error().display();
+    ok("earning_adjust", {{"input", {{"instructor_id", person_id}, {"amount", amount}, {"reason", reason}}}});
   }
   void payout(std::string_view person_id, std::int64_t amount) {
-    std::optional<store::PayoutRequest> request;
-    {
-      auto guard = app.store();
-      auto checked = store::prepare_payout(
-          guard->conn, store::PayoutIn{std::string(person_id), core::Dirhams(amount), "cash", std::nullopt, std::nullopt},
-          boss, core::business_today());
-      ASSERT_TRUE(checked) << checked.error().display();
-      request = std::move(*checked);
-    }
-    auto created = write([&](store::WriteTx& tx) -> store::StoreResult<void> { return store::create_payout(tx, *request); });
-    EXPECT_TRUE(created) << created.error().display();
+    ok("payout_create", {{"input", {{"instructor_id", person_id}, {"amount", amount}, {"method", "cash"}}}});
   }
 
   // ---- what the ledger and the dues screens say
@@ -253,19 +202,6 @@ class ReportCentre {
   }
 
  private:
-  std::string save_person(const store::InstructorIn& in) {
-    std::optional<store::InstructorSave> save;
-    {
-      auto guard = app.store();
-      auto checked = store::prepare_instructor_save(guard->conn, in);
-      EXPECT_TRUE(checked) << checked.error().display();
-      if (!checked) return {};
-      save = std::move(*checked);
-    }
-    auto saved = write([&](store::WriteTx& tx) { return store::save_instructor(tx, *save, core::business_today()); });
-    EXPECT_TRUE(saved) << saved.error().display();
-    return save->person_id;
-  }
   int fee_items_ = 0;
 };
 

@@ -42,8 +42,7 @@ struct MonthOfBusiness {
     first.discount = store::DiscountIn{"fixed", std::nullopt, 30000, "أخ"};
     first.fee_items = {{book, 1}};
     first.first_payment = store::FirstPaymentIn{core::Dirhams(100000), "cash", std::nullopt};
-    auto enrolled = c.enroll(first, c.approval("discount.grant"));
-    if (enrolled && enrolled->payment) first_receipt = enrolled->payment->payment_id;
+    first_receipt = c.enroll(first);
     store::EnrollIn second = c.enrolment(bashir, group_a);
     second.plan = "equal_installments";
     second.installments_count = 3;
@@ -61,8 +60,8 @@ struct MonthOfBusiness {
     c.void_receipt(voided_receipt);
     c.refund_credit(ahmad, 20000);
     c.pay(bashir, 50000, "transfer");
-    cash_expected_on_6th =
-        c.ok("cash_close_preview", {{"date", "2025-03-06"}, {"money_account_id", "cash-main"}}).json.value("expected", 0);
+    cash_expected_on_6th = c.ok("cash_close_preview", {{"date", "2025-03-06"}, {"money_account_id", "cash-main"}})
+                               .json.value("expected", 0);
     c.close_cash("2025-03-06", cash_expected_on_6th - 1000);
 
     c.set_today("2025-03-10");
@@ -118,7 +117,8 @@ TEST(Reports, CashAndIncomeReportsAgreeWithTheLedger) {
   EXPECT_EQ(a["net_income"], a["income"].get<std::int64_t>() - 30000);
   EXPECT_EQ(a["profit"], a["net_income"].get<std::int64_t>() - a["instructor_pay"].get<std::int64_t>());
   EXPECT_GT(a["instructor_pay"].get<std::int64_t>(), 0);
-  Json only_b = c.report("profit_by_group", {{"from", "2025-03-01"}, {"to", "2025-03-31"}, {"group_id", month.group_b}});
+  Json only_b =
+      c.report("profit_by_group", {{"from", "2025-03-01"}, {"to", "2025-03-31"}, {"group_id", month.group_b}});
   ASSERT_EQ(only_b["rows"].size(), 1u);
   EXPECT_EQ(only_b["rows"][0]["income"], 50000);
   EXPECT_EQ(only_b["notes"].size(), 1u);  // no ledger check for one group
@@ -144,9 +144,14 @@ TEST(Reports, StudentMoneyReportsAgreeWithTheLedgerAndTheDuesScreens) {
   Json discounts = c.report("discounts", kMarch);
   expect_ledger_agrees(discounts);
   ASSERT_EQ(discounts["rows"].size(), 1u);
-  EXPECT_EQ(discounts["rows"][0], (Json{{"approved_by", "مدير المركز"}, {"date", "2025-03-01"}, {"discount", 30000},
-                                        {"gross", 300000}, {"label", discounts["rows"][0]["label"]},
-                                        {"net", 270000}, {"reason", "أخ"}, {"requested_by", "مدير المركز"},
+  EXPECT_EQ(discounts["rows"][0], (Json{{"approved_by", "مدير المركز"},
+                                        {"date", "2025-03-01"},
+                                        {"discount", 30000},
+                                        {"gross", 300000},
+                                        {"label", discounts["rows"][0]["label"]},
+                                        {"net", 270000},
+                                        {"reason", "أخ"},
+                                        {"requested_by", "مدير المركز"},
                                         {"student", "أحمد علي"}}));
 
   Json refunds = c.report("refunds", kMarch);
@@ -196,8 +201,8 @@ TEST(Reports, StudentMoneyReportsAgreeWithTheLedgerAndTheDuesScreens) {
   EXPECT_EQ(month_row["student"], "سارة محمد");
   EXPECT_EQ(month_row["group"], "رياضيات — المسائية");
   EXPECT_EQ(month_row["remaining"], 50000);
-  EXPECT_EQ(month_row["days_late"],
-            core::days_between(*core::parse_date(month_row["due_date"].get<std::string>()), *core::parse_date("2025-03-20")));
+  EXPECT_EQ(month_row["days_late"], core::days_between(*core::parse_date(month_row["due_date"].get<std::string>()),
+                                                       *core::parse_date("2025-03-20")));
   EXPECT_TRUE(unpaid["notes"].empty());
   EXPECT_TRUE(c.report("unpaid_months", {{"group_id", month.group_a}})["rows"].empty());
 }
@@ -208,7 +213,8 @@ TEST(Reports, EnrolmentPayAndBalanceReportsAgreeWithTheLedger) {
 
   Json enrolments = c.report("enrollments", kMarch);
   ASSERT_EQ(enrolments["rows"].size(), 2u);
-  EXPECT_EQ(enrolments["rows"][0], (Json{{"active", 2}, {"course", "إنجليزي"}, {"groups", 1}, {"left", 0}, {"new", 2}}));
+  EXPECT_EQ(enrolments["rows"][0],
+            (Json{{"active", 2}, {"course", "إنجليزي"}, {"groups", 1}, {"left", 0}, {"new", 2}}));
   EXPECT_EQ(enrolments["rows"][1]["course"], "رياضيات");
   EXPECT_EQ(enrolments["totals"], (Json{{"active", 3}, {"groups", 2}, {"left", 0}, {"new", 3}}));
   EXPECT_TRUE(c.report("enrollments", {{"date", "2025-02-28"}})["rows"].empty());
@@ -257,7 +263,8 @@ TEST(Reports, EmptyPeriodsKeepTheirColumnsTotalsAndNotes) {
     }
   }
   Json refunds = c.report("refunds", {{"date", "2024-01-31"}});
-  EXPECT_EQ(refunds["notes"][0], "لا توجد استرجاعات مسجّلة في هذه الفترة. تظهر هنا المبالغ المعادة للطلاب عند تسجيل الاسترجاع.");
+  EXPECT_EQ(refunds["notes"][0],
+            "لا توجد استرجاعات مسجّلة في هذه الفترة. تظهر هنا المبالغ المعادة للطلاب عند تسجيل الاسترجاع.");
   EXPECT_EQ(refunds["notes"].size(), 4u);
   Json income = c.report("income_expense", {{"date", "2024-01-31"}});
   EXPECT_EQ(income["notes"][0], "إجمالي الإيرادات: 0.000 د.ل");
@@ -267,7 +274,8 @@ TEST(Reports, EmptyPeriodsKeepTheirColumnsTotalsAndNotes) {
 TEST(Reports, KindsArePermittedAndRefusedInTheirOrder) {
   ReportCentre c("2025-03-15");
   const std::string desk = add_staff(c.app, "desk", core::Role::receptionist);
-  const std::string clerk = add_staff(c.app, "clerk", core::Role::receptionist, {.overrides = R"({"reports.daily":false})"});
+  const std::string clerk =
+      add_staff(c.app, "clerk", core::Role::receptionist, {.overrides = R"({"reports.daily":false})"});
   sign_in_as(c.app, desk);
 
   auto refused = [&](std::string_view command, std::string_view kind, const Json& params, std::string_view code,
@@ -290,12 +298,14 @@ TEST(Reports, KindsArePermittedAndRefusedInTheirOrder) {
   refused("report_run", "income_expense", {{"to", "2025-02-30"}}, "forbidden", no_financial);  // permission first
   sign_in_as(c.app, clerk);
   refused("report_run", "Daily_Cash", Json::object(), "validation", "نوع التقرير غير معروف.");  // kind first
-  refused("report_run", "daily_cash", Json::object(), "forbidden", "ليست لديك صلاحية: التقارير اليومية ومستحقات الطلاب.");
+  refused("report_run", "daily_cash", Json::object(), "forbidden",
+          "ليست لديك صلاحية: التقارير اليومية ومستحقات الطلاب.");
 
   sign_in_as(c.app, desk);
   EXPECT_TRUE(c.call("report_run", {{"kind", "daily_cash"}}).ok);
   sign_in_as(c.app, c.boss);
-  for (const auto& info : core::report_kinds()) EXPECT_TRUE(c.call("report_run", {{"kind", info.name}}).ok) << info.name;
+  for (const auto& info : core::report_kinds())
+    EXPECT_TRUE(c.call("report_run", {{"kind", info.name}}).ok) << info.name;
   EXPECT_EQ(c.call("auth_logout").ok, true);
   refused("report_run", "daily_cash", Json::object(), "forbidden", "سجّل الدخول أولاً.");
 }
@@ -311,8 +321,7 @@ TEST(Reports, ParametersAreReadAsTheBridgeAndTheDatesRuleSay) {
   EXPECT_EQ(subtitle(R"({"kind":"daily_cash","params":null})"), "يوم 15/03/2025");
   EXPECT_EQ(subtitle(R"({"kind":"daily_cash","params":{"from":"","to":"","date":"","group_id":""}})"),
             "يوم 15/03/2025");
-  EXPECT_EQ(subtitle(R"({"kind":"daily_cash","params":{"to":"2025-03-10","date":"2025-03-12"}})"),
-            "يوم 12/03/2025");
+  EXPECT_EQ(subtitle(R"({"kind":"daily_cash","params":{"to":"2025-03-10","date":"2025-03-12"}})"), "يوم 12/03/2025");
   EXPECT_EQ(subtitle(R"({"kind":"discounts","params":{"to":"2025-03-10","date":"2025-03-12"}})"),
             "من 01/03/2025 إلى 10/03/2025");
   EXPECT_EQ(subtitle(R"({"kind":"discounts","params":["2025-03-20","2025-03-05",null,null]})"),
@@ -321,9 +330,9 @@ TEST(Reports, ParametersAreReadAsTheBridgeAndTheDatesRuleSay) {
             "يوم 10/03/2025");
 
   // The bridge refuses what does not decode, before any check.
-  for (std::string_view bad : {R"({"params":{}})", R"({"kind":"daily_cash","params":["2025-03-01"]})",
-                               R"({"kind":"daily_cash","params":{"from":5}})", R"({"kind":1})",
-                               R"({"kind":"daily_cash","params":"today"})"}) {
+  for (std::string_view bad :
+       {R"({"params":{}})", R"({"kind":"daily_cash","params":["2025-03-01"]})",
+        R"({"kind":"daily_cash","params":{"from":5}})", R"({"kind":1})", R"({"kind":"daily_cash","params":"today"})"}) {
     Reply reply = c.app.call_text("report_run", bad);
     EXPECT_FALSE(reply.ok) << bad;
     EXPECT_TRUE(reply.json.is_string()) << bad << " " << reply;

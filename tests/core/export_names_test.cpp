@@ -16,7 +16,7 @@ TEST(ExportNames, SafeTitlesCollapseSeparatorsToOneHyphen) {
       {"الصندوق اليومي / نقدي", "الصندوق-اليومي-نقدي"},
       {"  --  ", "تقرير"},
       {"", "تقرير"},
-      {"أ\u00a0ب\u2003ج", "أ-ب-ج"},                    // no-break and em spaces
+      {"أ\u00a0ب\u2003ج", "أ-ب-ج"},  // no-break and em spaces
       {"a\"b*c:d<e>f?g\\h|i\u2013j\u2014k", "a-b-c-d-e-f-g-h-i-j-k"},
       {"-x--y-", "x-y"},
   };
@@ -37,8 +37,8 @@ TEST(ExportNames, CreatedAtLineIsLocalTimeOrTheTextUnchanged) {
   EXPECT_EQ(created_at_line("2026-03-05T23:30:10.000Z"), "أُنشئ في 06/03/2026 01:30");
   EXPECT_EQ(created_at_line("2026-12-31 22:00:00"), "أُنشئ في 01/01/2027 00:00");
   EXPECT_EQ(created_at_line("2026-03-05T09:05:00.000Z"), "أُنشئ في 05/03/2026 11:05");
-  for (std::string_view bad : {"2026-02-30T10:00:00Z", "2026-03-05X10:00", "2026-03-05T24:00", "2026-03-05T10:60",
-                               "soon"}) {
+  for (std::string_view bad :
+       {"2026-02-30T10:00:00Z", "2026-03-05X10:00", "2026-03-05T24:00", "2026-03-05T10:60", "soon"}) {
     EXPECT_EQ(created_at_line(bad), "أُنشئ في " + std::string(bad));
   }
 }

@@ -12,9 +12,17 @@ TEST(ReportRules, MarginRoundsHalvesAwayFromZeroAndRefusesWhatDoesNotFit) {
     std::optional<std::int64_t> margin;
   };
   const Case cases[] = {
-      {60000, 90000, 6667}, {1, 20000, 1},   {-1, 20000, -1}, {5, 0, 0},        {1, 2, 5000},
-      {-30000, -60000, 5000}, {30000, -60000, -5000}, {0, 7, 0}, {INT64_MIN, 1, std::nullopt},
-      {INT64_MAX, INT64_MAX, 10000}, {INT64_MIN, INT64_MIN, 10000},
+      {60000, 90000, 6667},
+      {1, 20000, 1},
+      {-1, 20000, -1},
+      {5, 0, 0},
+      {1, 2, 5000},
+      {-30000, -60000, 5000},
+      {30000, -60000, -5000},
+      {0, 7, 0},
+      {INT64_MIN, 1, std::nullopt},
+      {INT64_MAX, INT64_MAX, 10000},
+      {INT64_MIN, INT64_MIN, 10000},
   };
   for (const Case& c : cases) {
     auto margin = margin_bp(c.profit, c.net);
@@ -33,9 +41,9 @@ TEST(ReportRules, AgeingBucketsAndDaysLate) {
     std::string_view due;
     AgeBucket bucket;
   };
-  const Case cases[] = {{"2026-03-31", AgeBucket::d0_30}, {"2026-03-01", AgeBucket::d0_30},
-                        {"2026-02-28", AgeBucket::d31_60}, {"2026-01-30", AgeBucket::d31_60},
-                        {"2026-01-29", AgeBucket::d61_90}, {"2025-12-31", AgeBucket::d61_90},
+  const Case cases[] = {{"2026-03-31", AgeBucket::d0_30},   {"2026-03-01", AgeBucket::d0_30},
+                        {"2026-02-28", AgeBucket::d31_60},  {"2026-01-30", AgeBucket::d31_60},
+                        {"2026-01-29", AgeBucket::d61_90},  {"2025-12-31", AgeBucket::d61_90},
                         {"2025-12-30", AgeBucket::d90_plus}};
   for (const Case& c : cases) EXPECT_EQ(age_bucket(days_between(*parse_date(c.due), day)), c.bucket) << c.due;
   EXPECT_EQ(days_late("2026-03-30", day), 1);

@@ -71,7 +71,8 @@ TEST(ReportTotals, SumNumberCellsOnlyAndRefuseAWrappedSum) {
 }
 
 TEST(LedgerCheckNote, StatesAgreementOrBothFiguresExactly) {
-  EXPECT_EQ(ledger_check_note("الخصومات 4500", 1234500, 1234500), "يطابق دفتر الأستاذ (الخصومات 4500): نعم — 1234.500 د.ل");
+  EXPECT_EQ(ledger_check_note("الخصومات 4500", 1234500, 1234500),
+            "يطابق دفتر الأستاذ (الخصومات 4500): نعم — 1234.500 د.ل");
   EXPECT_EQ(ledger_check_note("س", 0, 0), "يطابق دفتر الأستاذ (س): نعم — 0.000 د.ل");
   EXPECT_EQ(ledger_check_note("س", 5, -5), "لا يطابق دفتر الأستاذ (س): التقرير 0.005 د.ل والدفتر -0.005 د.ل");
 }

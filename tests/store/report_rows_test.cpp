@@ -20,9 +20,9 @@ class ReportRows : public testing::Test {
 };
 
 TEST_F(ReportRows, ReadColumnsByPositionWithTheirOwnTypes) {
-  auto rows = collect_report_rows(
-      conn, "SELECT '2025-03-01', NULL, 'ردّ', 2500 UNION ALL SELECT '2025-03-02', 'سالم', 'ب', -7", {},
-      read_refund_row);
+  auto rows =
+      collect_report_rows(conn, "SELECT '2025-03-01', NULL, 'ردّ', 2500 UNION ALL SELECT '2025-03-02', 'سالم', 'ب', -7",
+                          {}, read_refund_row);
   ASSERT_TRUE(rows) << rows.error().text();
   ASSERT_EQ(rows->size(), 2u);
   EXPECT_EQ((*rows)[0].student, std::nullopt);
@@ -76,8 +76,9 @@ TEST_F(ReportRows, TheFirstBadRowEndsTheCollectionAndFailsTheReport) {
 }
 
 TEST_F(ReportRows, AnEngineSumBeyondSixtyFourBitsIsMoneyOverflow) {
-  auto rows = collect_report_rows(conn, "SELECT 'x', 1, sum(v) FROM (SELECT 9223372036854775807 AS v UNION ALL SELECT 1)",
-                                  {}, read_fee_item_income_row);
+  auto rows =
+      collect_report_rows(conn, "SELECT 'x', 1, sum(v) FROM (SELECT 9223372036854775807 AS v UNION ALL SELECT 1)", {},
+                          read_fee_item_income_row);
   ASSERT_FALSE(rows);
   StoreError failure = row_read_store_error(rows.error());
   EXPECT_TRUE(failure.is_domain());
@@ -86,14 +87,17 @@ TEST_F(ReportRows, AnEngineSumBeyondSixtyFourBitsIsMoneyOverflow) {
 
 TEST_F(ReportRows, LedgerSumsTakeTheirLinesWithinInclusiveBounds) {
   auto entry = [&](std::string_view id, std::int64_t no, std::string_view date, std::string_view kind) {
-    ASSERT_TRUE(conn.execute("INSERT INTO journal_entry(id, entry_no, business_date, kind, created_at, sealed) "
-                             "VALUES (?1, ?2, ?3, ?4, 't', 0)",
-                             {id, no, date, kind}));
+    ASSERT_TRUE(
+        conn.execute("INSERT INTO journal_entry(id, entry_no, business_date, kind, created_at, sealed) "
+                     "VALUES (?1, ?2, ?3, ?4, 't', 0)",
+                     {id, no, date, kind}));
   };
-  auto line = [&](std::string_view entry_id, std::int64_t no, std::int64_t code, std::int64_t debit, std::int64_t credit) {
-    ASSERT_TRUE(conn.execute("INSERT INTO journal_line(id, entry_id, line_no, account_code, debit_dh, credit_dh) "
-                             "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                             {std::string(entry_id) + std::to_string(no), entry_id, no, code, debit, credit}));
+  auto line = [&](std::string_view entry_id, std::int64_t no, std::int64_t code, std::int64_t debit,
+                  std::int64_t credit) {
+    ASSERT_TRUE(
+        conn.execute("INSERT INTO journal_line(id, entry_id, line_no, account_code, debit_dh, credit_dh) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                     {std::string(entry_id) + std::to_string(no), entry_id, no, code, debit, credit}));
   };
   entry("e1", 1, "2025-03-01", "payment");
   line("e1", 1, 1100, 700, 0);

@@ -1,13 +1,13 @@
 // `home`: the picture of the business day for the home screen: today's class meetings with
 // whether each is to come, running or over; the day's money; the students owing by the day after
 // tomorrow with the state of each of their instalments; and the day's last five receipts.
+#include "store/home.h"
 #include "app/commands/payments/receipt_view.h"
 #include "app/commands/reports/registry.h"
 #include "core/clock.h"
 #include "core/home_rules.h"
 #include "core/report_rules.h"
 #include "core/time_of_day.h"
-#include "store/home.h"
 
 namespace zuvo::app {
 namespace {
@@ -19,8 +19,8 @@ CommandError statement_failure(const store::StoreError& error) {
 }
 
 Json cash_json(const store::HomeCash& cash) {
-  return Json{{"cash", cash.cash}, {"expenses", cash.expenses}, {"receipts", cash.receipts},
-              {"transfer", cash.transfer}};
+  return Json{
+      {"cash", cash.cash}, {"expenses", cash.expenses}, {"receipts", cash.receipts}, {"transfer", cash.transfer}};
 }
 
 Json session_json(const store::HomeSlotRow& slot, std::int64_t minute) {
@@ -41,8 +41,8 @@ Result<Json> due_json(store::Connection& conn, const store::HomeDueRow& due, con
   const std::string today_text = core::format_date(today);
   Json frieze = Json::array();
   for (const store::InstalmentState& instalment : *instalments) {
-    frieze.push_back(
-        std::string(core::installment_status_word(instalment.due_date, instalment.amount, instalment.paid, today_text)));
+    frieze.push_back(std::string(
+        core::installment_status_word(instalment.due_date, instalment.amount, instalment.paid, today_text)));
   }
   return Json{{"amount", due.amount},
               {"days_late", core::days_late(due.due_date, today)},
@@ -87,8 +87,6 @@ Result<Json> home(Work& work) {
 
 }  // namespace
 
-std::vector<CommandEntry> home_commands() {
-  return {declare({.name = "home", .check = Check::signed_in()}, home)};
-}
+std::vector<CommandEntry> home_commands() { return {declare({.name = "home", .check = Check::signed_in()}, home)}; }
 
 }  // namespace zuvo::app

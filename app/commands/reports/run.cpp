@@ -50,8 +50,8 @@ Result<core::ReportTable> run_report(Work& work, std::string_view kind_name,
   params.today = core::business_today();
   params.generated_at = core::format_timestamp(core::now_ms());
   using DateSlot = std::pair<const std::optional<std::string>*, std::optional<core::CalendarDate>*>;
-  for (auto [text, slot] : {DateSlot{&in.from, &params.from}, DateSlot{&in.to, &params.to},
-                            DateSlot{&in.date, &params.date}}) {
+  for (auto [text, slot] :
+       {DateSlot{&in.from, &params.from}, DateSlot{&in.to, &params.to}, DateSlot{&in.date, &params.date}}) {
     auto date = parse_report_date(*text);
     if (!date) return std::unexpected(date.error());
     *slot = *date;
@@ -121,8 +121,8 @@ Result<OrderedJson> report_export(Work& work, const std::string& kind,
 
 std::vector<CommandEntry> report_commands() {
   return {
-      declare({.name = "report_run", .check = Check::signed_in()}, report_run,
-              arg::text("kind", TextKind::secret), arg::optional_record<store::ReportParamsIn>("params")),
+      declare({.name = "report_run", .check = Check::signed_in()}, report_run, arg::text("kind", TextKind::secret),
+              arg::optional_record<store::ReportParamsIn>("params")),
       declare({.name = "report_export", .check = Check::signed_in()}, report_export,
               arg::text("kind", TextKind::secret), arg::optional_record<store::ReportParamsIn>("params")),
   };

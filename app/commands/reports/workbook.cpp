@@ -149,9 +149,7 @@ double column_width(core::ColumnKind kind) {
   return 28;
 }
 
-std::string xlsx_error_text(std::string_view error) {
-  return "تعذّر إنشاء ملف Excel: " + std::string(error);
-}
+std::string xlsx_error_text(std::string_view error) { return "تعذّر إنشاء ملف Excel: " + std::string(error); }
 
 std::expected<void, std::string> export_report_xlsx(const core::ReportTable& table, const std::filesystem::path& path) {
   if (path.has_parent_path()) {

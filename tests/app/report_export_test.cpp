@@ -245,6 +245,7 @@ TEST_F(ReportExport, OpenPathShowsOnlyWhatLiesInAnExportFolder) {
   std::ofstream(sibling / "a.xlsx") << "x";
   fs::create_symlink(in_documents, c.app.program_data() / "link.xlsx");
   fs::create_symlink(c.app.data_dir(), c.app.program_data() / "data-link");
+  fs::create_symlink(c.app.data_dir() / "zuvo.db", data_exports() / "way-out.xlsx");
 
   struct Case {
     fs::path path;
@@ -261,6 +262,7 @@ TEST_F(ReportExport, OpenPathShowsOnlyWhatLiesInAnExportFolder) {
       {sibling, std::nullopt},
       {data_exports() / "missing.xlsx", std::nullopt},
       {data_exports() / ".." / "zuvo.db", std::nullopt},
+      {data_exports() / "way-out.xlsx", std::nullopt},  // a link inside that leads out
       {"", std::nullopt},
       {"/etc/passwd", std::nullopt},
   };

@@ -20,7 +20,12 @@ std::unexpected<StoreError> failed(const StoreResult<T>& result) {
 }
 
 StoreError status_refusal(const core::StatusChangeRefusal& refusal) {
-  if (refusal.kind == core::StatusChangeRefusal::Kind::missing_reason) return field_error(refusal.message, "reason");
+  switch (refusal.kind) {
+    case core::StatusChangeRefusal::Kind::missing_reason: return field_error(refusal.message, "reason");
+    case core::StatusChangeRefusal::Kind::not_a_manager:
+      return StoreError::domain(refusal.message, std::nullopt, RefusalKind::forbidden);
+    case core::StatusChangeRefusal::Kind::rule: break;
+  }
   return domain_error(refusal.message);
 }
 

@@ -42,7 +42,7 @@ struct GroupStatusChange {
 // ("الحالة غير معروفة."); the group exists ("لم يُعثر على المجموعة.") and its stored row reads;
 // the change is allowed by `check_status_change` for a user of `acting_role` — "اكتب سبب إعادة فتح
 // المجموعة." carries the field "reason"; "إعادة فتح مجموعة منتهية تحتاج حساب المدير." is a refusal
-// of the user (the command answers it as forbidden). Then reads what the change needs.
+// of the user (RefusalKind::forbidden). Then reads what the change needs.
 StoreResult<GroupStatusChange> prepare_group_status_change(Connection& conn, std::string_view group_id,
                                                            std::string_view status,
                                                            const std::optional<std::string>& reason,

@@ -19,8 +19,9 @@ struct SqliteError {
 };
 
 // What a `Domain` refusal says about the request: a broken rule, a record that does not exist,
-// or a clash with the schedule. The command edge turns each into its error code.
-enum class RefusalKind { rule, not_found, schedule_conflict };
+// a clash with the schedule, or an act the signed-in user's role may not do. The command edge
+// turns each into its error code.
+enum class RefusalKind { rule, not_found, schedule_conflict, forbidden };
 
 class StoreError {
  public:

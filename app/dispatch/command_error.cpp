@@ -70,6 +70,7 @@ CommandError store_error_to_command_error(const store::StoreError& error) {
         break;
       case store::RefusalKind::not_found: code = ErrorCode::not_found; break;
       case store::RefusalKind::schedule_conflict: code = ErrorCode::schedule_conflict; break;
+      case store::RefusalKind::forbidden: code = ErrorCode::forbidden; break;
     }
     return CommandError{code, error.text(), error.field()};
   }

@@ -1,0 +1,88 @@
+// Class groups: the list by status, the live clash check while a group is planned or edited, and
+// saving a group with its weekly slots and its own instructor pay rule.
+#include <string>
+#include <string_view>
+
+#include "app/commands/class_groups/groups_view.h"
+#include "app/commands/class_groups/records.h"
+#include "app/commands/class_groups/registry.h"
+#include "core/clock.h"
+#include "core/pay_rules.h"
+#include "core/scheduling.h"
+#include "store/group_save.h"
+#include "store/group_schedule.h"
+#include "store/pay_rules.h"
+
+namespace zuvo::app {
+namespace {
+
+namespace perm = core::perm;
+
+Result<Json> list_groups(Work& work, const std::optional<std::string>& status) {
+  auto groups = store::list_groups(work.conn(), status);
+  if (!groups) return std::unexpected(groups.error());
+  Json out = Json::array();
+  for (const store::GroupView& group : *groups) out.push_back(group_json(group));
+  return out;
+}
+
+// {end, kind, message_ar, other_group_id (not for a clash within the group), other_group_name,
+// start, weekday}: the times as stored (HH:MM), the message in the clock form the centre prefers.
+Json conflict_json(const core::GroupConflict& conflict, bool twelve_hour) {
+  Json out = {{"end", core::format_hhmm(conflict.end)},
+              {"kind", std::string(core::conflict_kind_text(conflict.kind))},
+              {"message_ar", core::conflict_message(conflict, twelve_hour)},
+              {"other_group_name", conflict.other_group_name},
+              {"start", core::format_hhmm(conflict.start)},
+              {"weekday", conflict.weekday}};
+  if (conflict.other_group_id) out["other_group_id"] = *conflict.other_group_id;
+  return out;
+}
+
+Result<Json> find_conflicts(Work& work, const GroupInWithRule& input) {
+  const bool twelve_hour = store::read_time_format(work.conn());
+  auto conflicts = store::find_group_conflicts(work.conn(), input);
+  if (!conflicts) return std::unexpected(conflicts.error());
+  Json out = Json::array();
+  for (const core::GroupConflict& conflict : *conflicts) out.push_back(conflict_json(conflict, twelve_hour));
+  return out;
+}
+
+// The own rule as sent, checked by the pay rules; a refusal waits in its turn among the save's
+// checks (after the clash check).
+store::PayRuleIn checked_pay_rule(const std::optional<std::optional<core::PayRuleIn>>& sent) {
+  using Sent = store::PayRuleIn::Sent;
+  if (!sent) return {Sent::absent};
+  if (!*sent) return {Sent::none};
+  auto rule = core::validate_pay_rule(**sent);
+  if (!rule) return {Sent::rule, std::unexpected(store::domain_error(rule.error()))};
+  return {Sent::rule, store::OwnPayRule{core::pay_rule_text(*rule), store::pay_rule_fields(*rule)}};
+}
+
+// A stored own rule in normal form, to tell whether the one sent differs.
+std::string stored_rule_text(std::string_view stored) { return core::pay_rule_text(core::normalize_pay_rule(stored)); }
+
+Result<Json> save_group(Work& work, const GroupInWithRule& input) {
+  const core::CalendarDate today = core::business_today();
+  auto request =
+      store::prepare_group_save(work.conn(), input, checked_pay_rule(input.pay_rule), stored_rule_text, today);
+  if (!request) return std::unexpected(request.error());
+  auto saved = work.write([&](store::WriteTx& tx) { return store::save_group(tx, *request); });
+  if (!saved) return std::unexpected(saved.error());
+  return group_detail_json(work.conn(), request->group_id);
+}
+
+}  // namespace
+
+std::vector<CommandEntry> group_commands() {
+  return {
+      declare({.name = "groups_list", .check = Check::read(perm::catalog_view)}, list_groups,
+              arg::optional_text("status")),
+      declare({.name = "group_conflicts", .check = Check::read(perm::groups_manage)}, find_conflicts,
+              arg::record<GroupInWithRule>("input")),
+      declare({.name = "group_save", .check = Check::write(perm::groups_manage)}, save_group,
+              arg::record<GroupInWithRule>("input")),
+  };
+}
+
+}  // namespace zuvo::app

@@ -1,9 +1,9 @@
 // A centre for the report and dashboard tests: a fresh database driven through the dispatcher
 // with a manager signed in and the clock pinned, and the steps that fill it with a month of
-// business, each through its command (catalogue, students, people, enrolments, payments, voids,
-// refunds, adjustments, payouts and finance). Class groups and fee items, whose commands are not
-// built yet, go through the store operation a save runs, in one journaled write transaction of the
-// manager; so every row is journaled and every entry balanced.
+// business, each through its command (catalogue, students, people, class groups, enrolments,
+// payments, voids, refunds, adjustments, payouts and finance). Fee items, which no command
+// makes, are written in one journaled write transaction of the manager; so every row is journaled
+// and every entry balanced.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,10 +17,8 @@
 #include "app/commands/enrolment/records.h"
 #include "core/calendar.h"
 #include "core/clock.h"
-#include "core/pay_rules.h"
 #include "core/report_table.h"
 #include "store/enrollment.h"
-#include "store/group_save.h"
 #include "store/write_tx.h"
 #include "tests/support/staff_accounts.h"
 #include "tests/support/test_app.h"
@@ -121,30 +119,22 @@ class ReportCentre {
   };
   std::string group(std::string_view course_id, std::string_view name, std::string_view pricing, std::int64_t price,
                     std::string_view instructor_id, std::vector<Slot> slots, std::string_view status = "open") {
-    store::GroupIn in;
-    in.course_id = course_id;
-    in.name = name;
-    in.pricing_type = pricing;
-    in.price = core::Dirhams(price);
-    in.capacity = 20;
-    in.start_date = "2025-03-01";
-    in.instructor_id = instructor_id;
-    for (const Slot& slot : slots) in.slots.push_back({slot.weekday, slot.start, slot.end, slot.room_id});
-    in.status = std::string(status);
-    std::optional<store::GroupSaveRequest> request;
-    {
-      auto guard = app.store();
-      auto checked = store::prepare_group_save(
-          guard->conn, in, store::PayRuleIn{},
-          [](std::string_view text) { return core::pay_rule_text(core::normalize_pay_rule(text)); },
-          core::business_today());
-      EXPECT_TRUE(checked) << checked.error().display();
-      if (!checked) return {};
-      request = std::move(*checked);
+    Json slot_list = Json::array();
+    for (const Slot& slot : slots) {
+      slot_list.push_back(
+          {{"weekday", slot.weekday}, {"start", slot.start}, {"end", slot.end}, {"room_id", slot.room_id}});
     }
-    auto saved = write([&](store::WriteTx& tx) { return store::save_group(tx, *request); });
-    EXPECT_TRUE(saved) << saved.error().display();
-    return request->group_id;
+    return ok("group_save", {{"input",
+                              {{"course_id", course_id},
+                               {"name", name},
+                               {"pricing_type", pricing},
+                               {"price", price},
+                               {"capacity", 20},
+                               {"start_date", "2025-03-01"},
+                               {"instructor_id", instructor_id},
+                               {"slots", slot_list},
+                               {"status", status}}}})
+        .json.value("id", "");
   }
 
   std::string fee_item(std::string_view name, std::int64_t price) {

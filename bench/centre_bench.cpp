@@ -8,6 +8,8 @@
 //
 // --cache-kib sets the engine's page cache of the measured connection (to choose the program's);
 // --statements prints, for one call of each kind, the statements it ran and their engine time.
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include "bench/support/statement_times.h"
 #include "bench/support/stats.h"
 #include "core/calendar.h"
+#include "core/report_table.h"
 #include "core/text.h"
 
 #ifndef ZUVO_BENCH_BUILD
@@ -207,6 +210,32 @@ std::vector<CallKind> read_kinds() {
   };
 }
 
+// Each report over the month before today (a range) or as of today, and the home dashboard.
+std::vector<CallKind> report_kinds() {
+  std::vector<CallKind> kinds = {{"home", "home", [](Picks&) { return Json::object(); }}};
+  for (const zuvo::core::ReportKindInfo& info : zuvo::core::report_kinds()) {
+    const std::string name(info.name);
+    kinds.push_back({"report_run " + name, "report_run", [name](Picks& p) {
+                       return Json{{"kind", name},
+                                   {"params",
+                                    {{"from", zuvo::core::format_date(zuvo::core::add_days(p.today, -30))},
+                                     {"to", zuvo::core::format_date(p.today)},
+                                     {"date", zuvo::core::format_date(p.today)}}}};
+                     }});
+  }
+  return kinds;
+}
+
+std::vector<CallKind> export_kinds() {
+  std::vector<CallKind> kinds;
+  for (const char* name : {"dues_ageing", "balances", "daily_cash"}) {
+    kinds.push_back({std::string("report_export ") + name, "report_export", [name](Picks& p) {
+                       return Json{{"kind", name}, {"params", {{"date", zuvo::core::format_date(p.today)}}}};
+                     }});
+  }
+  return kinds;
+}
+
 std::vector<CallKind> list_kinds() {
   return {
       {"students_list", "students_list",
@@ -264,7 +293,7 @@ double call_ms(BenchApp& app, const CallKind& kind, Picks& picks) {
 
 // The mix: what a front desk does in a busy hour, in a fixed order.
 std::vector<CallKind> mix_kinds() {
-  std::vector<CallKind> reads = read_kinds(), writes = write_kinds(), lists = list_kinds();
+  std::vector<CallKind> reads = read_kinds(), writes = write_kinds(), lists = list_kinds(), reports = report_kinds();
   std::vector<CallKind> mix;
   for (int round = 0; round < 10; ++round) {
     for (const CallKind& kind : reads) mix.push_back(kind);
@@ -272,6 +301,7 @@ std::vector<CallKind> mix_kinds() {
     mix.push_back(reads[1]);
     mix.push_back(writes[round % writes.size()]);
     if (round % 5 == 0) mix.push_back(lists[0]);
+    if (round % 2 == 0) mix.push_back(reports[(round / 2) % reports.size()]);
   }
   return mix;
 }
@@ -318,7 +348,9 @@ int main(int argc, char** argv) {
   FixturePlan plan;
   plan.seed = options.seed;
   plan.size = FixtureSize::for_students(options.students);
-  fs::create_directories(options.cache);
+  fs::create_directories(options.cache / "profile" / "Documents");
+  // report_export writes its workbooks into the Documents folder of this profile.
+  ::setenv("USERPROFILE", (options.cache / "profile").c_str(), 1);
   const fs::path fixture = ensure_fixture(options.cache, plan, ZUVO_BENCH_BUILD);
 
   // The warm start: a month after the fixture's last day, so the start-up jobs charge a month.
@@ -377,8 +409,10 @@ int main(int argc, char** argv) {
   for (const CallKind& kind : read_kinds()) {
     for (int i = 0; i < options.reps; ++i) reads.add(kind.label, call_ms(app, kind, picks));
   }
-  for (const CallKind& kind : list_kinds()) {
-    for (int i = 0; i < std::max(5, options.reps / 5); ++i) reads.add(kind.label, call_ms(app, kind, picks));
+  for (auto kinds : {list_kinds(), report_kinds(), export_kinds()}) {
+    for (const CallKind& kind : kinds) {
+      for (int i = 0; i < std::max(5, options.reps / 5); ++i) reads.add(kind.label, call_ms(app, kind, picks));
+    }
   }
   reads.print("reads, each call alone (answered):");
 
@@ -411,7 +445,9 @@ int main(int argc, char** argv) {
   std::printf("\nthe engine's page cache: %lld KiB\n", static_cast<long long>(cache_kib));
   if (options.statements) {
     std::vector<CallKind> kinds = read_kinds();
-    for (auto more : {list_kinds(), write_kinds()}) kinds.insert(kinds.end(), more.begin(), more.end());
+    for (auto more : {list_kinds(), report_kinds(), export_kinds(), write_kinds()}) {
+      kinds.insert(kinds.end(), more.begin(), more.end());
+    }
     for (const CallKind& kind : kinds) {
       const double ms = [&] {
         StatementTimes times(app.store()->conn.raw());

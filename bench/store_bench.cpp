@@ -1,6 +1,7 @@
 // The store's costs in one run: a journaled write transaction of N rows (exec_journaled, the
 // activity row and the commit checks) beside the same N inserts done bare on the same SQLCipher
-// connection, and the time of a first start (nine migrations) and of a second start.
+// connection, and the time of a first start (every migration) and of a second start. The same
+// comparison for every write command on a large centre is centre_bench's.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "app/startup.h"
 #include "core/clock.h"
 #include "store/activity_log.h"
+#include "store/migrations.h"
 #include "store/write_tx.h"
 #include "wiring/platform_system.h"
 
@@ -96,7 +98,8 @@ int main() {
     must(zuvo::app::start_store(shell).has_value(), "second start");
     second.push_back(ms_since(start));
   }
-  std::printf("first start (nine migrations): %8.2f ms (median of %d)\n", median(first), kStarts);
+  std::printf("first start (%u migrations):   %8.2f ms (median of %d)\n", zuvo::store::kSchemaVersion, median(first),
+              kStarts);
   std::printf("second start:                  %8.2f ms (median of %d)\n", median(second), kStarts);
 
   zuvo::app::Shell shell;

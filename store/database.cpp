@@ -227,11 +227,15 @@ StoreResult<Connection> open_database(const std::filesystem::path& data_dir) {
     return std::unexpected(checked.error());
   }
 
+  // Every page read from the file is decrypted and checked first; a page cache that holds a
+  // centre's working set (the engine's default is 2 MiB) spares that on every later read. The
+  // size was chosen with bench/centre_bench (bench/README.md).
   auto configured = conn->exec(
       "PRAGMA journal_mode = WAL;\n"
       "PRAGMA synchronous = FULL;\n"
       "PRAGMA foreign_keys = ON;\n"
-      "PRAGMA busy_timeout = 5000;");
+      "PRAGMA busy_timeout = 5000;\n"
+      "PRAGMA cache_size = -65536;");
   if (!configured) return std::unexpected(configured.error());
   return std::move(*conn);
 }

@@ -1,4 +1,4 @@
-// The schema's nine migration steps, compiled into the program, and their runner: the schema
+// The schema's ten migration steps, compiled into the program, and their runner: the schema
 // version of a database is the highest step recorded in `schema_migrations`; each pending step
 // runs in its own transaction, in order, and is recorded with the start's timestamp.
 #pragma once

@@ -3,12 +3,13 @@
 // credit refunds, and the monthly charges of each start of the program. After every day the
 // journal balances, every student's dues as the payment preview shows them equal what was
 // charged less what was allocated and applied, the credit is what the receipts left over less
-// what was spent and refunded, and the cash box holds what the rows say.
+// what was spent and refunded, and the cash box holds what the rows say, day by day as well.
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "tests/app/billing_centre.h"
+#include "tests/support/day_totals.h"
 
 namespace zuvo::test {
 namespace {
@@ -171,6 +172,8 @@ class CommandBillingRun {
               c_.count("SELECT coalesce(sum(amount_dh), 0) FROM payment WHERE method = 'cash' AND status = 'valid'") -
                   c_.count("SELECT coalesce(sum(amount_dh), 0) FROM credit_refund WHERE method = 'cash'"));
     EXPECT_EQ(c_.call("receipts_list").json.size(), payments_.size());
+    // The funds check reads the day totals; after voids and refunds they still equal the lines.
+    EXPECT_EQ(c_.count(kDayTotalsOffTheLines), 0);
   }
 
   BillingCentre c_{"2025-01-05"};

@@ -3,14 +3,16 @@
 // clerk's bonuses, deductions and payouts (some beyond what is owed or what the box holds), daily
 // closes with differences and an occasional reopen and re-close. After every day the ledger must
 // balance entry by entry and in total, every account's balance must equal both its ledger lines
-// and an independent running model, what each person is owed must equal the model and the wages
-// owed in the ledger, and every locked day must refuse a posting with the locked-day text.
+// and an independent running model, the money accounts' day totals must equal their lines, what
+// each person is owed must equal the model and the wages owed in the ledger, and every locked day
+// must refuse a posting with the locked-day text.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <random>
 
 #include "tests/app/finance_fixture.h"
+#include "tests/support/day_totals.h"
 
 namespace zuvo::test {
 namespace {
@@ -209,6 +211,9 @@ class MoneyRun {
               0);
     EXPECT_EQ(c_.app.count("SELECT coalesce(sum(debit_dh), 0) - coalesce(sum(credit_dh), 0) FROM journal_line"), 0);
     EXPECT_EQ(c_.app.count("SELECT count(*) FROM change_journal") > 0, true);
+    // Balances are read from the day totals; after reversals, closes and reopens they still
+    // equal the lines.
+    EXPECT_EQ(c_.app.count(kDayTotalsOffTheLines), 0);
     Reply listed = c_.ok("money_accounts_list");
     for (const Json& view : listed.json) {
       const std::string id = view["id"];

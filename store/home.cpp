@@ -5,21 +5,24 @@
 
 namespace zuvo::store {
 
+// The day's figures start from the day's entries (journal_entry_date) and reach their lines and
+// receipts through the entry; starting from the account code or the payments would read the
+// whole history on every look at the dashboard.
 StoreResult<HomeCash> home_day_figures(Connection& conn, const core::CalendarDate& day) {
   const std::string date = core::format_date(day);
   HomeCash cash;
   auto moved = conn.query_one(
       "SELECT coalesce(sum(CASE WHEN l.account_code = 1100 THEN l.debit_dh - l.credit_dh END), 0), "
       "coalesce(sum(CASE WHEN l.account_code = 1200 THEN l.debit_dh - l.credit_dh END), 0) "
-      "FROM journal_line l JOIN journal_entry e ON e.id = l.entry_id "
-      "WHERE e.business_date = ?1 AND l.account_code IN (1100, 1200) AND (e.kind = 'payment' OR "
+      "FROM journal_entry e CROSS JOIN journal_line l "
+      "WHERE l.entry_id = e.id AND e.business_date = ?1 AND l.account_code IN (1100, 1200) AND (e.kind = 'payment' OR "
       "(e.kind = 'reversal' AND (SELECT o.kind FROM journal_entry o WHERE o.id = e.reverses_entry_id) = 'payment'))",
       {date}, [](Row& row) { return std::pair(row.i64(0), row.i64(1)); });
   if (!moved) return std::unexpected(money_overflow_or(moved.error()));
   if (*moved) std::tie(cash.cash, cash.transfer) = **moved;
   auto receipts = conn.query_int(
-      "SELECT count(*) FROM payment p JOIN journal_entry e ON e.id = p.journal_entry_id "
-      "WHERE p.status = 'valid' AND e.business_date = ?1",
+      "SELECT count(*) FROM journal_entry e CROSS JOIN payment p "
+      "WHERE p.journal_entry_id = e.id AND p.status = 'valid' AND e.business_date = ?1",
       {date});
   if (!receipts) return std::unexpected(receipts.error());
   cash.receipts = *receipts;

@@ -25,6 +25,7 @@ constexpr std::array<StepName, kSchemaVersion> kSteps = {{
     {"credit", 8, false},
     {"users", 9, true},
     {"ledger_lookups", 10, false},
+    {"day_lookups", 11, false},
 }};
 
 std::string step_label(const MigrationStep& step) {

@@ -1,4 +1,4 @@
-// The migration runner over real keyed databases: the ten steps, partial schemas, failing steps,
+// The migration runner over real keyed databases: the eleven steps, partial schemas, failing steps,
 // the foreign-key step, and the table rebuilds that must keep every row.
 #include "store/migrations.h"
 
@@ -41,7 +41,8 @@ TEST(Migrations, NewDatabaseGetsEveryStepInOrderWithOneTimestamp) {
                 "3 catalog 2024-03-31T22:00:00.000Z", "4 prefs 2024-03-31T22:00:00.000Z",
                 "5 instructor_pay 2024-03-31T22:00:00.000Z", "6 staff_salaries 2024-03-31T22:00:00.000Z",
                 "7 finance 2024-03-31T22:00:00.000Z", "8 credit 2024-03-31T22:00:00.000Z",
-                "9 users 2024-03-31T22:00:00.000Z", "10 ledger_lookups 2024-03-31T22:00:00.000Z"}));
+                "9 users 2024-03-31T22:00:00.000Z", "10 ledger_lookups 2024-03-31T22:00:00.000Z",
+                "11 day_lookups 2024-03-31T22:00:00.000Z"}));
   EXPECT_EQ(current_schema_version(db.conn).value(), kSchemaVersion);
   EXPECT_EQ(db.count("PRAGMA foreign_keys"), 1);
   // A current schema runs nothing.
@@ -75,7 +76,7 @@ TEST(Migrations, TheSchemaHoldsEveryTableViewIndexAndTrigger) {
                 "credit_refund_student", "enrollment_group", "enrollment_student", "expense_date", "group_pause_group",
                 "installment_student_due", "instructor_earning_group", "instructor_earning_instructor",
                 "journal_entry_date", "journal_entry_unsealed", "journal_line_account", "journal_line_money_account",
-                "journal_line_student", "money_transfer_date", "payment_allocation_inst", "payment_received",
+                "journal_line_student", "money_transfer_date", "payment_allocation_inst", "payment_entry", "payment_received",
                 "payment_student", "payout_instructor", "period_lock_through", "schedule_slot_group",
                 "schedule_slot_room_day", "session_date", "session_group_date", "student_name", "student_phone"}));
   EXPECT_EQ(of_type("trigger"),
@@ -121,7 +122,7 @@ TEST(Migrations, OnlyTheHighestRecordedVersionCounts) {
   ASSERT_TRUE(ran) << ran.error().display();
   ASSERT_EQ(*ran, kSchemaVersion);
   EXPECT_EQ(db.texts("SELECT version || '' FROM schema_migrations WHERE applied_at = 'second' ORDER BY version"),
-            (std::vector<std::string>{"6", "7", "8", "9", "10"}));
+            (std::vector<std::string>{"6", "7", "8", "9", "10", "11"}));
 }
 
 TEST(Migrations, AFailingStepLeavesNoTraceAndIsRetriedNextTime) {

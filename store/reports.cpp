@@ -9,42 +9,48 @@
 namespace zuvo::store {
 namespace {
 
-// One literal statement per condition and span; the bounds are ?1 (first day) and ?2 (last day).
-// Over a bounded span the day's entries are read first through their date index and their lines
-// after them, so a month's sum costs the month's lines, not every line the account ever had (the
-// engine would otherwise start from the account code, the only index the condition names). An
-// open span reads the account's lines through the code.
-#define ZUVO_LEDGER_SUM_OPEN(condition)                                                                 \
+// One literal statement per condition; the bounds are ?1 (first day) and ?2 (last day), either
+// open. A condition on account codes alone reads the accounts' day totals (ledger_account_day,
+// kept by the engine as lines are posted): one row per day, however many lines the days had.
+// The other conditions read lines: over a bounded span the span's entries come first through
+// their date index and their lines after them, so a month costs the month's lines (the engine
+// would otherwise start from the account code, the only index the condition names); an open
+// span reads the account's lines through the code.
+#define ZUVO_DAY_SUM(condition)                                                     \
+  return "SELECT coalesce(sum(net_dh), 0) FROM ledger_account_day WHERE " condition \
+         " AND (?1 IS NULL OR business_date >= ?1) AND (?2 IS NULL OR business_date <= ?2)"
+#define ZUVO_LINE_SUM_OPEN(condition)                                                                   \
   "SELECT coalesce(sum(l.debit_dh - l.credit_dh), 0) FROM journal_line l JOIN journal_entry e ON e.id " \
   "= l.entry_id WHERE " condition                                                                       \
   " AND (?1 IS NULL OR e.business_date >= ?1) AND (?2 IS NULL OR e.business_date <= ?2)"
-#define ZUVO_LEDGER_SUM_DAYS(condition)                                                                 \
-  "SELECT coalesce(sum(l.debit_dh - l.credit_dh), 0) FROM journal_entry e CROSS JOIN journal_line l "   \
+#define ZUVO_LINE_SUM_DAYS(condition)                                                                 \
+  "SELECT coalesce(sum(l.debit_dh - l.credit_dh), 0) FROM journal_entry e CROSS JOIN journal_line l " \
   "WHERE l.entry_id = e.id AND e.business_date BETWEEN ?1 AND ?2 AND " condition
-#define ZUVO_LEDGER_SUM(condition) \
-  return bounded ? std::string_view(ZUVO_LEDGER_SUM_DAYS(condition)) : std::string_view(ZUVO_LEDGER_SUM_OPEN(condition))
+#define ZUVO_LINE_SUM(condition) \
+  return bounded ? std::string_view(ZUVO_LINE_SUM_DAYS(condition)) : std::string_view(ZUVO_LINE_SUM_OPEN(condition))
 
 std::string_view ledger_sum_sql(LedgerCondition condition, bool bounded) {
   switch (condition) {
-    case LedgerCondition::cash_and_banks: ZUVO_LEDGER_SUM("l.account_code IN (1100, 1200)");
-    case LedgerCondition::income_and_expenses: ZUVO_LEDGER_SUM("l.account_code >= 4000");
+    case LedgerCondition::cash_and_banks: ZUVO_DAY_SUM("account_code IN (1100, 1200)");
+    case LedgerCondition::income_and_expenses: ZUVO_DAY_SUM("account_code >= 4000");
     case LedgerCondition::group_income:
-      ZUVO_LEDGER_SUM("l.account_code IN (4100, 4150, 4200) AND l.group_id IS NOT NULL");
-    case LedgerCondition::expenses: ZUVO_LEDGER_SUM("l.account_code >= 5000");
-    case LedgerCondition::fee_items: ZUVO_LEDGER_SUM("l.account_code = 4200");
-    case LedgerCondition::discounts: ZUVO_LEDGER_SUM("l.account_code = 4500");
-    case LedgerCondition::credit_refund_cash: ZUVO_LEDGER_SUM("l.account_code IN (1100, 1200) AND e.kind = 'refund'");
-    case LedgerCondition::refunds: ZUVO_LEDGER_SUM("l.account_code = 4600");
-    case LedgerCondition::receivables: ZUVO_LEDGER_SUM("l.account_code = 1300");
-    case LedgerCondition::advance_credit: ZUVO_LEDGER_SUM("l.account_code = 2200");
-    case LedgerCondition::pay_owed: ZUVO_LEDGER_SUM("l.account_code = 2100");
+      ZUVO_LINE_SUM("l.account_code IN (4100, 4150, 4200) AND l.group_id IS NOT NULL");
+    case LedgerCondition::expenses: ZUVO_DAY_SUM("account_code >= 5000");
+    case LedgerCondition::fee_items: ZUVO_DAY_SUM("account_code = 4200");
+    case LedgerCondition::discounts: ZUVO_DAY_SUM("account_code = 4500");
+    case LedgerCondition::credit_refund_cash: ZUVO_LINE_SUM("l.account_code IN (1100, 1200) AND e.kind = 'refund'");
+    case LedgerCondition::refunds: ZUVO_DAY_SUM("account_code = 4600");
+    case LedgerCondition::receivables: ZUVO_DAY_SUM("account_code = 1300");
+    case LedgerCondition::advance_credit: ZUVO_DAY_SUM("account_code = 2200");
+    case LedgerCondition::pay_owed: ZUVO_DAY_SUM("account_code = 2100");
   }
-  ZUVO_LEDGER_SUM("0");
+  ZUVO_DAY_SUM("0");
 }
 
-#undef ZUVO_LEDGER_SUM
-#undef ZUVO_LEDGER_SUM_DAYS
-#undef ZUVO_LEDGER_SUM_OPEN
+#undef ZUVO_DAY_SUM
+#undef ZUVO_LINE_SUM
+#undef ZUVO_LINE_SUM_DAYS
+#undef ZUVO_LINE_SUM_OPEN
 
 std::optional<std::string> date_text(const std::optional<core::CalendarDate>& date) {
   if (!date) return std::nullopt;
@@ -56,7 +62,8 @@ std::optional<std::string> date_text(const std::optional<core::CalendarDate>& da
 StoreResult<std::int64_t> ledger_sum(Connection& conn, LedgerCondition condition,
                                      const std::optional<core::CalendarDate>& from,
                                      const std::optional<core::CalendarDate>& to) {
-  auto sum = conn.query_int(ledger_sum_sql(condition, from.has_value() && to.has_value()), {date_text(from), date_text(to)});
+  auto sum =
+      conn.query_int(ledger_sum_sql(condition, from.has_value() && to.has_value()), {date_text(from), date_text(to)});
   if (!sum) return std::unexpected(money_overflow_or(sum.error()));
   return *sum;
 }

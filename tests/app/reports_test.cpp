@@ -364,11 +364,12 @@ TEST(Reports, AFigureBeyondSixtyFourBitsIsMoneyOverflowNotAWrappedFigure) {
   {
     auto guard = c.app.store();
     // Two cash boxes whose balances are each near the limit: their sum does not fit. (Written
-    // straight into the tables: no command accepts amounts this large.)
+    // straight into the tables: no command accepts amounts this large. On two days, since the
+    // engine refuses a line that takes one day's total of an account beyond the range.)
     auto written = guard->conn.exec(
         "INSERT INTO money_account(id, kind, name) VALUES ('big-1', 'cash', 'أ'), ('big-2', 'cash', 'ب');"
         "INSERT INTO journal_entry(id, entry_no, business_date, kind, created_at) VALUES "
-        "('x1', 1, '2025-03-01', 'opening', 't'), ('x2', 2, '2025-03-01', 'opening', 't');"
+        "('x1', 1, '2025-03-01', 'opening', 't'), ('x2', 2, '2025-03-02', 'opening', 't');"
         "INSERT INTO journal_line(id, entry_id, line_no, account_code, debit_dh, credit_dh, money_account_id) VALUES "
         "('l1', 'x1', 1, 1100, 9000000000000000000, 0, 'big-1'), ('l2', 'x1', 2, 3100, 0, 9000000000000000000, NULL),"
         "('l3', 'x2', 1, 1100, 9000000000000000000, 0, 'big-2'), ('l4', 'x2', 2, 3100, 0, 9000000000000000000, NULL);"

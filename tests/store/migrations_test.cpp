@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "store/database.h"
+#include "tests/support/day_totals.h"
 #include "tests/support/temp_dir.h"
 
 namespace zuvo::store {
@@ -64,6 +65,7 @@ TEST(Migrations, TheSchemaHoldsEveryTableViewIndexAndTrigger) {
                 "charge", "class_group", "course", "credit_application", "credit_refund", "device", "discount_type",
                 "doc_series", "document", "enrollment", "enrollment_freeze", "expense", "expense_category", "fee_item",
                 "group_pause", "installment", "instructor", "instructor_earning", "journal_entry", "journal_line",
+                "ledger_account_day",
                 "money_account", "money_account_day", "money_transfer", "opening_balance", "payment",
                 "payment_allocation", "payout",
                 "period_lock", "period_reopen", "pref", "room", "schedule_slot", "schema_migrations", "session",
@@ -90,8 +92,10 @@ TEST(Migrations, TheSchemaHoldsEveryTableViewIndexAndTrigger) {
                 "expense_no_delete", "expense_only_reverse", "group_pause_immutable", "group_pause_no_delete",
                 "installment_immutable", "installment_no_delete", "instructor_earning_immutable",
                 "instructor_earning_no_delete", "journal_entry_no_delete", "journal_entry_seal",
-                "journal_line_money_account_day", "journal_line_no_delete", "journal_line_no_update",
-                "journal_line_only_into_open_entry", "money_account_day_no_delete", "money_transfer_immutable", "money_transfer_no_delete", "opening_balance_immutable",
+                "journal_line_ledger_account_day", "journal_line_money_account_day",
+                "journal_line_no_delete", "journal_line_no_update",
+                "journal_line_only_into_open_entry", "ledger_account_day_no_delete",
+                "money_account_day_no_delete", "money_transfer_immutable", "money_transfer_no_delete", "opening_balance_immutable",
                 "opening_balance_no_delete", "payment_no_delete", "payment_only_void", "payout_no_delete",
                 "payout_only_void", "period_lock_immutable", "period_lock_no_delete", "period_reopen_immutable",
                 "period_reopen_no_delete"}));
@@ -209,8 +213,9 @@ TEST(Migrations, TableRebuildsKeepEveryRowAndTheirOrder) {
 
 
 // Step 10 sums the lines already on the money accounts' asset codes into one row per account and
-// day; lines posted afterwards are added by the engine.
-TEST(Migrations, TheMoneyAccountDaysStartAsTheSumsOfTheLinesAlreadyPosted) {
+// day, step 11 every line into one row per account code and day; lines posted afterwards are
+// added by the engine.
+TEST(Migrations, TheDayTotalsStartAsTheSumsOfTheLinesAlreadyPosted) {
   Db db;
   ASSERT_TRUE(run_pending_migrations(db.conn, 0, kAt, first_steps(9)));
   auto post = [&](std::string_view id, std::int64_t no, std::string_view date, std::string_view account,
@@ -234,7 +239,14 @@ TEST(Migrations, TheMoneyAccountDaysStartAsTheSumsOfTheLinesAlreadyPosted) {
   EXPECT_EQ(db.texts("SELECT money_account_id || ' ' || business_date || ' ' || net_dh FROM money_account_day "
                      "ORDER BY money_account_id, business_date"),
             (std::vector<std::string>{"bank-main 2024-03-02 900", "cash-main 2024-03-01 755", "cash-main 2024-03-03 1"}));
+  EXPECT_EQ(db.texts("SELECT account_code || ' ' || business_date || ' ' || net_dh FROM ledger_account_day "
+                     "ORDER BY account_code, business_date"),
+            (std::vector<std::string>{"1100 2024-03-01 755", "1100 2024-03-03 1", "1200 2024-03-02 900",
+                                      "3100 2024-03-01 -755", "3100 2024-03-02 -970", "3100 2024-03-03 -1",
+                                      "4900 2024-03-02 70"}));
+  EXPECT_EQ(db.count(std::string(test::kDayTotalsOffTheLines)), 0);
   EXPECT_FALSE(db.conn.exec("DELETE FROM money_account_day"));
+  EXPECT_FALSE(db.conn.exec("DELETE FROM ledger_account_day"));
   // The commit check's unsealed entries are read from their own index.
   auto plan = db.conn.query("EXPLAIN QUERY PLAN SELECT count(*) FROM journal_entry WHERE sealed = 0", {},
                             [](Row& row) { return row.text(3); });

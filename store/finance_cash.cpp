@@ -24,11 +24,15 @@ struct DayEntry {
   core::Dirhams amount;
 };
 
+// The day's entries are read first through their date index and their lines after them by entry
+// (the unary plus keeps the engine off the box's index); starting from the box's lines would read
+// every line the box ever had.
 StoreResult<std::vector<DayEntry>> day_entries(Connection& conn, std::string_view account_id, std::string_view date) {
   return conn.query(
       "SELECT e.kind, (SELECT o.kind FROM journal_entry o WHERE o.id = e.reverses_entry_id), "
-      "sum(l.debit_dh - l.credit_dh) FROM journal_line l JOIN journal_entry e ON e.id = l.entry_id "
-      "WHERE l.money_account_id = ?1 AND l.account_code IN (1100, 1200) AND e.business_date = ?2 "
+      "sum(l.debit_dh - l.credit_dh) FROM journal_entry e CROSS JOIN journal_line l "
+      "WHERE l.entry_id = e.id AND +l.money_account_id = ?1 AND l.account_code IN (1100, 1200) "
+      "AND e.business_date = ?2 "
       "GROUP BY e.id ORDER BY e.entry_no",
       {account_id, date}, [](Row& row) { return DayEntry{row.text(0), row.opt_text(1), row.dirhams(2)}; });
 }

@@ -351,6 +351,8 @@ export const StudentProfileSchema = z.strictObject({
   student: StudentSchema,
   balance: whole,
   credit: whole,
+  /** What is still unpaid on the instalments that fall due after today (fees and charges included). */
+  due_later: whole,
   enrollments: z.array(ProfileEnrollmentSchema),
   receipts: z.array(ReceiptViewSchema),
   timeline: z.array(TimelineEventSchema),

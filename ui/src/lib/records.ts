@@ -233,7 +233,8 @@ export const RoomSchema = z.strictObject({ id: text, name: text, capacity: whole
 export type Room = z.infer<typeof RoomSchema>;
 
 export const InstructorSchema = z.strictObject({
-  default_pay_rule: PayRuleSchema,
+  // Null for a user who may not see pay (as is `salary`).
+  default_pay_rule: PayRuleSchema.nullable(),
   full_name: text,
   id: text,
   job_title: text.nullable(),

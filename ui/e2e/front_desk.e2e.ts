@@ -43,7 +43,7 @@ async function print_to_pdf(page: Page, name: string): Promise<{ text: string; p
 /** Nothing on the screen reaches past the window's width. */
 async function fits_across(page: Page): Promise<boolean> {
   return page.evaluate(() => {
-    const wide = [...document.querySelectorAll<HTMLElement>(".work, dialog[open], .zv-dialog__body")];
+    const wide = [...document.querySelectorAll<HTMLElement>(".work, dialog[open], .zv-dialog__body, .receipt-view__paper")];
     return document.documentElement.scrollWidth <= window.innerWidth && wide.every((el) => el.scrollWidth <= el.clientWidth + 1);
   });
 }

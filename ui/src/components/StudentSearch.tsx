@@ -110,7 +110,7 @@ export function StudentSearch({ autoFocus = false, onPick }: StudentSearchProps)
                 <span>
                   <b>{row.full_name}</b>
                   <small>
-                    <span className="num">{format_phone(row.phone)}</span>
+                    <span className="num ltr">{format_phone(row.phone)}</span>
                     {" · رقم "}
                     <span className="num">{row.student_no}</span>
                     {row.active_enrollments > 0 && ` · ${row.active_enrollments} دورة نشطة`}

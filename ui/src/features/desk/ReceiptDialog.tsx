@@ -66,6 +66,8 @@ export function ReceiptDialog({ receiptId, onClose }: { receiptId: string | null
       <Dialog
         open={receiptId !== null}
         onClose={onClose}
+        // Wide, so that an A4 voucher (600 px) shows whole beside the thermal ones.
+        wide
         title={view ? `إيصال ${view.serial}` : "إيصال"}
         description={view?.status === "void" ? "هذا الإيصال ملغى." : "راجع الإيصال ثم اطبعه."}
         footer={

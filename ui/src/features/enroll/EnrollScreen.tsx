@@ -436,7 +436,9 @@ function SumRow({ label, amount, negative }: { label: string; amount: string; ne
   return (
     <>
       <dt>{label}</dt>
-      <dd className={negative ? "zv-sum__neg" : undefined}>{amount}</dd>
+      <dd className={negative ? "zv-sum__neg" : undefined}>
+        <span className="ltr">{amount}</span>
+      </dd>
     </>
   );
 }

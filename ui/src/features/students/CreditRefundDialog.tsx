@@ -96,6 +96,8 @@ export function CreditRefundDialog({ studentId, studentName, credit, open, onClo
       <Dialog
         open={open && !flow.dialog.open}
         onClose={onClose}
+        // An A4 voucher (600 px) needs the wide dialog to show whole.
+        wide={voucher !== null && centre?.printers?.receipt_paper === "a4"}
         title={voucher ? `سند استرداد ${voucher.refund.serial}` : `استرداد رصيد ${studentName}`}
         description={voucher ? undefined : `للطالب رصيد ${format_money(credit)} د.ل دفعها زيادة. يحتاج الاسترداد موافقة المدير، ويصدر له سند مرقّم.`}
         footer={

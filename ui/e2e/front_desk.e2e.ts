@@ -21,7 +21,6 @@ interface Id {
 // ------------------------------------------------------------------------------------------------
 // Node's own modules, typed by hand for the few calls used here.
 interface NodeFiles {
-  writeFile(path: string, data: Uint8Array): Promise<void>;
   mkdir(path: string, options: { recursive: boolean }): Promise<unknown>;
 }
 interface NodeChild {
@@ -34,7 +33,7 @@ async function print_to_pdf(page: Page, name: string): Promise<{ text: string; p
   const [fs, child] = await Promise.all([load<NodeFiles>("node:fs/promises"), load<NodeChild>("node:child_process")]);
   await fs.mkdir("test-results", { recursive: true });
   const path = `test-results/${name}.pdf`;
-  await fs.writeFile(path, await page.pdf({ preferCSSPageSize: true, printBackground: true }));
+  await page.pdf({ path, preferCSSPageSize: true, printBackground: true });
   const text = child.execFileSync("pdftotext", ["-layout", path, "-"], { encoding: "utf8" });
   const info = child.execFileSync("pdfinfo", [path], { encoding: "utf8" });
   return { text, pages: Number(/^Pages:\s+(\d+)/m.exec(info)?.[1] ?? 0) };

@@ -72,7 +72,7 @@ export function ReceiptDialog({ receiptId, onClose }: { receiptId: string | null
         description={view?.status === "void" ? "هذا الإيصال ملغى." : "راجع الإيصال ثم اطبعه."}
         footer={
           <>
-            <Button variant="primary" icon={<Printer aria-hidden="true" />} onClick={print}>
+            <Button variant="primary" icon={<Printer aria-hidden="true" />} onClick={print} data-autofocus="">
               {prints === 0 ? "طباعة" : "طباعة نسخة"}
             </Button>
             <Button variant="secondary" icon={<FileDown aria-hidden="true" />}>حفظ PDF</Button>

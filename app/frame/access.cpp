@@ -38,24 +38,21 @@ std::expected<void, CommandError> set_signed_in(AppState& state, std::optional<c
 }
 
 std::expected<core::SignedInUser, CommandError> current_user(AppState& state, store::Store& store) {
-  std::string id;
-  {
-    auto signed_in = state.signed_in.lock();
-    if (!signed_in) return std::unexpected(poisoned_lock_error());
-    if (!**signed_in) return std::unexpected(forbidden_error(std::string(kSignInFirstText)));
-    id = (**signed_in)->id;
-  }
-  auto row = store::load_staff_user(store.conn, id);
+  // Held while the account is re-read, so the check and the replacement see one account.
+  auto signed_in = state.signed_in.lock();
+  if (!signed_in) return std::unexpected(poisoned_lock_error());
+  if (!**signed_in) return std::unexpected(forbidden_error(std::string(kSignInFirstText)));
+  auto row = store::load_staff_user(store.conn, (**signed_in)->id);
   if (!row) return std::unexpected(store_error_to_command_error(row.error()));
-  std::optional<core::SignedInUser> fresh;
-  if (*row && (*row)->status == "active") {
-    const store::StaffUserRow& account = **row;
-    fresh = core::SignedInUser{account.id, account.full_name, account.username, account.role,
-                               core::effective_permissions(account.role, account.overrides).permissions};
+  if (!*row || (*row)->status != "active") {
+    (**signed_in).reset();
+    return std::unexpected(forbidden_error(std::string(kDisabledText)));
   }
-  if (auto replaced = set_signed_in(state, fresh); !replaced) return std::unexpected(replaced.error());
-  if (!fresh) return std::unexpected(forbidden_error(std::string(kDisabledText)));
-  return std::move(*fresh);
+  const store::StaffUserRow& account = **row;
+  core::SignedInUser fresh{account.id, account.full_name, account.username, account.role,
+                           core::effective_permissions(account.role, account.overrides).permissions};
+  **signed_in = fresh;
+  return fresh;
 }
 
 CommandError forbidden_for(std::string_view key) {

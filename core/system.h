@@ -31,8 +31,11 @@ class System {
   virtual std::optional<std::string> default_printer() = 0;
   virtual std::optional<std::uint64_t> free_bytes(const std::filesystem::path& path) = 0;
   virtual std::optional<std::uint64_t> filesystem_id(const std::filesystem::path& path) = 0;
-  virtual bool show_in_file_manager(const std::filesystem::path& file) = 0;
-  virtual std::filesystem::path documents_dir() = 0;
+  // Shows a file or folder in the desktop's file manager, without waiting for it; the error is
+  // the system's text.
+  virtual std::expected<void, std::string> show_in_file_manager(const std::filesystem::path& target) = 0;
+  // The user's Documents folder; none when the user's profile folder does not exist.
+  virtual std::optional<std::filesystem::path> documents_dir() = 0;
 };
 
 // The installed seam. Installing is done once at start (or per test) before anything reads it.

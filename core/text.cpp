@@ -8,11 +8,6 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xef\xbf\xbd";
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
-}
-
 char32_t decode_at(std::string_view text, std::size_t i, std::size_t len) {
   auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(text[i + k])); };
   switch (len) {
@@ -25,6 +20,13 @@ char32_t decode_at(std::string_view text, std::size_t i, std::size_t len) {
 
 }  // namespace
 
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
+}
+
+char32_t code_point_at(std::string_view text, std::size_t i, std::size_t len) { return decode_at(text, i, len); }
+
 std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
   auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   if (i >= text.size()) return 0;
@@ -35,7 +37,7 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
     if ((byte(i + k) & 0xc0) != 0x80) return 0;
   }
   unsigned char b1 = len > 1 ? byte(i + 1) : 0;
-  if (len == 2 && b0 < 0xc2) return 0;                                   // overlong
+  if (len == 2 && b0 < 0xc2) return 0;                                                  // overlong
   if (len == 3 && ((b0 == 0xe0 && b1 < 0xa0) || (b0 == 0xed && b1 >= 0xa0))) return 0;  // overlong, surrogate
   if (len == 4 && ((b0 == 0xf0 && b1 < 0x90) || b0 > 0xf4 || (b0 == 0xf4 && b1 >= 0x90))) return 0;
   return len;

@@ -29,6 +29,11 @@ std::string fold_arabic_digits(std::string_view text);
 // Number of Unicode scalar values in UTF-8 text (each byte of a broken sequence counts as one).
 std::size_t char_count(std::string_view text);
 
+// Whether the code point has the Unicode White_Space property (the set `trim` removes).
+bool is_white_space(char32_t c);
+// The code point of the valid sequence of `len` bytes at text[i] (see utf8_sequence_length).
+char32_t code_point_at(std::string_view text, std::size_t i, std::size_t len);
+
 // Length of the valid UTF-8 sequence that starts at text[i], or 0 when none does there.
 std::size_t utf8_sequence_length(std::string_view text, std::size_t i);
 // `text` with every byte that does not start a valid sequence replaced by U+FFFD.

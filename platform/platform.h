@@ -84,10 +84,15 @@ std::optional<std::uint64_t> free_bytes(const std::filesystem::path& path);
 // Identifier of the file system holding `path` (to tell whether two folders share a drive).
 std::optional<std::uint64_t> filesystem_id(const std::filesystem::path& path);
 
-// Shows a file in the desktop's file manager without waiting; false when nothing could be started.
-bool show_in_file_manager(const std::filesystem::path& file);
+// Shows a file or folder in the desktop's file manager, selected: the file manager's D-Bus call
+// org.freedesktop.FileManager1.ShowItems on the session bus, else `xdg-open` on the folder (the
+// folder itself, or a file's folder), started without a shell and without waiting. The error is
+// the system's text when neither could be started.
+std::expected<void, std::string> show_in_file_manager(const std::filesystem::path& target);
 
-// The user's documents folder: $USERPROFILE/Documents, else the XDG documents folder, else ~/Documents.
-std::filesystem::path documents_dir();
+// The user's documents folder: $USERPROFILE/Documents when USERPROFILE is set, else the XDG
+// documents folder or ~/Documents; none when that profile folder ($USERPROFILE, else $HOME) is
+// not an existing directory.
+std::optional<std::filesystem::path> documents_dir();
 
 }  // namespace zuvo::platform

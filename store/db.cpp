@@ -111,6 +111,44 @@ bool Row::is_null(int col) {
 
 int Row::column_count() const { return sqlite3_column_count(stmt_); }
 
+std::optional<StoredCell> Row::stored(int col) const {
+  if (col < 0 || col >= sqlite3_column_count(stmt_)) return std::nullopt;
+  StoredCell cell;
+  const char* name = sqlite3_column_name(stmt_, col);
+  cell.column_name = name == nullptr ? std::string_view() : std::string_view(name);
+  switch (sqlite3_column_type(stmt_, col)) {
+    case SQLITE_INTEGER:
+      cell.type = StoredCell::Type::integer;
+      cell.integer = sqlite3_column_int64(stmt_, col);
+      break;
+    case SQLITE_FLOAT: cell.type = StoredCell::Type::real; break;
+    case SQLITE_TEXT: {
+      cell.type = StoredCell::Type::text;
+      auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+      cell.text = std::string_view(data == nullptr ? "" : data, static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
+      break;
+    }
+    case SQLITE_BLOB: cell.type = StoredCell::Type::blob; break;
+    default: cell.type = StoredCell::Type::null; break;
+  }
+  return cell;
+}
+
+void Row::stop(SqliteError error) {
+  if (!error_) error_ = std::move(error);
+}
+
+std::string_view stored_type_name(StoredCell::Type type) {
+  switch (type) {
+    case StoredCell::Type::integer: return "integer";
+    case StoredCell::Type::real: return "real";
+    case StoredCell::Type::text: return "text";
+    case StoredCell::Type::blob: return "blob";
+    case StoredCell::Type::null: break;
+  }
+  return "null";
+}
+
 // ---------------------------------------------------------------- Connection
 
 StoreResult<Connection> Connection::open(const std::filesystem::path& file) {

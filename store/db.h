@@ -57,6 +57,17 @@ class Param {
 
 using Params = std::initializer_list<Param>;
 
+// A value exactly as the engine stores it at one position of a row, for readers that judge the
+// stored type themselves. The texts point into the statement and live until it steps again.
+struct StoredCell {
+  enum class Type { null, integer, real, text, blob };
+  Type type = Type::null;
+  std::string_view column_name;
+  std::int64_t integer = 0;  // for integer
+  std::string_view text;     // the bytes of a text
+};
+std::string_view stored_type_name(StoredCell::Type type);
+
 // Reads the current row of a statement by position. The first column that cannot be read as the
 // asked type is remembered as an error; the reading code returns it once the row is done.
 class Row {
@@ -78,6 +89,10 @@ class Row {
   std::string blob(int col);
   bool is_null(int col);
   int column_count() const;
+  // The stored value at `col`; none when the row has no such column.
+  std::optional<StoredCell> stored(int col) const;
+  // Ends the reading of the rows after this one with `error`, as a type error does.
+  void stop(SqliteError error);
 
   const std::optional<SqliteError>& error() const { return error_; }
 

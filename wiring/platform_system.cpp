@@ -5,9 +5,7 @@
 
 namespace zuvo {
 
-std::int64_t PlatformSystem::clock_ms() {
-  return pinned_.load() ? pinned_ms_.load() : platform::clock_ms();
-}
+std::int64_t PlatformSystem::clock_ms() { return pinned_.load() ? pinned_ms_.load() : platform::clock_ms(); }
 void PlatformSystem::random_bytes(std::span<std::uint8_t> out) { platform::random_bytes(out); }
 std::expected<std::string, std::string> PlatformSystem::seal(std::string_view secret) {
   return platform::seal_to_machine(secret);
@@ -26,9 +24,9 @@ std::optional<std::uint64_t> PlatformSystem::free_bytes(const std::filesystem::p
 std::optional<std::uint64_t> PlatformSystem::filesystem_id(const std::filesystem::path& path) {
   return platform::filesystem_id(path);
 }
-bool PlatformSystem::show_in_file_manager(const std::filesystem::path& file) {
-  return platform::show_in_file_manager(file);
+std::expected<void, std::string> PlatformSystem::show_in_file_manager(const std::filesystem::path& target) {
+  return platform::show_in_file_manager(target);
 }
-std::filesystem::path PlatformSystem::documents_dir() { return platform::documents_dir(); }
+std::optional<std::filesystem::path> PlatformSystem::documents_dir() { return platform::documents_dir(); }
 
 }  // namespace zuvo

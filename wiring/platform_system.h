@@ -20,11 +20,14 @@ class PlatformSystem : public core::System {
   std::optional<std::string> default_printer() override;
   std::optional<std::uint64_t> free_bytes(const std::filesystem::path& path) override;
   std::optional<std::uint64_t> filesystem_id(const std::filesystem::path& path) override;
-  bool show_in_file_manager(const std::filesystem::path& file) override;
-  std::filesystem::path documents_dir() override;
+  std::expected<void, std::string> show_in_file_manager(const std::filesystem::path& target) override;
+  std::optional<std::filesystem::path> documents_dir() override;
 
   // Tests: pin the clock to a fixed instant (advance it with set again), or release it.
-  void pin_clock_ms(std::int64_t ms) { pinned_ms_.store(ms); pinned_.store(true); }
+  void pin_clock_ms(std::int64_t ms) {
+    pinned_ms_.store(ms);
+    pinned_.store(true);
+  }
   void unpin_clock() { pinned_.store(false); }
 
  private:

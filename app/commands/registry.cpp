@@ -7,6 +7,7 @@
 #include "app/commands/finance/registry.h"
 #include "app/commands/pay/registry.h"
 #include "app/commands/payments/registry.h"
+#include "app/commands/reports/registry.h"
 #include "app/commands/setup/registry.h"
 #include "app/commands/staff/registry.h"
 #include "app/commands/students/registry.h"
@@ -26,6 +27,8 @@ std::span<const CommandGroup> command_groups() {
       enrolment_commands, payment_commands, receipt_commands, credit_refund_commands,
       // instructor pay
       instructor_commands, pay_balance_commands, earning_adjustment_commands, payout_commands,
+      // reports and the home dashboard
+      report_commands, home_commands, open_path_commands,
   };
   return kGroups;
 }

@@ -84,11 +84,21 @@ struct WorkAccess {
 
 class Work {
  public:
-  // `store` is the Store under the `db` lock (null only for commands that work without it).
-  Work(AppState& state, store::Store* store) : state_(state), store_(store) {}
+  using StoreGuard = core::Locked<store::Store>::Guard;
+  // `store` is the Store under the `db` lock held by `guard` (both null only for commands that
+  // work without the database).
+  Work(AppState& state, store::Store* store, StoreGuard* guard = nullptr)
+      : state_(state), store_(store), guard_(guard) {}
 
   AppState& state() const { return state_; }
   store::Store& store() const { return *store_; }
+  // Lets go of the `db` lock before the body ends, for slow work that needs no database (writing
+  // a file); the store and the connection are gone for the rest of the body.
+  void release_store() {
+    if (guard_ != nullptr) guard_->release();
+    guard_ = nullptr;
+    store_ = nullptr;
+  }
   store::Connection& conn() const { return store_->conn; }
   // The account the check passed (none for commands open to anyone).
   const std::optional<core::SignedInUser>& user() const { return user_; }
@@ -110,6 +120,7 @@ class Work {
   friend struct WorkAccess;
   AppState& state_;
   store::Store* store_;
+  StoreGuard* guard_;
   std::optional<core::SignedInUser> user_;
   std::optional<std::string> approval_id_;
   std::optional<ApprovalIn> approval_;
@@ -176,8 +187,9 @@ template <class T>
 std::optional<T> read_arg(CallRecord& call, const arg::Arg<T>& spec, Reading& reading) {
   const std::string key(spec.key);
   if (call.bytes_payload()) {
-    refuse_arg(call, spec.key,
-               "command " + call.name() + " expected a value for key " + key + " but the IPC call used a bytes payload");
+    refuse_arg(
+        call, spec.key,
+        "command " + call.name() + " expected a value for key " + key + " but the IPC call used a bytes payload");
     return std::nullopt;
   }
   auto it = call.args().find(key);
@@ -262,15 +274,16 @@ class Declared {
 
   std::expected<Answer, CommandError> run(AppState& state, const Values& values,
                                           const std::optional<CommandError>& refused) const {
-    if (!spec_.holds_store) return call_body(state, nullptr, values, refused);
+    if (!spec_.holds_store) return call_body(state, nullptr, nullptr, values, refused);
     auto db = state.db.lock();
     if (!db) return std::unexpected(poisoned_lock_error());
-    return call_body(state, &**db, values, refused);
+    return call_body(state, &**db, &*db, values, refused);
   }
 
-  std::expected<Answer, CommandError> call_body(AppState& state, store::Store* store, const Values& values,
+  std::expected<Answer, CommandError> call_body(AppState& state, store::Store* store, Work::StoreGuard* guard,
+                                                const Values& values,
                                                 const std::optional<CommandError>& refused) const {
-    Work work(state, store);
+    Work work(state, store, guard);
     std::apply(
         [&](const auto&... value) {
           [[maybe_unused]] auto take = [&](const auto& v) {

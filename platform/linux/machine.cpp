@@ -1,11 +1,10 @@
 // The machine services of the platform layer on Linux: clock, random source, disk space, file
 // systems, the documents folder, printers through CUPS, and showing a file in the file manager.
 #include <cups/cups.h>
-#include <spawn.h>
+#include <gio/gio.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -17,8 +16,6 @@
 #include <vector>
 
 #include "platform/platform.h"
-
-extern char** environ;
 
 namespace zuvo::platform {
 
@@ -79,10 +76,18 @@ std::optional<std::filesystem::path> xdg_documents_dir(const std::string& home) 
 
 }  // namespace
 
-std::filesystem::path documents_dir() {
+std::optional<std::filesystem::path> documents_dir() {
+  auto is_directory = [](const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_directory(path, ec);
+  };
   std::string profile = env_or_empty("USERPROFILE");
-  if (!profile.empty()) return std::filesystem::path(profile) / "Documents";
+  if (!profile.empty()) {
+    if (!is_directory(profile)) return std::nullopt;
+    return std::filesystem::path(profile) / "Documents";
+  }
   std::string home = env_or_empty("HOME");
+  if (!is_directory(home)) return std::nullopt;
   if (auto xdg = xdg_documents_dir(home)) return *xdg;
   return std::filesystem::path(home) / "Documents";
 }
@@ -109,67 +114,70 @@ std::optional<std::string> default_printer() {
 
 namespace {
 
-// Starts a program without a shell and without waiting; the child is reaped by a detached waiter
-// thread-free double fork so no zombie stays behind.
-bool start_detached(const std::vector<std::string>& argv) {
-  pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    setsid();
-    pid_t grandchild = fork();
-    if (grandchild != 0) _exit(grandchild < 0 ? 1 : 0);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// How long the file manager may take to answer ShowItems (it may have to be started first).
+constexpr int kShowItemsTimeoutMs = 5000;
+
+// Whether a session bus can be reached without GLib starting one of its own ("autolaunch").
+bool session_bus_known() {
+  if (!env_or_empty("DBUS_SESSION_BUS_ADDRESS").empty()) return true;
+  std::string runtime = env_or_empty("XDG_RUNTIME_DIR");
+  struct stat info {};
+  return !runtime.empty() && stat((runtime + "/bus").c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
-std::string file_uri(const std::filesystem::path& file) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string uri = "file://";
-  for (unsigned char c : file.string()) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-      uri.push_back(static_cast<char>(c));
-    } else {
-      uri.push_back('%');
-      uri.push_back(hex[c >> 4]);
-      uri.push_back(hex[c & 15]);
-    }
-  }
-  return uri;
+std::string take_message(GError* error) {
+  std::string text = error != nullptr && error->message != nullptr ? error->message : "unknown error";
+  if (error != nullptr) g_error_free(error);
+  return text;
 }
 
-bool on_path(const char* program) {
-  std::string path = env_or_empty("PATH");
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find(':', start);
-    if (end == std::string::npos) end = path.size();
-    std::string candidate = path.substr(start, end - start) + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0) return true;
-    start = end + 1;
+// org.freedesktop.FileManager1.ShowItems([uri], "") on the session bus.
+std::expected<void, std::string> show_items(const std::filesystem::path& target) {
+  if (!session_bus_known()) return std::unexpected("no session bus");
+  GError* error = nullptr;
+  gchar* uri = g_filename_to_uri(target.c_str(), nullptr, &error);
+  if (uri == nullptr) return std::unexpected(take_message(error));
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (bus == nullptr) {
+    g_free(uri);
+    return std::unexpected(take_message(error));
   }
-  return false;
+  GVariantBuilder uris;
+  g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
+  g_variant_builder_add(&uris, "s", uri);
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems",
+      g_variant_new("(ass)", &uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, kShowItemsTimeoutMs, nullptr, &error);
+  g_free(uri);
+  g_object_unref(bus);
+  if (reply == nullptr) return std::unexpected(take_message(error));
+  g_variant_unref(reply);
+  return {};
+}
+
+// xdg-open on the folder, started with an argument list and not waited for (GLib reaps it).
+std::expected<void, std::string> open_folder(const std::filesystem::path& target) {
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::is_directory(target, ec) ? target : target.parent_path();
+  std::string program = "xdg-open";
+  std::string argument = folder.string();
+  gchar* argv[] = {program.data(), argument.data(), nullptr};
+  GError* error = nullptr;
+  const auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL);
+  if (!g_spawn_async(nullptr, argv, nullptr, flags, nullptr, nullptr, nullptr, &error)) {
+    return std::unexpected(take_message(error));
+  }
+  return {};
 }
 
 }  // namespace
 
-bool show_in_file_manager(const std::filesystem::path& file) {
-  // The desktop's file manager interface selects the file; without it, open its folder.
-  if (on_path("dbus-send") && !env_or_empty("DBUS_SESSION_BUS_ADDRESS").empty()) {
-    if (start_detached({"dbus-send", "--session", "--dest=org.freedesktop.FileManager1", "--type=method_call",
-                        "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems",
-                        "array:string:" + file_uri(file), "string:"})) {
-      return true;
-    }
-  }
-  if (!on_path("xdg-open")) return false;
-  return start_detached({"xdg-open", file.parent_path().string()});
+std::expected<void, std::string> show_in_file_manager(const std::filesystem::path& target) {
+  auto shown = show_items(target);
+  if (shown) return shown;
+  auto opened = open_folder(target);
+  if (opened) return opened;
+  return std::unexpected("ShowItems: " + shown.error() + "; xdg-open: " + opened.error());
 }
 
 }  // namespace zuvo::platform

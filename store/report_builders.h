@@ -1,0 +1,52 @@
+// Inside the report engine: the builder of each kind and the small steps they share (collecting
+// rows through the strict readers, checked figures and totals, dates as SQL texts). Every builder
+// resolves its period, makes its table, reads, fills rows, totals and notes, and returns it.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/report_table.h"
+#include "store/report_rows.h"
+#include "store/reports.h"
+
+namespace zuvo::store {
+
+StoreResult<core::ReportTable> build_daily_cash_report(Connection& conn, const core::ReportParams& params);
+StoreResult<core::ReportTable> build_income_expense_report(Connection& conn, const core::ReportParams& params);
+StoreResult<core::ReportTable> build_profit_by_group_report(Connection& conn, const core::ReportParams& params);
+StoreResult<core::ReportTable> build_expenses_by_category_report(Connection& conn, const core::ReportParams& params);
+StoreResult<core::ReportTable> build_fee_items_income_report(Connection& conn, const core::ReportParams& params);
+StoreResult<core::ReportTable> build_discounts_report(Connection& conn, const core::ReportParams& params);
+StoreResult<core::ReportTable> build_refunds_report(Connection& conn, const core::ReportParams& params);
+StoreResult<core::ReportTable> build_voided_receipts_report(Connection& conn, const core::ReportParams& params);
+StoreResult<core::ReportTable> build_dues_ageing_report(Connection& conn, const core::ReportParams& params);
+StoreResult<core::ReportTable> build_unpaid_months_report(Connection& conn, const core::ReportParams& params);
+StoreResult<core::ReportTable> build_enrollments_report(Connection& conn, const core::ReportParams& params);
+StoreResult<core::ReportTable> build_instructor_dues_report(Connection& conn, const core::ReportParams& params);
+StoreResult<core::ReportTable> build_balances_report(Connection& conn, const core::ReportParams& params);
+
+// The records of one report statement, or the failure that ends the report.
+template <class R>
+StoreResult<std::vector<R>> report_rows(Connection& conn, std::string_view sql, Params params,
+                                        RowRead<R> (*reader)(const Row&)) {
+  auto rows = collect_report_rows(conn, sql, params, reader);
+  if (!rows) return std::unexpected(row_read_store_error(rows.error()));
+  return std::move(*rows);
+}
+
+// A checked figure, or the money overflow refusal.
+StoreResult<std::int64_t> figure(core::MoneyResult<std::int64_t> value);
+StoreResult<void> set_totals(core::ReportTable& table, std::initializer_list<std::string_view> keys);
+// The ledger sum, negated (for credit-side figures), with the negation checked.
+StoreResult<std::int64_t> negated_ledger_sum(Connection& conn, LedgerCondition condition,
+                                             const std::optional<core::CalendarDate>& from,
+                                             const std::optional<core::CalendarDate>& to);
+
+// A cell of a text that may be absent (null when absent).
+core::ReportCell optional_cell(const std::optional<std::string>& text);
+
+}  // namespace zuvo::store

@@ -80,14 +80,15 @@ describe("the counter", () => {
   beforeAll(async () => {
     const server = zuvo.server;
     await setUpCentre(server, { name: "مركز النور للتدريب", city: "طرابلس", address: "شارع عمر المختار", phones: ["+218912000111"], accent_primary: "#1f4fa3" });
-    const today = new Date(Date.now() + 7_200_000).toISOString().slice(0, 10);
+    const now = new Date(Date.now() + 7_200_000);
+    const today = now.toISOString().slice(0, 10);
     const course = (await bridgeResult(server, "course_save", { input: { name: "لغة إنجليزية", pricing_type: "fixed", default_price: 300_000 } })) as Id;
     const room = (await bridgeResult(server, "room_save", { input: { name: "القاعة 1", capacity: 20 } })) as Id;
     const teacher = (await bridgeResult(server, "instructor_save", { input: { full_name: "نوري الزنتاني", phone: "0921234567", default_pay_rule: { kind: "percent_collected", percent_bp: 3000 } } })) as Id;
     await bridgeResult(server, "group_save", {
       input: {
         course_id: course.id, name: "المسائية", pricing_type: "fixed", price: 300_000, capacity: 12, start_date: today,
-        instructor_id: teacher.id, slots: [{ weekday: 0, start: "16:00", end: "18:00", room_id: room.id }], status: "open",
+        instructor_id: teacher.id, slots: [{ weekday: now.getUTCDay(), start: "16:00", end: "18:00", room_id: room.id }], status: "open",
       },
     });
     await bridgeResult(server, "staff_save", {
@@ -277,5 +278,18 @@ describe("the counter", () => {
     await shoot_both(page, "refund-voucher");
     const printed = await print_to_pdf(page, "refund-voucher");
     expect(printed.text).toContain("30.000");
+    await page.keyboard.press("Escape");
+  });
+
+  it("shows the day at home: today's session, the till and the last receipts", async () => {
+    await rail().getByRole("link", { name: "الرئيسية" }).click();
+    await eventually(() => page.locator(".sessions__row[data-state]").count()).toBe(1);
+    expect(await page.locator(".sessions__what").innerText()).toContain("لغة إنجليزية — المسائية");
+    // Cash today: 200 taken, 200 given back by the void, 300 taken; the refund is not a payment.
+    expect(await page.locator(".till strong").first().innerText()).toMatch(/^300\.000\s*د\.ل$/);
+    expect(await page.getByRole("heading", { name: /خزينة اليوم/ }).innerText()).toContain("إيصال واحد");
+    await eventually(() => page.locator(".stubs .zv-stub").count()).toBe(2);
+    expect(await page.locator(".stubs .zv-stub--void").count()).toBe(1);
+    await shoot_both(page, "home-day");
   });
 });

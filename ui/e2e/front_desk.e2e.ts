@@ -39,10 +39,10 @@ async function print_to_pdf(page: Page, name: string): Promise<{ text: string; p
   return { text, pages: Number(/^Pages:\s+(\d+)/m.exec(info)?.[1] ?? 0) };
 }
 
-/** Nothing on the screen reaches past the window's width. */
+/** Nothing on the screen reaches past the window's width, and no quick action's words are cut. */
 async function fits_across(page: Page): Promise<boolean> {
   return page.evaluate(() => {
-    const wide = [...document.querySelectorAll<HTMLElement>(".work, dialog[open], .zv-dialog__body, .receipt-view__paper")];
+    const wide = [...document.querySelectorAll<HTMLElement>(".work, dialog[open], .zv-dialog__body, .receipt-view__paper, .quick__item b, .quick__item small")];
     return document.documentElement.scrollWidth <= window.innerWidth && wide.every((el) => el.scrollWidth <= el.clientWidth + 1);
   });
 }
@@ -56,6 +56,12 @@ async function shoot_both(page: Page, name: string): Promise<void> {
   }
   await page.setViewportSize(SIZES[0]);
 }
+
+/**
+ * The toasts are lifted into the platform's top layer, above the modal dialogs (hit testing cannot
+ * tell: a modal dialog makes everything outside it inert, the toasts included).
+ */
+const toasts_in_top_layer = (page: Page) => page.locator(".zv-toasts").evaluate((column) => column.matches(":popover-open"));
 
 const dialog = (page: Page, title: string | RegExp) => page.locator("dialog[open]").filter({ has: page.getByRole("heading", { name: title }) });
 
@@ -210,6 +216,8 @@ describe("the counter", () => {
     serial = ((await receipt.getByRole("heading").textContent()) ?? "").replace("إيصال ", "");
     expect(serial).toMatch(/^A-?\d+/);
     expect(await toast()).toBe(`تم قبض 200.000 د.ل — إيصال ${serial}`);
+    // The toast came just before the receipt dialog opened, and still shows above it.
+    expect(await toasts_in_top_layer(page)).toBe(true);
   });
 
   it("prints the receipt on 80 mm and on A4", async () => {

@@ -237,7 +237,8 @@ describe("the counter", () => {
     expect(a4.text).toContain(serial);
     expect(a4.text).toContain("200.000");
     // On paper the voucher is the printout's only content, at its own width.
-    expect(await doc.evaluate((el) => el.getBoundingClientRect().width)).toBe(600);
+    // Whole pixels: the dialog may still be settling its width by a fraction.
+    await eventually(() => doc.evaluate((el) => Math.round(el.getBoundingClientRect().width))).toBe(600);
     await shoot_both(page, "receipt-a4");
   });
 

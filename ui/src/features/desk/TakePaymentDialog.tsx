@@ -3,8 +3,9 @@
 // advance credit). Saving records the payment natively and hands its receipt to the owner.
 import { useState } from "react";
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
-import { Banknote, Landmark, Printer, X } from "lucide-react";
-import { Button, Dialog, Field, Frieze, MoneyInput, SegmentedControl, TextInput, useToast, type InstalmentState } from "../../components";
+import { Printer, X } from "lucide-react";
+import { Button, Dialog, Field, Frieze, MoneyInput, TextInput, useToast, type InstalmentState } from "../../components";
+import { PaymentMethodField } from "../../components/PaymentMethodField";
 import { StudentSearch } from "../../components/StudentSearch";
 import { useBackend } from "../../lib/backend";
 import { format_money, format_phone, format_short_date, join_classes } from "../../lib/format";
@@ -184,17 +185,7 @@ export function TakePaymentDialog({ open, initialStudentId, onClose, onDone }: T
                 )}
               </div>
             )}
-            <Field label="طريقة الدفع">
-              <SegmentedControl<PaymentMethod>
-                label="طريقة الدفع"
-                value={method}
-                onChange={set_method}
-                options={[
-                  { value: "cash", label: "كاش", icon: <Banknote aria-hidden="true" /> },
-                  { value: "transfer", label: "تحويل مصرفي", icon: <Landmark aria-hidden="true" /> },
-                ]}
-              />
-            </Field>
+            <PaymentMethodField value={method} onChange={set_method} transferLabel="تحويل مصرفي" />
             {method === "transfer" && (
               <Field label="رقم الحوالة أو مرجعها" htmlFor="pay-ref" error={save.field_errors.transfer_ref}>
                 <TextInput

@@ -5,8 +5,9 @@
 import { useState, type ReactNode } from "react";
 import { useNavigate, useSearch } from "@tanstack/react-router";
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
-import { Banknote, Check, ChevronDown, Landmark, UserPlus, X } from "lucide-react";
+import { Check, ChevronDown, UserPlus, X } from "lucide-react";
 import { ApprovalDialog, Button, Field, Frieze, MoneyInput, SegmentedControl, Select, TextInput, useToast } from "../../components";
+import { PaymentMethodField } from "../../components/PaymentMethodField";
 import { StudentSearch } from "../../components/StudentSearch";
 import { useActions } from "../../lib/actions";
 import { useApprovalFlow } from "../../lib/approval";
@@ -332,17 +333,7 @@ export function EnrollScreen() {
                     }}
                   />
                 </Field>
-                <Field label="طريقة الدفع">
-                  <SegmentedControl<PaymentMethod>
-                    label="طريقة الدفع"
-                    value={method}
-                    onChange={set_method}
-                    options={[
-                      { value: "cash", label: "كاش", icon: <Banknote aria-hidden="true" /> },
-                      { value: "transfer", label: "تحويل", icon: <Landmark aria-hidden="true" /> },
-                    ]}
-                  />
-                </Field>
+                <PaymentMethodField value={method} onChange={set_method} transferLabel="تحويل" />
                 {method === "transfer" && pays_today && (
                   <Field
                     label="رقم الحوالة أو مرجعها"

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "app/fatal.h"
-#include "store/db.h"
+#include "store/connection.h"
 
 namespace zuvo::app {
 

@@ -10,7 +10,7 @@ packages=(
   libcpp-httplib-dev libcups2-dev libwebkit2gtk-4.1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth chromium faketime curl
-  xdotool x11-utils imagemagick
+  xdotool x11-utils imagemagick poppler-utils
   python3-openpyxl
 )
 # Node.js may come from another source that bundles npm; Debian's packages only when it is absent.

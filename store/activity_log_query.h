@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/db.h"
+#include "store/connection.h"
 
 namespace zuvo::store {
 

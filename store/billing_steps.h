@@ -13,7 +13,7 @@
 #include "core/dues.h"
 #include "core/ledger.h"
 #include "core/money.h"
-#include "store/db.h"
+#include "store/connection.h"
 #include "store/store_error.h"
 #include "store/write_tx.h"
 

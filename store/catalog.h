@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/db.h"
+#include "store/connection.h"
 #include "store/store.h"
 #include "store/write_tx.h"
 

@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "core/center_profile.h"
-#include "store/db.h"
+#include "store/connection.h"
 #include "store/store.h"
 #include "store/write_tx.h"
 

@@ -12,7 +12,7 @@
 #include "core/calendar.h"
 #include "core/ledger.h"
 #include "core/money.h"
-#include "store/db.h"
+#include "store/connection.h"
 #include "store/store.h"
 #include "store/store_error.h"
 #include "store/write_tx.h"

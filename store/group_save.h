@@ -14,7 +14,7 @@
 #include "core/calendar.h"
 #include "core/group_rules.h"
 #include "core/scheduling.h"
-#include "store/db.h"
+#include "store/connection.h"
 #include "store/group_input.h"
 #include "store/group_schedule.h"
 #include "store/journal_fields.h"

@@ -15,7 +15,7 @@
 #include "core/group_rules.h"
 #include "core/permissions.h"
 #include "core/scheduling.h"
-#include "store/db.h"
+#include "store/connection.h"
 #include "store/store_error.h"
 #include "store/write_tx.h"
 

@@ -11,7 +11,7 @@
 #include "core/calendar.h"
 #include "core/ledger.h"
 #include "core/lock_state.h"
-#include "store/db.h"
+#include "store/connection.h"
 #include "store/store_error.h"
 #include "store/write_tx.h"
 

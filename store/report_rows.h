@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "store/db.h"
+#include "store/connection.h"
 #include "store/store_error.h"
 
 namespace zuvo::store {

@@ -11,7 +11,7 @@
 
 #include "core/calendar.h"
 #include "core/scheduling.h"
-#include "store/db.h"
+#include "store/connection.h"
 #include "store/store.h"
 #include "store/store_error.h"
 #include "store/write_tx.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/db.h"
+#include "store/connection.h"
 
 namespace zuvo::store {
 

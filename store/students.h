@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/calendar.h"
-#include "store/db.h"
+#include "store/connection.h"
 #include "store/store.h"
 #include "store/write_tx.h"
 

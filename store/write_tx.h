@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "core/calendar.h"
-#include "store/db.h"
+#include "store/connection.h"
 #include "store/journal_fields.h"
 #include "store/store.h"
 #include "store/store_error.h"

@@ -188,6 +188,8 @@ TEST_F(StudentCommandTest, ProfileShowsTheMoneyPositionInstalmentsReceiptsAndTim
   // Due by today: 40 000 left of May, June's 80 000 (its payment was voided), the fee item 15 000.
   EXPECT_EQ(p["credit"], 200'000);
   EXPECT_EQ(p["balance"], 135'000 - 200'000);
+  // Falls due later: what is left of July, whatever the credit and the fee item due already.
+  EXPECT_EQ(p["due_later"], 40'000);
 
   ASSERT_EQ(p["enrollments"].size(), 2u);
   const Json& fixed = p["enrollments"][0];  // newest first
@@ -251,6 +253,23 @@ TEST_F(StudentCommandTest, ProfileShowsTheMoneyPositionInstalmentsReceiptsAndTim
   EXPECT_EQ(app.call("student_get", {{"id", id}}).json["enrollments"][1]["monthly_fee"], 90'000);
 }
 
+TEST_F(StudentCommandTest, ProfileTellsWhatFallsDueLaterWhateverItIsFor) {
+  const std::string id = create_id("سالم علي", "0912345678");
+  with_rows([&](test::SchoolRows& rows) {
+    rows.due(id, "2024-06-01", 10'000);                                  // due now, stand-alone
+    rows.due(id, "2024-07-01", 25'000);                                  // later, stand-alone
+    rows.due(id, "2024-06-11", 5'000, std::nullopt, "fee_item");         // later, a fee item
+    rows.credit_line(id, 50'000, 0);
+    return 0;
+  });
+  Reply profile = app.call("student_get", {{"id", id}});
+  ASSERT_TRUE(profile.ok) << profile;
+  // No enrolment holds these charges, and the credit does not reduce what falls due later.
+  EXPECT_EQ(profile.json["enrollments"], Json::array());
+  EXPECT_EQ(profile.json["balance"], 10'000 - 50'000);
+  EXPECT_EQ(profile.json["due_later"], 30'000);
+}
+
 TEST_F(StudentCommandTest, ProfileOfNoStudentAndOfAStudentWithNothing) {
   for (const char* id : {"", "nope"}) {
     Reply missing = app.call("student_get", {{"id", id}});
@@ -262,6 +281,7 @@ TEST_F(StudentCommandTest, ProfileOfNoStudentAndOfAStudentWithNothing) {
   Reply empty = app.call("student_get", {{"id", id}});
   ASSERT_TRUE(empty.ok) << empty;
   EXPECT_EQ(empty.json["balance"], 0);
+  EXPECT_EQ(empty.json["due_later"], 0);
   EXPECT_EQ(empty.json["enrollments"], Json::array());
   EXPECT_EQ(empty.json["receipts"], Json::array());
   EXPECT_EQ(empty.json["timeline"], Json::array());

@@ -12,7 +12,7 @@
 
 #include "core/calendar.h"
 #include "core/ids.h"
-#include "store/db.h"
+#include "store/connection.h"
 #include "tests/support/test_system.h"
 
 namespace zuvo::test {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/ids.h"
-#include "store/db.h"
+#include "store/connection.h"
 
 namespace zuvo::test {
 

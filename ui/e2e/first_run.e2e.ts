@@ -92,7 +92,7 @@ describe("the first run", () => {
     await page.getByRole("button", { name: "ابدأ استخدام زُوفُو" }).click();
     const rail = page.getByRole("complementary", { name: "القائمة الرئيسية" });
     await eventually(() => rail.isVisible()).toBe(true);
-    expect(await page.locator("main#main h1").textContent()).toBe("الرئيسية");
+    await eventually(() => page.locator("main#main h1").textContent()).toMatch(/^(صباح|مساء) الخير، سالم$/);
     await eventually(() => rail.locator(".rail__brand").innerText()).toContain("مركز النور للتدريب\nمصراتة");
     expect(await rail.locator(".rail__me").innerText()).toContain("سالم الورفلي\nمدير النظام");
     await eventually(() => page.evaluate(() => document.documentElement.style.getPropertyValue("--zv-accent"))).toBe(TEAL.hex);
@@ -187,7 +187,7 @@ describe("a first run interrupted by a reload", () => {
     expect(await bridgeResult(zuvo.server, "center_get")).toEqual(saved);
   });
 
-  it("puts the focus on the check step's heading, then on the first screen's heading", async () => {
+  it("puts the focus on the check step's heading, then on the home screen's student search", async () => {
     const { page } = opened;
     await page.getByLabel("الاسم الكامل").fill(MANAGER.full_name);
     await page.getByLabel("اسم المستخدم").fill(MANAGER.username);
@@ -199,8 +199,7 @@ describe("a first run interrupted by a reload", () => {
     expect(await page.evaluate(() => document.activeElement?.textContent)).toBe("فحص الجهاز");
 
     await page.getByRole("button", { name: "ابدأ استخدام زُوفُو" }).click();
-    await eventually(() => page.evaluate(() => document.activeElement?.closest("main#main") !== null && document.activeElement?.tagName)).toBe("H1");
-    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe("الرئيسية");
+    await eventually(() => page.evaluate(() => document.activeElement?.closest("main#main") !== null && document.activeElement?.getAttribute("type"))).toBe("search");
     expect(opened.problems).toEqual([]);
   });
 });

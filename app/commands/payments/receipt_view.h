@@ -10,7 +10,7 @@
 #include "app/dispatch/command_error.h"
 #include "app/dispatch/json.h"
 #include "core/calendar.h"
-#include "store/db.h"
+#include "store/connection.h"
 #include "store/receipts.h"
 
 namespace zuvo::app {

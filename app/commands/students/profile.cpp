@@ -1,5 +1,6 @@
-// The student profile: the student, the money position, each enrolment with its instalments,
-// the receipts, and a timeline of enrolments and receipts, newest first.
+// The student profile: the student, the money position (due now less credit, the credit, and what
+// falls due later), each enrolment with its instalments, the receipts, and a timeline of enrolments
+// and receipts, newest first.
 #include <algorithm>
 
 #include "app/commands/payments/receipt_view.h"
@@ -143,6 +144,7 @@ Result<Json> student_profile(Work& work, const std::string& id) {
   return Json{{"student", student_json(**student)},
               {"balance", *balance},
               {"credit", dues->credit},
+              {"due_later", dues->due_later},
               {"enrollments", std::move(entries)},
               {"receipts", Json(std::move(*receipts))},
               {"timeline", Json(std::move(timeline))}};

@@ -3,6 +3,7 @@
 import { useEffect, useId, useRef, type ReactNode } from "react";
 import { X } from "lucide-react";
 import { Button } from "./Button";
+import { DIALOG_OPENED_EVENT } from "./Toast";
 import { join_classes } from "../lib/format";
 
 export interface DialogProps {
@@ -33,6 +34,7 @@ export function Dialog({ open, onClose, title, description, footer, wide, childr
       if (typeof dialog.showModal === "function") dialog.showModal();
       else dialog.setAttribute("open", "");
       dialog.querySelector<HTMLElement>("[data-autofocus]")?.focus();
+      document.dispatchEvent(new Event(DIALOG_OPENED_EVENT));
     } else if (!open && dialog.open) {
       if (typeof dialog.close === "function") dialog.close();
       else dialog.removeAttribute("open");

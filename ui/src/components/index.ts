@@ -3,7 +3,7 @@ export { Button, type ButtonProps, type ButtonSize, type ButtonVariant } from ".
 export { Field, TextInput, Select, MoneyInput, enter_runs, type SelectOption } from "./forms";
 export { SegmentedControl, SearchBox, Tabs } from "./controls";
 export {
-  Badge, Stamp, Frieze, ReceiptStub, EmptyState, Stepper, INSTALMENT_STATE_LABELS, frieze_label, type InstalmentState,
+  Badge, Stamp, Frieze, ReceiptStub, EmptyState, Stepper, INSTALMENT_STATE_LABELS, frieze_label, type BadgeTone, type InstalmentState,
 } from "./marks";
 export { Dialog } from "./Dialog";
 export { ToastProvider, useToast, type ShowToast, type ToastTone } from "./Toast";

@@ -111,6 +111,13 @@ export function format_long_date(instant: Instant, digits: DigitStyle = "western
   return apply_digit_style(text.replace(/،/g, ""), digits);
 }
 
+/** The month name and year of a YYYY-MM-DD date in Arabic (Libya), Western digits. */
+export function format_month_year(date_text: string): string {
+  const date = to_date(`${date_text}T12:00:00Z`);
+  if (!date) return "";
+  return new Intl.DateTimeFormat("ar-LY-u-nu-latn", { timeZone: "UTC", month: "long", year: "numeric" }).format(date);
+}
+
 /** DD/MM/YYYY in the centre's zone. */
 export function format_short_date(instant: Instant, digits: DigitStyle = "western"): string {
   const date = to_date(instant);

@@ -233,7 +233,8 @@ export const RoomSchema = z.strictObject({ id: text, name: text, capacity: whole
 export type Room = z.infer<typeof RoomSchema>;
 
 export const InstructorSchema = z.strictObject({
-  default_pay_rule: PayRuleSchema,
+  // Null for a user who may not see pay (as is `salary`).
+  default_pay_rule: PayRuleSchema.nullable(),
   full_name: text,
   id: text,
   job_title: text.nullable(),
@@ -351,6 +352,8 @@ export const StudentProfileSchema = z.strictObject({
   student: StudentSchema,
   balance: whole,
   credit: whole,
+  /** What is still unpaid on the instalments that fall due after today (fees and charges included). */
+  due_later: whole,
   enrollments: z.array(ProfileEnrollmentSchema),
   receipts: z.array(ReceiptViewSchema),
   timeline: z.array(TimelineEventSchema),

@@ -171,8 +171,9 @@ describe("the first run, item by item", () => {
     const check_heading = await screen.findByRole("heading", { name: "فحص الجهاز" });
     expect(document.activeElement).toBe(check_heading);
     await user.click(button("ابدأ استخدام زُوفُو"));
-    const home = await screen.findByRole("heading", { name: "الرئيسية" });
-    await waitFor(() => expect(document.activeElement).toBe(home));
+    // The home screen gives its student search the focus.
+    await screen.findByRole("heading", { level: 1, name: /الخير/ });
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByRole("searchbox")));
   });
 });
 
@@ -235,7 +236,7 @@ describe("signing in and out", () => {
   it("never shows the wizard behind the gate: /setup goes home", async () => {
     bridge.answer({ auth_current: () => MANAGER });
     mount_page("#/setup");
-    await screen.findByRole("heading", { name: "الرئيسية" });
+    await screen.findByRole("heading", { level: 1, name: /الخير/ });
     expect(window.location.hash).toBe("#/");
     expect(bridge.names()).not.toContain("center_save");
   });

@@ -1,6 +1,7 @@
 // The frame around every screen of a signed-in user: the dark rail with the centre's brand, the
 // navigation the user's permissions open and the user, beside the work area. It also carries the
-// session's page-wide effects: the centre's accent colour and the clock format.
+// session's page-wide effects: the centre's accent colour and the clock format, and holds the
+// front-desk actions with their dialogs on every route but the first-run wizard's.
 import { useEffect, useRef } from "react";
 import { Link, Outlet, useLocation } from "@tanstack/react-router";
 import { useQueryClient } from "@tanstack/react-query";
@@ -13,6 +14,7 @@ import { query_keys } from "../../lib/query";
 import { ROLE_LABELS, usePermission, useSession } from "../../lib/session";
 import { set_time_format, useTimeFormat } from "../../lib/time_format";
 import { useWrite } from "../../lib/write";
+import { ActionsProvider } from "../desk/ActionsProvider";
 import { brand_subtitle, is_active_entry, visible_entries } from "./nav";
 
 export function AppShell() {
@@ -34,46 +36,48 @@ export function AppShell() {
 
   const center = session?.center;
   return (
-    <div className="shell">
-      <aside className="rail" aria-label="القائمة الرئيسية">
-        <div className="rail__brand">
-          {center?.logo_data_url ? (
-            <img className="rail__logo" src={center.logo_data_url} alt="" />
-          ) : (
-            <span className="rail__mark" aria-hidden="true">{centre_mark_letter(center?.name)}</span>
-          )}
-          <div>
-            <strong title={center?.name || undefined}>{center ? center.name || " " : " "}</strong>
-            <span title={center ? brand_subtitle(center.city, center.address) || undefined : undefined}>
-              {center ? brand_subtitle(center.city, center.address) || " " : " "}
-            </span>
+    <ActionsProvider>
+      <div className="shell">
+        <aside className="rail" aria-label="القائمة الرئيسية">
+          <div className="rail__brand">
+            {center?.logo_data_url ? (
+              <img className="rail__logo" src={center.logo_data_url} alt="" />
+            ) : (
+              <span className="rail__mark" aria-hidden="true">{centre_mark_letter(center?.name)}</span>
+            )}
+            <div>
+              <strong title={center?.name || undefined}>{center ? center.name || " " : " "}</strong>
+              <span title={center ? brand_subtitle(center.city, center.address) || undefined : undefined}>
+                {center ? brand_subtitle(center.city, center.address) || " " : " "}
+              </span>
+            </div>
           </div>
-        </div>
-        <nav className="rail__nav">
-          {visible_entries(can).map((entry) => {
-            const Icon = entry.icon;
-            const active = is_active_entry(entry.route, path);
-            return (
-              <Link
-                key={entry.route}
-                to={entry.route}
-                activeOptions={{ exact: true }}
-                className="rail__link"
-                data-active={active ? "" : undefined}
-                aria-current={active ? "page" : undefined}
-              >
-                <Icon aria-hidden="true" />
-                {entry.label}
-              </Link>
-            );
-          })}
-        </nav>
-        {session && <UserBlock full_name={session.user.full_name} role_label={ROLE_LABELS[session.user.role] ?? session.user.role} />}
-      </aside>
-      <main className="work" id="main" ref={work}>
-        <Outlet />
-      </main>
-    </div>
+          <nav className="rail__nav">
+            {visible_entries(can).map((entry) => {
+              const Icon = entry.icon;
+              const active = is_active_entry(entry.route, path);
+              return (
+                <Link
+                  key={entry.route}
+                  to={entry.route}
+                  activeOptions={{ exact: true }}
+                  className="rail__link"
+                  data-active={active ? "" : undefined}
+                  aria-current={active ? "page" : undefined}
+                >
+                  <Icon aria-hidden="true" />
+                  {entry.label}
+                </Link>
+              );
+            })}
+          </nav>
+          {session && <UserBlock full_name={session.user.full_name} role_label={ROLE_LABELS[session.user.role] ?? session.user.role} />}
+        </aside>
+        <main className="work" id="main" ref={work}>
+          <Outlet />
+        </main>
+      </div>
+    </ActionsProvider>
   );
 }
 

@@ -2,14 +2,18 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { screen, within } from "@testing-library/react";
 import { install_fake_bridge } from "../../test/fake_bridge";
 import { mount_page } from "../../test/mount";
+import { MANAGER, profile, signed_in } from "../../test/records";
 import { SCREENS } from "./screens";
 
-const INFO = { version: "0.1.0", data_dir: "/d", schema_version: 9, device_series: "A", needs_setup: false, center_name: "مركز النور" };
-const MANAGER = { id: "m1", full_name: "سالم الورفلي", username: "admin", role: "manager", permissions: [] };
-
 beforeEach(() => {
-  install_fake_bridge({ prefs_get: () => ({}), center_get: () => null, app_info: () => INFO, auth_current: () => MANAGER });
+  install_fake_bridge({ ...signed_in(), student_get: () => profile() });
 });
+
+/** The level-one heading each screen opens with: its title, unless the screen names itself otherwise. */
+const HEADINGS: Record<string, RegExp> = {
+  "/": /^(صباح|مساء) الخير، سالم$/,
+  "/students/$studentId": /^أحمد علي الترهوني$/,
+};
 
 describe("the screens table", () => {
   // Path parameters filled in with a sample value.
@@ -17,7 +21,8 @@ describe("the screens table", () => {
 
   it.each(SCREENS.map((screen) => [screen.path, screen.title] as const))("opens %s with its screen, titled %s", async (path, title) => {
     mount_page(address(path));
-    expect((await screen.findByRole("heading", { level: 1 })).textContent).toBe(title);
+    const heading = await screen.findByRole("heading", { level: 1, name: HEADINGS[path] ?? title });
+    expect(heading).toBeTruthy();
   });
 
   it("offers a manager one rail entry per screen with an icon, in table order", async () => {

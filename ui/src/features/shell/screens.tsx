@@ -6,6 +6,10 @@ import {
   BookOpen, CalendarDays, ChartColumn, House, Presentation, Settings, Users, Wallet, type LucideIcon,
 } from "lucide-react";
 import type { PermissionKey } from "../../lib/permissions";
+import { EnrollScreen } from "../enroll/EnrollScreen";
+import { HomeScreen } from "../home/HomeScreen";
+import { StudentProfileScreen } from "../students/StudentProfileScreen";
+import { StudentsListScreen } from "../students/StudentsListScreen";
 import { NotFoundPage } from "./NotFoundPage";
 
 export interface Screen {
@@ -30,13 +34,13 @@ function pending(title: string): RouteComponent {
 }
 
 export const SCREENS = [
-  { path: "/", title: "الرئيسية", icon: House, component: pending("الرئيسية") },
-  { path: "/students", title: "الطلاب", icon: Users, permissions: ["students.view"], component: pending("الطلاب") },
-  { path: "/students/$studentId", title: "الطلاب", component: pending("الطلاب") },
+  { path: "/", title: "الرئيسية", icon: House, component: HomeScreen },
+  { path: "/students", title: "الطلاب", icon: Users, permissions: ["students.view"], component: StudentsListScreen },
+  { path: "/students/$studentId", title: "الطلاب", component: StudentProfileScreen },
   {
     path: "/enroll",
     title: "تسجيل في دورة",
-    component: pending("تسجيل في دورة"),
+    component: EnrollScreen,
     // Only a text `student` is kept; every other search parameter is dropped.
     validateSearch: (search: Record<string, unknown>): { student?: string } =>
       typeof search.student === "string" ? { student: search.student } : {},

@@ -1,5 +1,5 @@
 // The engine binding: opening, prepared-statement cache, parameter binding and typed row reads.
-#include "store/db.h"
+#include "store/connection.h"
 
 #include <sqlite3.h>
 

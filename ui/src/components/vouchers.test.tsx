@@ -1,0 +1,69 @@
+import { describe, expect, it } from "vitest";
+import { render } from "@testing-library/react";
+import type { CenterView } from "../lib/types";
+import { CENTRE, receipt } from "../test/records";
+import { ReceiptDoc, RefundVoucher } from "./vouchers";
+
+const centre = { ...CENTRE, time_format: "24h" } as CenterView;
+const bare = { ...centre, address: undefined, phones: [], logo_data_url: undefined, receipt_footer: undefined } as CenterView;
+
+const texts = (root: ParentNode, selector: string) => [...root.querySelectorAll(selector)].map((el) => el.textContent);
+
+describe("the receipt", () => {
+  it("lists the allocations, then the credit, then the amount received, and what is left never below 0", () => {
+    const { container } = render(
+      <ReceiptDoc
+        receipt={receipt({
+          allocations: [{ label: "القسط 1", amount: 90_000 }, { label: "القسط 2", amount: 5_000 }],
+          credit_added: 5_000,
+          amount: 100_000,
+          balance_after: -5_000,
+          method: "transfer",
+          transfer_ref: "TR-77",
+        })}
+        centre={{ ...centre, receipt_footer: "شكراً لكم" }}
+        paper="80mm"
+        copy={false}
+      />,
+    );
+    expect(texts(container, "tbody tr")).toEqual(["القسط 190.000", "القسط 25.000", "رصيد مقدّم5.000"]);
+    expect(texts(container, "tfoot tr")).toEqual(["المبلغ المستلم100.000 د.ل"]);
+    expect(texts(container, ".doc__after b")).toEqual(["0.000"]);
+    expect(texts(container, ".doc__meta dd")[2]).toBe("تحويل مصرفي · TR-77");
+    expect(texts(container, ".doc__head span")).toEqual(["مركز النور للتدريب", "طرابلس · شارع عمر المختار", "091 234 5678"]);
+    expect(texts(container, ".doc__foot p")).toEqual(["المستلم: سالم الورفلي", "شكراً لكم"]);
+    expect(container.querySelector("article")!.getAttribute("aria-label")).toBe("إيصال A-000007");
+  });
+
+  it("stamps a void copy twice, and keeps a bare centre's head to its name and city", () => {
+    const { container } = render(
+      <ReceiptDoc receipt={receipt({ status: "void", allocations: [], credit_added: 150_000, issued_by: "" })} centre={bare} paper="58mm" copy />,
+    );
+    expect(container.querySelector("article")!.className).toBe("doc doc--58mm");
+    expect(texts(container, ".doc__copy, .doc__void")).toEqual(["نسخة", "ملغى"]);
+    expect(texts(container, ".doc__head span")).toEqual(["مركز النور للتدريب", "طرابلس"]);
+    expect(texts(container, "tbody tr")).toEqual(["رصيد مقدّم150.000"]);
+    expect(texts(container, ".doc__foot p")).toEqual(["المستلم: "]);
+  });
+});
+
+describe("the refund voucher", () => {
+  it("prints on the centre's paper with the city alone, no reference, and the signature line", () => {
+    const { container } = render(
+      <RefundVoucher
+        refund={{ serial: "R-A-000001", amount: 30_000, method: "transfer", student_name: "منى سالم", issued_at: "2026-03-10T09:00:00.000Z" }}
+        centre={{ ...centre, logo_data_url: "data:image/png;base64,AAAA", printers: { receipt_paper: "a4" } }}
+        reason="انسحبت الطالبة"
+        issuer="هدى الفيتوري"
+      />,
+    );
+    expect(container.querySelector("article")!.className).toBe("doc doc--a4");
+    expect(container.querySelector("img")).toBeNull();
+    expect(texts(container, ".doc__head span")[1]).toBe("طرابلس");
+    expect(texts(container, ".doc__meta dt")).toEqual(["التاريخ", "رُدّ إلى", "الطريقة", "السبب"]);
+    expect(texts(container, ".doc__meta dd").slice(1)).toEqual(["منى سالم", "تحويل مصرفي", "انسحبت الطالبة"]);
+    expect(container.querySelector("tbody")).toBeNull();
+    expect(texts(container, "tfoot tr")).toEqual(["المبلغ المردود30.000 د.ل"]);
+    expect(texts(container, ".doc__sign span")).toEqual(["المُسلِّم: هدى الفيتوري", "توقيع المستلم: .................."]);
+  });
+});

@@ -1,0 +1,182 @@
+// The printable vouchers: the frame every voucher is drawn in (head, title row, stamps, facts,
+// amounts, closing line, footer) for 80 mm or 58 mm thermal paper or A4, and the two vouchers of
+// the front desk, the receipt of a payment and the credit-refund voucher. The print rules in
+// print.css hide everything else on the page when it is printed.
+import { Fragment, type ReactNode } from "react";
+import { format_clock, format_money, format_phone, format_short_date, join_classes } from "../lib/format";
+import type { CenterView, CreditRefundResult, ReceiptPaper, ReceiptView } from "../lib/types";
+
+/** A stored UTC moment as the vouchers write it: DD/MM/YYYY · HH:MM in the centre's zone. */
+export function voucher_moment(timestamp: string): string {
+  return `${format_short_date(timestamp)} · ${format_clock(timestamp)}`;
+}
+
+export const SIGNATURE_DOTS = ".".repeat(18);
+
+export interface VoucherLine {
+  label: ReactNode;
+  amount: number;
+}
+
+export type VoucherFoot = { kind: "centred"; lines: ReactNode[] } | { kind: "sign"; issuer: ReactNode };
+
+export interface VoucherProps {
+  paper: ReceiptPaper;
+  label?: string;
+  centre: CenterView;
+  /** The head shows the logo and the address (the refund voucher shows neither). */
+  full_head: boolean;
+  title: string;
+  serial: string;
+  copy?: boolean;
+  /** The void stamp's word ("ملغى", "معكوس"), or nothing. */
+  void_word?: string | null;
+  meta: ReadonlyArray<readonly [string, ReactNode]>;
+  lines?: readonly VoucherLine[];
+  total: VoucherLine;
+  after?: ReactNode;
+  foot: VoucherFoot;
+}
+
+/** The frame every voucher is drawn in; a part the voucher has nothing for is left out. */
+export function Voucher(props: VoucherProps) {
+  const { centre, full_head, foot } = props;
+  const place = full_head && centre.address ? `${centre.city} · ${centre.address}` : centre.city;
+  const phone = centre.phones[0];
+  return (
+    <article className={join_classes("doc", `doc--${props.paper}`)} dir="rtl" aria-label={props.label}>
+      <header className="doc__head">
+        {full_head && centre.logo_data_url && <img className="doc__logo" src={centre.logo_data_url} alt="" />}
+        <div>
+          <span className="doc__center">{centre.name}</span>
+          <span>{place}</span>
+          {phone && <span className="num ltr">{format_phone(phone)}</span>}
+        </div>
+      </header>
+      <div className="doc__title">
+        <span>{props.title}</span>
+        <span className="doc__serial">{props.serial}</span>
+      </div>
+      {props.copy && <div className="doc__copy">نسخة</div>}
+      {props.void_word && <div className="doc__void">{props.void_word}</div>}
+      <dl className="doc__meta">
+        {props.meta.map(([label, value]) => (
+          <Fragment key={label}>
+            <dt>{label}</dt>
+            <dd>{value}</dd>
+          </Fragment>
+        ))}
+      </dl>
+      <table className="doc__lines">
+        {props.lines && props.lines.length > 0 && (
+          <tbody>
+            {props.lines.map((line, index) => (
+              <tr key={index}>
+                <td>{line.label}</td>
+                <td className="num">{format_money(line.amount)}</td>
+              </tr>
+            ))}
+          </tbody>
+        )}
+        <tfoot>
+          <tr>
+            <td>{props.total.label}</td>
+            <td className="num">{format_money(props.total.amount)} د.ل</td>
+          </tr>
+        </tfoot>
+      </table>
+      {props.after != null && <p className="doc__after">{props.after}</p>}
+      {foot.kind === "centred" ? (
+        <footer className="doc__foot">
+          {foot.lines.map((line, index) => (
+            <p key={index}>{line}</p>
+          ))}
+        </footer>
+      ) : (
+        <footer className="doc__foot doc__sign">
+          <span>{foot.issuer}</span>
+          <span>توقيع المستلم: {SIGNATURE_DOTS}</span>
+        </footer>
+      )}
+    </article>
+  );
+}
+
+export interface ReceiptDocProps {
+  receipt: ReceiptView;
+  centre: CenterView;
+  paper: ReceiptPaper;
+  copy: boolean;
+}
+
+export function ReceiptDoc({ receipt, centre, paper, copy }: ReceiptDocProps) {
+  const lines: VoucherLine[] = receipt.allocations.map((allocation) => ({ label: allocation.label, amount: allocation.amount }));
+  if (receipt.credit_added > 0) lines.push({ label: "رصيد مقدّم", amount: receipt.credit_added });
+  const method = (
+    <>
+      {receipt.method === "cash" ? "كاش" : "تحويل مصرفي"}
+      {receipt.transfer_ref ? (
+        <>
+          {" · "}
+          <span className="num ltr">{receipt.transfer_ref}</span>
+        </>
+      ) : null}
+    </>
+  );
+  const foot: ReactNode[] = [`المستلم: ${receipt.issued_by}`];
+  if (centre.receipt_footer) foot.push(centre.receipt_footer);
+  return (
+    <Voucher
+      paper={paper}
+      label={`إيصال ${receipt.serial}`}
+      centre={centre}
+      full_head
+      title="إيصال قبض"
+      serial={receipt.serial}
+      copy={copy}
+      void_word={receipt.status === "void" ? "ملغى" : null}
+      meta={[
+        ["التاريخ", <span className="num">{voucher_moment(receipt.issued_at)}</span>],
+        ["استلمنا من", receipt.student_name],
+        ["طريقة الدفع", method],
+      ]}
+      lines={lines}
+      total={{ label: "المبلغ المستلم", amount: receipt.amount }}
+      after={
+        <>
+          المتبقي على الطالب بعد هذه الدفعة (مع الأقساط القادمة):{" "}
+          <b className="num">{format_money(Math.max(0, receipt.balance_after))}</b> د.ل
+        </>
+      }
+      foot={{ kind: "centred", lines: foot }}
+    />
+  );
+}
+
+export interface RefundVoucherProps {
+  refund: CreditRefundResult;
+  centre: CenterView;
+  /** The reason as the refund dialog sent it (trimmed), which is the reason stored. */
+  reason: string;
+  issuer: string;
+}
+
+export function RefundVoucher({ refund, centre, reason, issuer }: RefundVoucherProps) {
+  return (
+    <Voucher
+      paper={centre.printers.receipt_paper}
+      centre={centre}
+      full_head={false}
+      title="سند استرداد رصيد"
+      serial={refund.serial}
+      meta={[
+        ["التاريخ", <span className="num">{voucher_moment(refund.issued_at)}</span>],
+        ["رُدّ إلى", refund.student_name],
+        ["الطريقة", refund.method === "cash" ? "كاش من الخزينة" : "تحويل مصرفي"],
+        ["السبب", reason],
+      ]}
+      total={{ label: "المبلغ المردود", amount: refund.amount }}
+      foot={{ kind: "sign", issuer: `المُسلِّم: ${issuer}` }}
+    />
+  );
+}

@@ -58,12 +58,20 @@ StoreResult<std::vector<HomeDueRow>> list_home_dues(Connection& conn, const core
   return dues;
 }
 
-StoreResult<std::vector<InstalmentState>> student_instalment_states(Connection& conn, std::string_view student_id) {
-  return conn.query(
-      "SELECT due_date, amount_dh, paid_dh FROM installment_status WHERE student_id = ?1 ORDER BY due_date",
-      {student_id}, [](Row& row) {
-        return InstalmentState{row.text(0), row.i64(1), row.i64(2)};
+// Every instalment of every student listed by `list_home_dues`, in one statement: asking each
+// owing student in turn cost one statement per student (thousands on a large centre).
+StoreResult<std::map<std::string, std::vector<InstalmentState>>> owing_students_instalments(
+    Connection& conn, const core::CalendarDate& cutoff) {
+  std::map<std::string, std::vector<InstalmentState>> by_student;
+  auto read = conn.each_row(
+      "SELECT i.student_id, i.due_date, i.amount_dh, i.paid_dh FROM installment_status i "
+      "WHERE i.student_id IN (SELECT o.student_id FROM installment_status o "
+      "WHERE o.amount_dh > o.paid_dh AND o.due_date <= ?1) ORDER BY i.student_id, i.due_date",
+      {core::format_date(cutoff)}, [&](Row& row) {
+        by_student[row.text(0)].push_back(InstalmentState{row.text(1), row.i64(2), row.i64(3)});
       });
+  if (!read) return std::unexpected(read.error());
+  return by_student;
 }
 
 StoreResult<std::vector<std::string>> recent_payment_ids(Connection& conn, const core::CalendarDate& day) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,8 +55,10 @@ struct InstalmentState {
   std::int64_t amount = 0;
   std::int64_t paid = 0;
 };
-// Every instalment of the student, by due date.
-StoreResult<std::vector<InstalmentState>> student_instalment_states(Connection& conn, std::string_view student_id);
+// Every instalment of each student with open instalments due on or before the cut-off (the
+// students of `list_home_dues`), by student id, each student's by due date.
+StoreResult<std::map<std::string, std::vector<InstalmentState>>> owing_students_instalments(
+    Connection& conn, const core::CalendarDate& cutoff);
 
 // The payments received on the business day (void ones too), newest first, at most five.
 StoreResult<std::vector<std::string>> recent_payment_ids(Connection& conn, const core::CalendarDate& day);

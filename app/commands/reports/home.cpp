@@ -35,12 +35,11 @@ Json session_json(const store::HomeSlotRow& slot, std::int64_t minute) {
               {"students", slot.students}};
 }
 
-Result<Json> due_json(store::Connection& conn, const store::HomeDueRow& due, const core::CalendarDate& today) {
-  auto instalments = store::student_instalment_states(conn, due.student_id);
-  if (!instalments) return std::unexpected(statement_failure(instalments.error()));
+Json due_json(const store::HomeDueRow& due, const std::vector<store::InstalmentState>& instalments,
+              const core::CalendarDate& today) {
   const std::string today_text = core::format_date(today);
   Json frieze = Json::array();
-  for (const store::InstalmentState& instalment : *instalments) {
+  for (const store::InstalmentState& instalment : instalments) {
     frieze.push_back(std::string(
         core::installment_status_word(instalment.due_date, instalment.amount, instalment.paid, today_text)));
   }
@@ -65,13 +64,16 @@ Result<Json> home(Work& work) {
   Json sessions = Json::array();
   for (const store::HomeSlotRow& slot : *slots) sessions.push_back(session_json(slot, minute));
 
-  auto owing = store::list_home_dues(conn, core::add_days(today, 2));
+  const core::CalendarDate cutoff = core::add_days(today, 2);
+  auto owing = store::list_home_dues(conn, cutoff);
   if (!owing) return std::unexpected(statement_failure(owing.error()));
+  auto instalments = store::owing_students_instalments(conn, cutoff);
+  if (!instalments) return std::unexpected(statement_failure(instalments.error()));
+  static const std::vector<store::InstalmentState> kNone;
   Json dues = Json::array();
   for (const store::HomeDueRow& due : *owing) {
-    auto one = due_json(conn, due, today);
-    if (!one) return std::unexpected(one.error());
-    dues.push_back(std::move(*one));
+    auto found = instalments->find(due.student_id);
+    dues.push_back(due_json(due, found == instalments->end() ? kNone : found->second, today));
   }
 
   auto payment_ids = store::recent_payment_ids(conn, today);

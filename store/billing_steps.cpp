@@ -54,8 +54,9 @@ StoreResult<std::vector<core::OpenDue>> open_installments(Connection& conn, std:
     std::string label;
   };
   auto rows = conn.query(
-      "SELECT id, due_date, amount_dh - paid_dh, label_ar FROM installment_status "
-      "WHERE student_id = ?1 AND amount_dh > paid_dh ORDER BY due_date, id",
+      "SELECT k.installment_id, k.due_date, k.amount_dh - k.paid_dh, i.label_ar FROM installment_paid k "
+      "JOIN installment i ON i.id = k.installment_id "
+      "WHERE k.student_id = ?1 AND k.amount_dh > k.paid_dh ORDER BY k.due_date, k.installment_id",
       {student_id}, [](Row& row) { return Stored{row.text(0), row.text(1), row.dirhams(2), row.text(3)}; });
   if (!rows) return std::unexpected(money_overflow_or(rows.error()));
   std::vector<core::OpenDue> dues;

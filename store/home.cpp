@@ -48,9 +48,9 @@ StoreResult<std::vector<HomeSlotRow>> list_home_slots(Connection& conn, std::int
 
 StoreResult<std::vector<HomeDueRow>> list_home_dues(Connection& conn, const core::CalendarDate& cutoff) {
   auto dues = conn.query(
-      "SELECT i.student_id, s.full_name, min(i.label_ar), sum(i.amount_dh - i.paid_dh), min(i.due_date) "
-      "FROM installment_status i JOIN student s ON s.id = i.student_id "
-      "WHERE i.amount_dh > i.paid_dh AND i.due_date <= ?1 GROUP BY i.student_id ORDER BY min(i.due_date)",
+      "SELECT k.student_id, s.full_name, min(i.label_ar), sum(k.amount_dh - k.paid_dh), min(k.due_date) "
+      "FROM installment_paid k JOIN installment i ON i.id = k.installment_id JOIN student s ON s.id = k.student_id "
+      "WHERE k.amount_dh > k.paid_dh AND k.due_date <= ?1 GROUP BY k.student_id ORDER BY min(k.due_date)",
       {core::format_date(cutoff)}, [](Row& row) {
         return HomeDueRow{row.text(0), row.text(1), row.text(2), row.i64(3), row.text(4)};
       });
@@ -65,7 +65,7 @@ StoreResult<std::map<std::string, std::vector<InstalmentState>>> owing_students_
   std::map<std::string, std::vector<InstalmentState>> by_student;
   auto read = conn.each_row(
       "SELECT i.student_id, i.due_date, i.amount_dh, i.paid_dh FROM installment_status i "
-      "WHERE i.student_id IN (SELECT o.student_id FROM installment_status o "
+      "WHERE i.student_id IN (SELECT o.student_id FROM installment_paid o "
       "WHERE o.amount_dh > o.paid_dh AND o.due_date <= ?1) ORDER BY i.student_id, i.due_date",
       {core::format_date(cutoff)}, [&](Row& row) {
         by_student[row.text(0)].push_back(InstalmentState{row.text(1), row.i64(2), row.i64(3)});

@@ -26,6 +26,7 @@ constexpr std::array<StepName, kSchemaVersion> kSteps = {{
     {"users", 9, true},
     {"ledger_lookups", 10, false},
     {"day_lookups", 11, false},
+    {"open_dues", 12, false},
 }};
 
 std::string step_label(const MigrationStep& step) {

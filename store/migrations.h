@@ -20,10 +20,10 @@ struct MigrationStep {
 };
 
 // The highest step version: the schema this program writes.
-inline constexpr std::uint32_t kSchemaVersion = 11;
+inline constexpr std::uint32_t kSchemaVersion = 12;
 
 // foundation, academic_billing, catalog, prefs, instructor_pay, staff_salaries, finance, credit, users,
-// ledger_lookups, day_lookups.
+// ledger_lookups, day_lookups, open_dues.
 std::span<const MigrationStep> migration_steps();
 
 // The embedded scripts of store/migrations/*.sql in file-name order (generated at build time).

@@ -224,9 +224,9 @@ StoreResult<ReportTable> build_dues_ageing_report(Connection& conn, const core::
       params.generated_at);
 
   auto open = report_rows(conn,
-                          "SELECT s.id, s.full_name, s.phone, i.due_date, i.amount_dh - i.paid_dh "
-                          "FROM installment_status i JOIN student s ON s.id = i.student_id "
-                          "WHERE i.amount_dh > i.paid_dh ORDER BY s.full_name, i.due_date",
+                          "SELECT s.id, s.full_name, s.phone, k.due_date, k.amount_dh - k.paid_dh "
+                          "FROM installment_paid k JOIN student s ON s.id = k.student_id "
+                          "WHERE k.amount_dh > k.paid_dh ORDER BY s.full_name, k.due_date",
                           {}, read_open_installment_row);
   if (!open) return std::unexpected(open.error());
   std::map<std::string, StudentAgeing> by_student;
@@ -295,11 +295,12 @@ StoreResult<ReportTable> build_unpaid_months_report(Connection& conn, const core
 
   auto months = report_rows(conn,
                             "SELECT c.period_month, s.full_name, s.phone, co.name || ' — ' || g.name, "
-                            "i.amount_dh, i.paid_dh, i.due_date "
-                            "FROM installment_status i JOIN charge c ON c.id = i.charge_id "
+                            "k.amount_dh, k.paid_dh, k.due_date "
+                            "FROM installment_paid k JOIN installment i ON i.id = k.installment_id "
+                            "JOIN charge c ON c.id = i.charge_id "
                             "JOIN student s ON s.id = i.student_id JOIN enrollment e ON e.id = c.enrollment_id "
                             "JOIN class_group g ON g.id = e.group_id JOIN course co ON co.id = g.course_id "
-                            "WHERE c.kind = 'monthly' AND i.amount_dh > i.paid_dh AND i.due_date <= ?1 "
+                            "WHERE c.kind = 'monthly' AND k.amount_dh > k.paid_dh AND k.due_date <= ?1 "
                             "AND (?2 IS NULL OR g.id = ?2) ORDER BY c.period_month, s.full_name",
                             {core::format_date(day), params.group_id}, read_unpaid_month_row);
   if (!months) return std::unexpected(months.error());

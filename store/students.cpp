@@ -86,7 +86,7 @@ StoreResult<StudentDues> student_dues(Connection& conn, std::string_view student
   auto owed = conn.query_one(
       "SELECT coalesce(sum(CASE WHEN due_date <= ?2 THEN amount_dh - paid_dh END), 0), "
       "coalesce(sum(CASE WHEN due_date > ?2 THEN amount_dh - paid_dh END), 0) "
-      "FROM installment_status WHERE student_id = ?1",
+      "FROM installment_paid WHERE student_id = ?1 AND amount_dh > paid_dh",
       {student_id, day_text}, [](Row& row) {
         return StudentDues{row.dirhams(0), row.dirhams(1), core::kZeroDirhams};
       });
@@ -118,14 +118,15 @@ StoreResult<std::vector<StudentSummary>> student_summaries(Connection& conn, std
 StoreResult<std::vector<StudentSummary>> list_students(Connection& conn, bool owing, const core::CalendarDate& day) {
   // One statement for the whole list: the sums `student_dues` and `student_summaries` make for
   // one student, made for every student at once by grouping (the same rows, the same sums, 0
-  // where a student has none).
+  // where a student has none). Dues are summed over the open instalments' index: a paid one adds
+  // nothing, and none is ever paid beyond its amount.
   static const std::string sql =
       "SELECT " + std::string(STUDENT_COLUMNS) +
       ", coalesce(d.due_now, 0), coalesce(d.due_later, 0), coalesce(c.credit, 0), coalesce(a.active, 0) "
       "FROM student s "
       "LEFT JOIN (SELECT student_id, sum(CASE WHEN due_date <= ?1 THEN amount_dh - paid_dh END) AS due_now, "
       "sum(CASE WHEN due_date > ?1 THEN amount_dh - paid_dh END) AS due_later "
-      "FROM installment_status GROUP BY student_id) d ON d.student_id = s.id "
+      "FROM installment_paid WHERE amount_dh > paid_dh GROUP BY student_id) d ON d.student_id = s.id "
       "LEFT JOIN (SELECT student_id, sum(credit_dh - debit_dh) AS credit FROM journal_line "
       "WHERE account_code = 2200 AND student_id IS NOT NULL GROUP BY student_id) c ON c.student_id = s.id "
       "LEFT JOIN (SELECT student_id, count(*) AS active FROM enrollment WHERE status = 'active' GROUP BY student_id) a "

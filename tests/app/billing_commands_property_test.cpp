@@ -174,6 +174,9 @@ class CommandBillingRun {
     EXPECT_EQ(c_.call("receipts_list").json.size(), payments_.size());
     // The funds check reads the day totals; after voids and refunds they still equal the lines.
     EXPECT_EQ(c_.count(kDayTotalsOffTheLines), 0);
+    // Every unpaid lookup reads the kept paid amounts; after payments, voids and credit they
+    // still equal the rows.
+    EXPECT_EQ(c_.count(kPaidAmountsOffTheRows), 0);
   }
 
   BillingCentre c_{"2025-01-05"};

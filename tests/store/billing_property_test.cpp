@@ -12,6 +12,7 @@
 #include "store/monthly_charges.h"
 #include "store/receipt_void.h"
 #include "tests/store/billing_fixture.h"
+#include "tests/support/day_totals.h"
 
 namespace zuvo::test {
 namespace {
@@ -132,6 +133,8 @@ class BillingProperty : public BillingTest {
 
   void check() {
     expect_books_balance();
+    // The kept paid amounts equal the allocations of valid payments plus the credit not taken back.
+    EXPECT_EQ(count(std::string(kPaidAmountsOffTheRows)), 0);
     for (const std::string& who : students_) {
       SCOPED_TRACE(who);
       const std::int64_t dues = open_dues(who);

@@ -1,4 +1,4 @@
-// The migration runner over real keyed databases: the eleven steps, partial schemas, failing steps,
+// The migration runner over real keyed databases: the twelve steps, partial schemas, failing steps,
 // the foreign-key step, and the table rebuilds that must keep every row.
 #include "store/migrations.h"
 
@@ -43,7 +43,7 @@ TEST(Migrations, NewDatabaseGetsEveryStepInOrderWithOneTimestamp) {
                 "5 instructor_pay 2024-03-31T22:00:00.000Z", "6 staff_salaries 2024-03-31T22:00:00.000Z",
                 "7 finance 2024-03-31T22:00:00.000Z", "8 credit 2024-03-31T22:00:00.000Z",
                 "9 users 2024-03-31T22:00:00.000Z", "10 ledger_lookups 2024-03-31T22:00:00.000Z",
-                "11 day_lookups 2024-03-31T22:00:00.000Z"}));
+                "11 day_lookups 2024-03-31T22:00:00.000Z", "12 open_dues 2024-03-31T22:00:00.000Z"}));
   EXPECT_EQ(current_schema_version(db.conn).value(), kSchemaVersion);
   EXPECT_EQ(db.count("PRAGMA foreign_keys"), 1);
   // A current schema runs nothing.
@@ -64,7 +64,7 @@ TEST(Migrations, TheSchemaHoldsEveryTableViewIndexAndTrigger) {
                 "account", "activity_log", "approval", "branding_snapshot", "cash_close", "center", "change_journal",
                 "charge", "class_group", "course", "credit_application", "credit_refund", "device", "discount_type",
                 "doc_series", "document", "enrollment", "enrollment_freeze", "expense", "expense_category", "fee_item",
-                "group_pause", "installment", "instructor", "instructor_earning", "journal_entry", "journal_line",
+                "group_pause", "installment", "installment_paid", "instructor", "instructor_earning", "journal_entry", "journal_line",
                 "ledger_account_day",
                 "money_account", "money_account_day", "money_transfer", "opening_balance", "payment",
                 "payment_allocation", "payout",
@@ -76,9 +76,9 @@ TEST(Migrations, TheSchemaHoldsEveryTableViewIndexAndTrigger) {
                 "activity_log_at", "cash_close_day", "change_journal_entity", "charge_one_per_month", "charge_student",
                 "credit_application_entry", "credit_application_inst", "credit_application_student",
                 "credit_refund_student", "enrollment_group", "enrollment_student", "expense_date", "group_pause_group",
-                "installment_student_due", "instructor_earning_group", "instructor_earning_instructor",
+                "installment_paid_open", "installment_student_due", "instructor_earning_group", "instructor_earning_instructor",
                 "journal_entry_date", "journal_entry_unsealed", "journal_line_account", "journal_line_money_account",
-                "journal_line_student", "money_transfer_date", "payment_allocation_inst", "payment_entry", "payment_received",
+                "journal_line_student", "money_transfer_date", "payment_allocation_inst", "payment_allocation_payment", "payment_entry", "payment_received",
                 "payment_student", "payout_instructor", "period_lock_through", "schedule_slot_group",
                 "schedule_slot_room_day", "session_date", "session_group_date", "student_name", "student_phone"}));
   EXPECT_EQ(of_type("trigger"),
@@ -90,7 +90,9 @@ TEST(Migrations, TheSchemaHoldsEveryTableViewIndexAndTrigger) {
                 "credit_refund_no_delete", "doc_series_forward_only", "document_no_delete",
                 "document_restricted_update", "expense_category_code_fixed", "expense_category_no_delete",
                 "expense_no_delete", "expense_only_reverse", "group_pause_immutable", "group_pause_no_delete",
-                "installment_immutable", "installment_no_delete", "instructor_earning_immutable",
+                "installment_immutable", "installment_no_delete", "installment_paid_allocation",
+                "installment_paid_credit", "installment_paid_credit_taken_back", "installment_paid_no_delete",
+                "installment_paid_start", "installment_paid_void", "instructor_earning_immutable",
                 "instructor_earning_no_delete", "journal_entry_no_delete", "journal_entry_seal",
                 "journal_line_ledger_account_day", "journal_line_money_account_day",
                 "journal_line_no_delete", "journal_line_no_update",
@@ -126,7 +128,7 @@ TEST(Migrations, OnlyTheHighestRecordedVersionCounts) {
   ASSERT_TRUE(ran) << ran.error().display();
   ASSERT_EQ(*ran, kSchemaVersion);
   EXPECT_EQ(db.texts("SELECT version || '' FROM schema_migrations WHERE applied_at = 'second' ORDER BY version"),
-            (std::vector<std::string>{"6", "7", "8", "9", "10", "11"}));
+            (std::vector<std::string>{"6", "7", "8", "9", "10", "11", "12"}));
 }
 
 TEST(Migrations, AFailingStepLeavesNoTraceAndIsRetriedNextTime) {
@@ -252,6 +254,63 @@ TEST(Migrations, TheDayTotalsStartAsTheSumsOfTheLinesAlreadyPosted) {
                             [](Row& row) { return row.text(3); });
   ASSERT_TRUE(plan && plan->size() == 1);
   EXPECT_NE(plan->front().find("INDEX journal_entry_unsealed"), std::string::npos) << plan->front();
+}
+
+// Step 12 keeps each instalment's paid amount: filled from the allocations of valid payments and
+// the credit not taken back already there, then moved by the engine on every allocation, void,
+// credit application and take-back.
+TEST(Migrations, ThePaidAmountsStartAsTheSumsOfTheRowsAlreadyThere) {
+  Db db;
+  ASSERT_TRUE(run_pending_migrations(db.conn, 0, kAt, first_steps(11)));
+  // Bare rows: only the columns the paid amounts read matter here.
+  db.exec("PRAGMA foreign_keys = OFF");
+  db.exec("INSERT INTO installment(id, charge_id, student_id, seq, due_date, amount_dh, label_ar) VALUES "
+          "('i1', 'c1', 's1', 1, '2024-03-01', 100, 'x'), ('i2', 'c1', 's1', 2, '2024-04-01', 200, 'x'), "
+          "('i3', 'c2', 's2', 1, '2024-03-05', 50, 'x');"
+          "INSERT INTO payment(id, student_id, document_id, method, money_account_id, amount_dh, received_at, "
+          "journal_entry_id, status, void_entry_id) VALUES "
+          "('p1', 's1', 'd1', 'cash', 'cash-main', 260, 't', 'j1', 'valid', NULL), "
+          "('p2', 's1', 'd2', 'cash', 'cash-main', 40, 't', 'j2', 'void', 'j3');"
+          "INSERT INTO payment_allocation(id, payment_id, installment_id, amount_dh) VALUES "
+          "('a1', 'p1', 'i1', 60), ('a2', 'p1', 'i2', 200), ('a3', 'p2', 'i1', 40);"
+          "INSERT INTO credit_application(id, student_id, installment_id, amount_dh, business_date, journal_entry_id, "
+          "reversed_entry_id, created_at) VALUES ('k1', 's1', 'i1', 40, 'd', 'j4', NULL, 't'), "
+          "('k2', 's2', 'i3', 10, 'd', 'j5', 'j6', 't');");
+  ASSERT_EQ(run_pending_migrations(db.conn, 11, kAt).value(), kSchemaVersion);
+  auto paid = [&] {
+    return db.texts("SELECT installment_id || ' ' || paid_dh FROM installment_paid ORDER BY installment_id");
+  };
+  EXPECT_EQ(paid(), (std::vector<std::string>{"i1 100", "i2 200", "i3 0"}));
+  EXPECT_EQ(db.count(std::string(test::kPaidAmountsOffTheRows)), 0);
+
+  db.exec("UPDATE payment SET status = 'void', void_entry_id = 'j7' WHERE id = 'p1'");
+  db.exec("UPDATE credit_application SET reversed_entry_id = 'j8' WHERE id = 'k1'");
+  db.exec("INSERT INTO installment(id, charge_id, student_id, seq, due_date, amount_dh, label_ar) "
+          "VALUES ('i4', 'c3', 's2', 1, '2024-05-01', 9223372036854775807, 'x');"
+          "INSERT INTO payment(id, student_id, document_id, method, money_account_id, amount_dh, received_at, "
+          "journal_entry_id) VALUES ('p3', 's2', 'd3', 'cash', 'cash-main', 30, 't', 'j9');"
+          "INSERT INTO payment_allocation(id, payment_id, installment_id, amount_dh) VALUES ('a4', 'p3', 'i4', 30);"
+          "INSERT INTO credit_application(id, student_id, installment_id, amount_dh, business_date, journal_entry_id, "
+          "created_at) VALUES ('k3', 's2', 'i3', 15, 'd', 'j10', 't');");
+  EXPECT_EQ(paid(), (std::vector<std::string>{"i1 0", "i2 0", "i3 15", "i4 30"}));
+  EXPECT_EQ(db.count(std::string(test::kPaidAmountsOffTheRows)), 0);
+  EXPECT_EQ(db.texts("SELECT id || ' ' || paid_dh FROM installment_status ORDER BY id"),
+            (std::vector<std::string>{"i1 0", "i2 0", "i3 15", "i4 30"}));
+
+  // A paid amount beyond the 64-bit range fails as the sum over the rows would, and keeps nothing.
+  auto overflow = db.conn.exec("INSERT INTO payment_allocation(id, payment_id, installment_id, amount_dh) "
+                               "VALUES ('a5', 'p3', 'i4', 9223372036854775807)");
+  ASSERT_FALSE(overflow);
+  EXPECT_EQ(overflow.error().engine().message, "integer overflow");
+  EXPECT_EQ(paid().back(), "i4 30");
+  EXPECT_FALSE(db.conn.exec("DELETE FROM installment_paid"));
+
+  // The unpaid lookups read the open instalments' own index.
+  auto plan = db.conn.query("EXPLAIN QUERY PLAN SELECT student_id, sum(amount_dh - paid_dh) FROM installment_paid "
+                            "WHERE amount_dh > paid_dh GROUP BY student_id", {},
+                            [](Row& row) { return row.text(3); });
+  ASSERT_TRUE(plan && !plan->empty());
+  EXPECT_NE(plan->front().find("installment_paid_open"), std::string::npos) << plan->front();
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The day totals that the engine keeps as lines are posted (money_account_day by money account,
 // ledger_account_day by account code), set against the same totals summed afresh over every
 // journal line. Property runs count the rows found on one side only; anything but zero means a
-// way of writing lines the triggers miss.
+// way of writing lines the triggers miss. The instalments' paid amounts are checked the same way.
 #pragma once
 
 #include <string_view>
@@ -21,5 +21,19 @@ inline constexpr std::string_view kDayTotalsOffTheLines =
     "(SELECT count(*) FROM (SELECT * FROM summed EXCEPT SELECT * FROM kept)) + "
     "(SELECT count(*) FROM (SELECT * FROM kept_codes EXCEPT SELECT * FROM summed_codes)) + "
     "(SELECT count(*) FROM (SELECT * FROM summed_codes EXCEPT SELECT * FROM kept_codes))";
+
+// Each instalment's kept paid amount (installment_paid) set against a fresh sum over the
+// allocations of valid payments and the credit applications not taken back, plus any instalment
+// kept as paid beyond its amount or below nothing (the open instalments' index counts on neither).
+inline constexpr std::string_view kPaidAmountsOffTheRows =
+    "WITH kept AS (SELECT installment_id, student_id, due_date, amount_dh, paid_dh FROM installment_paid), "
+    "summed AS (SELECT i.id, i.student_id, i.due_date, i.amount_dh, "
+    "coalesce((SELECT sum(a.amount_dh) FROM payment_allocation a JOIN payment p ON p.id = a.payment_id "
+    "WHERE a.installment_id = i.id AND p.status = 'valid'), 0) + "
+    "coalesce((SELECT sum(c.amount_dh) FROM credit_application c "
+    "WHERE c.installment_id = i.id AND c.reversed_entry_id IS NULL), 0) FROM installment i) "
+    "SELECT (SELECT count(*) FROM (SELECT * FROM kept EXCEPT SELECT * FROM summed)) + "
+    "(SELECT count(*) FROM (SELECT * FROM summed EXCEPT SELECT * FROM kept)) + "
+    "(SELECT count(*) FROM installment_paid WHERE paid_dh > amount_dh OR paid_dh < 0)";
 
 }  // namespace zuvo::test

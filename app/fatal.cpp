@@ -12,11 +12,16 @@
 namespace zuvo::app {
 namespace {
 
-constexpr std::string_view kCannotOpenHead = "تعذّر فتح بيانات المركز على هذا الجهاز. لم يُحذف منها شيء.\n\nلا تحذف المجلد ";
+constexpr std::string_view kCannotOpenHead =
+    "تعذّر فتح بيانات المركز على هذا الجهاز. لم يُحذف منها شيء.\n\nلا تحذف المجلد ";
 constexpr std::string_view kCannotOpenTail = "، وتواصل مع الدعم الفني لاسترجاعها.";
-constexpr std::string_view kUpdateFailedHead = "تعذّر تحديث بيانات المركز لهذا الإصدار، فتوقّف زُوفُو دون أن يغيّر فيها شيئاً.\n\nتوجد نسخة كاملة منها قبل التحديث في:\n";
+constexpr std::string_view kUpdateFailedHead =
+    "تعذّر تحديث بيانات المركز لهذا الإصدار، فتوقّف زُوفُو دون أن يغيّر فيها شيئاً.\n\nتوجد نسخة كاملة منها قبل التحديث "
+    "في:\n";
 constexpr std::string_view kUpdateFailedTail = "\n\nتواصل مع الدعم الفني.";
-constexpr std::string_view kNewerVersion = "بيانات المركز على هذا الجهاز حُدِّثت بإصدار أحدث من زُوفُو، وهذا الإصدار أقدم منه.\n\nثبّت آخر إصدار من زُوفُو. بياناتك سليمة ولم يتغيّر فيها شيء.";
+constexpr std::string_view kNewerVersion =
+    "بيانات المركز على هذا الجهاز حُدِّثت بإصدار أحدث من زُوفُو، وهذا الإصدار أقدم منه.\n\nثبّت آخر إصدار من زُوفُو. بياناتك "
+    "سليمة ولم يتغيّر فيها شيء.";
 constexpr std::string_view kGeneralHead = "تعذّر تشغيل زُوفُو.\n\n";
 constexpr std::string_view kGeneralMiddle = "\n\nبياناتك في ";
 constexpr std::string_view kGeneralTail = " لم تُحذف. تواصل مع الدعم الفني.";

@@ -180,6 +180,15 @@ struct CallKind {
   bool write = false;
 };
 
+// Three equal instalments in the benchmark's own group, for the preview and the commit alike.
+Json enrol_request(Picks& p) {
+  return Json{{"input",
+               {{"student_id", p.student()},
+                {"group_id", p.group},
+                {"plan", "equal_installments"},
+                {"installments_count", 3}}}};
+}
+
 std::vector<CallKind> read_kinds() {
   return {
       {"students_search", "students_search",
@@ -194,14 +203,7 @@ std::vector<CallKind> read_kinds() {
        [](Picks& p) {
          return Json{{"studentId", p.student()}, {"amount", 50'000}};
        }},
-      {"enroll_preview", "enroll_preview",
-       [](Picks& p) {
-         return Json{{"input",
-                      {{"student_id", p.student()},
-                       {"group_id", p.group},
-                       {"plan", "equal_installments"},
-                       {"installments_count", 3}}}};
-       }},
+      {"enroll_preview", "enroll_preview", [](Picks& p) { return enrol_request(p); }},
       {"timetable (one week)", "timetable",
        [](Picks& p) {
          return Json{{"from", zuvo::core::format_date(p.today)},
@@ -256,15 +258,7 @@ std::vector<CallKind> write_kinds() {
          return Json{{"input", {{"student_id", p.student()}, {"amount", 20'000}, {"method", "cash"}}}};
        },
        true},
-      {"enroll_commit", "enroll_commit",
-       [](Picks& p) {
-         return Json{{"input",
-                      {{"student_id", p.student()},
-                       {"group_id", p.group},
-                       {"plan", "equal_installments"},
-                       {"installments_count", 3}}}};
-       },
-       true},
+      {"enroll_commit", "enroll_commit", [](Picks& p) { return enrol_request(p); }, true},
       {"student_create", "student_create",
        [](Picks& p) {
          return Json{{"input",

@@ -54,8 +54,9 @@ double journaled_tx(zuvo::store::Store& store, int rows) {
              .has_value(),
          "exec_journaled");
   }
-  must(append_activity_log(*tx, activity::kPrefsUpdate, "pref", std::nullopt, activity::kSummaryPrefsUpdate).has_value(),
-       "append_activity_log");
+  must(
+      append_activity_log(*tx, activity::kPrefsUpdate, "pref", std::nullopt, activity::kSummaryPrefsUpdate).has_value(),
+      "append_activity_log");
   must(commit_write(std::move(*tx)).has_value(), "commit_write");
   return ms_since(start);
 }

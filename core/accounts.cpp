@@ -38,8 +38,6 @@ std::optional<std::string> mask_account_no(const std::optional<std::string>& typ
   return "•••• " + digits;
 }
 
-std::string_view money_account_kind_label(std::string_view kind) {
-  return kind == "bank" ? "حساب مصرفي" : "خزينة";
-}
+std::string_view money_account_kind_label(std::string_view kind) { return kind == "bank" ? "حساب مصرفي" : "خزينة"; }
 
 }  // namespace zuvo::core

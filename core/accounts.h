@@ -13,12 +13,12 @@ namespace zuvo::core {
 
 using AccountCode = std::uint16_t;
 
-inline constexpr AccountCode kCashAccount = 1100;       // cash boxes
-inline constexpr AccountCode kBankAccount = 1200;       // bank accounts
-inline constexpr AccountCode kOpeningEquity = 3100;     // counter-account of opening balances
-inline constexpr AccountCode kCashSurplus = 4900;       // cash found over at a close
-inline constexpr AccountCode kCashShortage = 5900;      // cash found short at a close
-inline constexpr AccountCode kExpenseCodeMin = 5200;    // expense-category accounts
+inline constexpr AccountCode kCashAccount = 1100;     // cash boxes
+inline constexpr AccountCode kBankAccount = 1200;     // bank accounts
+inline constexpr AccountCode kOpeningEquity = 3100;   // counter-account of opening balances
+inline constexpr AccountCode kCashSurplus = 4900;     // cash found over at a close
+inline constexpr AccountCode kCashShortage = 5900;    // cash found short at a close
+inline constexpr AccountCode kExpenseCodeMin = 5200;  // expense-category accounts
 inline constexpr AccountCode kExpenseCodeMax = 5899;
 inline constexpr AccountCode kNewCategoryCodeMin = 5250;  // codes handed to new categories
 inline constexpr AccountCode kNewCategoryCodeMax = 5880;

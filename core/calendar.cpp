@@ -120,7 +120,9 @@ CalendarDate next_month(const CalendarDate& date) {
   return CalendarDate{year, month, date.day > last ? last : date.day};
 }
 
-std::int64_t days_between(const CalendarDate& from, const CalendarDate& to) { return day_number(to) - day_number(from); }
+std::int64_t days_between(const CalendarDate& from, const CalendarDate& to) {
+  return day_number(to) - day_number(from);
+}
 
 std::string format_timestamp(std::int64_t unix_ms) {
   constexpr std::int64_t kDayMs = 86'400'000;

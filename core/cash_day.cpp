@@ -56,7 +56,7 @@ std::string count_phrase(std::int64_t n, std::string_view singular, std::string_
 }
 
 std::expected<CashMovementSummary, MoneyOverflow> describe_cash_movements(Dirhams opening,
-                                                                         const std::vector<CashMovement>& movements) {
+                                                                          const std::vector<CashMovement>& movements) {
   MoneySum in;
   MoneySum out;
   for (const CashMovement& m : movements) {

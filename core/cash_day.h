@@ -35,7 +35,7 @@ struct CashMovementSummary {
 };
 
 std::expected<CashMovementSummary, MoneyOverflow> describe_cash_movements(Dirhams opening,
-                                                                         const std::vector<CashMovement>& movements);
+                                                                          const std::vector<CashMovement>& movements);
 
 // Arabic counted noun: 1 -> "1 {singular}", 2 -> "{dual}", 3..10 -> "n {plural}",
 // 0 and 11+ -> "n {accusative}".

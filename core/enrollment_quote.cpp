@@ -27,8 +27,7 @@ std::expected<Dirhams, QuoteError> discount_amount(const std::optional<Requested
 }
 
 // Adds the fee lines and charges in request order; gives the fee total.
-std::expected<Dirhams, QuoteError> add_fees(const EnrollRequest& request, const QuoteFacts& facts,
-                                            EnrollQuote& quote) {
+std::expected<Dirhams, QuoteError> add_fees(const EnrollRequest& request, const QuoteFacts& facts, EnrollQuote& quote) {
   MoneySum total;
   for (std::size_t i = 0; i < request.fee_items.size(); ++i) {
     const FeeRequest& wanted = request.fee_items[i];
@@ -91,11 +90,11 @@ std::expected<EnrollQuote, QuoteError> quote_enrollment(const EnrollRequest& req
   quote.net_dh = Dirhams(quote.gross_dh.value() - discount->value());  // 0 <= discount <= gross
   quote.has_discount = discount->is_positive();
 
-  quote.lines.push_back(QuoteLine{course_label(facts.group.course_name, facts.group.group_name), QuoteLineKind::price,
-                                  quote.gross_dh});
+  quote.lines.push_back(
+      QuoteLine{course_label(facts.group.course_name, facts.group.group_name), QuoteLineKind::price, quote.gross_dh});
   if (quote.has_discount) {
-    quote.lines.push_back(QuoteLine{discount_line_label(request.discount->reason), QuoteLineKind::discount,
-                                    Dirhams(-discount->value())});
+    quote.lines.push_back(
+        QuoteLine{discount_line_label(request.discount->reason), QuoteLineKind::discount, Dirhams(-discount->value())});
   }
 
   auto fee_total = add_fees(request, facts, quote);

@@ -27,8 +27,7 @@ std::optional<std::string_view> table_refusal(GroupStatus from, GroupStatus to) 
     case GroupStatus::completed:
       if (to == GroupStatus::open) return std::nullopt;
       return kCompletedOnlyReopen;
-    case GroupStatus::cancelled:
-      return kCancelledIsFinal;
+    case GroupStatus::cancelled: return kCancelledIsFinal;
   }
   return kCancelledIsFinal;
 }
@@ -98,7 +97,8 @@ std::expected<void, StatusChangeRefusal> check_status_change(GroupStatus from, G
   if (auto refused = table_refusal(from, to)) return refuse(StatusChangeRefusal::Kind::rule, *refused);
   if (from == GroupStatus::completed && to == GroupStatus::open) {
     if (role != Role::manager) return refuse(StatusChangeRefusal::Kind::not_a_manager, kReopenNeedsManagerMessage);
-    if (!reason || trim(*reason).empty()) return refuse(StatusChangeRefusal::Kind::missing_reason, kReopenNeedsReasonMessage);
+    if (!reason || trim(*reason).empty())
+      return refuse(StatusChangeRefusal::Kind::missing_reason, kReopenNeedsReasonMessage);
   }
   return {};
 }

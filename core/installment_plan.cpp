@@ -48,7 +48,7 @@ CalendarDate month_on_day(const CalendarDate& from, std::int64_t months_later, s
 }
 
 std::expected<std::vector<PlannedInstallment>, QuoteError> build_installment_plan(Dirhams amount, PlanChoice plan,
-                                                                                 const CalendarDate& first_due) {
+                                                                                  const CalendarDate& first_due) {
   if (plan.kind == PlanChoice::Kind::full) return std::vector<PlannedInstallment>{{first_due, 1, amount}};
   const std::uint32_t count = plan.count;
   if (count < 1 || count > kMostInstallments) return std::unexpected(QuoteError{QuoteError::Kind::bad_plan});
@@ -62,8 +62,8 @@ std::expected<std::vector<PlannedInstallment>, QuoteError> build_installment_pla
   std::vector<PlannedInstallment> plan_out;
   plan_out.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
-    plan_out.push_back(PlannedInstallment{month_on_day(first_due, i, first_due.day), i + 1,
-                                          Dirhams(i + 1 == count ? last : base)});
+    plan_out.push_back(
+        PlannedInstallment{month_on_day(first_due, i, first_due.day), i + 1, Dirhams(i + 1 == count ? last : base)});
   }
   return plan_out;
 }

@@ -55,6 +55,6 @@ CalendarDate month_on_day(const CalendarDate& from, std::int64_t months_later, s
 // amount / n, floored again to whole dinars when it is at least one dinar, and the last takes
 // what is left. Instalment i falls i months after `first_due`, on its day cut to the month.
 std::expected<std::vector<PlannedInstallment>, QuoteError> build_installment_plan(Dirhams amount, PlanChoice plan,
-                                                                                 const CalendarDate& first_due);
+                                                                                  const CalendarDate& first_due);
 
 }  // namespace zuvo::core

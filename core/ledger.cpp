@@ -8,7 +8,7 @@ namespace zuvo::core {
 namespace {
 
 constexpr std::array<std::string_view, 11> kKindNames = {
-    "charge", "payment", "refund", "expense", "earning", "payout",
+    "charge",   "payment",    "refund",  "expense",  "earning",      "payout",
     "transfer", "cash_close", "opening", "reversal", "credit_apply",
 };
 

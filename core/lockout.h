@@ -21,7 +21,7 @@ inline bool lock_running(std::optional<std::int64_t> until, std::int64_t now_ms)
 }
 
 struct WrongPasswordStep {
-  std::uint32_t failed_attempts;            // the count to store
+  std::uint32_t failed_attempts;             // the count to store
   std::optional<std::int64_t> locked_until;  // set exactly when this attempt locks
 };
 

@@ -47,7 +47,9 @@ MoneyResult<Dirhams> MoneySum::total() const {
 namespace {
 __extension__ typedef unsigned __int128 Wide;  // 128-bit intermediates for amount × basis points
 
-std::uint64_t magnitude(std::int64_t v) { return v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v); }
+std::uint64_t magnitude(std::int64_t v) {
+  return v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+}
 }  // namespace
 
 MoneyResult<Dirhams> percent_of(Dirhams amount, BasisPoints bp) {

@@ -40,7 +40,8 @@ MoneyResult<Dirhams> monthly_discount(Dirhams price, std::optional<std::int64_t>
                                       std::optional<Dirhams> fixed) {
   if (rate_bp) {
     const std::int64_t stored = *rate_bp;
-    const std::int64_t rate = stored < 0 || stored >= (std::int64_t{1} << 32) ? 0 : std::min(stored, kWholePercent.value());
+    const std::int64_t rate =
+        stored < 0 || stored >= (std::int64_t{1} << 32) ? 0 : std::min(stored, kWholePercent.value());
     return percent_of(price, BasisPoints(rate));
   }
   if (fixed) return std::min(*fixed, price);

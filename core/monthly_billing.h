@@ -39,7 +39,6 @@ std::string period_month_text(const CalendarDate& date);
 
 // The every-month discount on one month's price: a rate (capped at 100 %; a negative rate or one
 // beyond 32 bits counts as none) rounded half up, else a fixed amount capped at the price, else 0.
-MoneyResult<Dirhams> monthly_discount(Dirhams price, std::optional<std::int64_t> rate_bp,
-                                      std::optional<Dirhams> fixed);
+MoneyResult<Dirhams> monthly_discount(Dirhams price, std::optional<std::int64_t> rate_bp, std::optional<Dirhams> fixed);
 
 }  // namespace zuvo::core

@@ -108,10 +108,8 @@ class JsonReader {
   bool value(Scalar* scalar, int depth) {
     if (depth > kMaxDepth) return false;
     switch (peek()) {
-      case '{':
-        return nested('}', true, depth);
-      case '[':
-        return nested(']', false, depth);
+      case '{': return nested('}', true, depth);
+      case '[': return nested(']', false, depth);
       case '"': {
         std::string text;
         if (!string(&text)) return false;
@@ -121,14 +119,10 @@ class JsonReader {
         }
         return true;
       }
-      case 't':
-        return literal("true");
-      case 'f':
-        return literal("false");
-      case 'n':
-        return literal("null");
-      default:
-        return number(scalar);
+      case 't': return literal("true");
+      case 'f': return literal("false");
+      case 'n': return literal("null");
+      default: return number(scalar);
     }
   }
 

@@ -31,8 +31,8 @@ struct PermissionEntry {
   std::string_view key;
   std::string_view label;
   std::optional<std::string_view> hint;
-  bool needs_approval = false;  // a holder who is not a manager needs a manager's approval
-  bool manager_only = false;    // no other role has it and no override can give it
+  bool needs_approval = false;     // a holder who is not a manager needs a manager's approval
+  bool manager_only = false;       // no other role has it and no override can give it
   std::uint8_t role_defaults = 0;  // bit per non-manager role granting it by default
 };
 

@@ -63,14 +63,13 @@ void append_self_conflicts(const GroupSchedule& proposed, std::vector<GroupConfl
   }
 }
 
-void append_conflicts_with(const GroupSchedule& proposed, const GroupSchedule& other,
-                           std::vector<GroupConflict>& out) {
+void append_conflicts_with(const GroupSchedule& proposed, const GroupSchedule& other, std::vector<GroupConflict>& out) {
   const bool same_instructor = !proposed.instructor_id.empty() && proposed.instructor_id == other.instructor_id;
   for (const WeeklySlot& mine : proposed.slots) {
     for (const WeeklySlot& theirs : other.slots) {
       if (!overlap(mine, theirs)) continue;
-      GroupConflict conflict{ConflictKind::room, mine.weekday,      theirs.start,      theirs.end,
-                             other.id,           other.name,        theirs.room_name, other.instructor_name};
+      GroupConflict conflict{ConflictKind::room, mine.weekday, theirs.start,     theirs.end,
+                             other.id,           other.name,   theirs.room_name, other.instructor_name};
       if (mine.room_id == theirs.room_id) out.push_back(conflict);
       if (same_instructor) {
         conflict.kind = ConflictKind::instructor;
@@ -82,16 +81,16 @@ void append_conflicts_with(const GroupSchedule& proposed, const GroupSchedule& o
 
 }  // namespace
 
-std::expected<WeeklySlot, std::string> validate_slot(std::int64_t weekday, std::string_view start,
-                                                     std::string_view end, std::string_view room_id,
-                                                     std::string_view room_name) {
+std::expected<WeeklySlot, std::string> validate_slot(std::int64_t weekday, std::string_view start, std::string_view end,
+                                                     std::string_view room_id, std::string_view room_name) {
   if (weekday < 0 || weekday > 6) return std::unexpected(std::string("اختر يوم الأسبوع للموعد."));
   const std::string_view day = weekday_name_ar(weekday);
   const auto start_minute = parse_time_of_day(start);
   if (!start_minute) return std::unexpected(fill("وقت البداية «{}» غير صحيح. اكتبه بالشكل 16:00.", {start}));
   const auto end_minute = parse_time_of_day(end);
   if (!end_minute) return std::unexpected(fill("وقت النهاية «{}» غير صحيح. اكتبه بالشكل 18:00.", {end}));
-  if (*start_minute >= *end_minute) return std::unexpected(fill("وقت النهاية يجب أن يكون بعد وقت البداية يوم {}.", {day}));
+  if (*start_minute >= *end_minute)
+    return std::unexpected(fill("وقت النهاية يجب أن يكون بعد وقت البداية يوم {}.", {day}));
   if (trim(room_id).empty()) return std::unexpected(fill("اختر القاعة لموعد يوم {}.", {day}));
   return WeeklySlot{std::string(room_id), std::string(room_name), *start_minute, *end_minute,
                     static_cast<std::uint8_t>(weekday)};
@@ -132,8 +131,7 @@ std::string conflict_message(const GroupConflict& conflict, bool twelve_hour) {
   const std::string start = format_time_of_day(conflict.start, twelve_hour);
   const std::string end = format_time_of_day(conflict.end, twelve_hour);
   switch (conflict.kind) {
-    case ConflictKind::self:
-      return fill("موعدان لهذه المجموعة يتداخلان يوم {} {}–{}.", {day, start, end});
+    case ConflictKind::self: return fill("موعدان لهذه المجموعة يتداخلان يوم {} {}–{}.", {day, start, end});
     case ConflictKind::instructor:
       return fill("المدرّب {} يدرّس يوم {} {}–{} لمجموعة «{}».",
                   {conflict.instructor_name, day, start, end, conflict.other_group_name});

@@ -28,9 +28,8 @@ struct WeeklySlot {
 // Checks, in order: the weekday is 0..6, the start and the end are times, the start is before the
 // end, the room id is not blank. The refusal is the Arabic message naming the weekday or the bad
 // text as given.
-std::expected<WeeklySlot, std::string> validate_slot(std::int64_t weekday, std::string_view start,
-                                                     std::string_view end, std::string_view room_id,
-                                                     std::string_view room_name);
+std::expected<WeeklySlot, std::string> validate_slot(std::int64_t weekday, std::string_view start, std::string_view end,
+                                                     std::string_view room_id, std::string_view room_name);
 
 // What identifies a slot when deciding whether a schedule changed.
 struct SlotKey {

@@ -25,9 +25,8 @@ std::vector<PlannedMeeting> plan_meetings(const CalendarDate& from, const Calend
     for (const WeeklySlot& slot : slots) {
       if (slot.weekday == weekday) of_day.push_back(&slot);
     }
-    std::stable_sort(of_day.begin(), of_day.end(), [](const WeeklySlot* a, const WeeklySlot* b) {
-      return a->start < b->start;
-    });
+    std::stable_sort(of_day.begin(), of_day.end(),
+                     [](const WeeklySlot* a, const WeeklySlot* b) { return a->start < b->start; });
     for (const WeeklySlot* slot : of_day) {
       meetings.push_back(PlannedMeeting{slot->room_id, day, slot->start, slot->end,
                                         static_cast<MinuteOfDay>(slot->end - slot->start)});

@@ -53,7 +53,7 @@ std::string format_time_of_day(MinuteOfDay minutes, bool twelve_hour) {
 }
 
 std::string_view weekday_name_ar(std::int64_t weekday) {
-  static constexpr std::array<std::string_view, 7> names = {"الأحد",    "الاثنين", "الثلاثاء", "الأربعاء",
+  static constexpr std::array<std::string_view, 7> names = {"الأحد",  "الاثنين", "الثلاثاء", "الأربعاء",
                                                             "الخميس", "الجمعة",  "السبت"};
   if (weekday < 0 || weekday > 6) return {};
   return names[static_cast<size_t>(weekday)];

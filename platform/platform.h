@@ -29,8 +29,8 @@ using Responder = std::function<void(bool ok, std::string json)>;
 
 // One call from the page, after the shell checked its bridge key.
 struct BridgeCall {
-  std::string name;       // command name, bytes exactly as sent
-  std::string args_json;  // the argument object as JSON text
+  std::string name;            // command name, bytes exactly as sent
+  std::string args_json;       // the argument object as JSON text
   bool bytes_payload = false;  // the page sent raw bytes instead of a JSON object
   Responder respond;
 };

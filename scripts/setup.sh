@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth chromium faketime curl
   xdotool x11-utils imagemagick poppler-utils
-  python3-openpyxl
+  python3-openpyxl clang-format
 )
 # Node.js may come from another source that bundles npm; Debian's packages only when it is absent.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -5,6 +5,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
+echo "== C++ format"
+"$root/scripts/check_format.sh"
 "$root/scripts/build.sh"
 
 echo "== C++ tests"

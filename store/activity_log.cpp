@@ -28,13 +28,12 @@ std::string_view action_prefix(std::string_view action) { return action.substr(0
 
 std::optional<std::string_view> action_category(std::string_view action) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 21> categories = {{
-      {"auth", "users"},        {"staff", "users"},          {"instructor", "people"},
-      {"course", "catalog"},    {"room", "catalog"},         {"group", "catalog"},
-      {"student", "students"},  {"enroll", "students"},      {"payout", "pay"},
-      {"earning", "pay"},       {"instructor_pay", "pay"},   {"salary", "pay"},
-      {"payment", "money"},     {"credit", "money"},         {"expense", "money"},
-      {"expense_category", "money"}, {"transfer", "money"},  {"cash", "money"},
-      {"period", "money"},      {"money_account", "money"},  {"center", "settings"},
+      {"auth", "users"},      {"staff", "users"},   {"instructor", "people"},  {"course", "catalog"},
+      {"room", "catalog"},    {"group", "catalog"}, {"student", "students"},   {"enroll", "students"},
+      {"payout", "pay"},      {"earning", "pay"},   {"instructor_pay", "pay"}, {"salary", "pay"},
+      {"payment", "money"},   {"credit", "money"},  {"expense", "money"},      {"expense_category", "money"},
+      {"transfer", "money"},  {"cash", "money"},    {"period", "money"},       {"money_account", "money"},
+      {"center", "settings"},
   }};
   std::string_view prefix = action_prefix(action);
   if (prefix == "prefs") return "settings";

@@ -69,38 +69,48 @@ std::string_view action_prefix(std::string_view action);
 std::optional<std::string_view> action_category(std::string_view action);
 
 // ---- summary templates; each "{}" is filled in order by fill_summary
-inline constexpr std::string_view kSummaryInstructorCreate = "إضافة {} {}";            // kind word, name
-inline constexpr std::string_view kSummaryInstructorUpdate = "تعديل بيانات {} {}";     // kind word, name
-inline constexpr std::string_view kSummaryInstructorSalary = "راتب {} {}: {} د.ل شهرياً من {}";  // kind word, name, salary, start
-inline constexpr std::string_view kSummaryInstructorSalaryStop = "إيقاف راتب {} {}";   // kind word, name
+inline constexpr std::string_view kSummaryInstructorCreate = "إضافة {} {}";         // kind word, name
+inline constexpr std::string_view kSummaryInstructorUpdate = "تعديل بيانات {} {}";  // kind word, name
+inline constexpr std::string_view kSummaryInstructorSalary =
+    "راتب {} {}: {} د.ل شهرياً من {}";                                                 // kind word, name, salary, start
+inline constexpr std::string_view kSummaryInstructorSalaryStop = "إيقاف راتب {} {}";  // kind word, name
 inline constexpr std::string_view kSummaryCourseCreate = "إضافة الدورة {}";
 inline constexpr std::string_view kSummaryCourseUpdate = "تعديل الدورة {}";
 inline constexpr std::string_view kSummaryRoomCreate = "إضافة القاعة {}";
 inline constexpr std::string_view kSummaryRoomUpdate = "تعديل القاعة {}";
-inline constexpr std::string_view kSummaryGroupSave = "{} المجموعة {}";  // kWordAdd / kWordEdit, group name
+inline constexpr std::string_view kSummaryGroupSave = "{} المجموعة {}";          // kWordAdd / kWordEdit, group name
 inline constexpr std::string_view kSummaryGroupStatus = "المجموعة {}: {} ← {}";  // name, status word before, after
 inline constexpr std::string_view kSummaryReasonSuffix = " — {}";  // appended with a reason where one was given
 inline constexpr std::string_view kSummaryStudentCreate = "تسجيل الطالب {} برقم {}";  // full name, student number
-inline constexpr std::string_view kSummaryEnroll = "تسجيل في {} بمبلغ {}";  // group label (two names joined by kLabelJoin), amount
-inline constexpr std::string_view kSummaryPayout = "صرف {} {} {} — سند {}";  // amount, kToInstructor/kToStaff, name, voucher
-inline constexpr std::string_view kSummaryEarningBonus = "مكافأة {} د.ل {} {} — {}";   // amount, kToInstructor/kToStaff, name, reason
-inline constexpr std::string_view kSummaryEarningDeduction = "خصم {} د.ل من {} {} — {}";  // amount, kind word, name, reason
+inline constexpr std::string_view kSummaryEnroll =
+    "تسجيل في {} بمبلغ {}";  // group label (two names joined by kLabelJoin), amount
+inline constexpr std::string_view kSummaryPayout =
+    "صرف {} {} {} — سند {}";  // amount, kToInstructor/kToStaff, name, voucher
+inline constexpr std::string_view kSummaryEarningBonus =
+    "مكافأة {} د.ل {} {} — {}";  // amount, kToInstructor/kToStaff, name, reason
+inline constexpr std::string_view kSummaryEarningDeduction =
+    "خصم {} د.ل من {} {} — {}";  // amount, kind word, name, reason
 inline constexpr std::string_view kSummaryInstructorPayDaily = "احتساب الحصص المنعقدة ({}) وأجور المدرّبين ({})";
 inline constexpr std::string_view kSummarySalaryAccrue = "احتساب الرواتب الشهرية ({})";
 inline constexpr std::string_view kSummaryPayment = "قبض {} من {} — إيصال {}";  // amount, student name, receipt number
-inline constexpr std::string_view kSummaryPaymentVoid = "إلغاء الإيصال {} ({} د.ل) للطالب {} — {}";  // receipt, amount, student, reason
+inline constexpr std::string_view kSummaryPaymentVoid =
+    "إلغاء الإيصال {} ({} د.ل) للطالب {} — {}";  // receipt, amount, student, reason
 inline constexpr std::string_view kSummaryCreditApply = "تسوية {} د.ل من الرصيد المقدّم لـ{}";  // amount, student name
-inline constexpr std::string_view kSummaryCreditRefund = "ردّ {} د.ل من الرصيد المقدّم إلى {} — سند {} — {}";  // amount, student, voucher, reason
+inline constexpr std::string_view kSummaryCreditRefund =
+    "ردّ {} د.ل من الرصيد المقدّم إلى {} — سند {} — {}";                             // amount, student, voucher, reason
 inline constexpr std::string_view kSummaryExpense = "مصروف {} د.ل — {} — سند {}";  // amount, category name, voucher
 inline constexpr std::string_view kSummaryExpenseReverse = "عكس المصروف {} ({} د.ل) — {}";  // voucher, amount, reason
 inline constexpr std::string_view kSummaryExpenseCategoryCreate = "إضافة بند المصروفات «{}»";
 inline constexpr std::string_view kSummaryExpenseCategoryUpdate = "تعديل بند المصروفات «{}»";
 inline constexpr std::string_view kSummaryTransfer = "تحويل {} د.ل من «{}» إلى «{}»";  // amount, from, to
-inline constexpr std::string_view kSummaryCashCloseDifference = "إقفال «{}» يوم {}: المتوقع {} والمعدود {} والفرق {} د.ل";
-inline constexpr std::string_view kSummaryCashCloseMatched = "إقفال «{}» يوم {}: مطابق ({} د.ل)";  // account, date, counted
+inline constexpr std::string_view kSummaryCashCloseDifference =
+    "إقفال «{}» يوم {}: المتوقع {} والمعدود {} والفرق {} د.ل";
+inline constexpr std::string_view kSummaryCashCloseMatched =
+    "إقفال «{}» يوم {}: مطابق ({} د.ل)";  // account, date, counted
 inline constexpr std::string_view kSummaryPeriodLock = "إقفال الفترة حتى {}";
 inline constexpr std::string_view kSummaryPeriodReopen = "إعادة فتح يوم {} — {}";  // date, reason
-inline constexpr std::string_view kSummaryMoneyAccountCreate = "إضافة {} «{}»";  // kWordCashBox / kWordBankAccount, name
+inline constexpr std::string_view kSummaryMoneyAccountCreate =
+    "إضافة {} «{}»";  // kWordCashBox / kWordBankAccount, name
 inline constexpr std::string_view kSummaryMoneyAccountUpdate = "تعديل الحساب «{}»";
 inline constexpr std::string_view kSummaryMoneyAccountOpening = "رصيد البداية لـ«{}»: {} د.ل";  // account, amount
 inline constexpr std::string_view kSummaryCenterUpdate = "تعديل ملف المركز: {}";  // changed parts joined by kPartsJoin

@@ -14,8 +14,8 @@ struct Category {
   std::span<const std::string_view> prefixes;
 };
 
-constexpr std::string_view kMoney[] = {"payment", "credit", "expense", "expense_category",
-                                       "transfer", "cash", "period", "money_account"};
+constexpr std::string_view kMoney[] = {"payment",  "credit", "expense", "expense_category",
+                                       "transfer", "cash",   "period",  "money_account"};
 constexpr std::string_view kPay[] = {"payout", "earning", "salary", "instructor_pay"};
 constexpr std::string_view kStudents[] = {"student", "enroll", "enrollment"};
 constexpr std::string_view kCatalog[] = {"course", "room", "group", "session"};
@@ -23,7 +23,7 @@ constexpr std::string_view kPeople[] = {"instructor"};
 constexpr std::string_view kUsers[] = {"staff", "auth"};
 
 constexpr Category kCategories[] = {
-    {"money", kMoney}, {"pay", kPay}, {"students", kStudents}, {"catalog", kCatalog},
+    {"money", kMoney},   {"pay", kPay},     {"students", kStudents}, {"catalog", kCatalog},
     {"people", kPeople}, {"users", kUsers}, {"settings", {}},
 };
 
@@ -44,7 +44,8 @@ std::string json_text_array(const Texts& texts) {
 // must occur in the summary or the acting user's name (ASCII letters in either case); ?9 the page
 // boundary; ?10 the limit. The words are found with instr, not LIKE: a LIKE pattern has a length
 // limit, and a long search text must not turn into an engine error.
-constexpr std::string_view kPageQuery = R"(SELECT l.id, l.at, l.user_id, u.full_name, l.action, l.summary_ar, l.entity, l.entity_id, au.full_name, a.reason
+constexpr std::string_view kPageQuery =
+    R"(SELECT l.id, l.at, l.user_id, u.full_name, l.action, l.summary_ar, l.entity, l.entity_id, au.full_name, a.reason
   FROM activity_log l
   LEFT JOIN staff_user u ON u.id = l.user_id
   LEFT JOIN approval a ON a.id = l.approval_id
@@ -109,7 +110,8 @@ StoreResult<LogPage> query_activity_log(Connection& conn, const LogFilter& filte
     if (!is_category(*filter.category)) return LogPage{};
     if (*filter.category == "settings") {
       std::vector<std::string_view> listed;
-      for (const Category& category : kCategories) listed.insert(listed.end(), category.prefixes.begin(), category.prefixes.end());
+      for (const Category& category : kCategories)
+        listed.insert(listed.end(), category.prefixes.begin(), category.prefixes.end());
       category_mode = 2;
       category_list = json_text_array(listed);
     } else {
@@ -121,11 +123,11 @@ StoreResult<LogPage> query_activity_log(Connection& conn, const LogFilter& filte
   if (filter.user_id) user_mode = *filter.user_id == "system" ? 1 : 2;
   const std::string pattern_list = json_text_array(filter.words);
 
-  auto rows = conn.query(kPageQuery,
-                         {filter.from, filter.to, user_mode, filter.user_id, category_mode, category_list,
-                          filter.approved_only, pattern_list, filter.before_id,
-                          static_cast<std::int64_t>(filter.page_size) + 1},
-                         read_log_row);
+  auto rows =
+      conn.query(kPageQuery,
+                 {filter.from, filter.to, user_mode, filter.user_id, category_mode, category_list, filter.approved_only,
+                  pattern_list, filter.before_id, static_cast<std::int64_t>(filter.page_size) + 1},
+                 read_log_row);
   if (!rows) return std::unexpected(rows.error());
   LogPage page;
   page.has_more = rows->size() > filter.page_size;

@@ -22,11 +22,11 @@ std::span<const std::string_view> category_prefixes(std::string_view category);
 bool is_category(std::string_view name);
 
 struct LogFilter {
-  std::optional<std::string> from;     // business date YYYY-MM-DD, inclusive
-  std::optional<std::string> to;       // business date, inclusive
-  std::optional<std::string> user_id;  // "system": rows without an acting user
-  std::optional<std::string> category; // one of the seven names
-  std::vector<std::string> words;      // each must occur in the summary or the user's name
+  std::optional<std::string> from;      // business date YYYY-MM-DD, inclusive
+  std::optional<std::string> to;        // business date, inclusive
+  std::optional<std::string> user_id;   // "system": rows without an acting user
+  std::optional<std::string> category;  // one of the seven names
+  std::vector<std::string> words;       // each must occur in the summary or the user's name
   bool approved_only = false;
   std::optional<std::string> before_id;
   std::uint32_t page_size = 100;  // 1 to 500

@@ -39,8 +39,8 @@ StoreResult<core::CalendarDate> parse_store_date(std::string_view text) {
 }
 
 StoreResult<std::string> load_student_name(Connection& conn, std::string_view student_id) {
-  auto name = conn.query_one("SELECT full_name FROM student WHERE id = ?1", {student_id},
-                             [](Row& row) { return row.text(0); });
+  auto name =
+      conn.query_one("SELECT full_name FROM student WHERE id = ?1", {student_id}, [](Row& row) { return row.text(0); });
   if (!name) return std::unexpected(name.error());
   if (!*name) return std::unexpected(StoreError::sqlite(binding_error("query returned no rows")));
   return std::move(**name);
@@ -57,7 +57,9 @@ StoreResult<std::vector<core::OpenDue>> open_installments(Connection& conn, std:
       "SELECT k.installment_id, k.due_date, k.amount_dh - k.paid_dh, i.label_ar FROM installment_paid k "
       "JOIN installment i ON i.id = k.installment_id "
       "WHERE k.student_id = ?1 AND k.amount_dh > k.paid_dh ORDER BY k.due_date, k.installment_id",
-      {student_id}, [](Row& row) { return Stored{row.text(0), row.text(1), row.dirhams(2), row.text(3)}; });
+      {student_id}, [](Row& row) {
+        return Stored{row.text(0), row.text(1), row.dirhams(2), row.text(3)};
+      });
   if (!rows) return std::unexpected(money_overflow_or(rows.error()));
   std::vector<core::OpenDue> dues;
   dues.reserve(rows->size());

@@ -19,8 +19,8 @@ std::string_view json_trim(std::string_view text) {
 }
 
 Course course_from_row(Row& row) {
-  return Course{row.text(0), row.text(1), row.opt_text(2), row.opt_text(3),
-                row.text(4), row.dirhams(5),  row.opt_i64(6),  row.text(7)};
+  return Course{row.text(0), row.text(1),    row.opt_text(2), row.opt_text(3),
+                row.text(4), row.dirhams(5), row.opt_i64(6),  row.text(7)};
 }
 
 Room room_from_row(Row& row) { return Room{row.text(0), row.text(1), row.i64(2), row.text(3)}; }
@@ -109,8 +109,8 @@ StoreResult<Course> save_course(WriteTx& tx, const Course& course, bool exists) 
   if (!written) return std::unexpected(written.error());
   const std::string summary =
       activity::fill_summary(exists ? activity::kSummaryCourseUpdate : activity::kSummaryCourseCreate, {course.name});
-  auto logged = append_activity_log(tx, exists ? activity::kCourseUpdate : activity::kCourseCreate, "course",
-                                    course.id, summary);
+  auto logged =
+      append_activity_log(tx, exists ? activity::kCourseUpdate : activity::kCourseCreate, "course", course.id, summary);
   if (!logged) return std::unexpected(logged.error());
   auto saved = load_course(tx.conn(), course.id);
   if (!saved) return std::unexpected(saved.error());
@@ -246,8 +246,8 @@ StoreResult<Room> save_room_input(WriteTx& tx, const RoomIn& in) {
     auto group = find_room_group(tx.conn(), room.id);
     if (!group) return std::unexpected(group.error());
     if (*group) {
-      return std::unexpected(field_error(
-          "لا يمكن أرشفة القاعة لأن مجموعة \"" + **group + "\" تستخدمها. انقل مواعيدها أولاً.", "status"));
+      return std::unexpected(
+          field_error("لا يمكن أرشفة القاعة لأن مجموعة \"" + **group + "\" تستخدمها. انقل مواعيدها أولاً.", "status"));
     }
   }
   return save_room(tx, room, id.has_value());

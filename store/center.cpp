@@ -153,13 +153,12 @@ StoreResult<void> write_center(WriteTx& tx, const core::CenterProfile& profile, 
   if (snapshot) {
     const std::string id = core::new_id();
     const std::string contact = contact_text(profile);
-    auto saved =
-        exec_journaled(tx,
-                       "INSERT INTO branding_snapshot(id, name, logo, accent_primary, receipt_footer, contact, "
-                       "created_at) VALUES (?1,?2,?3,?4,?5,?6,?7)",
-                       {id, profile.name, logo_param(profile), profile.accent_primary, profile.receipt_footer, contact,
-                        tx.now_text()},
-                       "branding_snapshot", id, JournalOp::Insert, Fields{{"name", profile.name}});
+    auto saved = exec_journaled(
+        tx,
+        "INSERT INTO branding_snapshot(id, name, logo, accent_primary, receipt_footer, contact, "
+        "created_at) VALUES (?1,?2,?3,?4,?5,?6,?7)",
+        {id, profile.name, logo_param(profile), profile.accent_primary, profile.receipt_footer, contact, tx.now_text()},
+        "branding_snapshot", id, JournalOp::Insert, Fields{{"name", profile.name}});
     if (!saved) return std::unexpected(saved.error());
   }
   const std::string summary =

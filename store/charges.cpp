@@ -24,7 +24,8 @@ std::vector<core::JournalLine> charge_lines(const NewCharge& charge, core::Dirha
   core::JournalLine income = line(core::charge_income_account(charge.kind), core::kZeroDirhams, charge.gross_dh);
   income.fee_item_id = charge.fee_item_id;
   lines.push_back(std::move(income));
-  if (charge.discount_dh.is_positive()) lines.push_back(line(core::kDiscountsGiven, charge.discount_dh, core::kZeroDirhams));
+  if (charge.discount_dh.is_positive())
+    lines.push_back(line(core::kDiscountsGiven, charge.discount_dh, core::kZeroDirhams));
   return lines;
 }
 

@@ -19,7 +19,7 @@ namespace zuvo::store {
 struct NewCharge {
   std::string student_id;
   std::optional<std::string> enrollment_id;
-  std::string group_id;  // a dimension of the entry and the group whose instructor may earn
+  std::string group_id;                              // a dimension of the entry and the group whose instructor may earn
   core::ChargeKind kind = core::ChargeKind::course;  // its income account follows from it
   std::string label;                                 // also the entry's memo
   core::Dirhams gross_dh;                            // >= 0

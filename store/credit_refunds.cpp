@@ -18,7 +18,7 @@ namespace {
 
 // The refund as it will be written, once every check before the money has passed.
 struct CheckedRefund {
-  std::string reason;  // trimmed
+  std::string reason;                       // trimmed
   std::optional<std::string> transfer_ref;  // trimmed; none when blank
   std::string student_name;
   MethodAccount account;
@@ -103,8 +103,8 @@ StoreResult<CreditRefundOutcome> refund_student_credit(WriteTx& tx, std::string_
                           day, approval);
   if (!entry) return std::unexpected(entry.error());
   const std::string issued_at = tx.now_text();
-  auto voucher = next_document(tx, tx.device_series(), DocType::refund,
-                               voucher_payload(refund, *checked, *credit, issued_at));
+  auto voucher =
+      next_document(tx, tx.device_series(), DocType::refund, voucher_payload(refund, *checked, *credit, issued_at));
   if (!voucher) return std::unexpected(voucher.error());
 
   const std::string id = core::new_id();
@@ -113,13 +113,13 @@ StoreResult<CreditRefundOutcome> refund_student_credit(WriteTx& tx, std::string_
       "INSERT INTO credit_refund(id, student_id, amount_dh, method, money_account_id, transfer_ref, reason, "
       "approval_id, business_date, document_id, journal_entry_id, created_by, created_at) "
       "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)",
-      {id, refund.student_id, refund.amount, refund.method, checked->account.id, checked->transfer_ref,
-       checked->reason, approval_id, entry->business_date, voucher->id, entry->id, tx.user_id, issued_at},
+      {id, refund.student_id, refund.amount, refund.method, checked->account.id, checked->transfer_ref, checked->reason,
+       approval_id, entry->business_date, voucher->id, entry->id, tx.user_id, issued_at},
       "credit_refund", id, JournalOp::Insert, Fields{{"amount_dh", refund.amount}, {"serial", voucher->display_no}});
   if (!inserted) return std::unexpected(inserted.error());
-  const std::string summary =
-      activity::fill_summary(activity::kSummaryCreditRefund, {core::money_text(refund.amount), checked->student_name,
-                                                              voucher->display_no, checked->reason});
+  const std::string summary = activity::fill_summary(
+      activity::kSummaryCreditRefund,
+      {core::money_text(refund.amount), checked->student_name, voucher->display_no, checked->reason});
   if (auto logged = append_activity_log(tx, activity::kCreditRefund, "credit_refund", id, summary, approval_id);
       !logged) {
     return std::unexpected(logged.error());

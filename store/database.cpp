@@ -11,9 +11,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <expected>
 #include <cstdlib>
 #include <cstring>
+#include <expected>
 #include <string>
 
 #include "core/ids.h"
@@ -161,7 +161,8 @@ std::filesystem::path default_data_dir() {
   if (std::string xdg = env_text("XDG_DATA_HOME"); !xdg.empty()) return std::filesystem::path(xdg) / "Zuvo";
   std::string home = env_text("HOME");
   if (home.empty()) {
-    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) home = entry->pw_dir;
+    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr)
+      home = entry->pw_dir;
   }
   return std::filesystem::path(home) / ".local" / "share" / "Zuvo";
 }

@@ -41,8 +41,8 @@ StoreResult<IssuedDocument> next_document(WriteTx& tx, std::string_view series, 
   if (!advanced) return std::unexpected(advanced.error());
   tx.writes += 1;
   std::string series_key = std::string(series) + ":" + std::string(type_text);
-  if (auto journaled = append_change_journal(tx, "doc_series", series_key, JournalOp::Update,
-                                             Fields{{"next_no", number + 1}});
+  if (auto journaled =
+          append_change_journal(tx, "doc_series", series_key, JournalOp::Update, Fields{{"next_no", number + 1}});
       !journaled) {
     return std::unexpected(journaled.error());
   }

@@ -39,8 +39,9 @@ StoreResult<std::vector<std::optional<core::FeeItemPrice>>> load_fee_prices(Conn
   std::vector<std::optional<core::FeeItemPrice>> prices;
   for (const core::FeeRequest& fee : request.fee_items) {
     auto price = conn.query_one("SELECT name, default_price_dh FROM fee_item WHERE id = ?1 AND active = 1",
-                                {fee.fee_item_id},
-                                [](Row& row) { return core::FeeItemPrice{row.text(0), row.dirhams(1)}; });
+                                {fee.fee_item_id}, [](Row& row) {
+                                  return core::FeeItemPrice{row.text(0), row.dirhams(1)};
+                                });
     if (!price) return std::unexpected(price.error());
     prices.push_back(std::move(*price));
   }
@@ -55,7 +56,8 @@ StoreResult<void> refuse_what_may_not_be_enrolled(Connection& conn, const core::
     return std::unexpected(domain_error("المجموعة ملغاة أو منتهية؛ لا تقبل تسجيلات جديدة."));
   }
   if (quote.group_full) return std::unexpected(domain_error("المجموعة ممتلئة. يمكنك إضافة الطالب إلى قائمة الانتظار."));
-  if (quote.discount_dh.is_positive() && !approval_id) return std::unexpected(domain_error("الخصم يحتاج موافقة المدير."));
+  if (quote.discount_dh.is_positive() && !approval_id)
+    return std::unexpected(domain_error("الخصم يحتاج موافقة المدير."));
   auto student = get_student(conn, request.student_id);
   if (!student) return std::unexpected(student.error());
   if (!*student) return std::unexpected(domain_error("لم يُعثر على الطالب."));
@@ -102,9 +104,8 @@ StoreResult<void> insert_enrollment(WriteTx& tx, const std::string& id, const co
        core::format_date(request.first_due_date), billing_day, discount.bp, discount.dh, discount.reason,
        discount.approval_id, tx.now_text()},
       "enrollment", id, JournalOp::Insert,
-      Fields{{"group_id", request.group_id},
-             {"monthly_discount_bp", discount.bp},
-             {"monthly_discount_dh", discount.dh}});
+      Fields{
+          {"group_id", request.group_id}, {"monthly_discount_bp", discount.bp}, {"monthly_discount_dh", discount.dh}});
   if (!inserted) return std::unexpected(inserted.error());
   return {};
 }
@@ -116,19 +117,20 @@ StoreResult<void> charge_course(WriteTx& tx, const std::string& enrollment_id, c
   if (!quote.gross_dh.is_positive()) return {};
   const bool monthly = quote.pricing == core::Pricing::monthly;
   const std::string label = core::course_label(quote.group.course_name, quote.group.group_name);
-  NewCharge charge{.student_id = request.student_id,
-                   .enrollment_id = enrollment_id,
-                   .group_id = request.group_id,
-                   .kind = monthly ? core::ChargeKind::monthly : core::ChargeKind::course,
-                   .label = monthly ? core::monthly_charge_label(label, request.first_due_date) : label,
-                   .gross_dh = quote.gross_dh,
-                   .discount_dh = quote.discount_dh,
-                   .discount_reason = request.discount ? std::optional(request.discount->reason) : std::nullopt,
-                   .approval_id = approval_id,
-                   .period_month = monthly ? std::optional(core::period_month_text(request.first_due_date)) : std::nullopt,
-                   .fee_item_id = std::nullopt,
-                   .installments = quote.course_installments,
-                   .posting_date = day};
+  NewCharge charge{
+      .student_id = request.student_id,
+      .enrollment_id = enrollment_id,
+      .group_id = request.group_id,
+      .kind = monthly ? core::ChargeKind::monthly : core::ChargeKind::course,
+      .label = monthly ? core::monthly_charge_label(label, request.first_due_date) : label,
+      .gross_dh = quote.gross_dh,
+      .discount_dh = quote.discount_dh,
+      .discount_reason = request.discount ? std::optional(request.discount->reason) : std::nullopt,
+      .approval_id = approval_id,
+      .period_month = monthly ? std::optional(core::period_month_text(request.first_due_date)) : std::nullopt,
+      .fee_item_id = std::nullopt,
+      .installments = quote.course_installments,
+      .posting_date = day};
   auto posted = post_charge(tx, charge);
   if (!posted) return std::unexpected(posted.error());
   return {};
@@ -180,9 +182,8 @@ StoreResult<core::EnrollRequest> build_enroll_request(const EnrollIn& input, boo
                      : core::PlanChoice::full();
   if (input.discount && input.discount->value >= 1) {
     const DiscountIn& asked = *input.discount;
-    request.discount = asked.kind == "percent"
-                           ? core::RequestedDiscount{core::BasisPoints(asked.value), asked.reason}
-                           : core::RequestedDiscount{core::Dirhams(asked.value), asked.reason};
+    request.discount = asked.kind == "percent" ? core::RequestedDiscount{core::BasisPoints(asked.value), asked.reason}
+                                               : core::RequestedDiscount{core::Dirhams(asked.value), asked.reason};
   }
   for (const FeeIn& fee : input.fee_items) request.fee_items.push_back(core::FeeRequest{fee.fee_item_id, fee.qty});
   request.student_id = input.student_id;
@@ -231,7 +232,8 @@ StoreResult<EnrollOutcome> enroll_commit(WriteTx& tx, const core::EnrollRequest&
                                          const std::optional<std::string>& approval_id) {
   auto quote = quote_enrollment(tx.conn(), request);
   if (!quote) return std::unexpected(quote.error());
-  if (auto refused = refuse_what_may_not_be_enrolled(tx.conn(), request, *quote, first_payment, approval_id); !refused) {
+  if (auto refused = refuse_what_may_not_be_enrolled(tx.conn(), request, *quote, first_payment, approval_id);
+      !refused) {
     return std::unexpected(refused.error());
   }
   EnrollOutcome outcome{core::new_id(), std::nullopt};
@@ -247,8 +249,8 @@ StoreResult<EnrollOutcome> enroll_commit(WriteTx& tx, const core::EnrollRequest&
     return std::unexpected(fees.error());
   }
   const std::string summary = activity::fill_summary(
-      activity::kSummaryEnroll, {core::course_label(quote->group.course_name, quote->group.group_name),
-                                 core::money_text(quote->total_dh)});
+      activity::kSummaryEnroll,
+      {core::course_label(quote->group.course_name, quote->group.group_name), core::money_text(quote->total_dh)});
   if (auto logged = append_activity_log(tx, activity::kEnroll, "enrollment", outcome.enrollment_id, summary,
                                         approval_id ? std::optional<std::string_view>(*approval_id) : std::nullopt);
       !logged) {

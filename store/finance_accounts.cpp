@@ -47,13 +47,15 @@ struct StoredAccount {
 StoreResult<void> check_account_save(Connection& conn, const MoneyAccountIn& input, const std::string& name) {
   std::optional<StoredAccount> stored;
   if (input.id) {
-    auto found = conn.query_one("SELECT kind, active FROM money_account WHERE id = ?1", {*input.id},
-                                [](Row& row) { return StoredAccount{row.text(0), row.i64(1) == 1}; });
+    auto found = conn.query_one("SELECT kind, active FROM money_account WHERE id = ?1", {*input.id}, [](Row& row) {
+      return StoredAccount{row.text(0), row.i64(1) == 1};
+    });
     if (!found) return std::unexpected(found.error());
     if (!*found) return std::unexpected(domain_error(kAccountNotFound));
     stored = std::move(*found);
   }
-  auto same_name = conn.query_int("SELECT count(*) FROM money_account WHERE name = ?1 AND id IS NOT ?2", {name, input.id});
+  auto same_name =
+      conn.query_int("SELECT count(*) FROM money_account WHERE name = ?1 AND id IS NOT ?2", {name, input.id});
   if (!same_name) return std::unexpected(same_name.error());
   if (*same_name > 0) return std::unexpected(domain_error("يوجد حساب بهذا الاسم."));
   if (!stored) return {};
@@ -118,26 +120,26 @@ StoreResult<std::string> save_money_account(WriteTx& tx, const MoneyAccountIn& i
   if (auto checked = check_account_save(tx.conn(), input, name); !checked) return std::unexpected(checked.error());
   std::string id = input.id.value_or(core::new_id());
   if (!input.id) {
-    auto inserted = exec_journaled(
-        tx,
-        "INSERT INTO money_account(id, kind, name, bank_name, account_no_masked, active, created_at) "
-        "VALUES (?1,?2,?3,?4,?5,?6,?7)",
-        {id, input.kind, name, bank_name, account_no, active, tx.now_text()}, "money_account", id, JournalOp::Insert,
-        Fields{{"kind", input.kind}, {"name", name}});
+    auto inserted =
+        exec_journaled(tx,
+                       "INSERT INTO money_account(id, kind, name, bank_name, account_no_masked, active, created_at) "
+                       "VALUES (?1,?2,?3,?4,?5,?6,?7)",
+                       {id, input.kind, name, bank_name, account_no, active, tx.now_text()}, "money_account", id,
+                       JournalOp::Insert, Fields{{"kind", input.kind}, {"name", name}});
     if (!inserted) return std::unexpected(inserted.error());
     std::string summary = "إضافة " + std::string(core::money_account_kind_label(input.kind)) + " «" + name + "»";
     if (auto logged = append_activity_log(tx, activity::kMoneyAccountCreate, "money_account", id, summary); !logged) {
       return std::unexpected(logged.error());
     }
   } else {
-    auto updated = exec_journaled(
-        tx,
-        "UPDATE money_account SET kind = ?2, name = ?3, bank_name = ?4, account_no_masked = ?5, active = ?6 WHERE id = ?1",
-        {id, input.kind, name, bank_name, account_no, active}, "money_account", id, JournalOp::Update,
-        Fields{{"active", active}, {"name", name}});
+    auto updated = exec_journaled(tx,
+                                  "UPDATE money_account SET kind = ?2, name = ?3, bank_name = ?4, account_no_masked = "
+                                  "?5, active = ?6 WHERE id = ?1",
+                                  {id, input.kind, name, bank_name, account_no, active}, "money_account", id,
+                                  JournalOp::Update, Fields{{"active", active}, {"name", name}});
     if (!updated) return std::unexpected(updated.error());
-    if (auto logged = append_activity_log(tx, activity::kMoneyAccountUpdate, "money_account", id,
-                                          "تعديل الحساب «" + name + "»");
+    if (auto logged =
+            append_activity_log(tx, activity::kMoneyAccountUpdate, "money_account", id, "تعديل الحساب «" + name + "»");
         !logged) {
       return std::unexpected(logged.error());
     }
@@ -154,12 +156,14 @@ StoreResult<void> set_opening_balance(WriteTx& tx, const OpeningIn& input) {
     std::string kind;
     std::string name;
   };
-  auto account = tx.conn().query_one("SELECT kind, name FROM money_account WHERE id = ?1", {money_account_id},
-                                      [](Row& row) { return Account{row.text(0), row.text(1)}; });
+  auto account =
+      tx.conn().query_one("SELECT kind, name FROM money_account WHERE id = ?1", {money_account_id}, [](Row& row) {
+        return Account{row.text(0), row.text(1)};
+      });
   if (!account) return std::unexpected(account.error());
   if (!*account) return std::unexpected(domain_error(kAccountNotFound));
-  auto existing = tx.conn().query_int("SELECT count(*) FROM opening_balance WHERE money_account_id = ?1",
-                                       {money_account_id});
+  auto existing =
+      tx.conn().query_int("SELECT count(*) FROM opening_balance WHERE money_account_id = ?1", {money_account_id});
   if (!existing) return std::unexpected(existing.error());
   if (*existing > 0) return std::unexpected(domain_error("رصيد البداية مُدخل من قبل."));
 
@@ -206,8 +210,9 @@ StoreResult<void> check_account_funds(Connection& conn, std::string_view money_a
     std::string kind;
     std::string name;
   };
-  auto account = conn.query_one("SELECT kind, name FROM money_account WHERE id = ?1", {money_account_id},
-                                [](Row& row) { return Account{row.text(0), row.text(1)}; });
+  auto account = conn.query_one("SELECT kind, name FROM money_account WHERE id = ?1", {money_account_id}, [](Row& row) {
+    return Account{row.text(0), row.text(1)};
+  });
   if (!account) return std::unexpected(account.error());
   if (!*account) return std::unexpected(domain_error(kAccountNotFound));
   if ((*account)->kind != "cash") return {};
@@ -226,8 +231,8 @@ StoreResult<void> check_account_funds(Connection& conn, std::string_view money_a
   if (!lowest) return std::unexpected(lowest.error());
   if (amount.value() <= *lowest) return {};
   const core::Dirhams available(*lowest < 0 ? 0 : *lowest);
-  return std::unexpected(domain_error("المبلغ أكبر مما في «" + (*account)->name + "»؛ فيها " + core::money_text(available) +
-                                      " د.ل فقط."));
+  return std::unexpected(
+      domain_error("المبلغ أكبر مما في «" + (*account)->name + "»؛ فيها " + core::money_text(available) + " د.ل فقط."));
 }
 
 }  // namespace zuvo::store

@@ -34,7 +34,9 @@ StoreResult<std::vector<DayEntry>> day_entries(Connection& conn, std::string_vie
       "WHERE l.entry_id = e.id AND +l.money_account_id = ?1 AND l.account_code IN (1100, 1200) "
       "AND e.business_date = ?2 "
       "GROUP BY e.id ORDER BY e.entry_no",
-      {account_id, date}, [](Row& row) { return DayEntry{row.text(0), row.opt_text(1), row.dirhams(2)}; });
+      {account_id, date}, [](Row& row) {
+        return DayEntry{row.text(0), row.opt_text(1), row.dirhams(2)};
+      });
 }
 
 struct CloseRequest {
@@ -55,19 +57,22 @@ core::NewJournalEntry over_short_entry(const CloseRequest& request) {
   std::vector<core::JournalLine> lines;
   std::string memo;
   if (d.is_positive()) {
-    lines = {core::JournalLine{.money_account_id = request.money_account_id, .debit_dh = d, .account = core::kCashAccount},
-             core::JournalLine{.credit_dh = d, .account = core::kCashSurplus}};
+    lines = {
+        core::JournalLine{.money_account_id = request.money_account_id, .debit_dh = d, .account = core::kCashAccount},
+        core::JournalLine{.credit_dh = d, .account = core::kCashSurplus}};
     memo = "زيادة الخزينة «";
   } else {
     // The caller refuses a difference whose negation does not fit (counted is never negative).
     const core::Dirhams shortage(-d.value());
     lines = {core::JournalLine{.debit_dh = shortage, .account = core::kCashShortage},
-             core::JournalLine{.money_account_id = request.money_account_id, .credit_dh = shortage, .account = core::kCashAccount}};
+             core::JournalLine{
+                 .money_account_id = request.money_account_id, .credit_dh = shortage, .account = core::kCashAccount}};
     memo = "عجز الخزينة «";
   }
   memo += request.account_name + "» يوم " + request.date_text + ": " + request.note;
   // Both lines carry the same positive amount, so the entry is valid by construction.
-  return core::NewJournalEntry{core::new_id(), std::move(memo), std::move(lines), std::nullopt, core::EntryKind::cash_close};
+  return core::NewJournalEntry{core::new_id(), std::move(memo), std::move(lines), std::nullopt,
+                               core::EntryKind::cash_close};
 }
 
 std::string close_summary(const CloseRequest& request) {
@@ -80,8 +85,8 @@ std::string close_summary(const CloseRequest& request) {
 StoreResult<void> insert_cash_close(WriteTx& tx, const CloseRequest& request) {
   if (auto guarded = check_posting_date(tx, request.date_text); !guarded) return std::unexpected(guarded.error());
   if (request.superseded_entry) {
-    core::NewJournalEntry reversal = core::mirror_entry_lines(*request.superseded_entry, core::new_id(),
-                                                              "إلغاء فرق إقفال سابق بعد إعادة فتح اليوم");
+    core::NewJournalEntry reversal =
+        core::mirror_entry_lines(*request.superseded_entry, core::new_id(), "إلغاء فرق إقفال سابق بعد إعادة فتح اليوم");
     if (auto posted = post_journal_entry(tx, reversal, request.date_text, std::nullopt); !posted) {
       return std::unexpected(posted.error());
     }
@@ -224,16 +229,15 @@ StoreResult<std::int64_t> count_unclosed_cash_boxes(Connection& conn, std::strin
       {date});
 }
 
-StoreResult<std::string> close_cash_box(WriteTx& tx, const core::CalendarDate& date,
-                                        core::Dirhams counted, std::string_view note,
-                                        const std::optional<std::string>& money_account_id,
+StoreResult<std::string> close_cash_box(WriteTx& tx, const core::CalendarDate& date, core::Dirhams counted,
+                                        std::string_view note, const std::optional<std::string>& money_account_id,
                                         const core::CalendarDate& today) {
   if (date > today) return std::unexpected(domain_error("لا يمكن إقفال يوم لم يأتِ بعد."));
   if (counted.is_negative()) return std::unexpected(domain_error("اكتب المبلغ المعدود (صفر أو أكثر)."));
   auto day = compute_cash_day(tx.conn(), date, money_account_id);
   if (!day) return std::unexpected(day.error());
   auto kind = tx.conn().query_one("SELECT kind FROM money_account WHERE id = ?1", {day->money_account_id},
-                                   [](Row& row) { return row.text(0); });
+                                  [](Row& row) { return row.text(0); });
   if (!kind) return std::unexpected(kind.error());
   if (!*kind || **kind != "cash") return std::unexpected(domain_error("الإقفال اليومي يكون للخزينة النقدية فقط."));
   if (day->closed) return std::unexpected(domain_error("هذه الخزينة مُقفلة لهذا اليوم من قبل."));

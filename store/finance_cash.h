@@ -62,9 +62,8 @@ StoreResult<std::optional<std::string>> find_superseded_close_entry(Connection& 
 StoreResult<std::int64_t> count_unclosed_cash_boxes(Connection& conn, std::string_view date);
 
 // Validates and closes one cash box for one day with the counted amount; gives the box's id.
-StoreResult<std::string> close_cash_box(WriteTx& tx, const core::CalendarDate& date,
-                                        core::Dirhams counted, std::string_view note,
-                                        const std::optional<std::string>& money_account_id,
+StoreResult<std::string> close_cash_box(WriteTx& tx, const core::CalendarDate& date, core::Dirhams counted,
+                                        std::string_view note, const std::optional<std::string>& money_account_id,
                                         const core::CalendarDate& today);
 
 }  // namespace zuvo::store

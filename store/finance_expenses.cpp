@@ -110,8 +110,8 @@ StoreResult<void> insert_expense(WriteTx& tx, const NewExpense& expense) {
       "expense", expense.id, JournalOp::Insert,
       Fields{{"amount_dh", expense.amount}, {"category_id", expense.category.id}, {"serial", voucher->display_no}});
   if (!inserted) return std::unexpected(inserted.error());
-  std::string summary = "مصروف " + core::money_text(expense.amount) + " د.ل — " + expense.category.name + " — سند " +
-                        voucher->display_no;
+  std::string summary =
+      "مصروف " + core::money_text(expense.amount) + " د.ل — " + expense.category.name + " — سند " + voucher->display_no;
   return append_activity_log(tx, activity::kExpense, "expense", expense.id, summary);
 }
 
@@ -129,8 +129,8 @@ StoreResult<std::vector<ExpenseCategory>> list_expense_categories(Connection& co
 }
 
 StoreResult<std::optional<std::uint16_t>> free_expense_code(Connection& conn) {
-  auto codes = conn.query("SELECT code FROM account WHERE code BETWEEN 5250 AND 5880", {},
-                          [](Row& row) { return row.i64(0); });
+  auto codes =
+      conn.query("SELECT code FROM account WHERE code BETWEEN 5250 AND 5880", {}, [](Row& row) { return row.i64(0); });
   if (!codes) return std::unexpected(codes.error());
   std::set<core::AccountCode> taken;
   for (std::int64_t code : *codes) taken.insert(static_cast<core::AccountCode>(code));
@@ -145,8 +145,7 @@ StoreResult<void> insert_expense_category(WriteTx& tx, const std::string& id, co
                                 JournalOp::Insert, Fields{{"name_ar", name}});
   if (!account) return std::unexpected(account.error());
   auto category = exec_journaled(
-      tx,
-      "INSERT INTO expense_category(id, name, account_code, active, builtin, created_at) VALUES (?1,?2,?3,?4,0,?5)",
+      tx, "INSERT INTO expense_category(id, name, account_code, active, builtin, created_at) VALUES (?1,?2,?3,?4,0,?5)",
       {id, name, static_cast<std::int64_t>(account_code), active, tx.now_text()}, "expense_category", id,
       JournalOp::Insert, Fields{{"account_code", account_code}, {"name", name}});
   if (!category) return std::unexpected(category.error());
@@ -156,9 +155,9 @@ StoreResult<void> insert_expense_category(WriteTx& tx, const std::string& id, co
 
 StoreResult<void> update_expense_category(WriteTx& tx, const std::string& id, const std::string& name, bool active,
                                           std::uint16_t account_code) {
-  auto category = exec_journaled(tx, "UPDATE expense_category SET name = ?2, active = ?3 WHERE id = ?1",
-                                 {id, name, active}, "expense_category", id, JournalOp::Update,
-                                 Fields{{"active", active}, {"name", name}});
+  auto category =
+      exec_journaled(tx, "UPDATE expense_category SET name = ?2, active = ?3 WHERE id = ?1", {id, name, active},
+                     "expense_category", id, JournalOp::Update, Fields{{"active", active}, {"name", name}});
   if (!category) return std::unexpected(category.error());
   auto account = exec_journaled(tx, "UPDATE account SET name_ar = ?2 WHERE code = ?1",
                                 {static_cast<std::int64_t>(account_code), name}, "account",
@@ -268,8 +267,8 @@ StoreResult<void> reverse_expense(WriteTx& tx, const ExpenseReversal& request) {
   if (!marked) return std::unexpected(marked.error());
   // A reversal that marks no expense would leave its entry without a record; refuse it whole.
   if (*marked != 1) return std::unexpected(domain_error("هذا المصروف معكوس من قبل."));
-  std::string summary = "عكس المصروف " + expense.serial + " (" + core::money_text(expense.amount) + " د.ل) — " +
-                        request.reason;
+  std::string summary =
+      "عكس المصروف " + expense.serial + " (" + core::money_text(expense.amount) + " د.ل) — " + request.reason;
   return append_activity_log(tx, activity::kExpenseReverse, "expense", expense.id, summary, request.approval_id);
 }
 
@@ -283,7 +282,7 @@ StoreResult<void> reverse_expense_by_id(WriteTx& tx, std::string_view expense_id
   if (!*view) return std::unexpected(domain_error("لم يُعثر على المصروف."));
   if ((*view)->status != "valid") return std::unexpected(domain_error("هذا المصروف معكوس من قبل."));
   auto entry_id = conn.query_one("SELECT journal_entry_id FROM expense WHERE id = ?1", {expense_id},
-                                       [](Row& row) { return row.text(0); });
+                                 [](Row& row) { return row.text(0); });
   if (!entry_id) return std::unexpected(entry_id.error());
   if (!*entry_id) return std::unexpected(domain_error("لم يُعثر على المصروف."));
   auto entry = load_journal_entry(conn, **entry_id);

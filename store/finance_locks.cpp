@@ -29,19 +29,21 @@ StoreResult<void> insert_period_lock(WriteTx& tx, const std::optional<std::strin
 }
 
 StoreResult<PeriodLockView> period_lock_view(Connection& conn) {
-  auto through = conn.query_one("SELECT max(through_date) FROM period_lock", {}, [](Row& row) { return row.opt_text(0); });
+  auto through =
+      conn.query_one("SELECT max(through_date) FROM period_lock", {}, [](Row& row) { return row.opt_text(0); });
   if (!through) return std::unexpected(through.error());
   auto reopened = conn.query(
       "SELECT r.date, r.reason, coalesce(u.full_name, ''), coalesce(m.full_name, ''), r.at FROM period_reopen r "
       "JOIN approval a ON a.id = r.approval_id LEFT JOIN staff_user u ON u.id = r.reopened_by "
       "LEFT JOIN staff_user m ON m.id = a.approved_by ORDER BY r.seq DESC",
-      {}, [](Row& row) { return ReopenEntry{row.text(0), row.text(1), row.text(2), row.text(3), row.text(4)}; });
+      {}, [](Row& row) {
+        return ReopenEntry{row.text(0), row.text(1), row.text(2), row.text(3), row.text(4)};
+      });
   if (!reopened) return std::unexpected(reopened.error());
   return PeriodLockView{through->value_or(std::nullopt), std::move(*reopened)};
 }
 
-StoreResult<void> lock_period_through(WriteTx& tx, const core::CalendarDate& through,
-                                      const core::CalendarDate& today) {
+StoreResult<void> lock_period_through(WriteTx& tx, const core::CalendarDate& through, const core::CalendarDate& today) {
   if (through > today) return std::unexpected(domain_error("لا يمكن إقفال يوم لم يأتِ بعد."));
   if (auto locked = insert_period_lock(tx, tx.user_id, through, "lock"); !locked) return locked;
   if (auto logged = append_activity_log(tx, activity::kPeriodLock, "period_lock", std::nullopt,
@@ -52,8 +54,8 @@ StoreResult<void> lock_period_through(WriteTx& tx, const core::CalendarDate& thr
   return {};
 }
 
-StoreResult<void> reopen_period_day(WriteTx& tx, const core::CalendarDate& date,
-                                    const std::string& reason, const std::string& approval_id) {
+StoreResult<void> reopen_period_day(WriteTx& tx, const core::CalendarDate& date, const std::string& reason,
+                                    const std::string& approval_id) {
   auto locked = is_day_locked(tx.conn(), date);
   if (!locked) return std::unexpected(locked.error());
   if (!*locked) return std::unexpected(domain_error("هذا اليوم غير مُقفَل."));

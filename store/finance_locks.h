@@ -40,11 +40,10 @@ struct PeriodLockView {
 StoreResult<PeriodLockView> period_lock_view(Connection& conn);
 
 // Locks every day through `through` (not after `today`), in its own write transaction.
-StoreResult<void> lock_period_through(WriteTx& tx, const core::CalendarDate& through,
-                                      const core::CalendarDate& today);
+StoreResult<void> lock_period_through(WriteTx& tx, const core::CalendarDate& through, const core::CalendarDate& today);
 
 // Reopens one locked day under a recorded approval, in its own write transaction.
-StoreResult<void> reopen_period_day(WriteTx& tx, const core::CalendarDate& date,
-                                    const std::string& reason, const std::string& approval_id);
+StoreResult<void> reopen_period_day(WriteTx& tx, const core::CalendarDate& date, const std::string& reason,
+                                    const std::string& approval_id);
 
 }  // namespace zuvo::store

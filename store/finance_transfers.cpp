@@ -54,17 +54,18 @@ StoreResult<void> insert_transfer(WriteTx& tx, const NewTransfer& transfer) {
   if (auto posted = post_journal_entry(tx, *entry, date, std::nullopt); !posted) {
     return std::unexpected(posted.error());
   }
-  auto inserted = exec_journaled(
-      tx,
-      "INSERT INTO money_transfer(id, from_account_id, to_account_id, amount_dh, business_date, note, journal_entry_id, "
-      "created_by, created_at) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)",
-      {transfer.id, input.from_account_id, input.to_account_id, input.amount, date, transfer.note, entry_id, tx.user_id,
-       tx.now_text()},
-      "money_transfer", transfer.id, JournalOp::Insert,
-      Fields{{"amount_dh", input.amount}, {"from", input.from_account_id}, {"to", input.to_account_id}});
+  auto inserted =
+      exec_journaled(tx,
+                     "INSERT INTO money_transfer(id, from_account_id, to_account_id, amount_dh, business_date, note, "
+                     "journal_entry_id, "
+                     "created_by, created_at) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)",
+                     {transfer.id, input.from_account_id, input.to_account_id, input.amount, date, transfer.note,
+                      entry_id, tx.user_id, tx.now_text()},
+                     "money_transfer", transfer.id, JournalOp::Insert,
+                     Fields{{"amount_dh", input.amount}, {"from", input.from_account_id}, {"to", input.to_account_id}});
   if (!inserted) return std::unexpected(inserted.error());
-  std::string summary = "تحويل " + core::money_text(input.amount) + " د.ل من «" + transfer.from.name + "» إلى «" +
-                        transfer.to.name + "»";
+  std::string summary =
+      "تحويل " + core::money_text(input.amount) + " د.ل من «" + transfer.from.name + "» إلى «" + transfer.to.name + "»";
   if (auto logged = append_activity_log(tx, activity::kTransfer, "money_transfer", transfer.id, summary); !logged) {
     return std::unexpected(logged.error());
   }
@@ -90,8 +91,7 @@ TransferView read_transfer_view(Row& row) {
 
 }  // namespace
 
-StoreResult<std::string> create_transfer(WriteTx& tx, const TransferIn& input,
-                                         const core::CalendarDate& today) {
+StoreResult<std::string> create_transfer(WriteTx& tx, const TransferIn& input, const core::CalendarDate& today) {
   if (!input.amount.is_positive()) return std::unexpected(domain_error("اكتب مبلغاً أكبر من صفر."));
   if (input.from_account_id == input.to_account_id) return std::unexpected(domain_error("اختر حسابين مختلفين."));
   if (input.date > today) return std::unexpected(domain_error("لا يمكن تسجيل تحويل بتاريخ لاحق لليوم."));

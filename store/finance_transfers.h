@@ -36,8 +36,7 @@ struct TransferView {
 
 // Validates (amount, distinct accounts, date not after today, both accounts found and active,
 // the source's funds) and records the transfer; gives the new transfer's id.
-StoreResult<std::string> create_transfer(WriteTx& tx, const TransferIn& input,
-                                         const core::CalendarDate& today);
+StoreResult<std::string> create_transfer(WriteTx& tx, const TransferIn& input, const core::CalendarDate& today);
 
 StoreResult<std::optional<TransferView>> load_transfer_view(Connection& conn, std::string_view id);
 // Newest date first, the later-recorded first within a date; at most 2000.

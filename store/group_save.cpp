@@ -66,13 +66,15 @@ bool newly_chosen(const std::optional<GroupFacts>& stored, std::string_view id, 
 }
 
 StoreResult<void> check_course(Connection& conn, const GroupIn& input, const std::optional<GroupFacts>& stored) {
-  auto course = conn.query_one("SELECT name, status FROM course WHERE id = ?1", {input.course_id},
-                               [](Row& row) { return CourseRef{row.text(0), row.text(1)}; });
+  auto course = conn.query_one("SELECT name, status FROM course WHERE id = ?1", {input.course_id}, [](Row& row) {
+    return CourseRef{row.text(0), row.text(1)};
+  });
   if (!course) return failed(course);
   if (!*course) return refuse("اختر الدورة.", "course_id");
   const bool newly = newly_chosen(stored, input.course_id, stored ? stored->course_id : "");
   if ((*course)->status != "active" && newly) {
-    return refuse(activity::fill_summary("الدورة «{}» مؤرشفة؛ لا يمكن فتح مجموعات لها.", {(*course)->name}), "course_id");
+    return refuse(activity::fill_summary("الدورة «{}» مؤرشفة؛ لا يمكن فتح مجموعات لها.", {(*course)->name}),
+                  "course_id");
   }
   return {};
 }
@@ -80,13 +82,16 @@ StoreResult<void> check_course(Connection& conn, const GroupIn& input, const std
 StoreResult<void> check_instructor(Connection& conn, const GroupIn& input, const std::optional<GroupFacts>& stored) {
   if (core::trim(input.instructor_id).empty()) return refuse("اختر المدرّب.", "instructor_id");
   auto person = conn.query_one("SELECT full_name, status, kind FROM instructor WHERE id = ?1", {input.instructor_id},
-                               [](Row& row) { return InstructorRef{row.text(0), row.text(1), row.text(2)}; });
+                               [](Row& row) {
+                                 return InstructorRef{row.text(0), row.text(1), row.text(2)};
+                               });
   if (!person) return failed(person);
   if (!*person) return refuse("اختر المدرّب.", "instructor_id");
   const bool newly = newly_chosen(stored, input.instructor_id, stored ? stored->instructor_id : "");
   if ((*person)->kind == "staff" && newly) {
-    return refuse(activity::fill_summary("«{}» مسجّل في الموظفين لا في المدرّبين؛ اختر مدرّباً للمجموعة.", {(*person)->full_name}),
-                  "instructor_id");
+    return refuse(
+        activity::fill_summary("«{}» مسجّل في الموظفين لا في المدرّبين؛ اختر مدرّباً للمجموعة.", {(*person)->full_name}),
+        "instructor_id");
   }
   if ((*person)->status != "active" && newly) {
     return refuse(activity::fill_summary("المدرّب {} مؤرشف؛ اختر مدرّباً آخر.", {(*person)->full_name}), "instructor_id");
@@ -115,7 +120,7 @@ StoreResult<void> check_rooms(Connection& conn, const std::vector<core::WeeklySl
 StoreResult<void> check_students(const GroupIn& input, const GroupFacts& stored) {
   if (input.capacity < stored.enrolled) {
     return refuse(activity::fill_summary("في المجموعة {} طالباً مسجلاً؛ لا يمكن أن تكون السعة أقل من ذلك.",
-                       {std::to_string(stored.enrolled)}),
+                                         {std::to_string(stored.enrolled)}),
                   "capacity");
   }
   if (input.pricing_type != stored.pricing_type && stored.enrollment_count >= 1) {
@@ -178,23 +183,23 @@ StoreResult<void> write_group_row(WriteTx& tx, const GroupSaveRequest& request) 
   const GroupIn& in = request.input;
   StoreResult<std::int64_t> written =
       request.stored
-          ? exec_journaled(tx,
-                           "UPDATE class_group SET course_id = ?2, name = ?3, pricing_type = ?4, price_dh = ?5, "
-                           "capacity = ?6, start_date = ?7, end_date = ?8, instructor_id = ?9, updated_at = ?10 "
-                           "WHERE id = ?1",
-                           {request.group_id, in.course_id, request.name, core::pricing_type_text(request.pricing),
-                            in.price, in.capacity, request.start_date_text, request.end_date_text, in.instructor_id,
-                            tx.now_text()},
-                           "class_group", request.group_id, JournalOp::Update, group_row_fields(request))
-          : exec_journaled(tx,
-                           "INSERT INTO class_group(id, course_id, name, pricing_type, price_dh, capacity, start_date, "
-                           "end_date, status, instructor_id, pay_rule, created_at) "
-                           "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)",
-                           {request.group_id, in.course_id, request.name, core::pricing_type_text(request.pricing),
-                            in.price, in.capacity, request.start_date_text, request.end_date_text,
-                            core::group_status_text(request.status), in.instructor_id,
-                            request.own_rule ? Param(request.own_rule->json) : Param(nullptr), tx.now_text()},
-                           "class_group", request.group_id, JournalOp::Insert, group_row_fields(request));
+          ? exec_journaled(
+                tx,
+                "UPDATE class_group SET course_id = ?2, name = ?3, pricing_type = ?4, price_dh = ?5, "
+                "capacity = ?6, start_date = ?7, end_date = ?8, instructor_id = ?9, updated_at = ?10 "
+                "WHERE id = ?1",
+                {request.group_id, in.course_id, request.name, core::pricing_type_text(request.pricing), in.price,
+                 in.capacity, request.start_date_text, request.end_date_text, in.instructor_id, tx.now_text()},
+                "class_group", request.group_id, JournalOp::Update, group_row_fields(request))
+          : exec_journaled(
+                tx,
+                "INSERT INTO class_group(id, course_id, name, pricing_type, price_dh, capacity, start_date, "
+                "end_date, status, instructor_id, pay_rule, created_at) "
+                "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)",
+                {request.group_id, in.course_id, request.name, core::pricing_type_text(request.pricing), in.price,
+                 in.capacity, request.start_date_text, request.end_date_text, core::group_status_text(request.status),
+                 in.instructor_id, request.own_rule ? Param(request.own_rule->json) : Param(nullptr), tx.now_text()},
+                "class_group", request.group_id, JournalOp::Insert, group_row_fields(request));
   if (!written) return failed(written);
   return {};
 }
@@ -307,8 +312,8 @@ StoreResult<void> save_group(WriteTx& tx, const GroupSaveRequest& request) {
   if (request.schedule_changed) {
     if (auto replaced = replace_slots(tx, request); !replaced) return replaced;
     if (core::group_still_meets(request.status)) {
-      auto generated = regenerate_sessions(tx, request.group_id, request.start_date, request.end_date, request.slots,
-                                           request.today);
+      auto generated =
+          regenerate_sessions(tx, request.group_id, request.start_date, request.end_date, request.slots, request.today);
       if (!generated) return failed(generated);
     }
   }

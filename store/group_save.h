@@ -49,8 +49,8 @@ struct GroupSaveRequest {
   GroupIn input;         // read for course_id, price, capacity, instructor_id
   core::PricingType pricing = core::PricingType::fixed;
   std::string start_date_text;
-  std::optional<std::string> end_date_text;  // none: open-ended
-  std::optional<GroupFacts> stored;          // present exactly for an edit
+  std::optional<std::string> end_date_text;               // none: open-ended
+  std::optional<GroupFacts> stored;                       // present exactly for an edit
   core::GroupStatus status = core::GroupStatus::planned;  // after the save
   // The own rule to write: stored with a new group; for an edit written only when rule_changed.
   // None means no rule of its own.

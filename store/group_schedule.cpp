@@ -63,8 +63,9 @@ StoreResult<std::vector<core::WeeklySlot>> load_group_slots(Connection& conn, st
   auto rows = conn.query(
       "SELECT s.weekday, s.start_time, s.end_time, coalesce(s.room_id, ''), coalesce(r.name, '') FROM schedule_slot s "
       "LEFT JOIN room r ON r.id = s.room_id WHERE s.group_id = ?1 ORDER BY s.weekday, s.start_time",
-      {group_id},
-      [](Row& row) { return StoredSlot{row.i64(0), row.text(1), row.text(2), row.text(3), row.text(4)}; });
+      {group_id}, [](Row& row) {
+        return StoredSlot{row.i64(0), row.text(1), row.text(2), row.text(3), row.text(4)};
+      });
   if (!rows) return std::unexpected(rows.error());
   std::vector<core::WeeklySlot> slots;
   for (const StoredSlot& row : *rows) {
@@ -81,7 +82,7 @@ StoreResult<std::vector<core::GroupSchedule>> active_group_schedules(Connection&
       "g.start_date, g.end_date, g.status FROM class_group g JOIN course c ON c.id = g.course_id "
       "LEFT JOIN instructor i ON i.id = g.instructor_id WHERE g.status IN ('planned','open') ORDER BY g.rowid",
       {}, [](Row& row) {
-        return ActiveGroupRow{row.text(0), row.text(1), row.text(2), row.text(3),
+        return ActiveGroupRow{row.text(0), row.text(1),     row.text(2), row.text(3),
                               row.text(4), row.opt_text(5), row.text(6)};
       });
   if (!rows) return std::unexpected(rows.error());
@@ -100,8 +101,9 @@ StoreResult<std::vector<core::GroupSchedule>> active_group_schedules(Connection&
 }
 
 StoreResult<std::optional<RoomRef>> lookup_room(Connection& conn, std::string_view room_id) {
-  return conn.query_one("SELECT name, status FROM room WHERE id = ?1", {room_id},
-                        [](Row& row) { return RoomRef{row.text(0), row.text(1)}; });
+  return conn.query_one("SELECT name, status FROM room WHERE id = ?1", {room_id}, [](Row& row) {
+    return RoomRef{row.text(0), row.text(1)};
+  });
 }
 
 StoreResult<std::optional<GroupFacts>> check_group_input(Connection& conn, std::string_view group_id) {
@@ -136,8 +138,8 @@ StoreResult<std::optional<GroupFacts>> check_group_input(Connection& conn, std::
   return facts;
 }
 
-StoreResult<core::GroupSchedule> build_group_schedule(Connection& conn, const GroupIn& input,
-                                                      core::GroupStatus status, ScheduleBuild mode) {
+StoreResult<core::GroupSchedule> build_group_schedule(Connection& conn, const GroupIn& input, core::GroupStatus status,
+                                                      ScheduleBuild mode) {
   const bool strict = mode == ScheduleBuild::strict;
   auto course_name = lookup_name(conn, "SELECT name FROM course WHERE id = ?1", input.course_id);
   if (!course_name) return std::unexpected(course_name.error());

@@ -46,11 +46,11 @@ struct GroupFacts {
   std::string course_id;
   std::string instructor_id;  // the empty text when none
   std::string pricing_type;
-  std::vector<std::string> room_ids;    // of its slots, in load_group_slots order
+  std::vector<std::string> room_ids;     // of its slots, in load_group_slots order
   std::vector<core::SlotKey> slot_keys;  // sorted
   core::CalendarDate start_date;
-  std::int64_t enrolled = 0;          // enrollments active or frozen
-  std::int64_t enrollment_count = 0;  // enrollments of any status
+  std::int64_t enrolled = 0;                   // enrollments active or frozen
+  std::int64_t enrollment_count = 0;           // enrollments of any status
   std::optional<core::CalendarDate> end_date;  // none also for a stored text that is not a date
   core::GroupStatus status = core::GroupStatus::planned;
 };
@@ -68,8 +68,8 @@ enum class ScheduleBuild {
 // The proposed group as the clash detection sees it: "course — name" (the trimmed name alone when
 // the course is missing), the instructor's name, the checked slots in the order sent, the dates.
 // Strict refusals carry their field: "slots", "start_date" or "end_date".
-StoreResult<core::GroupSchedule> build_group_schedule(Connection& conn, const GroupIn& input,
-                                                      core::GroupStatus status, ScheduleBuild mode);
+StoreResult<core::GroupSchedule> build_group_schedule(Connection& conn, const GroupIn& input, core::GroupStatus status,
+                                                      ScheduleBuild mode);
 
 // The clashes of a group being planned or edited, before anything is saved: an edited group keeps
 // its stored status (a group not found counts as planned), the input is built leniently, and it

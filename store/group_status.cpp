@@ -53,7 +53,9 @@ StoreResult<void> freeze_monthly_billing(WriteTx& tx, const GroupStatusChange& c
       "SELECT e.id, e.enrolled_on, (SELECT max(c.period_month) FROM charge c WHERE c.enrollment_id = e.id AND "
       "c.kind = 'monthly') FROM enrollment e WHERE e.group_id = ?1 AND e.pricing_type = 'monthly' AND "
       "e.status IN ('active','frozen','stopped')",
-      {change.group_id}, [](Row& row) { return MonthlyEnrollment{row.text(0), row.text(1), row.opt_text(2)}; });
+      {change.group_id}, [](Row& row) {
+        return MonthlyEnrollment{row.text(0), row.text(1), row.opt_text(2)};
+      });
   if (!enrollments) return failed(enrollments);
   const core::CalendarDate first_of_month{change.today.year, change.today.month, 1};
   const core::CalendarDate last_day = core::add_days(first_of_month, -1);
@@ -85,12 +87,11 @@ StoreResult<void> end_future_sessions(WriteTx& tx, const GroupStatusChange& chan
   auto ids = future_scheduled_sessions(tx, change);
   if (!ids) return failed(ids);
   for (const std::string& id : *ids) {
-    auto written =
-        change.to == core::GroupStatus::completed
-            ? exec_journaled(tx, "DELETE FROM session WHERE id = ?1", {id}, "session", id, JournalOp::Delete,
-                             Fields{{"group_id", change.group_id}})
-            : exec_journaled(tx, "UPDATE session SET status = 'cancelled' WHERE id = ?1", {id}, "session", id,
-                             JournalOp::Update, Fields{{"status", "cancelled"}});
+    auto written = change.to == core::GroupStatus::completed
+                       ? exec_journaled(tx, "DELETE FROM session WHERE id = ?1", {id}, "session", id, JournalOp::Delete,
+                                        Fields{{"group_id", change.group_id}})
+                       : exec_journaled(tx, "UPDATE session SET status = 'cancelled' WHERE id = ?1", {id}, "session",
+                                        id, JournalOp::Update, Fields{{"status", "cancelled"}});
     if (!written) return failed(written);
   }
   return {};
@@ -131,14 +132,14 @@ StoreResult<GroupStatusChange> prepare_group_status_change(Connection& conn, std
       {group_id}, [](Row& row) { return row.text(0); });
   if (!display_name) return failed(display_name);
   if (!*display_name) {
-    return std::unexpected(StoreError::sqlite(binding_error("the course of class group " + std::string(group_id) +
-                                                            " is missing")));
+    return std::unexpected(
+        StoreError::sqlite(binding_error("the course of class group " + std::string(group_id) + " is missing")));
   }
   auto slots = load_group_slots(conn, group_id);
   if (!slots) return failed(slots);
-  return GroupStatusChange{std::string(group_id), *to,      (*facts)->status, (*facts)->start_date,
-                           (*facts)->end_date,    trimmed_reason, today,     std::move(*slots),
-                           std::move(**display_name)};
+  return GroupStatusChange{
+      std::string(group_id), *to,   (*facts)->status,  (*facts)->start_date,     (*facts)->end_date,
+      trimmed_reason,        today, std::move(*slots), std::move(**display_name)};
 }
 
 bool needs_monthly_charges_first(const GroupStatusChange& change) {
@@ -148,9 +149,10 @@ bool needs_monthly_charges_first(const GroupStatusChange& change) {
 StoreResult<void> apply_group_status(WriteTx& tx, const GroupStatusChange& change) {
   const std::string_view from_text = core::group_status_text(change.from);
   const std::string_view to_text = core::group_status_text(change.to);
-  auto updated = exec_journaled(tx, "UPDATE class_group SET status = ?2, updated_at = ?3 WHERE id = ?1",
-                                {change.group_id, to_text, tx.now_text()}, "class_group", change.group_id,
-                                JournalOp::Update, Fields{{"from", from_text}, {"to", to_text}, {"reason", change.reason}});
+  auto updated =
+      exec_journaled(tx, "UPDATE class_group SET status = ?2, updated_at = ?3 WHERE id = ?1",
+                     {change.group_id, to_text, tx.now_text()}, "class_group", change.group_id, JournalOp::Update,
+                     Fields{{"from", from_text}, {"to", to_text}, {"reason", change.reason}});
   if (!updated) return failed(updated);
 
   if (needs_monthly_charges_first(change)) {

@@ -48,13 +48,15 @@ StoreResult<GroupView> group_detail(Connection& conn, std::string_view group_id)
       });
   if (!found) return std::unexpected(found.error());
   if (!*found) {
-    return std::unexpected(StoreError::sqlite(binding_error("no class group with its course for id " +
-                                                            std::string(group_id))));
+    return std::unexpected(
+        StoreError::sqlite(binding_error("no class group with its course for id " + std::string(group_id))));
   }
   auto slots = conn.query(
       "SELECT weekday, start_time, end_time, coalesce(room_id, '') FROM schedule_slot WHERE group_id = ?1 "
       "ORDER BY weekday, start_time",
-      {group_id}, [](Row& row) { return GroupSlotView{row.text(2), row.text(3), row.text(1), row.i64(0)}; });
+      {group_id}, [](Row& row) {
+        return GroupSlotView{row.text(2), row.text(3), row.text(1), row.i64(0)};
+      });
   if (!slots) return std::unexpected(slots.error());
   GroupView view = std::move(**found);
   view.slots = std::move(*slots);

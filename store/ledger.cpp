@@ -50,8 +50,8 @@ StoreResult<std::string> check_posting_date(WriteTx& tx, std::string_view date) 
   if (!parsed) return std::unexpected(domain_error("bad business date " + std::string(date)));
   std::string canonical = core::format_date(*parsed);
 
-  auto locked_through = tx.conn().query_one("SELECT max(through_date) FROM period_lock", {},
-                                            [](Row& row) { return row.opt_text(0); });
+  auto locked_through =
+      tx.conn().query_one("SELECT max(through_date) FROM period_lock", {}, [](Row& row) { return row.opt_text(0); });
   if (!locked_through) return std::unexpected(locked_through.error());
   if (!*locked_through || !**locked_through || canonical > ***locked_through) return canonical;
 
@@ -106,11 +106,13 @@ StoreResult<core::LockState> load_lock_state(Connection& conn) {
     std::int64_t seq;
     std::string date;
   };
-  auto locks = conn.query("SELECT seq, through_date, kind FROM period_lock", {},
-                          [](Row& row) { return RawLock{row.i64(0), row.text(1), row.text(2)}; });
+  auto locks = conn.query("SELECT seq, through_date, kind FROM period_lock", {}, [](Row& row) {
+    return RawLock{row.i64(0), row.text(1), row.text(2)};
+  });
   if (!locks) return std::unexpected(locks.error());
-  auto reopens = conn.query("SELECT seq, date FROM period_reopen", {},
-                            [](Row& row) { return RawReopen{row.i64(0), row.text(1)}; });
+  auto reopens = conn.query("SELECT seq, date FROM period_reopen", {}, [](Row& row) {
+    return RawReopen{row.i64(0), row.text(1)};
+  });
   if (!reopens) return std::unexpected(reopens.error());
 
   core::LockState state;
@@ -138,8 +140,9 @@ StoreResult<core::NewJournalEntry> load_journal_entry(Connection& conn, std::str
     std::string kind;
     std::string memo;
   };
-  auto head = conn.query_one("SELECT kind, memo_ar FROM journal_entry WHERE id = ?1", {entry_id},
-                             [](Row& row) { return Head{row.text(0), row.text(1)}; });
+  auto head = conn.query_one("SELECT kind, memo_ar FROM journal_entry WHERE id = ?1", {entry_id}, [](Row& row) {
+    return Head{row.text(0), row.text(1)};
+  });
   if (!head) return std::unexpected(head.error());
   if (!*head) return std::unexpected(StoreError::sqlite(binding_error("query returned no rows")));
 
@@ -183,8 +186,8 @@ StoreResult<core::NewJournalEntry> load_journal_entry(Connection& conn, std::str
   }
   auto kind = core::parse_entry_kind((*head)->kind);
   if (!kind) return std::unexpected(domain_error(kind.error()));
-  auto built = core::build_journal_entry(std::string(entry_id), *kind, (*head)->memo, std::move(entry_lines),
-                                         std::nullopt);
+  auto built =
+      core::build_journal_entry(std::string(entry_id), *kind, (*head)->memo, std::move(entry_lines), std::nullopt);
   if (!built) return std::unexpected(ledger_error_to_store_error(built.error()));
   return std::move(*built);
 }

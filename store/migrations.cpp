@@ -83,8 +83,8 @@ StoreResult<std::uint32_t> current_schema_version(Connection& conn) {
   auto version = conn.query_int("SELECT coalesce(max(version), 0) FROM schema_migrations");
   if (!version) return std::unexpected(version.error());
   if (*version < 0 || *version > std::numeric_limits<std::uint32_t>::max()) {
-    return std::unexpected(StoreError::sqlite(binding_error("schema version " + std::to_string(*version) +
-                                                            " does not fit an unsigned 32-bit number")));
+    return std::unexpected(StoreError::sqlite(
+        binding_error("schema version " + std::to_string(*version) + " does not fit an unsigned 32-bit number")));
   }
   return static_cast<std::uint32_t>(*version);
 }

@@ -38,9 +38,9 @@ StoreResult<std::vector<MonthlyEnrollmentRow>> monthly_enrollments(Connection& c
       "JOIN course c ON c.id = g.course_id WHERE e.pricing_type = 'monthly' "
       "AND e.status IN ('active','frozen','stopped') AND g.status NOT IN ('cancelled','completed') ORDER BY e.rowid",
       {}, [](Row& row) {
-        return MonthlyEnrollmentRow{row.text(0),         row.text(1),     row.text(2),        row.text(3),
-                                    row.dirhams(4),      row.text(5),     row.opt_i64(6),     row.opt_text(7),
-                                    row.opt_i64(8),      row.opt_dirhams(9), row.opt_text(10), row.opt_text(11)};
+        return MonthlyEnrollmentRow{row.text(0),    row.text(1),        row.text(2),      row.text(3),
+                                    row.dirhams(4), row.text(5),        row.opt_i64(6),   row.opt_text(7),
+                                    row.opt_i64(8), row.opt_dirhams(9), row.opt_text(10), row.opt_text(11)};
       });
 }
 
@@ -54,7 +54,9 @@ StoreResult<core::MonthlyTerms> monthly_terms(Connection& conn, const MonthlyEnr
     std::optional<std::string> to;
   };
   auto freezes = conn.query("SELECT from_date, to_date FROM enrollment_freeze WHERE enrollment_id = ?1",
-                            {row.enrollment_id}, [](Row& r) { return StoredFreeze{r.text(0), r.opt_text(1)}; });
+                            {row.enrollment_id}, [](Row& r) {
+                              return StoredFreeze{r.text(0), r.opt_text(1)};
+                            });
   if (!freezes) return std::unexpected(freezes.error());
 
   core::MonthlyTerms terms;

@@ -22,7 +22,7 @@ constexpr std::size_t kOutputBytes = 32;
 constexpr std::string_view kDecoyPassword = "stand-phrase-kept-idle-xy";
 
 constexpr std::array<std::string_view, 12> kWeakPasswords = {
-    "12345678", "password", "qwertyui", "11111111", "00000000", "87654321",
+    "12345678", "password", "qwertyui", "11111111",  "00000000",  "87654321",
     "abcd1234", "zuvo1234", "admin123", "123456789", "password1", "1234567890",
 };
 

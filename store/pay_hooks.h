@@ -58,8 +58,8 @@ StoreResult<void> earn_on_charge(WriteTx& tx, const BilledCharge& charge);
 
 // The earning on money collected for an instalment (percent of what was collected).
 StoreResult<void> earn_on_installment(WriteTx& tx, std::string_view source_id, std::string_view installment_id,
-                                      core::Dirhams amount, std::string_view description,
-                                      std::string_view student_name, const core::CalendarDate& business_date);
+                                      core::Dirhams amount, std::string_view description, std::string_view student_name,
+                                      const core::CalendarDate& business_date);
 
 // A fixed amount due when the group starts, once only.
 StoreResult<void> earn_fixed_at_group_start(WriteTx& tx, std::string_view group_id, const core::CalendarDate& date);

@@ -42,13 +42,15 @@ StoreResult<MethodAccount> check_method_account(Connection& conn, std::string_vi
     std::string name;
     bool active;
   };
-  auto stored = conn.query_one("SELECT kind, name, active FROM money_account WHERE id = ?1", {id},
-                               [](Row& row) { return Stored{row.text(0), row.text(1), row.i64(2) == 1}; });
+  auto stored = conn.query_one("SELECT kind, name, active FROM money_account WHERE id = ?1", {id}, [](Row& row) {
+    return Stored{row.text(0), row.text(1), row.i64(2) == 1};
+  });
   if (!stored) return std::unexpected(stored.error());
   if (!*stored) return std::unexpected(domain_error("لم يُعثر على الحساب."));
   if (!(*stored)->active) return std::unexpected(domain_error("الحساب «" + (*stored)->name + "» موقوف."));
   if ((*stored)->kind != needed) {
-    return std::unexpected(domain_error(method == "cash" ? "الدفع نقداً يكون من خزينة." : "الحوالة تكون من حساب مصرفي."));
+    return std::unexpected(
+        domain_error(method == "cash" ? "الدفع نقداً يكون من خزينة." : "الحوالة تكون من حساب مصرفي."));
   }
   return MethodAccount{std::move(id), std::move((*stored)->kind), std::move((*stored)->name)};
 }

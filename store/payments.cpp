@@ -98,7 +98,8 @@ StoreResult<void> record_allocations(WriteTx& tx, const std::string& payment_id,
         {id, payment_id, share.installment_id, share.amount_dh}, "payment_allocation", id, JournalOp::Insert,
         Fields{{"amount_dh", share.amount_dh}});
     if (!inserted) return std::unexpected(inserted.error());
-    if (auto earned = earn_on_installment(tx, id, share.installment_id, share.amount_dh, description, student_name, day);
+    if (auto earned =
+            earn_on_installment(tx, id, share.installment_id, share.amount_dh, description, student_name, day);
         !earned) {
       return std::unexpected(earned.error());
     }
@@ -184,7 +185,8 @@ StoreResult<PaymentPreview> preview_payment(Connection& conn, std::string_view s
     const core::AllocationPlan plan = core::allocate_payment(amount, *dues);
     const DueLabels labels(*dues);
     for (const core::Allocation& share : plan.allocations) {
-      preview.allocations.push_back(PreviewShare{share.installment_id, labels.of(share.installment_id), share.amount_dh});
+      preview.allocations.push_back(
+          PreviewShare{share.installment_id, labels.of(share.installment_id), share.amount_dh});
     }
     preview.credit_added = plan.remainder;
   }

@@ -52,18 +52,19 @@ StoreResult<void> take_back_batch(WriteTx& tx, const CreditBatch& batch, const c
   auto reversal =
       post_reversal(tx, batch.entry_id, "استرداد رصيد مقدّم بعد إلغاء الإيصال الذي أنشأه", date, approval_id);
   if (!reversal) return std::unexpected(reversal.error());
-  auto rows = tx.conn().query_text_list("SELECT id FROM credit_application WHERE journal_entry_id = ?1", {batch.entry_id});
+  auto rows =
+      tx.conn().query_text_list("SELECT id FROM credit_application WHERE journal_entry_id = ?1", {batch.entry_id});
   if (!rows) return std::unexpected(rows.error());
   for (const std::string& id : *rows) {
-    auto marked = exec_journaled(tx, "UPDATE credit_application SET reversed_entry_id = ?2 WHERE id = ?1",
-                                 {id, reversal->id}, "credit_application", id, JournalOp::Reverse,
-                                 Fields{{"reversed_entry_id", reversal->id}});
+    auto marked =
+        exec_journaled(tx, "UPDATE credit_application SET reversed_entry_id = ?2 WHERE id = ?1", {id, reversal->id},
+                       "credit_application", id, JournalOp::Reverse, Fields{{"reversed_entry_id", reversal->id}});
     if (!marked) return std::unexpected(marked.error());
   }
   auto earnings = find_earnings(tx.conn(), EarningsOf::credit_applications, batch.entry_id);
   if (!earnings) return std::unexpected(earnings.error());
-  auto cancelled = post_earning_reversal(tx, *earnings, "unapply", "استرداد رصيد مقدّم بعد إلغاء إيصاله",
-                                         core::format_date(date));
+  auto cancelled =
+      post_earning_reversal(tx, *earnings, "unapply", "استرداد رصيد مقدّم بعد إلغاء إيصاله", core::format_date(date));
   if (!cancelled) return std::unexpected(cancelled.error());
   return {};
 }
@@ -77,8 +78,7 @@ StoreResult<void> check_void_allowed(WriteTx& tx, const VoidedPayment& payment, 
 // Mirrors the payment's entry and marks the payment and its receipt void.
 StoreResult<void> reverse_payment(WriteTx& tx, const ReceiptVoid& request, const VoidedPayment& payment,
                                   const core::CalendarDate& today) {
-  auto reversal =
-      post_reversal(tx, payment.journal_entry_id, "إلغاء: " + request.reason, today, request.approval_id);
+  auto reversal = post_reversal(tx, payment.journal_entry_id, "إلغاء: " + request.reason, today, request.approval_id);
   if (!reversal) return std::unexpected(reversal.error());
   auto marked = exec_journaled(tx, "UPDATE payment SET status = 'void', void_entry_id = ?2 WHERE id = ?1",
                                {request.payment_id, reversal->id}, "payment", request.payment_id, JournalOp::Void,
@@ -107,7 +107,9 @@ StoreResult<void> log_void(WriteTx& tx, std::string_view payment_id, const Voide
   };
   auto names = tx.conn().query_one(
       "SELECT d.display_no, st.full_name FROM document d, student st WHERE d.id = ?1 AND st.id = ?2",
-      {payment.document_id, payment.student_id}, [](Row& row) { return Names{row.text(0), row.text(1)}; });
+      {payment.document_id, payment.student_id}, [](Row& row) {
+        return Names{row.text(0), row.text(1)};
+      });
   if (!names) return std::unexpected(names.error());
   if (!*names) return std::unexpected(StoreError::sqlite(binding_error("query returned no rows")));
   const std::string summary = activity::fill_summary(
@@ -123,7 +125,9 @@ StoreResult<void> void_payment_effects(WriteTx& tx, std::string_view student_id,
   auto batches = tx.conn().query(
       "SELECT journal_entry_id, sum(amount_dh) FROM credit_application WHERE student_id = ?1 "
       "AND reversed_entry_id IS NULL GROUP BY journal_entry_id ORDER BY max(rowid) DESC",
-      {student_id}, [](Row& row) { return CreditBatch{row.text(0), row.dirhams(1)}; });
+      {student_id}, [](Row& row) {
+        return CreditBatch{row.text(0), row.dirhams(1)};
+      });
   if (!batches) return std::unexpected(money_overflow_or(batches.error()));
   core::Dirhams taken;
   for (const CreditBatch& batch : *batches) {

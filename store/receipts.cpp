@@ -43,7 +43,9 @@ StoreResult<std::vector<ReceiptLine>> payload_allocations(Connection& conn, std:
       "THEN json_extract(a.value, '$.amount_dh') END END "
       "FROM json_each(coalesce(CASE WHEN json_valid(?1) THEN CASE WHEN json_type(?1, '$.allocations') = 'array' "
       "THEN json_extract(?1, '$.allocations') END END, '[]')) a ORDER BY a.key",
-      {payload}, [](Row& row) { return ReceiptLine{row.opt_text(0), row.opt_dirhams(1)}; });
+      {payload}, [](Row& row) {
+        return ReceiptLine{row.opt_text(0), row.opt_dirhams(1)};
+      });
 }
 
 StoreResult<std::optional<ReceiptView>> load_receipt_view(Connection& conn, std::string_view payment_id,

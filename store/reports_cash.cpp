@@ -181,18 +181,18 @@ StoreResult<ReportTable> build_profit_by_group_report(Connection& conn, const co
        report_column("profit", "الربح", ColumnKind::money), report_column("margin", "الهامش", ColumnKind::percent)},
       params.generated_at);
 
-  auto groups = report_rows(
-      conn,
-      "SELECT g.id, g.name, c.name, "
-      "coalesce(sum(CASE WHEN l.account_code IN (4100, 4150, 4200) THEN l.credit_dh - l.debit_dh END), 0), "
-      "coalesce(sum(CASE WHEN l.account_code IN (4500, 4600) THEN l.debit_dh - l.credit_dh END), 0), "
-      "coalesce(sum(CASE WHEN l.account_code = 5100 THEN l.debit_dh - l.credit_dh END), 0) "
-      "FROM journal_entry e CROSS JOIN journal_line l JOIN class_group g ON g.id = l.group_id "
-      "JOIN course c ON c.id = g.course_id "
-      "WHERE l.entry_id = e.id AND e.business_date BETWEEN ?1 AND ?2 "
-      "AND l.account_code IN (4100, 4150, 4200, 4500, 4600, 5100) "
-      "AND (?3 IS NULL OR g.id = ?3) GROUP BY g.id",
-      {core::format_date(range.from), core::format_date(range.to), params.group_id}, read_group_profit_row);
+  auto groups =
+      report_rows(conn,
+                  "SELECT g.id, g.name, c.name, "
+                  "coalesce(sum(CASE WHEN l.account_code IN (4100, 4150, 4200) THEN l.credit_dh - l.debit_dh END), 0), "
+                  "coalesce(sum(CASE WHEN l.account_code IN (4500, 4600) THEN l.debit_dh - l.credit_dh END), 0), "
+                  "coalesce(sum(CASE WHEN l.account_code = 5100 THEN l.debit_dh - l.credit_dh END), 0) "
+                  "FROM journal_entry e CROSS JOIN journal_line l JOIN class_group g ON g.id = l.group_id "
+                  "JOIN course c ON c.id = g.course_id "
+                  "WHERE l.entry_id = e.id AND e.business_date BETWEEN ?1 AND ?2 "
+                  "AND l.account_code IN (4100, 4150, 4200, 4500, 4600, 5100) "
+                  "AND (?3 IS NULL OR g.id = ?3) GROUP BY g.id",
+                  {core::format_date(range.from), core::format_date(range.to), params.group_id}, read_group_profit_row);
   if (!groups) return std::unexpected(groups.error());
   std::vector<GroupFigures> figures;
   figures.reserve(groups->size());

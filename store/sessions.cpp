@@ -56,8 +56,7 @@ StoreResult<std::optional<CatchUpJob>> plan_catch_up(Connection& conn, const Mee
 }  // namespace
 
 StoreResult<std::uint64_t> generate_sessions(WriteTx& tx, std::string_view group_id, const core::CalendarDate& from,
-                                             const core::CalendarDate& to,
-                                             const std::vector<core::WeeklySlot>& slots) {
+                                             const core::CalendarDate& to, const std::vector<core::WeeklySlot>& slots) {
   std::uint64_t inserted = 0;
   for (const core::PlannedMeeting& meeting : core::plan_meetings(from, to, slots)) {
     const std::string date = core::format_date(meeting.date);
@@ -94,9 +93,9 @@ StoreResult<std::uint64_t> regenerate_sessions(WriteTx& tx, std::string_view gro
                                                const core::CalendarDate& today) {
   auto from = generation_start_date(tx.conn(), group_id, start_date, today);
   if (!from) return std::unexpected(from.error());
-  auto scheduled = tx.conn().query_text_list(
-      "SELECT id FROM session WHERE group_id = ?1 AND status = 'scheduled' AND date >= ?2",
-      {group_id, core::format_date(today)});
+  auto scheduled =
+      tx.conn().query_text_list("SELECT id FROM session WHERE group_id = ?1 AND status = 'scheduled' AND date >= ?2",
+                                {group_id, core::format_date(today)});
   if (!scheduled) return std::unexpected(scheduled.error());
   for (const std::string& id : *scheduled) {
     auto deleted = exec_journaled(tx, "DELETE FROM session WHERE id = ?1", {id}, "session", id, JournalOp::Delete,
@@ -108,7 +107,9 @@ StoreResult<std::uint64_t> regenerate_sessions(WriteTx& tx, std::string_view gro
 
 StoreResult<void> catch_up_sessions(Store& store, const core::CalendarDate& today) {
   auto groups = store.conn.query("SELECT id, start_date, end_date FROM class_group WHERE status IN ('planned','open')",
-                                 {}, [](Row& row) { return MeetingGroupRow{row.text(0), row.text(1), row.opt_text(2)}; });
+                                 {}, [](Row& row) {
+                                   return MeetingGroupRow{row.text(0), row.text(1), row.opt_text(2)};
+                                 });
   if (!groups) return std::unexpected(groups.error());
   std::vector<CatchUpJob> jobs;
   for (const MeetingGroupRow& group : *groups) {

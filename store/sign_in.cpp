@@ -83,20 +83,21 @@ StoreResult<void> record_sign_in_attempt(Store& store, const SignInAccount& acco
   if (!tx) return std::unexpected(tx.error());
   const std::optional<std::string> lock_text =
       locked_until ? std::optional<std::string>(std::to_string(*locked_until)) : std::nullopt;
-  auto updated = exec_journaled(
-      *tx,
-      "UPDATE staff_user SET failed_attempts = ?2, locked_until = ?3, "
-      "last_login_at = CASE WHEN ?4 THEN ?5 ELSE last_login_at END WHERE id = ?1",
-      {account.id, failed_attempts, lock_text, success, tx->now_text()}, "staff_user", account.id, JournalOp::Update,
-      Fields{{"failed_attempts", failed_attempts}, {"locked", lock_text.has_value()}});
+  auto updated = exec_journaled(*tx,
+                                "UPDATE staff_user SET failed_attempts = ?2, locked_until = ?3, "
+                                "last_login_at = CASE WHEN ?4 THEN ?5 ELSE last_login_at END WHERE id = ?1",
+                                {account.id, failed_attempts, lock_text, success, tx->now_text()}, "staff_user",
+                                account.id, JournalOp::Update,
+                                Fields{{"failed_attempts", failed_attempts}, {"locked", lock_text.has_value()}});
   if (!updated) return std::unexpected(updated.error());
   if (success) {
     auto logged = append_activity_log(*tx, activity::kAuthLogin, "staff_user", account.id,
                                       activity::fill_summary("تسجيل دخول {}", {account.full_name}));
     if (!logged) return std::unexpected(logged.error());
   } else if (locks_now) {
-    auto logged = append_activity_log(*tx, activity::kAuthLocked, "staff_user", account.id,
-                                      activity::fill_summary("إيقاف مؤقت للحساب {} بعد محاولات خاطئة", {account.username}));
+    auto logged =
+        append_activity_log(*tx, activity::kAuthLocked, "staff_user", account.id,
+                            activity::fill_summary("إيقاف مؤقت للحساب {} بعد محاولات خاطئة", {account.username}));
     if (!logged) return std::unexpected(logged.error());
   }
   return commit_write(std::move(*tx));

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "core/text.h"
 #include "core/ids.h"
+#include "core/text.h"
 #include "store/activity_log.h"
 #include "store/journal_fields.h"
 #include "store/passwords.h"
@@ -49,7 +49,8 @@ class OverridesReader {
 
  private:
   void skip_space() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r')) {
+    while (pos_ < text_.size() &&
+           (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r')) {
       ++pos_;
     }
   }
@@ -172,9 +173,7 @@ std::string_view label_of(std::string_view key) {
 
 }  // namespace
 
-std::string_view staff_status_text(StaffStatus status) {
-  return status == StaffStatus::active ? "active" : "disabled";
-}
+std::string_view staff_status_text(StaffStatus status) { return status == StaffStatus::active ? "active" : "disabled"; }
 
 bool parse_enum(std::string_view text, StaffStatus& out) {
   for (StaffStatus status : {StaffStatus::active, StaffStatus::disabled}) {
@@ -242,8 +241,8 @@ StoreResult<std::vector<StaffUserRow>> load_staff_users(Connection& conn) {
 }
 
 StoreResult<std::int64_t> count_other_active_managers(Connection& conn, std::string_view id) {
-  return conn.query_int(
-      "SELECT count(*) FROM staff_user WHERE role = 'manager' AND status = 'active' AND id <> ?1", {id});
+  return conn.query_int("SELECT count(*) FROM staff_user WHERE role = 'manager' AND status = 'active' AND id <> ?1",
+                        {id});
 }
 
 std::string describe_permission_changes(const std::vector<std::string_view>& old_keys,
@@ -281,7 +280,8 @@ bool valid_username(std::string_view name) {
 
 std::string create_summary(std::string_view full_name, std::string_view username, core::Role role,
                            const std::vector<std::string_view>& permissions, StaffStatus status) {
-  std::string summary = activity::fill_summary("إضافة مستخدم {} ({}) — {}", {full_name, username, core::role_label(role)});
+  std::string summary =
+      activity::fill_summary("إضافة مستخدم {} ({}) — {}", {full_name, username, core::role_label(role)});
   const std::string changes = describe_permission_changes(core::role_default_grants(role), permissions);
   if (!changes.empty()) summary.append(activity::fill_summary("؛ صلاحيات خاصة: {}", {changes}));
   if (status == StaffStatus::disabled) summary.append("؛ موقوف");
@@ -296,16 +296,18 @@ FieldValue overrides_field(const core::PermissionOverrides& overrides) {
 }
 
 // The update's change items, in their fixed order ("دون تغيير" when nothing changed).
-std::vector<std::string> update_items(const StaffUserRow& existing, std::string_view full_name, std::string_view username,
-                                      core::Role role, StaffStatus status,
+std::vector<std::string> update_items(const StaffUserRow& existing, std::string_view full_name,
+                                      std::string_view username, core::Role role, StaffStatus status,
                                       const std::vector<std::string_view>& permissions, bool new_password) {
   std::vector<std::string> items;
-  if (existing.full_name != full_name) items.push_back(activity::fill_summary("الاسم: {} ← {}", {existing.full_name, full_name}));
+  if (existing.full_name != full_name)
+    items.push_back(activity::fill_summary("الاسم: {} ← {}", {existing.full_name, full_name}));
   if (existing.username != username) {
     items.push_back(activity::fill_summary("اسم المستخدم: {} ← {}", {existing.username, username}));
   }
   if (existing.role != role) {
-    items.push_back(activity::fill_summary("الدور: {} ← {}", {core::role_label(existing.role), core::role_label(role)}));
+    items.push_back(
+        activity::fill_summary("الدور: {} ← {}", {core::role_label(existing.role), core::role_label(role)}));
   }
   if (existing.status != staff_status_text(status)) {
     items.push_back(status == StaffStatus::active ? "تفعيل الحساب" : "إيقاف الحساب");
@@ -374,8 +376,8 @@ StoreResult<void> insert_account(WriteTx& tx, const StaffWrite& w) {
       tx,
       "INSERT INTO staff_user(id, full_name, username, password_hash, role, permissions_override, status, created_at, "
       "updated_at) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?8)",
-      {w.id, w.full_name, w.username, w.password_hash.value_or(""), role, permission_overrides_text(w.overrides), status,
-       tx.now_text()},
+      {w.id, w.full_name, w.username, w.password_hash.value_or(""), role, permission_overrides_text(w.overrides),
+       status, tx.now_text()},
       "staff_user", w.id, JournalOp::Insert,
       Fields{{"username", w.username},
              {"role", role},
@@ -427,7 +429,7 @@ StoreResult<std::string> save_staff_user(WriteTx& tx, const StaffUserInput& inpu
   auto write = prepare_write(tx.conn(), input, existing);
   if (!write) return std::unexpected(write.error());
   auto taken = tx.conn().query_one("SELECT id FROM staff_user WHERE username = ?1 AND id <> ?2",
-                                    {write->username, write->id}, [](Row& row) { return row.text(0); });
+                                   {write->username, write->id}, [](Row& row) { return row.text(0); });
   if (!taken) return std::unexpected(taken.error());
   if (*taken) return std::unexpected(domain_error(kUsernameTaken));
 
@@ -444,9 +446,11 @@ StoreResult<void> reset_staff_password(WriteTx& tx, std::string_view id, std::st
   auto hashed = check_password_policy(new_password);
   if (!hashed) return std::unexpected(hashed.error());
 
-  auto updated = exec_journaled(
-      tx, "UPDATE staff_user SET password_hash = ?2, failed_attempts = 0, locked_until = NULL, updated_at = ?3 WHERE id = ?1",
-      {account.id, *hashed, tx.now_text()}, "staff_user", account.id, JournalOp::Update, Fields{{"password", "reset"}});
+  auto updated = exec_journaled(tx,
+                                "UPDATE staff_user SET password_hash = ?2, failed_attempts = 0, locked_until = NULL, "
+                                "updated_at = ?3 WHERE id = ?1",
+                                {account.id, *hashed, tx.now_text()}, "staff_user", account.id, JournalOp::Update,
+                                Fields{{"password", "reset"}});
   if (!updated) return std::unexpected(updated.error());
   auto logged = append_activity_log(
       tx, activity::kStaffPasswordReset, "staff_user", account.id,

@@ -34,12 +34,12 @@ inline std::string_view enum_text(StaffStatus status) { return staff_status_text
 bool parse_enum(std::string_view text, StaffStatus& out);
 
 struct StaffUserInput {
-  std::optional<std::string> id;  // absent or empty: a new account
-  std::string full_name;          // as typed
-  std::string username;           // as typed
+  std::optional<std::string> id;        // absent or empty: a new account
+  std::string full_name;                // as typed
+  std::string username;                 // as typed
   std::optional<std::string> password;  // absent or empty: no new password
   core::Role role = core::Role::receptionist;
-  std::optional<StaffStatus> status;  // absent: active on create, unchanged on update
+  std::optional<StaffStatus> status;                   // absent: active on create, unchanged on update
   std::optional<core::PermissionOverrides> overrides;  // absent: stored ones on update, none on create
 };
 

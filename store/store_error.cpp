@@ -63,8 +63,7 @@ std::string StoreError::display() const {
 
 std::string StoreError::debug() const {
   switch (kind_) {
-    case Kind::Sqlite:
-      return "Sqlite(" + std::to_string(engine_.extended) + ", " + engine_.message + ")";
+    case Kind::Sqlite: return "Sqlite(" + std::to_string(engine_.extended) + ", " + engine_.message + ")";
     case Kind::Key: return "Key(" + text_ + ")";
     case Kind::WrongKeyOrCorrupt: return "WrongKeyOrCorrupt";
     case Kind::Migration: return "Migration(" + text_ + ")";

@@ -37,7 +37,8 @@ StoreResult<void> record_credit_applications(WriteTx& tx, std::string_view stude
         "credit_application", id, JournalOp::Insert,
         Fields{{"amount_dh", share.amount_dh}, {"installment_id", share.installment_id}});
     if (!inserted) return std::unexpected(inserted.error());
-    if (auto earned = earn_on_installment(tx, id, share.installment_id, share.amount_dh, kAppliedCreditLabel, name, *day);
+    if (auto earned =
+            earn_on_installment(tx, id, share.installment_id, share.amount_dh, kAppliedCreditLabel, name, *day);
         !earned) {
       return std::unexpected(earned.error());
     }
@@ -82,8 +83,7 @@ StoreResult<core::Dirhams> apply_student_credit(WriteTx& tx, std::string_view st
   if (auto recorded = record_credit_applications(tx, student_id, *name, plan.allocations, *entry); !recorded) {
     return std::unexpected(recorded.error());
   }
-  const std::string summary =
-      activity::fill_summary(activity::kSummaryCreditApply, {core::money_text(*total), *name});
+  const std::string summary = activity::fill_summary(activity::kSummaryCreditApply, {core::money_text(*total), *name});
   if (auto logged = append_activity_log(tx, activity::kCreditApply, "student", student_id, summary); !logged) {
     return std::unexpected(logged.error());
   }

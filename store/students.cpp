@@ -149,8 +149,8 @@ StoreResult<std::vector<StudentSummary>> search_students(Connection& conn, std::
   // stops at the 20th match: a common name ends after a few rows, and no student becomes a full
   // record before it matched.
   std::vector<std::string> kept_ids;
-  auto walked = conn.each_row_while("SELECT id, full_name, phone, student_no FROM student ORDER BY student_no DESC",
-                                    {}, [&](Row& row) {
+  auto walked = conn.each_row_while("SELECT id, full_name, phone, student_no FROM student ORDER BY student_no DESC", {},
+                                    [&](Row& row) {
                                       if (query.matches(row.text_view(1), row.text_view(2), row.i64(3))) {
                                         kept_ids.push_back(row.text(0));
                                       }
@@ -176,8 +176,8 @@ StoreResult<std::vector<ProfileEnrollment>> student_enrollments(Connection& conn
       "JOIN class_group g ON g.id = e.group_id JOIN course c ON c.id = g.course_id WHERE e.student_id = ?1 "
       "ORDER BY e.created_at DESC",
       {student_id}, [](Row& row) {
-        return ProfileEnrollment{row.text(0), row.text(1), row.text(2),    row.text(3),
-                                 row.text(4), row.dirhams(5),  row.opt_i64(6), row.text(7)};
+        return ProfileEnrollment{row.text(0), row.text(1),    row.text(2),    row.text(3),
+                                 row.text(4), row.dirhams(5), row.opt_i64(6), row.text(7)};
       });
 }
 

@@ -137,7 +137,7 @@ struct InstallmentLine {
 
 struct EnrollmentEvent {
   std::string created_at;
-  std::string label;           // "course — group"
+  std::string label;        // "course — group"
   core::Dirhams amount_dh;  // every charge of the enrollment, fee items included
 };
 

@@ -25,9 +25,8 @@ StoreResult<std::vector<TimetableRow>> list_timetable(Connection& conn, const co
       "LEFT JOIN room r ON r.id = s.room_id LEFT JOIN instructor i ON i.id = g.instructor_id "
       "WHERE s.date BETWEEN ?1 AND ?2 ORDER BY s.date, s.start_time, coalesce(r.name, '')",
       {core::format_date(from), core::format_date(to)}, [](Row& row) {
-        return TimetableRow{row.text(0), row.text(1), row.text(2),     row.text(3),
-                            row.text(4), row.text(5), row.text(6),     row.opt_text(7),
-                            row.text(8), row.text(9), row.text(10),    row.i64(11)};
+        return TimetableRow{row.text(0), row.text(1),     row.text(2), row.text(3), row.text(4),  row.text(5),
+                            row.text(6), row.opt_text(7), row.text(8), row.text(9), row.text(10), row.i64(11)};
       });
 }
 

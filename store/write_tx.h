@@ -32,12 +32,12 @@ class WriteTx {
   WriteTx(const WriteTx&) = delete;
   ~WriteTx();  // rolls back a transaction that was not committed
 
-  std::string tx_id;                    // a new id; carried by every change-journal row
-  std::optional<std::string> user_id;   // the acting staff user; none for start-up and background jobs
+  std::string tx_id;                   // a new id; carried by every change-journal row
+  std::optional<std::string> user_id;  // the acting staff user; none for start-up and background jobs
   // The business date a start-up or background job runs for; the posting-date guard moves a
   // posting that falls on a locked day forward instead of refusing it. None for every command.
   std::optional<core::CalendarDate> roll_forward_date;
-  std::int64_t tx_now_ms = 0;  // read once before "BEGIN IMMEDIATE"; the instant of every timestamp written
+  std::int64_t tx_now_ms = 0;      // read once before "BEGIN IMMEDIATE"; the instant of every timestamp written
   std::uint32_t writes = 0;        // writes that changed at least one row
   std::uint32_t journal_rows = 0;  // change-journal rows appended
 

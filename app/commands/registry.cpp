@@ -17,18 +17,42 @@ namespace zuvo::app {
 std::span<const CommandGroup> command_groups() {
   static constexpr CommandGroup kGroups[] = {
       // setup, staff and the activity log
-      setup_commands, system_check_commands, sign_in_commands, staff_account_commands, activity_log_commands,
+      setup_commands,
+      system_check_commands,
+      sign_in_commands,
+      staff_account_commands,
+      activity_log_commands,
       // money
-      money_account_commands, expense_commands, transfer_commands, cash_close_commands, period_lock_commands,
+      money_account_commands,
+      expense_commands,
+      transfer_commands,
+      cash_close_commands,
+      period_lock_commands,
       // centre and catalogue
-      centre_commands, preference_commands, course_commands, room_commands, catalogue_list_commands,
+      centre_commands,
+      preference_commands,
+      course_commands,
+      room_commands,
+      catalogue_list_commands,
       // students, class groups, enrolment and payments
-      student_commands, student_profile_commands, group_commands, group_status_commands, timetable_commands,
-      enrolment_commands, payment_commands, receipt_commands, credit_refund_commands,
+      student_commands,
+      student_profile_commands,
+      group_commands,
+      group_status_commands,
+      timetable_commands,
+      enrolment_commands,
+      payment_commands,
+      receipt_commands,
+      credit_refund_commands,
       // instructor pay
-      instructor_commands, pay_balance_commands, earning_adjustment_commands, payout_commands,
+      instructor_commands,
+      pay_balance_commands,
+      earning_adjustment_commands,
+      payout_commands,
       // reports and the home dashboard
-      report_commands, home_commands, open_path_commands,
+      report_commands,
+      home_commands,
+      open_path_commands,
   };
   return kGroups;
 }

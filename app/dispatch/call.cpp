@@ -77,8 +77,8 @@ CallRecord::CallRecord(std::string name, std::string_view args_json, bool bytes_
 CallRecord::CallRecord(std::string name, Json args, Responder responder)
     : name_(std::move(name)), args_(std::move(args)), responder_(std::move(responder)) {
   if (!args_.is_object()) {
-    body_refusal_ = "invalid args for command `" + name_ + "`: expected a map of arguments, found " +
-                    json_kind_name(args_);
+    body_refusal_ =
+        "invalid args for command `" + name_ + "`: expected a map of arguments, found " + json_kind_name(args_);
   }
 }
 

@@ -58,7 +58,9 @@ void log_internal_error(std::string_view detail) {
 }
 
 namespace {
-CommandError internal_error() { return CommandError{ErrorCode::internal, std::string(kInternalErrorText), std::nullopt}; }
+CommandError internal_error() {
+  return CommandError{ErrorCode::internal, std::string(kInternalErrorText), std::nullopt};
+}
 }  // namespace
 
 CommandError store_error_to_command_error(const store::StoreError& error) {

@@ -11,7 +11,7 @@
 
 namespace zuvo::app {
 
-using Json = nlohmann::json;               // keys written in ascending byte order
+using Json = nlohmann::json;                 // keys written in ascending byte order
 using OrderedJson = nlohmann::ordered_json;  // keys written in the order they were set
 
 // Compact JSON text; non-finite numbers as null; invalid UTF-8 replaced.

@@ -18,7 +18,8 @@ std::string_view sign_in_refusal_text(store::SignInRefusal refusal) {
 }
 
 CommandError sign_in_error(store::SignInRefusal refusal) {
-  const bool credentials = refusal == store::SignInRefusal::WrongCredentials || refusal == store::SignInRefusal::NotManager;
+  const bool credentials =
+      refusal == store::SignInRefusal::WrongCredentials || refusal == store::SignInRefusal::NotManager;
   return CommandError{credentials ? ErrorCode::approval_invalid : ErrorCode::forbidden,
                       std::string(sign_in_refusal_text(refusal)), std::nullopt};
 }
@@ -117,7 +118,8 @@ std::expected<std::optional<std::string>, CommandError> authorize_with_approval(
                                           std::string(sign_in_refusal_text(approver.error())), "manager_password"});
     }
     if (approver->role != core::Role::manager) {
-      return std::unexpected(CommandError{ErrorCode::approval_invalid, std::string(kNotManagerText), "manager_password"});
+      return std::unexpected(
+          CommandError{ErrorCode::approval_invalid, std::string(kNotManagerText), "manager_password"});
     }
     verified = VerifiedApproval{approver->id, std::string(core::trim(approval->reason))};
   }

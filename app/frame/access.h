@@ -37,10 +37,10 @@ struct ApprovalIn {
 };
 template <>
 struct RecordOf<ApprovalIn> {
-  static constexpr auto description = record<ApprovalIn>(
-      {"ApprovalIn"}, field("manager_username", &ApprovalIn::manager_username),
-      field("manager_password", &ApprovalIn::manager_password).secret(),
-      field("reason", &ApprovalIn::reason).multiline());
+  static constexpr auto description =
+      record<ApprovalIn>({"ApprovalIn"}, field("manager_username", &ApprovalIn::manager_username),
+                         field("manager_password", &ApprovalIn::manager_password).secret(),
+                         field("reason", &ApprovalIn::reason).multiline());
 };
 
 // WrongCredentials and NotManager -> approval_invalid; Locked and Disabled -> forbidden; no field.
@@ -82,8 +82,10 @@ struct VerifiedApproval {
 };
 
 // The one decision behind the write checks.
-std::expected<std::optional<VerifiedApproval>, CommandError> check_permission(
-    core::Role role, const core::PermissionSet& held, std::string_view key, std::optional<VerifiedApproval> approval);
+std::expected<std::optional<VerifiedApproval>, CommandError> check_permission(core::Role role,
+                                                                              const core::PermissionSet& held,
+                                                                              std::string_view key,
+                                                                              std::optional<VerifiedApproval> approval);
 
 // The check of the five approval actions (`discount.grant`, `receipt.void`, `credit.refund`,
 // `expense.reverse`, `period.reopen`). Verifies the manager's credentials as a sign-in, checks

@@ -41,7 +41,8 @@ std::expected<core::SignedInUser, CommandError> who(const Check& check, Work& wo
 
 }  // namespace
 
-std::expected<void, CommandError> run_check(const Check& check, Work& work, const std::optional<CommandError>& refused) {
+std::expected<void, CommandError> run_check(const Check& check, Work& work,
+                                            const std::optional<CommandError>& refused) {
   if (check.kind != Check::Kind::anyone) {
     auto user = who(check, work);
     if (!user) return std::unexpected(user.error());

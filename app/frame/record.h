@@ -62,16 +62,24 @@ struct Field {
   std::string_view key;
   M T::*member;
   TextKind text = TextKind::line;
-  bool omit_when_none = false;           // writing: leave an absent optional out instead of null
-  bool defaulted = false;                // reading: an absent key keeps the member's default
-  bool null_defaulted = false;           // reading: null too keeps it (an optional list sent as null)
-  std::string_view refusal;              // a typed value that does not parse (empty: the default)
-  std::string_view refusal_field;        // the field that refusal names (empty: the key)
+  bool omit_when_none = false;     // writing: leave an absent optional out instead of null
+  bool defaulted = false;          // reading: an absent key keeps the member's default
+  bool null_defaulted = false;     // reading: null too keeps it (an optional list sent as null)
+  std::string_view refusal;        // a typed value that does not parse (empty: the default)
+  std::string_view refusal_field;  // the field that refusal names (empty: the key)
 
-  constexpr Field multiline() const { return with([](Field& f) { f.text = TextKind::multiline; }); }
-  constexpr Field secret() const { return with([](Field& f) { f.text = TextKind::secret; }); }
-  constexpr Field omit_none() const { return with([](Field& f) { f.omit_when_none = true; }); }
-  constexpr Field or_default() const { return with([](Field& f) { f.defaulted = true; }); }
+  constexpr Field multiline() const {
+    return with([](Field& f) { f.text = TextKind::multiline; });
+  }
+  constexpr Field secret() const {
+    return with([](Field& f) { f.text = TextKind::secret; });
+  }
+  constexpr Field omit_none() const {
+    return with([](Field& f) { f.omit_when_none = true; });
+  }
+  constexpr Field or_default() const {
+    return with([](Field& f) { f.defaulted = true; });
+  }
   constexpr Field or_default_on_null() const {
     return with([](Field& f) {
       f.defaulted = true;
@@ -115,7 +123,9 @@ template <class T>
 struct RecordOf;
 
 template <class T>
-concept Described = requires { RecordOf<T>::description; };
+concept Described = requires {
+  RecordOf<T>::description;
+};
 
 // Fixed choices: `enum_text(E)` and `parse_enum(std::string_view, E&)` are found for them.
 template <class E>
@@ -256,8 +266,7 @@ struct Codec<std::int64_t> {
 
 // Small counts and codes (chart codes, versions): written as numbers, read within their range.
 template <class N>
-  requires(std::is_integral_v<N> && !std::is_same_v<N, bool> && !std::is_same_v<N, std::int64_t>)
-struct Codec<N> {
+requires(std::is_integral_v<N> && !std::is_same_v<N, bool> && !std::is_same_v<N, std::int64_t>) struct Codec<N> {
   static void read(const Json& value, N& out, const FieldContext&, Reading& reading) {
     auto number = whole_number(value);
     const bool fits = number && *number >= static_cast<std::int64_t>(std::numeric_limits<N>::min()) &&

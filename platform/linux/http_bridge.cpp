@@ -87,7 +87,8 @@ class CallAnswer {
   }
   void give(bool ok, std::string json) {
     if (answered_.exchange(true)) return;
-    sink_(HttpAnswer{ok ? 200 : 422, {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}}, std::move(json)});
+    sink_(HttpAnswer{
+        ok ? 200 : 422, {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}}, std::move(json)});
   }
 
  private:

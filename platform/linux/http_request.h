@@ -24,7 +24,8 @@ struct HttpHead {
   std::string target;  // the request-target as sent
   std::string path;    // the target's path, without the query, with %XX escapes decoded
   bool http10 = false;
-  std::vector<std::pair<std::string, std::string>> fields;  // name and value exactly as sent, blanks around the value trimmed
+  std::vector<std::pair<std::string, std::string>>
+      fields;  // name and value exactly as sent, blanks around the value trimmed
 
   // The value of the field named `name` (any letter case) when it is sent exactly once.
   std::optional<std::string_view> single(std::string_view name) const;

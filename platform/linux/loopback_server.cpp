@@ -180,7 +180,8 @@ struct LoopbackServer::Impl {
     if (::listen(listen_fd, SOMAXCONN) != 0) return failed("listen");
     socklen_t length = sizeof address;
     if (getsockname(listen_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return failed("getsockname");
-    if (!watch(listen_fd, kListenerTag, EPOLLIN) || !watch(mailbox->wake_fd, kWakeTag, EPOLLIN)) return failed("epoll_ctl");
+    if (!watch(listen_fd, kListenerTag, EPOLLIN) || !watch(mailbox->wake_fd, kWakeTag, EPOLLIN))
+      return failed("epoll_ctl");
     return ntohs(address.sin_port);
   }
 

@@ -29,7 +29,7 @@ std::expected<std::array<unsigned char, 32>, std::string> machine_key() {
 
   std::array<unsigned char, 32> key{};
   std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr),
-                                                                   EVP_PKEY_CTX_free);
+                                                                  EVP_PKEY_CTX_free);
   static const unsigned char salt[] = "zuvo machine seal";
   static const unsigned char info[] = "zuvo database key v1";
   size_t length = key.size();
@@ -79,7 +79,8 @@ std::expected<std::string, std::string> unseal_on_machine(std::string_view seale
   auto key = machine_key();
   if (!key) return std::unexpected(key.error());
   auto nonce = reinterpret_cast<const unsigned char*>(sealed.data() + kMagic.size());
-  std::string_view body = sealed.substr(kMagic.size() + kNonceBytes, sealed.size() - kMagic.size() - kNonceBytes - kTagBytes);
+  std::string_view body =
+      sealed.substr(kMagic.size() + kNonceBytes, sealed.size() - kMagic.size() - kNonceBytes - kTagBytes);
   std::string tag(sealed.substr(sealed.size() - kTagBytes));
 
   CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);

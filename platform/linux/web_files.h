@@ -1,6 +1,6 @@
 // Serving the embedded page, shared by the window's custom scheme and the loopback HTTP server:
-// path fallbacks, the stored Brotli streams as they are or decompressed per request, content types, and for the HTML shell the
-// bridge script put in front of the page's own scripts plus the content security policy.
+// path fallbacks, the stored Brotli streams as they are or decompressed per request, content types, and for the HTML
+// shell the bridge script put in front of the page's own scripts plus the content security policy.
 #pragma once
 
 #include <span>
@@ -16,7 +16,7 @@ struct WebResponse {
   std::string path;          // the table entry that answered
   std::string content_type;  // with "; charset=utf-8" for text
   std::string body;
-  std::string csp;           // the Content-Security-Policy value; only for the HTML shell
+  std::string csp;               // the Content-Security-Policy value; only for the HTML shell
   std::string content_encoding;  // "br" when `body` is the stored Brotli stream itself
 };
 

@@ -43,7 +43,8 @@ void post_to_main(std::function<void()> task) {
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;
       },
-      new std::function<void()>(std::move(task)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      new std::function<void()>(std::move(task)),
+      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 // ---------------------------------------------------------------- replies to the page
@@ -119,7 +120,8 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   }
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
   Responder respond = [pending](bool ok, std::string json) { pending->answer(ok, std::move(json)); };
-  deliver_call(shell->config.command_handler, BridgeCall{std::move(*name), std::move(*args), false, std::move(respond)});
+  deliver_call(shell->config.command_handler,
+               BridgeCall{std::move(*name), std::move(*args), false, std::move(respond)});
   return TRUE;
 }
 
@@ -137,10 +139,11 @@ void on_app_request(WebKitURISchemeRequest* request, gpointer data) {
   }
   WebResponse file = shell->context.files->serve(webkit_uri_scheme_request_get_path(request));
   auto* body = new std::string(std::move(file.body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer owned) { delete static_cast<std::string*>(owned); }, body);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(file.status), nullptr);
   std::string_view type = file.content_type;
   std::string mime(type.substr(0, type.find(';')));
@@ -202,7 +205,8 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
   webkit_context_menu_remove_all(menu);
   for (const MenuEntry& entry : kept) {
     std::string label(entry.label);
-    WebKitContextMenuItem* item = webkit_context_menu_item_new_from_stock_action_with_label(entry.action, label.c_str());
+    WebKitContextMenuItem* item =
+        webkit_context_menu_item_new_from_stock_action_with_label(entry.action, label.c_str());
     size_t at = static_cast<size_t>(std::find(offered.begin(), offered.end(), entry.action) - offered.begin());
     GAction* action = webkit_context_menu_item_get_gaction(item);
     if (G_IS_SIMPLE_ACTION(action)) g_simple_action_set_enabled(G_SIMPLE_ACTION(action), enabled[at]);
@@ -332,10 +336,13 @@ int run_window(ShellConfig config) {
   g_idle_add_full(G_PRIORITY_HIGH, on_loop_started, shell.get(), nullptr);
   // Asked to stop (a session ending, a kill): close like the window's close button.
   for (int signal_number : {SIGINT, SIGTERM}) {
-    g_unix_signal_add(signal_number, [](gpointer) -> gboolean {
-      gtk_main_quit();
-      return G_SOURCE_REMOVE;
-    }, nullptr);
+    g_unix_signal_add(
+        signal_number,
+        [](gpointer) -> gboolean {
+          gtk_main_quit();
+          return G_SOURCE_REMOVE;
+        },
+        nullptr);
   }
   gtk_main();
   return 0;

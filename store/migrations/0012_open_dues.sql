@@ -29,6 +29,10 @@ CREATE INDEX installment_paid_open ON installment_paid(student_id, due_date, amo
 -- A void takes back the payment's allocations, found by payment.
 CREATE INDEX payment_allocation_payment ON payment_allocation(payment_id);
 
+-- A student's profile lists each enrolment's instalments from its charges; without this the
+-- engine walks every instalment to find one enrolment's.
+CREATE INDEX charge_enrollment ON charge(enrollment_id);
+
 DROP VIEW installment_status;
 CREATE VIEW installment_status AS
 SELECT i.id AS id, i.charge_id AS charge_id, i.student_id AS student_id, i.seq AS seq,

@@ -15,9 +15,12 @@ TEST(AppInfo, AFreshStartNeedsSetupAndHasNoCentreName) {
                            ",\"schema_version\":" + std::to_string(store::kSchemaVersion) +
                            ",\"device_series\":\"A\",\"needs_setup\":true,\"center_name\":null}");
 
-  app.store()->conn.exec(
-      "INSERT INTO staff_user(id, full_name, username, password_hash, role, status, created_at, updated_at) "
-      "VALUES ('u', 'Off Duty', 'off', 'h', 'receptionist', 'disabled', 't', 't')").value();
+  app.store()
+      ->conn
+      .exec(
+          "INSERT INTO staff_user(id, full_name, username, password_hash, role, status, created_at, updated_at) "
+          "VALUES ('u', 'Off Duty', 'off', 'h', 'receptionist', 'disabled', 't', 't')")
+      .value();
   EXPECT_EQ(app.call("app_info").json["needs_setup"], false);  // any account, whatever its role or status
 }
 

@@ -21,7 +21,8 @@ struct Centre {
   std::string boss = test::add_staff(app, "boss", core::Role::manager, {.full_name = "Boss Man"});
   std::string deputy = test::add_staff(app, "deputy", core::Role::manager);
   std::string clerk = test::add_staff(app, "clerk", core::Role::admin, {.overrides = R"({"users.manage":true})"});
-  std::string counter = test::add_staff(app, "counter", core::Role::accountant, {.overrides = R"({"receipts.void":false})"});
+  std::string counter =
+      test::add_staff(app, "counter", core::Role::accountant, {.overrides = R"({"receipts.void":false})"});
   std::string desk = test::add_staff(app, "desk", core::Role::receptionist);
 
   core::SignedInUser as(const std::string& id) {
@@ -30,8 +31,8 @@ struct Centre {
     return current_user(app.state(), *db).value();
   }
   std::expected<std::optional<std::string>, CommandError> authorize(const std::string& id, std::string_view key,
-                                                                      std::optional<ApprovalIn> approval,
-                                                                      std::string_view action) {
+                                                                    std::optional<ApprovalIn> approval,
+                                                                    std::string_view action) {
     core::SignedInUser user = as(id);
     core::required_permission_entry(key);
     auto db = app.store();
@@ -102,7 +103,8 @@ TEST(PermissionChecks, RefuseWithTheKeysLabel) {
   }
 
   // Either of two keys; the refusal names the first.
-  const std::string payer = test::add_staff(c.app, "payer", core::Role::receptionist, {.overrides = R"({"pay.payout":true})"});
+  const std::string payer =
+      test::add_staff(c.app, "payer", core::Role::receptionist, {.overrides = R"({"pay.payout":true})"});
   test::sign_in_as(c.app, payer);
   EXPECT_TRUE(c.require_either_permission(perm::pay_view, perm::pay_payout).has_value());
   test::sign_in_as(c.app, c.desk);
@@ -134,8 +136,8 @@ TEST(Approvals, AManagersConsentIsVerifiedAndRecorded) {
                "هذه العملية تحتاج موافقة المدير.", std::nullopt);
 
   auto granted =
-      c.authorize(c.desk, perm::enroll_discount, ApprovalIn{"  Boss ", std::string(kStaffPassword), "  sibling discount "},
-                  "discount.grant");
+      c.authorize(c.desk, perm::enroll_discount,
+                  ApprovalIn{"  Boss ", std::string(kStaffPassword), "  sibling discount "}, "discount.grant");
   ASSERT_TRUE(granted.has_value() && granted->has_value());
   EXPECT_EQ(c.approvals(), std::vector<std::string>{"discount.grant|" + c.desk + "|" + c.boss + "|sibling discount"});
   EXPECT_EQ(c.app.texts("SELECT id FROM approval"), std::vector<std::string>{**granted});
@@ -194,8 +196,9 @@ TEST(Approvals, AManagerActingAloneIsTheApprover) {
   auto with_deputy = c.authorize(c.boss, perm::expenses_reverse,
                                  ApprovalIn{"deputy", std::string(kStaffPassword), "double entry"}, "expense.reverse");
   ASSERT_TRUE(with_deputy.has_value() && with_deputy->has_value());
-  EXPECT_EQ(c.approvals(), (std::vector<std::string>{"receipt.void|" + c.boss + "|" + c.boss + "|موافقة المدير (المنفّذ)",
-                                                     "expense.reverse|" + c.boss + "|" + c.boss + "|double entry"}));
+  EXPECT_EQ(c.approvals(),
+            (std::vector<std::string>{"receipt.void|" + c.boss + "|" + c.boss + "|موافقة المدير (المنفّذ)",
+                                      "expense.reverse|" + c.boss + "|" + c.boss + "|double entry"}));
   EXPECT_EQ(c.logins(c.deputy), 1);
 
   // The sent credentials are still judged, and a blank sent reason is refused without a field.

@@ -23,9 +23,9 @@ std::int64_t journal_rows(test::TestApp& app) { return app.count("SELECT count(*
 
 TEST(SignIn, TrimsTheNameIgnoresItsCaseAndAnswersTheStoredAccount) {
   test::TestApp app;
-  const std::string id = test::add_staff(app, "sara", core::Role::receptionist,
-                                         {.overrides = R"({"reports.financial":true,"students.view":false})",
-                                          .full_name = "Sara Ali"});
+  const std::string id =
+      test::add_staff(app, "sara", core::Role::receptionist,
+                      {.overrides = R"({"reports.financial":true,"students.view":false})", .full_name = "Sara Ali"});
   app.set_now_ms(1'714'521'600'123);
 
   auto reply = login(app, " \u00a0Sara\t", kStaffPassword);
@@ -93,7 +93,9 @@ TEST(SignIn, RefusalsAndWhatTheyWrite) {
   test::TestApp app;
   const std::string disabled = test::add_staff(app, "off", core::Role::manager, {.status = "disabled"});
   const std::string locked_off = test::add_staff(app, "gone", core::Role::manager, {.status = "disabled"});
-  app.store()->conn.exec("UPDATE staff_user SET failed_attempts = 5, locked_until = '99999999999999' WHERE username = 'gone'").value();
+  app.store()
+      ->conn.exec("UPDATE staff_user SET failed_attempts = 5, locked_until = '99999999999999' WHERE username = 'gone'")
+      .value();
   test::add_staff(app, "sara", core::Role::receptionist);
 
   struct Case {
@@ -160,8 +162,11 @@ TEST(SignIn, AnAccountDisabledWhileSignedInIsSignedOutByItsNextCommand) {
 TEST(SignIn, AnAttemptThatCannotBeRecordedIsStillRefusedAndReported) {
   test::TestApp app;
   const std::string sara = test::add_staff(app, "sara", core::Role::receptionist);
-  app.store()->conn.exec(
-      "CREATE TRIGGER no_sign_in_writes BEFORE UPDATE ON staff_user BEGIN SELECT RAISE(ABORT, 'disk says no'); END;")
+  app.store()
+      ->conn
+      .exec(
+          "CREATE TRIGGER no_sign_in_writes BEFORE UPDATE ON staff_user BEGIN SELECT RAISE(ABORT, 'disk says no'); "
+          "END;")
       .value();
 
   for (std::string_view password : {std::string_view("not the password"), kStaffPassword}) {

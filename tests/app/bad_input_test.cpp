@@ -29,7 +29,8 @@ TEST_F(BadInputTest, BodiesThatAreNoObjectAreRefusedBeforeAnythingRuns) {
     const char* refusal;
   };
   const Case cases[] = {
-      {"expense_categories_list", "not json", "invalid args for command `expense_categories_list`: the body is not valid JSON"},
+      {"expense_categories_list", "not json",
+       "invalid args for command `expense_categories_list`: the body is not valid JSON"},
       {"students_search", R"({"q":"سال)", "invalid args for command `students_search`: the body is not valid JSON"},
       {"students_search", "", "invalid args for command `students_search`: the body is not valid JSON"},
       {"students_search", R"(["q"])",
@@ -57,8 +58,9 @@ TEST_F(BadInputTest, AKeyGivenTwiceIsRefusedAndNothingIsWritten) {
        "invalid args `input` for command `expense_create`: duplicate field `amount`"},
       {"student_create", R"({"input":{"full_name":"سالم علي","phone":"0912345678","phone":"0923456789"}})",
        "invalid args `input` for command `student_create`: duplicate field `phone`"},
-      {"center_save", R"({"patch":{"billing":{"first_month_mode":"full","first_month_mode":"prorate_days",)"
-                      R"("default_refund_policy":"ask"}}})",
+      {"center_save",
+       R"({"patch":{"billing":{"first_month_mode":"full","first_month_mode":"prorate_days",)"
+       R"("default_refund_policy":"ask"}}})",
        "invalid args `patch` for command `center_save`: duplicate field `first_month_mode`"},
       {"students_list", R"({"owing":true,"owing":false})",
        "invalid args `owing` for command `students_list`: duplicate field `owing`"},
@@ -107,8 +109,8 @@ TEST_F(BadInputTest, ControlCharactersAreRefusedUnderTheirFieldWhileNotesKeepLin
   EXPECT_EQ(journal_rows(), before);
 
   // Line breaks and tabs belong in notes; white space at either end is trimmed before anything is kept.
-  Reply kept = app.call("student_create", {{"input", with(with(student, "notes", "سطر أول\nسطر\tثان"), "phone2",
-                                                          "\t0921111111")}});
+  Reply kept = app.call("student_create",
+                        {{"input", with(with(student, "notes", "سطر أول\nسطر\tثان"), "phone2", "\t0921111111")}});
   ASSERT_TRUE(kept.ok) << kept;
   EXPECT_EQ(app.texts("SELECT notes FROM student"), std::vector<std::string>{"سطر أول\nسطر\tثان"});
 }

@@ -44,7 +44,7 @@ std::optional<T> read(CallRecord& call, const arg::Arg<T>& spec) {
 TEST(ArgumentDecoding, TextFlagAndOptionalTextRefusals) {
   struct Case {
     const char* args;
-    const char* kind;  // text | optional | flag
+    const char* kind;     // text | optional | flag
     const char* refusal;  // empty: accepted
   };
   const Case cases[] = {
@@ -150,15 +150,16 @@ struct Named {
 
 template <>
 struct RecordOf<Named> {
-  static constexpr auto description = record<Named>({"Named"}, field("id", &Named::id), field("name", &Named::name),
-                                                    field("active", &Named::active));
+  static constexpr auto description =
+      record<Named>({"Named"}, field("id", &Named::id), field("name", &Named::name), field("active", &Named::active));
 };
 
 namespace {
 
 TEST(ArgumentDecoding, RecordsReadFieldsByNameAndIgnoreUnknownKeys) {
   Answer ok_answer;
-  CallRecord ok_call = make_call("expense_category_save", R"({"input":{"name":"Rent","extra":[1],"id":null}})", ok_answer);
+  CallRecord ok_call =
+      make_call("expense_category_save", R"({"input":{"name":"Rent","extra":[1],"id":null}})", ok_answer);
   auto record = read(ok_call, arg::record<Named>("input"));
   ASSERT_TRUE(record);
   EXPECT_EQ(record->name, "Rent");
@@ -180,7 +181,8 @@ TEST(ArgumentDecoding, RecordsReadFieldsByNameAndIgnoreUnknownKeys) {
     Answer answer;
     CallRecord call = make_call("expense_category_save", c.args, answer);
     EXPECT_FALSE(read(call, arg::record<Named>("input")));
-    EXPECT_EQ(answer.json, refusal(std::string("invalid args `input` for command `expense_category_save`: ") + c.detail));
+    EXPECT_EQ(answer.json,
+              refusal(std::string("invalid args `input` for command `expense_category_save`: ") + c.detail));
   }
 }
 
@@ -291,7 +293,11 @@ TEST(BrokenLocks, AnAbnormalFailureBreaksTheLockForEveryLaterTaker) {
 
 TEST(BrokenLocks, AnOrdinaryReleaseLeavesTheLockWhole) {
   core::Locked<int> db(1);
-  { auto guard = db.lock(); ASSERT_TRUE(guard); **guard = 2; }
+  {
+    auto guard = db.lock();
+    ASSERT_TRUE(guard);
+    **guard = 2;
+  }
   auto again = db.lock();
   ASSERT_TRUE(again);
   EXPECT_EQ(**again, 2);

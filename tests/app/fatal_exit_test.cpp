@@ -42,7 +42,8 @@ Outcome run_hook_in_child(const std::filesystem::path& root) {
   Outcome outcome;
   char buffer[4096];
   ssize_t got = 0;
-  while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0) outcome.stderr_text.append(buffer, static_cast<size_t>(got));
+  while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0)
+    outcome.stderr_text.append(buffer, static_cast<size_t>(got));
   ::close(fds[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -69,8 +70,10 @@ TEST(FatalExit, ANewerSchemaEndsTheStartWithExitCodeOne) {
   std::ofstream(data_dir / "db.key", std::ios::trunc) << "ZVK1 sealed somewhere else, long enough to look real";
   Outcome foreign_key = run_hook_in_child(root.path());
   EXPECT_EQ(foreign_key.exit_code, 1);
-  EXPECT_EQ(foreign_key.stderr_text, "[zuvo] fatal: تعذّر فتح بيانات المركز على هذا الجهاز. لم يُحذف منها شيء.\n\nلا "
-                                     "تحذف المجلد " + data_dir.string() + "، وتواصل مع الدعم الفني لاسترجاعها.\n");
+  EXPECT_EQ(foreign_key.stderr_text,
+            "[zuvo] fatal: تعذّر فتح بيانات المركز على هذا الجهاز. لم يُحذف منها شيء.\n\nلا "
+            "تحذف المجلد " +
+                data_dir.string() + "، وتواصل مع الدعم الفني لاسترجاعها.\n");
 
   test::TempDir fresh;
   Outcome good = run_hook_in_child(fresh.path());

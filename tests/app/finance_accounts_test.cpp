@@ -22,13 +22,22 @@ TEST(MoneyAccountSave, RefusesInOrderAndWritesNothing) {
       {"short name before a bad kind", account_input("Cash", " أ "), "validation", "اكتب اسماً للحساب.", "name"},
       {"capital kind", account_input("Cash", "صندوق"), "validation", "نوع الحساب غير معروف.", std::nullopt},
       {"spaced kind", account_input(" cash", "صندوق"), "validation", "نوع الحساب غير معروف.", std::nullopt},
-      {"unknown id", {{"id", "nope"}, {"kind", "cash"}, {"name", "صندوق"}}, "not_found", "لم يُعثر على الحساب.",
+      {"unknown id",
+       {{"id", "nope"}, {"kind", "cash"}, {"name", "صندوق"}},
+       "not_found",
+       "لم يُعثر على الحساب.",
        std::nullopt},
       {"name of the seeded box", account_input("cash", " الخزينة "), "validation", "يوجد حساب بهذا الاسم.", "name"},
-      {"last active cash box off", {{"id", "cash-main"}, {"kind", "cash"}, {"name", "الخزينة"}, {"active", false}},
-       "validation", "يجب أن تبقى خزينة واحدة على الأقل.", "active"},
-      {"last active cash box made a bank", {{"id", "cash-main"}, {"kind", "bank"}, {"name", "الخزينة"}}, "validation",
-       "يجب أن تبقى خزينة واحدة على الأقل.", "active"},
+      {"last active cash box off",
+       {{"id", "cash-main"}, {"kind", "cash"}, {"name", "الخزينة"}, {"active", false}},
+       "validation",
+       "يجب أن تبقى خزينة واحدة على الأقل.",
+       "active"},
+      {"last active cash box made a bank",
+       {{"id", "cash-main"}, {"kind", "bank"}, {"name", "الخزينة"}},
+       "validation",
+       "يجب أن تبقى خزينة واحدة على الأقل.",
+       "active"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -55,7 +64,8 @@ TEST(MoneyAccountSave, BankNumbersAreStoredMaskedAndCashBoxesCarryNone) {
   // The whole answer, keys in ascending order.
   const std::string id = bank.json["id"];
   EXPECT_EQ(bank.text, R"({"account_no_masked":"•••• 8901","active":true,"balance":0,"bank_name":"مصرف الجمهورية",)"
-                       R"("id":")" + id + R"(","kind":"bank","name":"حساب الجمهورية","opening_set":false})");
+                       R"("id":")" +
+                           id + R"(","kind":"bank","name":"حساب الجمهورية","opening_set":false})");
   // The typed number is nowhere in the database.
   EXPECT_EQ(c.app.count("SELECT count(*) FROM money_account WHERE account_no_masked LIKE '%٢٣٤٥%' "
                         "OR account_no_masked LIKE '%2345%'"),
@@ -64,9 +74,12 @@ TEST(MoneyAccountSave, BankNumbersAreStoredMaskedAndCashBoxesCarryNone) {
             std::vector<std::string>{"إضافة حساب مصرفي «حساب الجمهورية»"});
 
   // Sent back as stored it stays; left out it is cleared; `active` left out means active.
-  Reply resent = c.ok("money_account_save",
-                      {{"input", {{"id", id}, {"kind", "bank"}, {"name", "حساب الجمهورية"}, {"active", false},
-                                  {"account_no_masked", "•••• 8901"}}}});
+  Reply resent = c.ok("money_account_save", {{"input",
+                                              {{"id", id},
+                                               {"kind", "bank"},
+                                               {"name", "حساب الجمهورية"},
+                                               {"active", false},
+                                               {"account_no_masked", "•••• 8901"}}}});
   EXPECT_EQ(resent.json["account_no_masked"], "•••• 8901");
   Reply cleared = c.ok("money_account_save", {{"input", {{"id", id}, {"kind", "bank"}, {"name", "حساب الجمهورية"}}}});
   EXPECT_TRUE(cleared.json["account_no_masked"].is_null());
@@ -75,9 +88,9 @@ TEST(MoneyAccountSave, BankNumbersAreStoredMaskedAndCashBoxesCarryNone) {
   EXPECT_EQ(c.app.texts("SELECT summary_ar FROM activity_log WHERE action = 'money_account.update' LIMIT 1"),
             std::vector<std::string>{"تعديل الحساب «حساب الجمهورية»"});
 
-  Reply box = c.ok("money_account_save", {{"input",
-                                           {{"kind", "cash"}, {"name", "خزينة 2"}, {"bank_name", "x"},
-                                            {"account_no_masked", "1234"}}}});
+  Reply box =
+      c.ok("money_account_save",
+           {{"input", {{"kind", "cash"}, {"name", "خزينة 2"}, {"bank_name", "x"}, {"account_no_masked", "1234"}}}});
   EXPECT_TRUE(box.json["bank_name"].is_null());
   EXPECT_TRUE(box.json["account_no_masked"].is_null());
 }
@@ -87,8 +100,9 @@ TEST(MoneyAccountSave, KindChangesOnlyWhileTheAccountHasNoLines) {
   const std::string spare = c.add_account("cash", "خزينة احتياطية");
   c.ok("money_account_save", {{"input", {{"id", spare}, {"kind", "bank"}, {"name", "خزينة احتياطية"}}}});
   ASSERT_TRUE(c.opening(spare, 1000, "2024-03-01").ok);
-  expect_refusal(c.call("money_account_save", {{"input", {{"id", spare}, {"kind", "cash"}, {"name", "خزينة احتياطية"}}}}),
-                 "validation", "لا يمكن تغيير نوع حساب عليه حركات.");
+  expect_refusal(
+      c.call("money_account_save", {{"input", {{"id", spare}, {"kind", "cash"}, {"name", "خزينة احتياطية"}}}}),
+      "validation", "لا يمكن تغيير نوع حساب عليه حركات.");
   // Deactivating looks at neither balance nor lines.
   Reply off = c.ok("money_account_save",
                    {{"input", {{"id", spare}, {"kind", "bank"}, {"name", "خزينة احتياطية"}, {"active", false}}}});
@@ -168,13 +182,16 @@ TEST(OpeningBalance, PostedOnceAgainstOpeningBalancesOrRecordedAtZero) {
   EXPECT_EQ(c.app.count("SELECT count(*) FROM opening_balance WHERE money_account_id = 'cash-main' AND amount_dh = 0 "
                         "AND journal_entry_id IS NULL"),
             1);
-  EXPECT_EQ(c.app.texts("SELECT summary_ar FROM activity_log WHERE action = 'money_account.opening' ORDER BY at, rowid"),
-            (std::vector<std::string>{"رصيد البداية لـ«الحساب المصرفي»: 250.000 د.ل", "رصيد البداية لـ«الخزينة»: 0.000 د.ل"}));
+  EXPECT_EQ(
+      c.app.texts("SELECT summary_ar FROM activity_log WHERE action = 'money_account.opening' ORDER BY at, rowid"),
+      (std::vector<std::string>{"رصيد البداية لـ«الحساب المصرفي»: 250.000 د.ل",
+                                "رصيد البداية لـ«الخزينة»: 0.000 د.ل"}));
   expect_refusal(c.opening("cash-main", 100, "2024-03-01"), "validation", "رصيد البداية مُدخل من قبل.", "amount");
 
   // An inactive account takes one too; a cash box debits 1100.
   const std::string spare = c.add_account("cash", "خزينة احتياطية");
-  c.ok("money_account_save", {{"input", {{"id", spare}, {"kind", "cash"}, {"name", "خزينة احتياطية"}, {"active", false}}}});
+  c.ok("money_account_save",
+       {{"input", {{"id", spare}, {"kind", "cash"}, {"name", "خزينة احتياطية"}, {"active", false}}}});
   ASSERT_TRUE(c.opening(spare, 700, "2024-03-01").ok);
   EXPECT_EQ(c.lines_of(c.newest_entry()), (std::vector<std::string>{"1100:700:0:" + spare, "3100:0:700:-"}));
 }

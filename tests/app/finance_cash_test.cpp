@@ -17,11 +17,11 @@ std::string post_receipt(FinanceCentre& c, std::string_view box, std::int64_t am
   auto store = c.app.store();
   auto tx = store::begin_write(*store, c.boss);
   EXPECT_TRUE(tx);
-  auto entry = core::build_journal_entry(core::new_id(), core::EntryKind::payment, "إيصال",
-                                         {core::JournalLine{.money_account_id = std::string(box), .debit_dh = core::Dirhams(amount),
-                                                            .account = 1100},
-                                          core::JournalLine{.credit_dh = core::Dirhams(amount), .account = 1300}},
-                                         std::nullopt);
+  auto entry = core::build_journal_entry(
+      core::new_id(), core::EntryKind::payment, "إيصال",
+      {core::JournalLine{.money_account_id = std::string(box), .debit_dh = core::Dirhams(amount), .account = 1100},
+       core::JournalLine{.credit_dh = core::Dirhams(amount), .account = 1300}},
+      std::nullopt);
   EXPECT_TRUE(store::post_journal_entry(*tx, *entry, date, std::nullopt));
   EXPECT_TRUE(store::commit_write(std::move(*tx)));
   return entry->id;
@@ -33,8 +33,8 @@ void void_receipt(FinanceCentre& c, const std::string& entry_id, std::string_vie
   ASSERT_TRUE(tx);
   auto loaded = store::load_journal_entry(store->conn, entry_id);
   ASSERT_TRUE(loaded);
-  ASSERT_TRUE(store::post_journal_entry(*tx, core::mirror_entry_lines(*loaded, core::new_id(), "إلغاء"), date,
-                                        std::nullopt));
+  ASSERT_TRUE(
+      store::post_journal_entry(*tx, core::mirror_entry_lines(*loaded, core::new_id(), "إلغاء"), date, std::nullopt));
   ASSERT_TRUE(store::commit_write(std::move(*tx)));
 }
 
@@ -68,15 +68,16 @@ TEST(CashDay, AWorkedDay) {
   ASSERT_TRUE(closed.ok) << closed;
   EXPECT_EQ(closed.json["closed"].dump(), R"x({"at":"2024-03-15T10:00:00.000Z","by":"مدير المركز","counted":140000,)x"
                                           R"x("difference":500,"expected":139500,"note":"زيادة بسيطة"})x");
-  EXPECT_EQ(closed.json["locked"], false);  // the branch box is still open
+  EXPECT_EQ(closed.json["locked"], false);     // the branch box is still open
   EXPECT_EQ(closed.json["lines"].size(), 4u);  // the surplus entry is no movement of the day
   EXPECT_EQ(c.lines_of(c.newest_entry()), (std::vector<std::string>{"1100:500:0:cash-main", "4900:0:500:-"}));
   EXPECT_EQ(c.app.texts("SELECT memo_ar FROM journal_entry WHERE kind = 'cash_close' ORDER BY entry_no"),
             (std::vector<std::string>{"عجز الخزينة «الخزينة» يوم 2024-03-14: نقص صغير",
                                       "زيادة الخزينة «الخزينة» يوم 2024-03-15: زيادة بسيطة"}));
-  EXPECT_EQ(c.app.texts("SELECT summary_ar FROM activity_log WHERE action = 'cash.close' ORDER BY rowid"),
-            (std::vector<std::string>{"إقفال «الخزينة» يوم 14/03/2024: المتوقع 110.000 والمعدود 109.500 والفرق -0.500 د.ل",
-                                      "إقفال «الخزينة» يوم 15/03/2024: المتوقع 139.500 والمعدود 140.000 والفرق 0.500 د.ل"}));
+  EXPECT_EQ(
+      c.app.texts("SELECT summary_ar FROM activity_log WHERE action = 'cash.close' ORDER BY rowid"),
+      (std::vector<std::string>{"إقفال «الخزينة» يوم 14/03/2024: المتوقع 110.000 والمعدود 109.500 والفرق -0.500 د.ل",
+                                "إقفال «الخزينة» يوم 15/03/2024: المتوقع 139.500 والمعدود 140.000 والفرق 0.500 د.ل"}));
   c.set_today("2024-03-16");
   EXPECT_EQ(c.preview("2024-03-16").json["opening"], 140000);
 
@@ -147,7 +148,8 @@ TEST(CashClose, TheLastOpenActiveBoxLocksTheDay) {
   FinanceCentre c;
   const std::string box2 = c.add_account("cash", "خزينة الفرع");
   const std::string retired = c.add_account("cash", "خزينة قديمة");
-  c.ok("money_account_save", {{"input", {{"id", retired}, {"kind", "cash"}, {"name", "خزينة قديمة"}, {"active", false}}}});
+  c.ok("money_account_save",
+       {{"input", {{"id", retired}, {"kind", "cash"}, {"name", "خزينة قديمة"}, {"active", false}}}});
 
   Reply first = c.close("2024-03-15", 0);
   ASSERT_TRUE(first.ok) << first;
@@ -180,7 +182,7 @@ TEST(CashClose, ClosingAgainAfterAReopenSupersedesTheOldDifference) {
     return c.app.texts("SELECT reverses_entry_id FROM journal_entry WHERE kind = 'reversal' ORDER BY entry_no");
   };
 
-  ASSERT_TRUE(c.close("2024-03-15", 1000).ok);       // matching: nothing to reverse later
+  ASSERT_TRUE(c.close("2024-03-15", 1000).ok);  // matching: nothing to reverse later
   EXPECT_EQ(c.reopen("2024-03-15").json["reopened"].size(), 1u);
   EXPECT_TRUE(c.preview("2024-03-15").json["closed"].is_null());
   ASSERT_TRUE(c.close("2024-03-15", 900, "عجز").ok);  // short 0.100
@@ -225,7 +227,8 @@ TEST(CashClosePreview, ChoosesTheBoxAndChecksWhoAsks) {
   }
   expect_refusal(c.preview("2024-03-15"), "validation", "لا توجد خزينة مفعّلة.");
 
-  const std::string viewer = add_staff(c.app, "viewer", core::Role::receptionist, {.overrides = R"x({"accounts.view":true})x"});
+  const std::string viewer =
+      add_staff(c.app, "viewer", core::Role::receptionist, {.overrides = R"x({"accounts.view":true})x"});
   const std::string desk = add_staff(c.app, "desk", core::Role::receptionist);
   c.as(viewer);
   EXPECT_TRUE(c.preview("2024-03-15", "bank-main").ok);

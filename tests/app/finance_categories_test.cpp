@@ -25,11 +25,12 @@ TEST(ExpenseCategories, NewCategoriesTakeFreeCodesStepByTenThenTheGaps) {
             R"({"account_code":5250,"active":true,"builtin":false,"id":")" + id + R"(","name":"نقل"})");
   EXPECT_EQ(c.app.texts("SELECT name_ar || ' ' || type FROM account WHERE code = 5250"),
             std::vector<std::string>{"نقل expense"});
-  EXPECT_EQ(c.app.texts("SELECT entity || ' ' || op || ' ' || fields FROM change_journal WHERE tx_id = "
-                        "(SELECT tx_id FROM change_journal WHERE entity = 'account' AND entity_id = '5250') ORDER BY seq"),
-            (std::vector<std::string>{R"(account insert {"name_ar":"نقل"})",
-                                      R"(expense_category insert {"account_code":5250,"name":"نقل"})",
-                                      R"(activity_log insert {"action":"expense_category.create"})"}));
+  EXPECT_EQ(
+      c.app.texts("SELECT entity || ' ' || op || ' ' || fields FROM change_journal WHERE tx_id = "
+                  "(SELECT tx_id FROM change_journal WHERE entity = 'account' AND entity_id = '5250') ORDER BY seq"),
+      (std::vector<std::string>{R"(account insert {"name_ar":"نقل"})",
+                                R"(expense_category insert {"account_code":5250,"name":"نقل"})",
+                                R"(activity_log insert {"action":"expense_category.create"})"}));
   EXPECT_EQ(c.app.texts("SELECT summary_ar FROM activity_log WHERE entity_id = ?1", {id}),
             std::vector<std::string>{"إضافة بند المصروفات «نقل»"});
 
@@ -87,14 +88,16 @@ TEST(ExpenseCategories, NamesRenamesAndSwitchingOff) {
   for (const Json& category : list.json) order.push_back(std::to_string(category["account_code"].get<int>()));
   EXPECT_EQ(order, (std::vector<std::string>{"5200", "5210", "5220", "5230", "5240", "5890", "5250", "5260"}));
   EXPECT_EQ(list.json[5]["active"], false);
-  EXPECT_EQ(c.app.texts("SELECT fields FROM change_journal WHERE entity = 'expense_category' AND entity_id = 'ec-other' "
-                        "ORDER BY seq LIMIT 1"),
-            std::vector<std::string>{R"({"active":false,"name":"مصروفات متنوعة"})"});
+  EXPECT_EQ(
+      c.app.texts("SELECT fields FROM change_journal WHERE entity = 'expense_category' AND entity_id = 'ec-other' "
+                  "ORDER BY seq LIMIT 1"),
+      std::vector<std::string>{R"({"active":false,"name":"مصروفات متنوعة"})"});
 }
 
 TEST(ExpenseCategories, WhoMayListAndSave) {
   FinanceCentre c;
-  const std::string recorder = add_staff(c.app, "rec", core::Role::receptionist, {.overrides = R"({"expenses.create":true})"});
+  const std::string recorder =
+      add_staff(c.app, "rec", core::Role::receptionist, {.overrides = R"({"expenses.create":true})"});
   const std::string desk = add_staff(c.app, "desk", core::Role::receptionist);
   c.as(recorder);
   EXPECT_TRUE(c.ok("expense_categories_list").json.is_array());

@@ -15,7 +15,8 @@ struct ExpenseCentre : FinanceCentre {
 
   ExpenseCentre() {
     EXPECT_TRUE(opening("cash-main", 100000, "2024-03-01").ok);
-    ok("money_account_save", {{"input", {{"id", off_box}, {"kind", "cash"}, {"name", "خزينة موقوفة"}, {"active", false}}}});
+    ok("money_account_save",
+       {{"input", {{"id", off_box}, {"kind", "cash"}, {"name", "خزينة موقوفة"}, {"active", false}}}});
     ok("expense_category_save", {{"input", {{"id", "ec-marketing"}, {"name", "تسويق وإعلان"}, {"active", false}}}});
   }
   Reply create(Json input) { return call("expense_create", {{"input", std::move(input)}}); }
@@ -42,8 +43,8 @@ TEST(ExpenseCreate, RefusesInOrderAndWritesNothing) {
     std::optional<std::string> field;
   };
   const Case cases[] = {
-      {"malformed date before the amount", with(cash_expense(0), "date", "2024-2-5"), "validation",
-       "التاريخ غير صحيح.", "date"},
+      {"malformed date before the amount", with(cash_expense(0), "date", "2024-2-5"), "validation", "التاريخ غير صحيح.",
+       "date"},
       {"no such day", with(cash_expense(), "date", "2024-02-30"), "validation", "التاريخ غير صحيح.", "date"},
       {"zero amount before a future date", cash_expense(0, "2024-03-16"), "validation", "اكتب مبلغاً أكبر من صفر.",
        "amount"},
@@ -100,17 +101,21 @@ TEST(ExpenseCreate, RecordsTheEntryTheVoucherAndTheActivity) {
   ASSERT_TRUE(first.ok) << first;
   const std::string id = first.json["id"];
   EXPECT_EQ(first.text, R"({"amount":12500,"category":"إيجار","category_id":"ec-rent","created_by":"مدير المركز",)"
-                        R"("date":"2024-03-15","id":")" + id + R"(","method":"cash","money_account_name":"الخزينة",)"
-                        R"("note":null,"paid_to":"مالك المبنى","reversed_reason":null,"serial":"E-A-000001",)"
-                        R"("status":"valid","transfer_ref":"إيصال 7"})");
+                        R"("date":"2024-03-15","id":")" +
+                            id +
+                            R"(","method":"cash","money_account_name":"الخزينة",)"
+                            R"("note":null,"paid_to":"مالك المبنى","reversed_reason":null,"serial":"E-A-000001",)"
+                            R"("status":"valid","transfer_ref":"إيصال 7"})");
 
   const std::string entry = c.app.texts("SELECT journal_entry_id FROM expense WHERE id = ?1", {id}).at(0);
-  EXPECT_EQ(c.app.texts("SELECT kind || ' ' || business_date || ' ' || memo_ar FROM journal_entry WHERE id = ?1", {entry}),
-            std::vector<std::string>{"expense 2024-03-15 مصروف إيجار — مالك المبنى"});
-  EXPECT_EQ(c.app.texts("SELECT account_code || ':' || debit_dh || ':' || credit_dh || ':' || money_account_id || ':' || "
-                        "expense_category_id FROM journal_line WHERE entry_id = ?1 ORDER BY line_no",
-                        {entry}),
-            (std::vector<std::string>{"5200:12500:0:cash-main:ec-rent", "1100:0:12500:cash-main:ec-rent"}));
+  EXPECT_EQ(
+      c.app.texts("SELECT kind || ' ' || business_date || ' ' || memo_ar FROM journal_entry WHERE id = ?1", {entry}),
+      std::vector<std::string>{"expense 2024-03-15 مصروف إيجار — مالك المبنى"});
+  EXPECT_EQ(
+      c.app.texts("SELECT account_code || ':' || debit_dh || ':' || credit_dh || ':' || money_account_id || ':' || "
+                  "expense_category_id FROM journal_line WHERE entry_id = ?1 ORDER BY line_no",
+                  {entry}),
+      (std::vector<std::string>{"5200:12500:0:cash-main:ec-rent", "1100:0:12500:cash-main:ec-rent"}));
   EXPECT_EQ(c.app.texts("SELECT payload FROM document WHERE display_no = 'E-A-000001'").at(0),
             R"({"account_code":5200,"amount_dh":12500,"category":"إيجار","date":"2024-03-15",)"
             R"("issued_at":"2024-03-15T10:00:00.000Z","issued_by_name":"مدير المركز","method":"cash",)"
@@ -122,8 +127,12 @@ TEST(ExpenseCreate, RecordsTheEntryTheVoucherAndTheActivity) {
   EXPECT_EQ(c.balance("cash-main"), 100000 - 12500);
 
   // A transfer without an account is paid from bank-main, whatever its balance; no payee, no dash.
-  Reply second = c.create({{"category_id", "ec-supplies"}, {"amount", 900000}, {"method", "transfer"},
-                           {"transfer_ref", "TR-9"}, {"money_account_id", "   "}, {"date", "2024-03-14"}});
+  Reply second = c.create({{"category_id", "ec-supplies"},
+                           {"amount", 900000},
+                           {"method", "transfer"},
+                           {"transfer_ref", "TR-9"},
+                           {"money_account_id", "   "},
+                           {"date", "2024-03-14"}});
   ASSERT_TRUE(second.ok) << second;
   EXPECT_EQ(second.json["serial"], "E-A-000002");
   EXPECT_EQ(second.json["money_account_name"], "الحساب المصرفي");
@@ -157,16 +166,18 @@ TEST(ExpenseReverse, MirrorsTheEntryOnTodayUnderTheApproval) {
   const std::string reversal = c.app.texts("SELECT reversed_entry_id FROM expense WHERE id = ?1", {old_id}).at(0);
   EXPECT_EQ(c.app.texts("SELECT reversal_approval_id FROM expense WHERE id = ?1", {old_id}),
             std::vector<std::string>{approval_id});
-  EXPECT_EQ(c.app.texts("SELECT e.kind || ' ' || e.business_date || ' ' || e.approval_id || ' ' || e.created_by || ' ' "
-                        "|| (e.reverses_entry_id = x.journal_entry_id) || ' ' || e.memo_ar FROM journal_entry e, expense x "
-                        "WHERE e.id = ?1",
-                        {reversal}),
-            std::vector<std::string>{"reversal 2024-03-15 " + approval_id + " " + c.accountant +
-                                     " 1 عكس مصروف E-A-000001 بتاريخ 2024-03-04: مكرر بالخطأ"});
-  EXPECT_EQ(c.app.texts("SELECT account_code || ':' || debit_dh || ':' || credit_dh || ':' || money_account_id || ':' || "
-                        "expense_category_id FROM journal_line WHERE entry_id = ?1 ORDER BY line_no",
-                        {reversal}),
-            (std::vector<std::string>{"5200:0:300:cash-main:ec-rent", "1100:300:0:cash-main:ec-rent"}));
+  EXPECT_EQ(
+      c.app.texts("SELECT e.kind || ' ' || e.business_date || ' ' || e.approval_id || ' ' || e.created_by || ' ' "
+                  "|| (e.reverses_entry_id = x.journal_entry_id) || ' ' || e.memo_ar FROM journal_entry e, expense x "
+                  "WHERE e.id = ?1",
+                  {reversal}),
+      std::vector<std::string>{"reversal 2024-03-15 " + approval_id + " " + c.accountant +
+                               " 1 عكس مصروف E-A-000001 بتاريخ 2024-03-04: مكرر بالخطأ"});
+  EXPECT_EQ(
+      c.app.texts("SELECT account_code || ':' || debit_dh || ':' || credit_dh || ':' || money_account_id || ':' || "
+                  "expense_category_id FROM journal_line WHERE entry_id = ?1 ORDER BY line_no",
+                  {reversal}),
+      (std::vector<std::string>{"5200:0:300:cash-main:ec-rent", "1100:300:0:cash-main:ec-rent"}));
   EXPECT_EQ(c.balance("cash-main"), 100000);
   EXPECT_EQ(c.app.texts("SELECT status FROM document"), std::vector<std::string>{"valid"});
   EXPECT_EQ(c.app.texts("SELECT summary_ar || ' ' || approval_id FROM activity_log WHERE action = 'expense.reverse'"),
@@ -199,7 +210,8 @@ TEST(ExpenseReverse, AManagerAloneAndALockedToday) {
 
   c.ok("period_lock_through", {{"through", "2024-03-15"}});
   const std::int64_t entries = c.entries();
-  expect_refusal(c.call("expense_reverse", {{"id", other}}), "period_locked", "هذا اليوم مُقفَل. اطلب من المدير إعادة فتحه.");
+  expect_refusal(c.call("expense_reverse", {{"id", other}}), "period_locked",
+                 "هذا اليوم مُقفَل. اطلب من المدير إعادة فتحه.");
   EXPECT_EQ(c.entries(), entries);
   EXPECT_EQ(c.app.texts("SELECT status FROM expense WHERE id = ?1", {other}), std::vector<std::string>{"valid"});
 }

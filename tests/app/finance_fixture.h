@@ -48,14 +48,18 @@ struct FinanceCentre {
     return ok("money_account_save", {{"input", {{"kind", kind}, {"name", name}}}}).json.value("id", "");
   }
   Reply opening(std::string_view account, std::int64_t amount, std::string_view date) {
-    return call("opening_balance_set", {{"input", {{"money_account_id", account}, {"amount", amount}, {"date", date}}}});
+    return call("opening_balance_set",
+                {{"input", {{"money_account_id", account}, {"amount", amount}, {"date", date}}}});
   }
   // Paid in cash, or by transfer from a bank account (bank-main by default, or when `by_transfer`).
   Reply expense(std::int64_t amount, std::string_view date, std::string_view account = "cash-main",
                 std::string_view category = "ec-rent", bool by_transfer = false) {
     std::string_view method = by_transfer || account == "bank-main" ? "transfer" : "cash";
-    Json input = {{"category_id", category}, {"amount", amount}, {"method", method},
-                  {"money_account_id", account}, {"date", date}};
+    Json input = {{"category_id", category},
+                  {"amount", amount},
+                  {"method", method},
+                  {"money_account_id", account},
+                  {"date", date}};
     if (method == "transfer") input["transfer_ref"] = "TR-1";
     return call("expense_create", {{"input", input}});
   }
@@ -91,9 +95,7 @@ struct FinanceCentre {
         "FROM journal_line WHERE entry_id = ?1 ORDER BY line_no",
         {entry_id});
   }
-  std::string newest_entry() {
-    return app.texts("SELECT id FROM journal_entry ORDER BY entry_no DESC LIMIT 1").at(0);
-  }
+  std::string newest_entry() { return app.texts("SELECT id FROM journal_entry ORDER BY entry_no DESC LIMIT 1").at(0); }
 };
 
 }  // namespace zuvo::test

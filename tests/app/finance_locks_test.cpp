@@ -7,7 +7,9 @@
 namespace zuvo::test {
 namespace {
 
-Reply lock_through(FinanceCentre& c, std::string_view date) { return c.call("period_lock_through", {{"through", date}}); }
+Reply lock_through(FinanceCentre& c, std::string_view date) {
+  return c.call("period_lock_through", {{"through", date}});
+}
 bool locked(FinanceCentre& c, std::string_view date) { return c.preview(date).json["locked"].get<bool>(); }
 
 TEST(PeriodLocks, LockThroughADateThatHasCome) {

@@ -23,7 +23,8 @@ TEST(TransferCreate, PostsOneEntryBetweenTheTwoAccounts) {
   ASSERT_TRUE(made.ok) << made;
   const std::string id = made.json["id"];
   EXPECT_EQ(made.text, R"({"amount":200000,"by":"مدير المركز","date":"2024-03-15","from_name":"الحساب المصرفي",)"
-                       R"("id":")" + id + R"(","note":"سحب للخزينة","to_name":"الخزينة"})");
+                       R"("id":")" +
+                           id + R"(","note":"سحب للخزينة","to_name":"الخزينة"})");
   const std::string entry = c.app.texts("SELECT journal_entry_id FROM money_transfer WHERE id = ?1", {id}).at(0);
   EXPECT_EQ(c.lines_of(entry), (std::vector<std::string>{"1100:200000:0:cash-main", "1200:0:200000:bank-main"}));
   EXPECT_EQ(c.app.texts("SELECT kind || ' ' || memo_ar FROM journal_entry WHERE id = ?1", {entry}),
@@ -37,8 +38,7 @@ TEST(TransferCreate, PostsOneEntryBetweenTheTwoAccounts) {
 
   // Between two cash boxes both lines are on 1100; the array form of the record is accepted and a
   // note of spaces is none.
-  Reply between = c.call("transfer_create",
-                         {{"input", Json::array({"cash-main", box2, 50000, "2024-03-15", "   "})}});
+  Reply between = c.call("transfer_create", {{"input", Json::array({"cash-main", box2, 50000, "2024-03-15", "   "})}});
   ASSERT_TRUE(between.ok) << between;
   EXPECT_TRUE(between.json["note"].is_null());
   EXPECT_EQ(c.lines_of(c.newest_entry()), (std::vector<std::string>{"1100:50000:0:" + box2, "1100:0:50000:cash-main"}));
@@ -75,8 +75,8 @@ TEST(TransferCreate, RefusesInOrderAndWritesNothing) {
        "date"},
       {"zero", transfer_input("cash-main", "bank-main", 0, "2024-03-15"), "validation", "اكتب مبلغاً أكبر من صفر.",
        "amount"},
-      {"negative", transfer_input("cash-main", "bank-main", -5, "2024-03-15"), "validation",
-       "اكتب مبلغاً أكبر من صفر.", "amount"},
+      {"negative", transfer_input("cash-main", "bank-main", -5, "2024-03-15"), "validation", "اكتب مبلغاً أكبر من صفر.",
+       "amount"},
       {"same unknown account twice", transfer_input("nope", "nope", 5, "2024-03-15"), "validation",
        "اختر حسابين مختلفين.", "to_account_id"},
       {"tomorrow", transfer_input("cash-main", "bank-main", 5, "2024-03-16"), "validation",
@@ -100,7 +100,8 @@ TEST(TransferCreate, RefusesInOrderAndWritesNothing) {
   EXPECT_EQ(c.entries(), entries);
 
   // The bridge's own refusals: a fraction, a text amount, a missing key.
-  for (Json input : {transfer_input("cash-main", "bank-main", 0, "2024-03-15"), Json::array({"a", "b", 5, "2024-03-15"})}) {
+  for (Json input :
+       {transfer_input("cash-main", "bank-main", 0, "2024-03-15"), Json::array({"a", "b", 5, "2024-03-15"})}) {
     if (input.is_object()) input["amount"] = 12.5;
     Reply refused = c.call("transfer_create", {{"input", input}});
     EXPECT_FALSE(refused.ok);
@@ -135,7 +136,8 @@ TEST(TransfersList, NewestFirstWithinInclusiveBounds) {
   EXPECT_EQ(c.ok("transfers_list").json[0]["by"], "");
 
   // Either key lists; the refusal names accounts.view.
-  const std::string mover = add_staff(c.app, "mover", core::Role::receptionist, {.overrides = R"({"transfers.create":true})"});
+  const std::string mover =
+      add_staff(c.app, "mover", core::Role::receptionist, {.overrides = R"({"transfers.create":true})"});
   const std::string desk = add_staff(c.app, "desk", core::Role::receptionist);
   c.as(mover);
   EXPECT_TRUE(c.call("transfers_list").ok);

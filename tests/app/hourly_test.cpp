@@ -22,7 +22,8 @@ std::atomic<int> passes{0};
 
 store::StoreResult<void> every_other_pass_fails(store::Store& store, const core::CalendarDate& today) {
   int n = ++passes;
-  if (n % 2 == 0) return std::unexpected(store::domain_error("pass " + std::to_string(n) + " on " + core::format_date(today)));
+  if (n % 2 == 0)
+    return std::unexpected(store::domain_error("pass " + std::to_string(n) + " on " + core::format_date(today)));
   return store.conn.exec("SELECT 1");
 }
 

@@ -19,9 +19,10 @@ struct Log {
     test::sign_in_as(app, boss);
     auto store = app.store();
     store->conn
-        .execute("INSERT INTO approval(id, action_key, requested_by, approved_by, reason, at) "
-                 "VALUES ('ap1', 'receipt.void', ?1, ?2, 'خطأ في الإيصال', '2024-05-01T10:00:00.000Z')",
-                 {desk, boss})
+        .execute(
+            "INSERT INTO approval(id, action_key, requested_by, approved_by, reason, at) "
+            "VALUES ('ap1', 'receipt.void', ?1, ?2, 'خطأ في الإيصال', '2024-05-01T10:00:00.000Z')",
+            {desk, boss})
         .value();
     struct Row {
       const char* id;
@@ -32,9 +33,11 @@ struct Log {
       std::optional<std::string> approval;
     };
     const Row rows[] = {
-        {"l01", "2024-04-30T21:59:59.999Z", std::nullopt, "instructor_pay.daily", "احتساب الحصص المنعقدة (3) وأجور المدرّبين (2)", std::nullopt},
+        {"l01", "2024-04-30T21:59:59.999Z", std::nullopt, "instructor_pay.daily",
+         "احتساب الحصص المنعقدة (3) وأجور المدرّبين (2)", std::nullopt},
         {"l02", "2024-04-30T22:00:00.000Z", boss, "expense", "مصروف 50% د.ل — قرطاسية", std::nullopt},
-        {"l03", "2024-05-01T10:00:00.000Z", desk, "payment.void", "إلغاء الإيصال R-7 (12.500 د.ل) للطالب علي — خطأ", "ap1"},
+        {"l03", "2024-05-01T10:00:00.000Z", desk, "payment.void", "إلغاء الإيصال R-7 (12.500 د.ل) للطالب علي — خطأ",
+         "ap1"},
         {"l04", "2024-05-01T21:59:59.999Z", desk, "staff.update", "تعديل المستخدم a_b: دون تغيير", std::nullopt},
         {"l05", "2024-05-01T22:00:00.000Z", boss, "center.update", "تعديل ملف المركز: الاسم", std::nullopt},
         {"l06", "2024-05-02T08:00:00.000Z", boss, "auth.login", "تسجيل دخول Boss Man", std::nullopt},
@@ -43,9 +46,10 @@ struct Log {
     };
     for (const Row& row : rows) {
       store->conn
-          .execute("INSERT INTO activity_log(id, at, user_id, action, entity, entity_id, summary_ar, approval_id) "
-                   "VALUES (?1, ?2, ?3, ?4, 'thing', 'thing-1', ?5, ?6)",
-                   {row.id, row.at, row.user, row.action, row.summary, row.approval})
+          .execute(
+              "INSERT INTO activity_log(id, at, user_id, action, entity, entity_id, summary_ar, approval_id) "
+              "VALUES (?1, ?2, ?3, ?4, 'thing', 'thing-1', ?5, ?6)",
+              {row.id, row.at, row.user, row.action, row.summary, row.approval})
           .value();
     }
   }
@@ -85,8 +89,8 @@ TEST(LogQuery, FiltersByBusinessDayUserCategoryWordsAndApproval) {
       {{{"category", "other"}}, {}},
       {{{"approved_only", true}}, {"l03"}},
       {{{"approved_only", false}, {"category", "money"}}, {"l03", "l02"}},
-      {{{"text", "مصروف 50%"}}, {"l02"}},  // both words, "%" matched literally
-      {{{"text", "a_b"}}, {"l04"}},        // "_" matched literally
+      {{{"text", "مصروف 50%"}}, {"l02"}},                   // both words, "%" matched literally
+      {{{"text", "a_b"}}, {"l04"}},                         // "_" matched literally
       {{{"text", " boss\u00a0 "}}, {"l06", "l05", "l02"}},  // the acting user's name, ASCII case ignored
       {{{"text", "دخول Man"}}, {"l06"}},
       {{{"before_id", "l03"}}, {"l02", "l01"}},
@@ -98,11 +102,12 @@ TEST(LogQuery, WritesEachEntryWithItsNullsAndApproval) {
   Log log;
   auto reply = log.query({{"category", "money"}});
   ASSERT_TRUE(reply.ok) << reply;
-  EXPECT_EQ(reply.text.substr(0, reply.text.find("},{") + 1),
-            R"({"entries":[{"id":"l03","at":"2024-05-01T10:00:00.000Z","user_id":")" + log.desk +
-                R"(","user_name":"Desk Clerk","action":"payment.void","category":"money",)"
-                R"("summary_ar":"إلغاء الإيصال R-7 (12.500 د.ل) للطالب علي — خطأ","entity":"thing","entity_id":"thing-1",)"
-                R"("approved_by":"Boss Man","approval_reason":"خطأ في الإيصال"})");
+  EXPECT_EQ(
+      reply.text.substr(0, reply.text.find("},{") + 1),
+      R"({"entries":[{"id":"l03","at":"2024-05-01T10:00:00.000Z","user_id":")" + log.desk +
+          R"(","user_name":"Desk Clerk","action":"payment.void","category":"money",)"
+          R"("summary_ar":"إلغاء الإيصال R-7 (12.500 د.ل) للطالب علي — خطأ","entity":"thing","entity_id":"thing-1",)"
+          R"("approved_by":"Boss Man","approval_reason":"خطأ في الإيصال"})");
   EXPECT_TRUE(reply.text.ends_with(R"("approved_by":null,"approval_reason":null}],"has_more":false})")) << reply.text;
 
   auto system = log.query({{"user_id", "system"}});
@@ -131,10 +136,13 @@ TEST(LogQuery, PagesBackwardsThroughTheLog) {
   test::TestApp app;
   const std::string boss = test::add_staff(app, "boss", core::Role::manager);
   test::sign_in_as(app, boss);
-  app.store()->conn.exec(
-      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 601) "
-      "INSERT INTO activity_log(id, at, action, summary_ar) "
-      "SELECT printf('r%04d', i), '2024-05-01T10:00:00.000Z', 'expense', 'x' FROM n;").value();
+  app.store()
+      ->conn
+      .exec(
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 601) "
+          "INSERT INTO activity_log(id, at, action, summary_ar) "
+          "SELECT printf('r%04d', i), '2024-05-01T10:00:00.000Z', 'expense', 'x' FROM n;")
+      .value();
 
   auto page = [&](Json args) {
     auto reply = app.call("log_query", args);

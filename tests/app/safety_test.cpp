@@ -28,7 +28,8 @@ struct DataDir {
   std::filesystem::path safety() const { return dir.path() / "safety"; }
   std::set<std::string> safety_entries() const {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(safety())) names.insert(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(safety()))
+      names.insert(entry.path().filename().string());
     return names;
   }
 };
@@ -65,7 +66,8 @@ TEST(SafetyCopy, OnlyAnOlderNonEmptySchemaIsCopied) {
   EXPECT_EQ(**copy, older.safety() / name);
   EXPECT_EQ(older.safety_entries(), std::set<std::string>{name});
   std::set<std::string> content;
-  for (const auto& entry : std::filesystem::directory_iterator(**copy)) content.insert(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(**copy))
+    content.insert(entry.path().filename().string());
   EXPECT_EQ(content, (std::set<std::string>{"db.key", "zuvo.db"}));
 
   // A second start within the same second uses the same folder and replaces its files.

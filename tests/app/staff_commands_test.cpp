@@ -12,7 +12,8 @@ namespace {
 using test::kStaffPassword;
 
 constexpr std::string_view kNoUsersManage = "ليست لديك صلاحية: المستخدمون والصلاحيات.";
-constexpr std::string_view kLastManager = "يجب أن يبقى مدير نظام واحد نشط على الأقل؛ لا يمكن تغيير دور آخر مدير أو إيقافه.";
+constexpr std::string_view kLastManager =
+    "يجب أن يبقى مدير نظام واحد نشط على الأقل؛ لا يمكن تغيير دور آخر مدير أو إيقافه.";
 
 // A centre whose manager "boss" is signed in.
 struct Centre {
@@ -66,13 +67,19 @@ TEST(StaffSave, CreatesAndUpdatesAnAccountWithItsSummaries) {
             std::vector<std::string>{"إضافة مستخدم Sara Ali (sara) — استقبال؛ صلاحيات خاصة: "
                                      "+الإيرادات والمصروفات والأرباح والأرصدة، \u2212عرض الطلاب وملفاتهم"});
   EXPECT_EQ(c.app.texts("SELECT user_id FROM activity_log"), std::vector<std::string>{c.boss});
-  EXPECT_EQ(c.app.texts("SELECT op || ' ' || fields FROM change_journal WHERE entity = 'staff_user'"),
-            std::vector<std::string>{R"(insert {"permissions_override":{"reports.financial":true,"students.view":false},)"
-                                     R"("role":"receptionist","status":"active","username":"sara"})"});
+  EXPECT_EQ(
+      c.app.texts("SELECT op || ' ' || fields FROM change_journal WHERE entity = 'staff_user'"),
+      std::vector<std::string>{R"(insert {"permissions_override":{"reports.financial":true,"students.view":false},)"
+                               R"("role":"receptionist","status":"active","username":"sara"})"});
 
   // Renamed and disabled; no overrides given keeps the stored ones.
-  auto updated = c.save({{"id", id}, {"full_name", "Sara Salem"}, {"username", "sara"}, {"role", "receptionist"},
-                         {"status", "disabled"}, {"password", nullptr}, {"overrides", nullptr}});
+  auto updated = c.save({{"id", id},
+                         {"full_name", "Sara Salem"},
+                         {"username", "sara"},
+                         {"role", "receptionist"},
+                         {"status", "disabled"},
+                         {"password", nullptr},
+                         {"overrides", nullptr}});
   ASSERT_TRUE(updated.ok) << updated;
   EXPECT_EQ(updated.json["status"], "disabled");
   EXPECT_EQ(updated.json["overrides"], Json({{"reports.financial", true}, {"students.view", false}}));
@@ -150,7 +157,9 @@ TEST(StaffSave, AcceptsNamesOfTheAllowedFormStoredTrimmed) {
   Centre c;
   const std::string id = test::add_staff(c.app, "sara", core::Role::receptionist);
   for (std::string_view username : {"a.b", "Ali_1", "x-y"}) {
-    auto reply = c.save({{"id", id}, {"full_name", " \u3000علي "}, {"username", std::string(" ") + std::string(username)},
+    auto reply = c.save({{"id", id},
+                         {"full_name", " \u3000علي "},
+                         {"username", std::string(" ") + std::string(username)},
                          {"role", "receptionist"}});
     ASSERT_TRUE(reply.ok) << reply;
     EXPECT_EQ(c.stored("username", id), username);
@@ -160,7 +169,8 @@ TEST(StaffSave, AcceptsNamesOfTheAllowedFormStoredTrimmed) {
 
 TEST(StaffSave, KeepsOnlyTheOverridesThatDifferFromTheRole) {
   Centre c;
-  const std::string id = test::add_staff(c.app, "clerk", core::Role::receptionist, {.overrides = R"({"reports.financial":true})"});
+  const std::string id =
+      test::add_staff(c.app, "clerk", core::Role::receptionist, {.overrides = R"({"reports.financial":true})"});
   auto saved = [&](std::string_view role, Json overrides) {
     Json input = {{"id", id}, {"full_name", "clerk"}, {"username", "clerk"}, {"role", role}};
     if (!overrides.is_null()) input["overrides"] = std::move(overrides);
@@ -170,7 +180,10 @@ TEST(StaffSave, KeepsOnlyTheOverridesThatDifferFromTheRole) {
   };
   // Without overrides the stored ones are cleaned against the new role: an accountant has it already.
   EXPECT_EQ(saved("accountant", nullptr), "{}");
-  EXPECT_EQ(saved("admin", {{"students.view", true}, {"pay.view", true}, {"users.manage", true}, {"invented.key", true},
+  EXPECT_EQ(saved("admin", {{"students.view", true},
+                            {"pay.view", true},
+                            {"users.manage", true},
+                            {"invented.key", true},
                             {"students.edit", false}}),
             R"({"pay.view":true,"students.edit":false})");
   EXPECT_EQ(saved("manager", {{"students.view", false}}), "{}");
@@ -205,7 +218,8 @@ TEST(StaffSave, OneActiveManagerAlwaysRemains) {
   Centre c;
   const std::string old = test::add_staff(c.app, "old", core::Role::manager, {.status = "disabled"});
   auto boss_as = [&](std::string_view role, std::string_view status) {
-    return c.save({{"id", c.boss}, {"full_name", "Boss Man"}, {"username", "boss"}, {"role", role}, {"status", status}});
+    return c.save(
+        {{"id", c.boss}, {"full_name", "Boss Man"}, {"username", "boss"}, {"role", role}, {"status", status}});
   };
   for (auto [role, status] : {std::pair{"admin", "active"}, std::pair{"manager", "disabled"}}) {
     auto refused = boss_as(role, status);
@@ -231,8 +245,8 @@ TEST(StaffSave, OneActiveManagerAlwaysRemains) {
 TEST(StaffSave, DisablingOnesOwnAccountSignsOut) {
   Centre c;
   test::add_staff(c.app, "deputy", core::Role::manager);
-  auto reply = c.save({{"id", c.boss}, {"full_name", "Boss Man"}, {"username", "boss"}, {"role", "manager"},
-                       {"status", "disabled"}});
+  auto reply = c.save(
+      {{"id", c.boss}, {"full_name", "Boss Man"}, {"username", "boss"}, {"role", "manager"}, {"status", "disabled"}});
   EXPECT_EQ(reply.code(), "forbidden");
   EXPECT_EQ(reply.message(), "هذا الحساب موقوف. تواصل مع مدير المركز.");
   EXPECT_EQ(c.stored("status", c.boss), "disabled");  // the save itself stands
@@ -241,7 +255,8 @@ TEST(StaffSave, DisablingOnesOwnAccountSignsOut) {
 
 TEST(StaffCommands, AreForManagersOnly) {
   Centre c;
-  const std::string clerk = test::add_staff(c.app, "clerk", core::Role::admin, {.overrides = R"({"users.manage":true})"});
+  const std::string clerk =
+      test::add_staff(c.app, "clerk", core::Role::admin, {.overrides = R"({"users.manage":true})"});
   const std::string desk = test::add_staff(c.app, "desk", core::Role::receptionist);
   const std::int64_t rows = c.journal_rows();
   const Json input = {{"full_name", "New One"}, {"username", "newone"}, {"password", "Desk-pass-9"}, {"role", "admin"}};
@@ -262,8 +277,11 @@ TEST(StaffList, ListsActiveAccountsFirstEachByName) {
   Centre c;
   test::add_staff(c.app, "sara", core::Role::receptionist, {.status = "disabled", .full_name = "Sara"});
   test::add_staff(c.app, "zaid", core::Role::accountant, {.full_name = "Zaid"});
-  const std::string ali = test::add_staff(c.app, "ali", core::Role::admin, {.overrides = R"({"pay.view":true})", .full_name = "Ali"});
-  c.app.store()->conn.exec("UPDATE staff_user SET last_login_at = '2024-05-01T08:00:00.000Z' WHERE username = 'zaid'").value();
+  const std::string ali =
+      test::add_staff(c.app, "ali", core::Role::admin, {.overrides = R"({"pay.view":true})", .full_name = "Ali"});
+  c.app.store()
+      ->conn.exec("UPDATE staff_user SET last_login_at = '2024-05-01T08:00:00.000Z' WHERE username = 'zaid'")
+      .value();
 
   auto list = c.app.call("staff_list");
   ASSERT_TRUE(list.ok) << list;
@@ -272,7 +290,8 @@ TEST(StaffList, ListsActiveAccountsFirstEachByName) {
   EXPECT_EQ(names, (std::vector<std::string>{"Ali", "Boss Man", "Zaid", "Sara"}));
   EXPECT_FALSE(list.json[0].contains("last_login_at"));
   EXPECT_EQ(list.json[2]["last_login_at"], "2024-05-01T08:00:00.000Z");
-  EXPECT_NE(list.text.find(R"({"id":")" + ali + R"(","full_name":"Ali","username":"ali","role":"admin","status":"active",)"
+  EXPECT_NE(list.text.find(R"({"id":")" + ali +
+                           R"(","full_name":"Ali","username":"ali","role":"admin","status":"active",)"
                            R"("permissions":["students.view",)"),
             std::string::npos);
   EXPECT_NE(list.text.find(R"("reports.export"],"overrides":{"pay.view":true}})"), std::string::npos);
@@ -322,8 +341,10 @@ TEST(StaffResetPassword, SetsANewPasswordAndLiftsTheLock) {
 TEST(StaffSave, AFailureInsideTheTransactionLeavesNothing) {
   Centre c;
   const std::string sara = test::add_staff(c.app, "sara", core::Role::receptionist);
-  c.app.store()->conn.exec(
-      "CREATE TRIGGER no_activity BEFORE INSERT ON activity_log BEGIN SELECT RAISE(ABORT, 'log refused'); END;").value();
+  c.app.store()
+      ->conn
+      .exec("CREATE TRIGGER no_activity BEFORE INSERT ON activity_log BEGIN SELECT RAISE(ABORT, 'log refused'); END;")
+      .value();
   testing::internal::CaptureStderr();
   auto reply = c.save({{"id", sara}, {"full_name", "Sara Renamed"}, {"username", "sara2"}, {"role", "admin"}});
   const std::string err = testing::internal::GetCapturedStderr();
@@ -335,16 +356,22 @@ TEST(StaffSave, AFailureInsideTheTransactionLeavesNothing) {
 
 TEST(PermissionsCatalog, WritesTheCatalogueWithoutFalseFlagsOrNullHints) {
   Centre c;
-  const std::string desk = test::add_staff(c.app, "desk", core::Role::receptionist, {.overrides = R"({"catalog.view":false})"});
+  const std::string desk =
+      test::add_staff(c.app, "desk", core::Role::receptionist, {.overrides = R"({"catalog.view":false})"});
   test::sign_in_as(c.app, desk);  // any signed-in account may read it
   auto reply = c.app.call("permissions_catalog");
   ASSERT_TRUE(reply.ok) << reply;
-  EXPECT_TRUE(reply.text.starts_with(R"({"groups":[{"key":"students","label":"الطلاب","permissions":[{"key":"students.view","label":"عرض الطلاب وملفاتهم"},)"))
+  EXPECT_TRUE(reply.text.starts_with(
+      R"({"groups":[{"key":"students","label":"الطلاب","permissions":[{"key":"students.view","label":"عرض الطلاب وملفاتهم"},)"))
       << reply.text;
-  EXPECT_NE(reply.text.find(R"({"key":"enroll.discount","label":"منح خصم","hint":"يحتاج موافقة المدير دائماً.","needs_approval":true})"),
-            std::string::npos);
-  EXPECT_NE(reply.text.find(R"({"key":"users.manage","label":"المستخدمون والصلاحيات","hint":"لمدير النظام فقط.","manager_only":true})"),
-            std::string::npos);
+  EXPECT_NE(
+      reply.text.find(
+          R"({"key":"enroll.discount","label":"منح خصم","hint":"يحتاج موافقة المدير دائماً.","needs_approval":true})"),
+      std::string::npos);
+  EXPECT_NE(
+      reply.text.find(
+          R"({"key":"users.manage","label":"المستخدمون والصلاحيات","hint":"لمدير النظام فقط.","manager_only":true})"),
+      std::string::npos);
   EXPECT_EQ(reply.text.find("false"), std::string::npos);
   EXPECT_EQ(reply.text.find("null"), std::string::npos);
   EXPECT_EQ(reply.text.find("\\u"), std::string::npos);  // Arabic written as UTF-8
@@ -367,11 +394,13 @@ TEST(PermissionsCatalog, WritesTheCatalogueWithoutFalseFlagsOrNullHints) {
 TEST(SetupCreateManager, CreatesTheFirstManagerOnceAndSignsItIn) {
   test::TestApp app;
   const Json input = {{"full_name", " Big Boss "}, {"username", " boss "}, {"password", "Boss-pass-1"}};
-  auto weak = app.call("setup_create_manager", {{"input", {{"full_name", "Big Boss"}, {"username", "boss"}, {"password", "admin123"}}}});
+  auto weak = app.call("setup_create_manager",
+                       {{"input", {{"full_name", "Big Boss"}, {"username", "boss"}, {"password", "admin123"}}}});
   EXPECT_EQ(weak.code(), "validation");
   EXPECT_EQ(weak.message(), "كلمة المرور سهلة التخمين؛ اختر غيرها.");
   EXPECT_FALSE(weak.json.contains("field"));
-  auto bad_name = app.call("setup_create_manager", {{"input", {{"full_name", "Big Boss"}, {"username", "b b"}, {"password", "Boss-pass-1"}}}});
+  auto bad_name = app.call("setup_create_manager",
+                           {{"input", {{"full_name", "Big Boss"}, {"username", "b b"}, {"password", "Boss-pass-1"}}}});
   EXPECT_EQ(bad_name.code(), "validation");
   EXPECT_FALSE(bad_name.json.contains("field"));
   EXPECT_EQ(app.call("app_info").json["needs_setup"], true);
@@ -389,7 +418,8 @@ TEST(SetupCreateManager, CreatesTheFirstManagerOnceAndSignsItIn) {
   EXPECT_EQ(app.texts("SELECT summary_ar FROM activity_log WHERE action = 'staff.create'"),
             std::vector<std::string>{"إضافة مستخدم Big Boss (boss) — مدير النظام"});
 
-  auto again = app.call("setup_create_manager", {{"input", {{"full_name", "Other"}, {"username", "other"}, {"password", "Boss-pass-2"}}}});
+  auto again = app.call("setup_create_manager",
+                        {{"input", {{"full_name", "Other"}, {"username", "other"}, {"password", "Boss-pass-2"}}}});
   EXPECT_EQ(again.code(), "forbidden");
   EXPECT_EQ(again.message(), "حساب المدير موجود مسبقاً.");
   EXPECT_EQ(app.count("SELECT count(*) FROM staff_user"), 1);

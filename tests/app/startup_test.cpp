@@ -26,7 +26,9 @@ const std::string kNewerText =
     "بيانات المركز على هذا الجهاز حُدِّثت بإصدار أحدث من زُوفُو، وهذا الإصدار أقدم منه.\n\nثبّت آخر إصدار من زُوفُو. "
     "بياناتك سليمة ولم يتغيّر فيها شيء.";
 
-std::string cannot_open_text(const std::filesystem::path& dir) { return kCannotOpenHead + dir.string() + kCannotOpenTail; }
+std::string cannot_open_text(const std::filesystem::path& dir) {
+  return kCannotOpenHead + dir.string() + kCannotOpenTail;
+}
 
 std::string general_text(std::string_view failure, const std::filesystem::path& dir) {
   return "تعذّر تشغيل زُوفُو.\n\n" + std::string(failure) + "\n\nبياناتك في " + dir.string() +
@@ -38,7 +40,8 @@ void prepare_database(const std::filesystem::path& dir, size_t steps, std::strin
   std::filesystem::create_directories(dir);
   auto conn = store::open_database(dir);
   ASSERT_TRUE(conn) << conn.error().display();
-  ASSERT_TRUE(store::run_pending_migrations(*conn, 0, "2023-01-01T00:00:00.000Z", store::migration_steps().subspan(0, steps)));
+  ASSERT_TRUE(
+      store::run_pending_migrations(*conn, 0, "2023-01-01T00:00:00.000Z", store::migration_steps().subspan(0, steps)));
   if (!sql.empty()) {
     auto ran = conn->exec(sql);
     ASSERT_TRUE(ran) << ran.error().display();
@@ -218,8 +221,8 @@ TEST(Startup, ARestoredKeyOpensTheDatabaseAgain) {
   TestApp app;
   {
     auto tx = store::begin_write(*app.store());
-    ASSERT_TRUE(store::exec_journaled(*tx, "INSERT INTO pref(key, value, updated_at) VALUES ('k', '1', 't')", {}, "pref",
-                                      "k", store::JournalOp::Insert, {}));
+    ASSERT_TRUE(store::exec_journaled(*tx, "INSERT INTO pref(key, value, updated_at) VALUES ('k', '1', 't')", {},
+                                      "pref", "k", store::JournalOp::Insert, {}));
     ASSERT_TRUE(store::commit_write(std::move(*tx)));
   }
   app.close();

@@ -256,9 +256,9 @@ TEST_F(StudentCommandTest, ProfileShowsTheMoneyPositionInstalmentsReceiptsAndTim
 TEST_F(StudentCommandTest, ProfileTellsWhatFallsDueLaterWhateverItIsFor) {
   const std::string id = create_id("سالم علي", "0912345678");
   with_rows([&](test::SchoolRows& rows) {
-    rows.due(id, "2024-06-01", 10'000);                                  // due now, stand-alone
-    rows.due(id, "2024-07-01", 25'000);                                  // later, stand-alone
-    rows.due(id, "2024-06-11", 5'000, std::nullopt, "fee_item");         // later, a fee item
+    rows.due(id, "2024-06-01", 10'000);                           // due now, stand-alone
+    rows.due(id, "2024-07-01", 25'000);                           // later, stand-alone
+    rows.due(id, "2024-06-11", 5'000, std::nullopt, "fee_item");  // later, a fee item
     rows.credit_line(id, 50'000, 0);
     return 0;
   });

@@ -56,7 +56,7 @@ TEST(SystemCheck, ProbeCreatesTheFolderAndLeavesNoProbeFile) {
   EXPECT_FALSE(std::filesystem::exists(backup / ".zuvo-write-test"));
 
   std::ofstream(dir.path() / "file") << "x";
-  EXPECT_FALSE(probe_backup_folder(dir.path() / "file" / "backup"));  // cannot be a folder
+  EXPECT_FALSE(probe_backup_folder(dir.path() / "file" / "backup"));          // cannot be a folder
   EXPECT_TRUE(same_file_system(dir.path(), dir.path() / "file" / "backup"));  // where it would live
   EXPECT_FALSE(same_file_system(dir.path(), "relative/backup"));
   EXPECT_FALSE(same_file_system(dir.path(), "\\\\server\\share\\backup"));
@@ -76,20 +76,26 @@ TEST(SystemCheck, TheCommandAnswersItsRecordFromTheBackgroundPool) {
   PrintersMachine machine;
   core::install_system(machine);
   auto bare = app.call("setup_system_check");
-  std::ofstream(app.data_dir() / "install.ini") << "[backup]\ndir=" << (app.program_data() / "backups").string() << "\n";
+  std::ofstream(app.data_dir() / "install.ini")
+      << "[backup]\ndir=" << (app.program_data() / "backups").string() << "\n";
   auto with_backup = app.call("setup_system_check");
   core::install_system(test::machine());
 
   ASSERT_TRUE(bare.ok) << bare;
   const std::string data_dir = Json(app.data_dir().string()).dump();
-  EXPECT_EQ(bare.text, "{\"printers\":[\"HP LaserJet\",\"Thermal 80mm\"],\"default_printer\":\"Thermal 80mm\","
-                       "\"data_dir\":" + data_dir + ",\"disk_free_mb\":5,\"backup_dir_ok\":false,"
-                       "\"backup_same_drive\":false}");
+  EXPECT_EQ(bare.text,
+            "{\"printers\":[\"HP LaserJet\",\"Thermal 80mm\"],\"default_printer\":\"Thermal 80mm\","
+            "\"data_dir\":" +
+                data_dir +
+                ",\"disk_free_mb\":5,\"backup_dir_ok\":false,"
+                "\"backup_same_drive\":false}");
   ASSERT_TRUE(with_backup.ok) << with_backup;
-  EXPECT_EQ(with_backup.text, "{\"printers\":[\"HP LaserJet\",\"Thermal 80mm\"],\"default_printer\":\"Thermal 80mm\","
-                              "\"data_dir\":" + data_dir + ",\"disk_free_mb\":5,\"backup_dir\":" +
-                                  Json((app.program_data() / "backups").string()).dump() +
-                                  ",\"backup_dir_ok\":true,\"backup_same_drive\":true}");
+  EXPECT_EQ(with_backup.text,
+            "{\"printers\":[\"HP LaserJet\",\"Thermal 80mm\"],\"default_printer\":\"Thermal 80mm\","
+            "\"data_dir\":" +
+                data_dir +
+                ",\"disk_free_mb\":5,\"backup_dir\":" + Json((app.program_data() / "backups").string()).dump() +
+                ",\"backup_dir_ok\":true,\"backup_same_drive\":true}");
   EXPECT_TRUE(std::filesystem::is_directory(app.program_data() / "backups"));  // made and kept
 }
 

@@ -21,8 +21,8 @@ TEST(BillingText, MonthNamesLabelsAndPercents) {
   EXPECT_EQ(monthly_charge_label(course_label("رياضيات", "أ"), day(2025, 5, 1)), "رياضيات — أ · شهر مايو 2025");
   EXPECT_EQ(installment_label("رياضيات — أ", 2, 3), "رياضيات — أ · القسط 2 من 3");
   EXPECT_EQ(installment_label("رياضيات — أ", 1, 1), "رياضيات — أ");
-  const std::pair<std::uint32_t, const char*> percents[] = {
-      {4000, "40"}, {1250, "12.5"}, {1234, "12.34"}, {5, "0.05"}, {0, "0"}, {10000, "100"}, {1205, "12.05"}};
+  const std::pair<std::uint32_t, const char*> percents[] = {{4000, "40"}, {1250, "12.5"}, {1234, "12.34"}, {5, "0.05"},
+                                                            {0, "0"},     {10000, "100"}, {1205, "12.05"}};
   for (const auto& [bp, text] : percents) EXPECT_EQ(percent_text(bp), text) << bp;
   EXPECT_EQ(parse_payment_method("Cash"), std::nullopt);  // exact, letter case included
   EXPECT_EQ(parse_payment_method("transfer"), PaymentMethod::transfer);
@@ -45,7 +45,8 @@ TEST(Allocation, OldestDueFirstTheLastShareMayBePartial) {
   EXPECT_EQ(over.remainder, 10000);
 
   // The same due date: the id that sorts first byte by byte, a prefix before a longer id.
-  const std::vector<OpenDue> same_day = {{"ab", day(2025, 1, 5), Dirhams(10), ""}, {"a", day(2025, 1, 5), Dirhams(10), ""}};
+  const std::vector<OpenDue> same_day = {{"ab", day(2025, 1, 5), Dirhams(10), ""},
+                                         {"a", day(2025, 1, 5), Dirhams(10), ""}};
   EXPECT_EQ(allocate_payment(Dirhams(15), same_day).allocations,
             (std::vector<Allocation>{{"a", Dirhams(10)}, {"ab", Dirhams(5)}}));
 
@@ -74,20 +75,27 @@ TEST(MonthlyBilling, TheMonthsOwedUpToTodayAndTheEnd) {
        {day(2025, 1, 31), 28, {}, {}, {}},
        day(2025, 3, 30),
        {"2025-01-31", "2025-02-28", "2025-03-28"}},
-      {"no billing day means the 1st", {day(2025, 1, 31), {}, {}, {}, {}}, day(2025, 3, 1),
+      {"no billing day means the 1st",
+       {day(2025, 1, 31), {}, {}, {}, {}},
+       day(2025, 3, 1),
        {"2025-01-31", "2025-02-01", "2025-03-01"}},
-      {"a month not yet reached", {day(2025, 1, 15), 15, {}, {}, {}}, day(2025, 4, 14),
+      {"a month not yet reached",
+       {day(2025, 1, 15), 15, {}, {}, {}},
+       day(2025, 4, 14),
        {"2025-01-15", "2025-02-15", "2025-03-15"}},
-      {"months already charged", {day(2025, 1, 15), 15, {}, {}, {"2025-01", "2025-03"}}, day(2025, 4, 15),
+      {"months already charged",
+       {day(2025, 1, 15), 15, {}, {}, {"2025-01", "2025-03"}},
+       day(2025, 4, 15),
        {"2025-02-15", "2025-04-15"}},
-      {"a freeze with no end", {day(2025, 1, 15), 15, {}, {{day(2025, 2, 1), {}}}, {}}, day(2026, 6, 1),
+      {"a freeze with no end",
+       {day(2025, 1, 15), 15, {}, {{day(2025, 2, 1), {}}}, {}},
+       day(2026, 6, 1),
        {"2025-01-15"}},
       {"a freeze of one month, ends included",
        {day(2025, 1, 15), 15, {}, {{day(2025, 2, 15), day(2025, 3, 15)}}, {}},
        day(2025, 4, 30),
        {"2025-01-15", "2025-04-15"}},
-      {"the end date", {day(2025, 1, 15), 15, day(2025, 2, 20), {}, {}}, day(2025, 6, 1),
-       {"2025-01-15", "2025-02-15"}},
+      {"the end date", {day(2025, 1, 15), 15, day(2025, 2, 20), {}, {}}, day(2025, 6, 1), {"2025-01-15", "2025-02-15"}},
       {"enrolled after today", {day(2025, 5, 1), 1, {}, {}, {}}, day(2025, 4, 30), {}},
   };
   for (const Case& c : cases) {
@@ -106,14 +114,13 @@ TEST(MonthlyBilling, TheEveryMonthDiscount) {
     std::int64_t expected;
   };
   const Case cases[] = {
-      {1250, {}, 4375},         // 12.5 % of 35000
-      {12000, {}, 35000},       // capped at 100 %
-      {-5, {}, 0},              // a negative rate counts as none
-      {4294967296, {}, 0},      // so does one beyond 32 bits
-      {1000, 99999, 3500},      // the rate wins over an amount
-      {{}, 50000, 35000},       // an amount is capped at the price
-      {{}, 2000, 2000},
-      {{}, {}, 0},
+      {1250, {}, 4375},     // 12.5 % of 35000
+      {12000, {}, 35000},   // capped at 100 %
+      {-5, {}, 0},          // a negative rate counts as none
+      {4294967296, {}, 0},  // so does one beyond 32 bits
+      {1000, 99999, 3500},  // the rate wins over an amount
+      {{}, 50000, 35000},   // an amount is capped at the price
+      {{}, 2000, 2000},    {{}, {}, 0},
   };
   for (const Case& c : cases) {
     std::optional<Dirhams> fixed = c.dh ? std::optional<Dirhams>(Dirhams(*c.dh)) : std::nullopt;

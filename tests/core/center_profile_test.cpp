@@ -39,9 +39,17 @@ TEST(CenterProfileRules, AccentMustContrastWithBothBackgrounds) {
   };
   const Case cases[] = {
       {"#a8231c", true},  // about 7.19 on white, 6.93 on #fbfbf8
-      {"a8231c", true},  {"##a8231c", true}, {"#000", true},    {"#757575", false},  // 4.61 on white but 4.44 on
-                                                                                     // #fbfbf8
-      {"#888", false},   {"red", false},     {"#a8231", false}, {"#a8231cff", false}, {"#ggg", false}, {"", false},
+      {"a8231c", true},
+      {"##a8231c", true},
+      {"#000", true},
+      {"#757575", false},  // 4.61 on white but 4.44 on
+                           // #fbfbf8
+      {"#888", false},
+      {"red", false},
+      {"#a8231", false},
+      {"#a8231cff", false},
+      {"#ggg", false},
+      {"", false},
   };
   for (const Case& c : cases) {
     CenterProfile profile = named();

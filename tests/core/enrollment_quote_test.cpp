@@ -20,8 +20,8 @@ struct QuoteCase {
     request.group_id = "g1";
     request.first_due_date = day(2025, 1, 31);
     request.today = request.first_due_date;
-    facts.group = GroupQuoteRow{"g1", "إنجليزي", "مسائي", std::string(pricing), Dirhams(price), 10, 0, "2025-01-01",
-                                "open"};
+    facts.group =
+        GroupQuoteRow{"g1", "إنجليزي", "مسائي", std::string(pricing), Dirhams(price), 10, 0, "2025-01-01", "open"};
   }
   QuoteCase& percent(std::int64_t bp, std::string reason = "") {
     request.discount = RequestedDiscount{BasisPoints(bp), std::move(reason)};

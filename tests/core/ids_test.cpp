@@ -78,10 +78,8 @@ TEST(Ids, ABackwardClockOrAFullCounterNeverBreaksTheOrder) {
     std::uint64_t want_counter;
   };
   const Case cases[] = {
-      {"clock went back", 7, 900, 1000, 8},
-      {"same millisecond", 7, 1000, 1000, 8},
-      {"counter full", full, 1000, 1001, 0},
-      {"counter full, clock went back", full, 10, 1001, 0},
+      {"clock went back", 7, 900, 1000, 8},     {"same millisecond", 7, 1000, 1000, 8},
+      {"counter full", full, 1000, 1001, 0},    {"counter full, clock went back", full, 10, 1001, 0},
       {"new millisecond", full, 2000, 2000, 0},
   };
   for (const Case& c : cases) {

@@ -52,7 +52,8 @@ TEST(MaskAccountNo, KeepsOnlyTheLastFourDigits) {
 }
 
 TEST(ChartCodes, KnowsTheFixedCodesAndTheExpenseRange) {
-  for (std::int64_t code : {1100, 1200, 3100, 4900, 5100, 5200, 5300, 5899, 5900}) EXPECT_TRUE(is_chart_code(code)) << code;
+  for (std::int64_t code : {1100, 1200, 3100, 4900, 5100, 5200, 5300, 5899, 5900})
+    EXPECT_TRUE(is_chart_code(code)) << code;
   for (std::int64_t code : {0, 1000, 1101, 5199, 6000, -1100, 70000}) EXPECT_FALSE(is_chart_code(code)) << code;
   EXPECT_EQ(money_account_code("bank"), kBankAccount);
   EXPECT_EQ(money_account_code("cash"), kCashAccount);

@@ -82,7 +82,7 @@ TEST(CashDay, EmptyDayExpectsTheOpening) {
 TEST(CashDay, SumsAreOverflowChecked) {
   EXPECT_FALSE(describe_cash_movements(kZeroDirhams, {mv(EntryKind::payment, INT64_MAX), mv(EntryKind::payment, 1)}));
   EXPECT_FALSE(describe_cash_movements(kZeroDirhams, {mv(EntryKind::expense, INT64_MIN)}));  // its negation
-  EXPECT_FALSE(describe_cash_movements(Dirhams(INT64_MAX), {mv(EntryKind::payment, 1)}));   // the expected amount
+  EXPECT_FALSE(describe_cash_movements(Dirhams(INT64_MAX), {mv(EntryKind::payment, 1)}));    // the expected amount
 }
 
 TEST(CountPhrase, FollowsArabicNumberAgreement) {
@@ -90,7 +90,7 @@ TEST(CountPhrase, FollowsArabicNumberAgreement) {
     std::int64_t n;
     const char* phrase;
   };
-  const Case cases[] = {{0, "0 إيصالاً"},  {1, "1 إيصال"},    {2, "إيصالان"},    {3, "3 إيصالات"},
+  const Case cases[] = {{0, "0 إيصالاً"},    {1, "1 إيصال"},    {2, "إيصالان"},     {3, "3 إيصالات"},
                         {10, "10 إيصالات"}, {11, "11 إيصالاً"}, {100, "100 إيصالاً"}};
   for (const Case& c : cases) EXPECT_EQ(count_phrase(c.n, "إيصال", "إيصالان", "إيصالات", "إيصالاً"), c.phrase);
 }

@@ -32,7 +32,9 @@ TEST(LockState, LocksClosesAndReopensBySequence) {
       {"a newer lock through the day", {{lock(1, 10), lock(3, 5)}, {reopen(2, 5)}}, 5, true},
       {"a newer lock past the day", {{lock(1, 10), lock(3, 8)}, {reopen(2, 5)}}, 5, true},
       {"only rows newer than the last reopen count",
-       {{lock(1, 10), close(3, 5)}, {reopen(2, 5), reopen(4, 5)}}, 5, false},
+       {{lock(1, 10), close(3, 5)}, {reopen(2, 5), reopen(4, 5)}},
+       5,
+       false},
       {"a later close moves the locked-through date", {{lock(1, 10), close(2, 12)}, {}}, 11, true},
       {"an older lock does not re-lock", {{lock(1, 10), lock(2, 10)}, {reopen(3, 5)}}, 5, false},
   };

@@ -9,8 +9,12 @@
 namespace zuvo::core {
 namespace {
 
-JournalLine dr(std::uint16_t account, std::int64_t amount) { return JournalLine{.debit_dh = Dirhams(amount), .account = account}; }
-JournalLine cr(std::uint16_t account, std::int64_t amount) { return JournalLine{.credit_dh = Dirhams(amount), .account = account}; }
+JournalLine dr(std::uint16_t account, std::int64_t amount) {
+  return JournalLine{.debit_dh = Dirhams(amount), .account = account};
+}
+JournalLine cr(std::uint16_t account, std::int64_t amount) {
+  return JournalLine{.credit_dh = Dirhams(amount), .account = account};
+}
 
 TEST(BuildJournalEntry, RefusesInTheOrderOfItsChecks) {
   struct Case {
@@ -22,7 +26,8 @@ TEST(BuildJournalEntry, RefusesInTheOrderOfItsChecks) {
       {"empty", {}, "an entry needs at least two lines"},
       {"one invalid line", {dr(1100, 0)}, "an entry needs at least two lines"},
       {"both sides zero", {dr(1100, 0), cr(3100, 5)}, "each line must have exactly one positive side"},
-      {"both sides positive", {JournalLine{.debit_dh = Dirhams(5), .credit_dh = Dirhams(5), .account = 1100}, cr(3100, 5)},
+      {"both sides positive",
+       {JournalLine{.debit_dh = Dirhams(5), .credit_dh = Dirhams(5), .account = 1100}, cr(3100, 5)},
        "each line must have exactly one positive side"},
       {"negative debit", {dr(1100, -5), cr(3100, 5)}, "each line must have exactly one positive side"},
       // The debit total is summed before the credit total is looked at.

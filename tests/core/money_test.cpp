@@ -31,10 +31,10 @@ TEST(Money, PercentOfRoundsHalfUpInWideArithmetic) {
   };
   const Case cases[] = {
       {10000, 1250, 1250},
-      {3, 5000, 2},        // 1.5 rounds up
-      {1, 4999, 0},        // 0.4999 rounds down
-      {1, 5000, 1},        // exactly half rounds up
-      {-3, 5000, -2},      // half away from zero
+      {3, 5000, 2},    // 1.5 rounds up
+      {1, 4999, 0},    // 0.4999 rounds down
+      {1, 5000, 1},    // exactly half rounds up
+      {-3, 5000, -2},  // half away from zero
       {INT64_MAX, 10000, INT64_MAX},
       {INT64_MAX, 10001, std::nullopt},
       {INT64_MIN, 10000, INT64_MIN},
@@ -56,9 +56,14 @@ TEST(Money, TextWritesDinarsWithThreeDecimals) {
     std::int64_t amount;
     const char* text;
   };
-  const Case cases[] = {{0, "0.000"},       {2, "0.002"},         {58000, "58.000"},
-                        {-1500, "-1.500"},  {12500, "12.500"},    {-1, "-0.001"},
-                        {INT64_MIN, "-9223372036854775.808"}, {INT64_MAX, "9223372036854775.807"}};
+  const Case cases[] = {{0, "0.000"},
+                        {2, "0.002"},
+                        {58000, "58.000"},
+                        {-1500, "-1.500"},
+                        {12500, "12.500"},
+                        {-1, "-0.001"},
+                        {INT64_MIN, "-9223372036854775.808"},
+                        {INT64_MAX, "9223372036854775.807"}};
   for (const Case& c : cases) EXPECT_EQ(money_text(Dirhams(c.amount)), c.text);
 }
 

@@ -82,7 +82,9 @@ TEST(RoleDefaults, FollowTheRoleTableInCatalogueOrder) {
   }
   // Catalogue order, not alphabetical: receipts.void comes before credit.refund.
   auto accountant = role_default_grants(Role::accountant);
-  auto at = [&](std::string_view key) { return std::find(accountant.begin(), accountant.end(), key) - accountant.begin(); };
+  auto at = [&](std::string_view key) {
+    return std::find(accountant.begin(), accountant.end(), key) - accountant.begin();
+  };
   EXPECT_LT(at("receipts.void"), at("credit.refund"));
   EXPECT_EQ(accountant.back(), "reports.export");
 }
@@ -98,16 +100,36 @@ TEST(EffectivePermissions, ApplyOverridesButNeverGiveManagerOnlyKeys) {
   };
   const Case cases[] = {
       {"admin as the role says", Role::admin, {}, 19, {"students.import", "reports.export"}, {"pay.view"}},
-      {"receptionist swaps a key", Role::receptionist, {{"students.view", false}, {"reports.financial", true}}, 10,
-       {"reports.financial"}, {"students.view"}},
-      {"manager-only keys stay out", Role::accountant, {{"users.manage", true}, {"opening.set", true}}, 24, {},
+      {"receptionist swaps a key",
+       Role::receptionist,
+       {{"students.view", false}, {"reports.financial", true}},
+       10,
+       {"reports.financial"},
+       {"students.view"}},
+      {"manager-only keys stay out",
+       Role::accountant,
+       {{"users.manage", true}, {"opening.set", true}},
+       24,
+       {},
        {"users.manage", "opening.set"}},
-      {"unknown or miscased keys are skipped", Role::receptionist, {{"Students.View", false}, {"students.fly", true}},
-       10, {"students.view"}, {}},
-      {"a manager ignores overrides", Role::manager, {{"students.view", false}, {"log.view", false}}, 40,
-       {"students.view", "log.view", "users.manage"}, {}},
-      {"redundant overrides change nothing", Role::receptionist,
-       {{"students.view", true}, {"pay.view", false}}, 10, {"students.view"}, {"pay.view"}},
+      {"unknown or miscased keys are skipped",
+       Role::receptionist,
+       {{"Students.View", false}, {"students.fly", true}},
+       10,
+       {"students.view"},
+       {}},
+      {"a manager ignores overrides",
+       Role::manager,
+       {{"students.view", false}, {"log.view", false}},
+       40,
+       {"students.view", "log.view", "users.manage"},
+       {}},
+      {"redundant overrides change nothing",
+       Role::receptionist,
+       {{"students.view", true}, {"pay.view", false}},
+       10,
+       {"students.view"},
+       {"pay.view"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,7 +142,7 @@ TEST(EffectivePermissions, ApplyOverridesButNeverGiveManagerOnlyKeys) {
 }
 
 TEST(CleanOverrides, KeepsOnlyWhatDiffersFromTheRole) {
-  const PermissionOverrides sent = {{"students.view", true}, {"pay.view", true},      {"users.manage", true},
+  const PermissionOverrides sent = {{"students.view", true}, {"pay.view", true},       {"users.manage", true},
                                     {"no.such.key", true},   {"students.edit", false}, {"log.view", false}};
   EXPECT_EQ(clean_overrides(Role::admin, sent), (PermissionOverrides{{"pay.view", true}, {"students.edit", false}}));
   EXPECT_TRUE(clean_overrides(Role::manager, sent).empty());

@@ -128,12 +128,15 @@ TEST(DetectConflicts, WhichOtherGroupsAreCompared) {
       {"ended the day before", other_with([](GroupSchedule& g) {
          g.start_date = *make_date(2025, 9, 1);
          g.end_date = *make_date(2025, 12, 31);
-       }), 0},
+       }),
+       0},
       {"ends on the start day", other_with([](GroupSchedule& g) {
          g.start_date = *make_date(2025, 9, 1);
          g.end_date = *make_date(2026, 1, 1);
-       }), 1},
-      {"starts years later, both open-ended", other_with([](GroupSchedule& g) { g.start_date = *make_date(2031, 1, 1); }), 1},
+       }),
+       1},
+      {"starts years later, both open-ended",
+       other_with([](GroupSchedule& g) { g.start_date = *make_date(2031, 1, 1); }), 1},
       {"another room, another instructor", other_with([](GroupSchedule& g) { g.slots[0].room_id = "r2"; }), 0},
       {"another day", other_with([](GroupSchedule& g) { g.slots[0].weekday = 2; }), 0},
       {"touching", other_with([](GroupSchedule& g) { g.slots[0] = slot(1, "12:00", "13:00"); }), 0},
@@ -142,14 +145,13 @@ TEST(DetectConflicts, WhichOtherGroupsAreCompared) {
 
   GroupSchedule later = proposed;
   later.end_date = *make_date(2026, 6, 30);
-  EXPECT_TRUE(detect_conflicts(later, {other_with([](GroupSchedule& g) { g.start_date = *make_date(2026, 7, 1); })})
-                  .empty());
+  EXPECT_TRUE(
+      detect_conflicts(later, {other_with([](GroupSchedule& g) { g.start_date = *make_date(2026, 7, 1); })}).empty());
 }
 
 TEST(DetectConflicts, AFinishedGroupOnlyChecksItsOwnSlots) {
   for (GroupStatus status : {GroupStatus::completed, GroupStatus::cancelled}) {
-    const GroupSchedule proposed =
-        group("mine", {slot(1, "10:00", "12:00"), slot(1, "11:00", "12:00")}, "g1", status);
+    const GroupSchedule proposed = group("mine", {slot(1, "10:00", "12:00"), slot(1, "11:00", "12:00")}, "g1", status);
     const auto found = detect_conflicts(proposed, {group("other", {slot(1, "10:00", "12:00")}, "g2")});
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].kind, ConflictKind::self);
@@ -175,13 +177,15 @@ TEST(ConflictMessage, TheThreeTemplatesWithAnEnDashAndTheRoomLabel) {
   EXPECT_EQ(conflict_message(conflict, true), "موعدان لهذه المجموعة يتداخلان يوم الأحد 11:00 ص\u20131:00 م.");
 
   conflict = GroupConflict{ConflictKind::instructor, 1, 960, 1080, "g2", "برمجة — المسائية", "Lab 1", "سالم"};
-  EXPECT_EQ(conflict_message(conflict, false), "المدرّب سالم يدرّس يوم الاثنين 16:00\u201318:00 لمجموعة «برمجة — المسائية».");
+  EXPECT_EQ(conflict_message(conflict, false),
+            "المدرّب سالم يدرّس يوم الاثنين 16:00\u201318:00 لمجموعة «برمجة — المسائية».");
 
   conflict.kind = ConflictKind::room;
   EXPECT_EQ(conflict_message(conflict, false),
             "القاعة «Lab 1» محجوزة يوم الاثنين 16:00\u201318:00 لمجموعة «برمجة — المسائية».");
   conflict.room_name = "القاعة 3";
-  EXPECT_EQ(conflict_message(conflict, false), "القاعة 3 محجوزة يوم الاثنين 16:00\u201318:00 لمجموعة «برمجة — المسائية».");
+  EXPECT_EQ(conflict_message(conflict, false),
+            "القاعة 3 محجوزة يوم الاثنين 16:00\u201318:00 لمجموعة «برمجة — المسائية».");
   conflict.room_name = "قاعة الحاسوب";
   EXPECT_EQ(conflict_message(conflict, true),
             "قاعة الحاسوب محجوزة يوم الاثنين 4:00 م\u20136:00 م لمجموعة «برمجة — المسائية».");

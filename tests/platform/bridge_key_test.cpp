@@ -48,8 +48,8 @@ TEST(BridgeKey, IsTwentyZ85CharactersAndNewEachTime) {
 TEST(BridgeKey, MatchesOnlyTheExactKey) {
   const std::string key = "HelloWorldHelloWorld";
   EXPECT_TRUE(bridge_key_matches(key, key));
-  for (std::string_view other : {"", "HelloWorldHelloWorl", "HelloWorldHelloWorldX", "helloWorldHelloWorld",
-                                 "HelloWorldHelloWorle"}) {
+  for (std::string_view other :
+       {"", "HelloWorldHelloWorl", "HelloWorldHelloWorldX", "helloWorldHelloWorld", "HelloWorldHelloWorle"}) {
     EXPECT_FALSE(bridge_key_matches(other, key)) << other;
   }
   // Z85 holds "%": a key with what reads as escapes matches itself only, never its decoded form.

@@ -1,8 +1,8 @@
 // The loopback HTTP bridge in-process: key and Host checks, answers by status, unknown names,
 // calls on one dispatcher thread in arrival order after the start-up hook, late answers from
 // other threads, and a call released unanswered.
-#include <httplib.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <atomic>
 #include <chrono>
@@ -138,7 +138,8 @@ TEST_F(HttpBridgeTest, DropsACallWithAWrongOrMissingKey) {
 
 TEST_F(HttpBridgeTest, RefusesEveryHostButItsOwnAddress) {
   const std::string port = std::to_string(port_);
-  for (const std::string& host : std::vector<std::string>{"localhost:" + port, "127.0.0.1", "127.0.0.1:1", "evil.example:" + port}) {
+  for (const std::string& host :
+       std::vector<std::string>{"localhost:" + port, "127.0.0.1", "127.0.0.1:1", "evil.example:" + port}) {
     auto call = post("echo", "{}", kKey, host);
     ASSERT_TRUE(call);
     EXPECT_EQ(call->status, 403) << host;
@@ -231,8 +232,8 @@ TEST_F(HttpBridgeTest, ReadsPipelinedChunkedAndContinuedRequestsOnOneConnection)
   EXPECT_EQ(head->body, "");
 
   // A client that waits to be told to send its body.
-  ASSERT_TRUE(peer.send_all(test::http_request("POST", "/ipc/echo", port_,
-                                               key_field + "Expect: 100-continue\r\nContent-Length: 4\r\n")));
+  ASSERT_TRUE(peer.send_all(
+      test::http_request("POST", "/ipc/echo", port_, key_field + "Expect: 100-continue\r\nContent-Length: 4\r\n")));
   auto go_on = peer.read_reply();
   ASSERT_TRUE(go_on);
   EXPECT_EQ(go_on->status, 100);
@@ -246,8 +247,8 @@ TEST_F(HttpBridgeTest, ReadsPipelinedChunkedAndContinuedRequestsOnOneConnection)
 
 TEST_F(HttpBridgeTest, StoppingWaitsForTheCallInFlight) {
   test::HttpPeer peer(port_);
-  ASSERT_TRUE(peer.send_all(test::http_request("POST", "/ipc/later", port_,
-                                               "Zuvo-Bridge-Key: " + std::string(kKey) + "\r\n", "{}")));
+  ASSERT_TRUE(peer.send_all(
+      test::http_request("POST", "/ipc/later", port_, "Zuvo-Bridge-Key: " + std::string(kKey) + "\r\n", "{}")));
   for (;;) {  // until the call has reached the handler
     {
       std::lock_guard lock(seen_.mutex);

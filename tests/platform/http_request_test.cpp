@@ -130,7 +130,8 @@ TEST(BodyFraming, TakesALengthOrChunksAndRefusesWhatReadersCouldDisagreeOn) {
   EXPECT_EQ(old_chunks.error().status, 400);
 }
 
-constexpr std::string_view kChunked = "4\r\nWiki\r\n6;name=value\r\npedia \r\nE\r\nin \r\n\r\nchunks.\r\n0\r\nExpires: never\r\n\r\n";
+constexpr std::string_view kChunked =
+    "4\r\nWiki\r\n6;name=value\r\npedia \r\nE\r\nin \r\n\r\nchunks.\r\n0\r\nExpires: never\r\n\r\n";
 constexpr std::string_view kDecoded = "Wikipedia in \r\n\r\nchunks.";
 
 TEST(ChunkedBody, DecodesWhereverTheBytesAreSplit) {
@@ -161,14 +162,14 @@ TEST(ChunkedBody, RefusesAChunkThatWouldPassTheLimitBeforeItsData) {
     int status;
   };
   const Case cases[] = {
-      {"65\r\n", 413},                              // 101 bytes announced, none sent
+      {"65\r\n", 413},                                        // 101 bytes announced, none sent
       {"32\r\n" + std::string(50, 'a') + "\r\n33\r\n", 413},  // 50 + 51
-      {"ffffffffffffffffffffffff\r\n", 413},        // would overflow any counter
+      {"ffffffffffffffffffffffff\r\n", 413},                  // would overflow any counter
       {"zz\r\nab\r\n", 400},
-      {"2\r\nabc\r\n", 400},                        // data longer than announced
+      {"2\r\nabc\r\n", 400},  // data longer than announced
       {"2 x\r\nab\r\n", 400},
-      {std::string(5000, '0') + "1\r\n", 400},      // an endless size line
-      {"0\r\n" + std::string(20000, 'x'), 431},     // an endless trailer
+      {std::string(5000, '0') + "1\r\n", 400},   // an endless size line
+      {"0\r\n" + std::string(20000, 'x'), 431},  // an endless trailer
   };
   for (const Case& c : cases) {
     ChunkedBody chunks(100);

@@ -59,7 +59,8 @@ class ServedProgram {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, env.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
@@ -134,15 +135,17 @@ class ServedProgram {
 
 class ServedBridge : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(program_.serving()) << "serving line: " << program_.line() << program_.standard_error(); }
+  void SetUp() override {
+    ASSERT_TRUE(program_.serving()) << "serving line: " << program_.line() << program_.standard_error();
+  }
   // Connections a test leaves open: they are still open when the program is stopped.
   std::vector<std::unique_ptr<HttpPeer>> held_;
   ServedProgram program_;
 };
 
 TEST(ServedBridgeKey, TheKeyIsComparedAsTheBytesSentEvenWhenItHoldsPercentEscapes) {
-  ServedProgram program({std::string("LD_PRELOAD=") + ZUVO_PINNED_RANDOM_LIB,
-                         "ZUVO_PINNED_RANDOM=" + std::string(kPercentKeyBytes)});
+  ServedProgram program(
+      {std::string("LD_PRELOAD=") + ZUVO_PINNED_RANDOM_LIB, "ZUVO_PINNED_RANDOM=" + std::string(kPercentKeyBytes)});
   ASSERT_TRUE(program.serving()) << program.line() << program.standard_error();
   ASSERT_EQ(program.key(), kPercentKey) << "the random source was not pinned";
 
@@ -199,8 +202,9 @@ TEST_F(ServedBridge, ChecksHostAndKeyBeforeReadingAnyBody) {
 
 TEST_F(ServedBridge, RefusesABodyPastTheLimitAsSoonAsItGetsThere) {
   // Announced too large: refused on the head.
-  auto announced = program_.ask(http_request("POST", "/ipc/app_info", program_.port(),
-                                             "Zuvo-Bridge-Key: " + program_.key() + "\r\nContent-Length: 1000000000\r\n"));
+  auto announced =
+      program_.ask(http_request("POST", "/ipc/app_info", program_.port(),
+                                "Zuvo-Bridge-Key: " + program_.key() + "\r\nContent-Length: 1000000000\r\n"));
   ASSERT_TRUE(announced);
   EXPECT_EQ(announced->status, 413);
 
@@ -233,9 +237,10 @@ TEST_F(ServedBridge, RefusesABodyPastTheLimitAsSoonAsItGetsThere) {
     body += size + std::string(piece) + "\r\n";
   }
   body += "0\r\n\r\n";
-  ASSERT_TRUE(chunked.send_all(http_request("POST", "/ipc/app_inf", program_.port(),
-                                            "Zuvo-Bridge-Key: " + program_.key() + "\r\nTransfer-Encoding: chunked\r\n") +
-                               body));
+  ASSERT_TRUE(
+      chunked.send_all(http_request("POST", "/ipc/app_inf", program_.port(),
+                                    "Zuvo-Bridge-Key: " + program_.key() + "\r\nTransfer-Encoding: chunked\r\n") +
+                       body));
   auto accepted = chunked.read_reply();
   ASSERT_TRUE(accepted);
   EXPECT_EQ(accepted->status, 422);
@@ -348,7 +353,7 @@ TEST_F(ServedBridge, SendsTheStoredBrotliStreamToClientsThatTakeIt) {
   };
   const Case cases[] = {
       {"gzip, deflate, br, zstd", true}, {"br;q=0.5", true}, {"*", true},
-      {"gzip, br;q=0", false},           {"gzip", false},     {"*;q=0, gzip", false},
+      {"gzip, br;q=0", false},           {"gzip", false},    {"*;q=0, gzip", false},
   };
   for (const Case& c : cases) {
     auto reply = program_.ask(http_request("GET", asset, program_.port(), "Accept-Encoding: " + c.accept + "\r\n"));

@@ -44,7 +44,8 @@ class WebFilesTest : public testing::Test {
     std::sort(storage_.begin(), storage_.end());
     for (auto& [path, data] : storage_) table_.push_back({path, data});
     // A damaged stream: cut short.
-    auto broken = std::find_if(table_.begin(), table_.end(), [](const EmbeddedFile& f) { return f.path == "/broken.svg"; });
+    auto broken =
+        std::find_if(table_.begin(), table_.end(), [](const EmbeddedFile& f) { return f.path == "/broken.svg"; });
     broken->brotli = broken->brotli.first(broken->brotli.size() / 2);
   }
   void add(std::string path, std::string_view raw) { storage_.emplace_back(std::move(path), brotli(raw)); }

@@ -34,18 +34,22 @@ TEST(ActivityLog, RowsShareTheTransactionInstantAndAreJournaled) {
                 "2024-03-31T22:00:00.123Z|u-1|instructor.create|instructor|i-1|إضافة المدرّب سالم|nullnullnull",
                 "2024-03-31T22:00:00.123Z|u-1|instructor.salary|instructor|i-1|راتب|nullnullnull"}));
   // Each row's journal entry names the row and carries only the action key.
-  EXPECT_EQ(db.count("SELECT count(*) FROM change_journal c JOIN activity_log a ON a.id = c.entity_id "
-                     "WHERE c.entity = 'activity_log' AND c.op = 'insert' AND c.fields = '{\"action\":\"' || a.action || '\"}'"),
-            2);
+  EXPECT_EQ(
+      db.count(
+          "SELECT count(*) FROM change_journal c JOIN activity_log a ON a.id = c.entity_id "
+          "WHERE c.entity = 'activity_log' AND c.op = 'insert' AND c.fields = '{\"action\":\"' || a.action || '\"}'"),
+      2);
 }
 
 TEST(ActivityLog, AJobWithoutUserOrEntityWritesNulls) {
   test::TestStore db;
   auto tx = begin_write(db.store);
-  ASSERT_TRUE(append_activity_log(*tx, kSalaryAccrue, std::nullopt, std::nullopt, fill_summary(kSummarySalaryAccrue, {"3"})));
+  ASSERT_TRUE(
+      append_activity_log(*tx, kSalaryAccrue, std::nullopt, std::nullopt, fill_summary(kSummarySalaryAccrue, {"3"})));
   ASSERT_TRUE(commit_write(std::move(*tx)));
-  EXPECT_EQ(db.texts("SELECT summary_ar FROM activity_log WHERE user_id IS NULL AND entity IS NULL AND entity_id IS NULL"),
-            std::vector<std::string>{"احتساب الرواتب الشهرية (3)"});
+  EXPECT_EQ(
+      db.texts("SELECT summary_ar FROM activity_log WHERE user_id IS NULL AND entity IS NULL AND entity_id IS NULL"),
+      std::vector<std::string>{"احتساب الرواتب الشهرية (3)"});
 }
 
 TEST(ActivityLog, AnApprovalThatDoesNotExistRefusesTheWholeAction) {
@@ -77,8 +81,9 @@ TEST(ActivityLog, SummaryHelpersFillTemplatesAndWriteDinars) {
     std::int64_t dh;
     std::string_view text;
   };
-  const Money amounts[] = {{12500, "12.500"}, {0, "0.000"}, {7, "0.007"}, {-5, "-0.005"}, {-1000, "-1.000"},
-                           {std::numeric_limits<std::int64_t>::min(), "-9223372036854775.808"}};
+  const Money amounts[] = {{12500, "12.500"}, {0, "0.000"},
+                           {7, "0.007"},      {-5, "-0.005"},
+                           {-1000, "-1.000"}, {std::numeric_limits<std::int64_t>::min(), "-9223372036854775.808"}};
   for (const Money& m : amounts) EXPECT_EQ(core::money_text(core::Dirhams(m.dh)), m.text);
 
   struct Category {
@@ -86,10 +91,18 @@ TEST(ActivityLog, SummaryHelpersFillTemplatesAndWriteDinars) {
     std::optional<std::string_view> category;
   };
   const Category categories[] = {
-      {kAuthLogin, "users"},     {kStaffPasswordReset, "users"}, {kInstructorSalary, "people"},
-      {kGroupStatus, "catalog"}, {kEnroll, "students"},           {kInstructorPayDaily, "pay"},
-      {kPayout, "pay"},          {kMoneyAccountOpening, "money"}, {kExpenseCategoryCreate, "money"},
-      {kCashClose, "money"},     {kPrefsUpdate, "settings"},      {kCenterUpdate, "settings"},
+      {kAuthLogin, "users"},
+      {kStaffPasswordReset, "users"},
+      {kInstructorSalary, "people"},
+      {kGroupStatus, "catalog"},
+      {kEnroll, "students"},
+      {kInstructorPayDaily, "pay"},
+      {kPayout, "pay"},
+      {kMoneyAccountOpening, "money"},
+      {kExpenseCategoryCreate, "money"},
+      {kCashClose, "money"},
+      {kPrefsUpdate, "settings"},
+      {kCenterUpdate, "settings"},
       {"unknown.thing", std::nullopt},
   };
   for (const Category& c : categories) EXPECT_EQ(action_category(c.action), c.category) << c.action;

@@ -34,8 +34,9 @@ class BillingTest : public testing::Test {
  protected:
   void SetUp() override {
     set_clock(2025, 3, 10);
-    exec("INSERT INTO staff_user(id, full_name, username, password_hash, role, created_at, updated_at) "
-         "VALUES ('boss', 'المدير', 'boss', 'x', 'manager', 't', 't')");
+    exec(
+        "INSERT INTO staff_user(id, full_name, username, password_hash, role, created_at, updated_at) "
+        "VALUES ('boss', 'المدير', 'boss', 'x', 'manager', 't', 't')");
     approval = new_approval();
     course = rows.course("إنجليزي");
   }
@@ -58,9 +59,10 @@ class BillingTest : public testing::Test {
 
   std::string new_approval() {
     std::string id = core::new_id();
-    exec("INSERT INTO approval(id, action_key, requested_by, approved_by, reason, at) "
-         "VALUES (?1, 'discount.grant', 'boss', 'boss', 'موافقة', 't')",
-         {id});
+    exec(
+        "INSERT INTO approval(id, action_key, requested_by, approved_by, reason, at) "
+        "VALUES (?1, 'discount.grant', 'boss', 'boss', 'موافقة', 't')",
+        {id});
     return id;
   }
 
@@ -68,20 +70,23 @@ class BillingTest : public testing::Test {
                     std::int64_t capacity = 20, std::string_view status = "open",
                     std::optional<std::string> end_date = std::nullopt) {
     std::string id = core::new_id();
-    exec("INSERT INTO class_group(id, course_id, name, pricing_type, price_dh, capacity, start_date, end_date, status, "
-         "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, '2025-01-01', ?7, ?8, 't')",
-         {id, course, name, pricing, price_dh, capacity, end_date, status});
+    exec(
+        "INSERT INTO class_group(id, course_id, name, pricing_type, price_dh, capacity, start_date, end_date, status, "
+        "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, '2025-01-01', ?7, ?8, 't')",
+        {id, course, name, pricing, price_dh, capacity, end_date, status});
     return id;
   }
   std::string student(std::string_view name) { return rows.student(name, "+218911234567", ++students_); }
   std::string fee_item(std::string_view name, std::int64_t price_dh, bool active = true) {
     std::string id = core::new_id();
-    exec("INSERT INTO fee_item(id, name, default_price_dh, active) VALUES (?1, ?2, ?3, ?4)", {id, name, price_dh, active});
+    exec("INSERT INTO fee_item(id, name, default_price_dh, active) VALUES (?1, ?2, ?3, ?4)",
+         {id, name, price_dh, active});
     return id;
   }
   std::string discount_type(std::string_view scope) {
     std::string id = core::new_id();
-    exec("INSERT INTO discount_type(id, name, kind, value, scope) VALUES (?1, 'خصم', 'percent', 1000, ?2)", {id, scope});
+    exec("INSERT INTO discount_type(id, name, kind, value, scope) VALUES (?1, 'خصم', 'percent', 1000, ?2)",
+         {id, scope});
     return id;
   }
   void freeze(std::string_view enrollment_id, std::string_view from, std::optional<std::string> to = std::nullopt) {
@@ -89,13 +94,15 @@ class BillingTest : public testing::Test {
          {core::new_id(), enrollment_id, from, to});
   }
   void lock_through(std::string_view date) {
-    exec("INSERT INTO period_lock(id, seq, through_date, kind, at) VALUES (?1, "
-         "(SELECT coalesce(max(seq), 0) + 1 FROM period_lock), ?2, 'lock', 't')",
-         {core::new_id(), date});
+    exec(
+        "INSERT INTO period_lock(id, seq, through_date, kind, at) VALUES (?1, "
+        "(SELECT coalesce(max(seq), 0) + 1 FROM period_lock), ?2, 'lock', 't')",
+        {core::new_id(), date});
   }
   void prorate_first_months() {
-    exec("INSERT INTO center(id, name, city, settings, updated_at) VALUES ('center', 'المركز', 'طرابلس', "
-         "'{\"billing\":{\"first_month_mode\":\"prorate_days\",\"default_refund_policy\":\"none\"}}', 't')");
+    exec(
+        "INSERT INTO center(id, name, city, settings, updated_at) VALUES ('center', 'المركز', 'طرابلس', "
+        "'{\"billing\":{\"first_month_mode\":\"prorate_days\",\"default_refund_policy\":\"none\"}}', 't')");
   }
 
   // Runs `step` in one write transaction of the manager and commits it when it succeeds; a
@@ -138,18 +145,20 @@ class BillingTest : public testing::Test {
                  {student_id});
   }
   std::int64_t credit(std::string_view student_id) {
-    return count("SELECT coalesce(sum(credit_dh - debit_dh), 0) FROM journal_line WHERE account_code = 2200 "
-                 "AND student_id = ?1",
-                 {student_id});
+    return count(
+        "SELECT coalesce(sum(credit_dh - debit_dh), 0) FROM journal_line WHERE account_code = 2200 "
+        "AND student_id = ?1",
+        {student_id});
   }
   std::int64_t balance_of(int account) {
     return count("SELECT coalesce(sum(debit_dh - credit_dh), 0) FROM journal_line WHERE account_code = ?1", {account});
   }
   // The journal's lines of one entry as "account debit credit" texts, in line order.
   std::vector<std::string> entry_lines(std::string_view entry_id) {
-    return texts("SELECT account_code || ' ' || debit_dh || ' ' || credit_dh FROM journal_line WHERE entry_id = ?1 "
-                 "ORDER BY line_no",
-                 {entry_id});
+    return texts(
+        "SELECT account_code || ' ' || debit_dh || ' ' || credit_dh FROM journal_line WHERE entry_id = ?1 "
+        "ORDER BY line_no",
+        {entry_id});
   }
 
   // Every entry sealed and balanced, the whole journal balanced, and what students owe on 1300

@@ -43,7 +43,7 @@ class BillingProperty : public BillingTest {
     }
     EXPECT_GT(count("SELECT count(*) FROM credit_application WHERE reversed_entry_id IS NOT NULL"), 0);
     EXPECT_GT(count("SELECT count(*) FROM charge WHERE kind = 'monthly'"), count("SELECT count(*) FROM enrollment "
-                                                                                  "WHERE pricing_type = 'monthly'"));
+                                                                                 "WHERE pricing_type = 'monthly'"));
   }
 
  private:
@@ -144,15 +144,16 @@ class BillingProperty : public BillingTest {
           "WHERE p.student_id = ?1 AND p.status = 'valid'",
           {who});
       const std::int64_t applied = count(
-          "SELECT coalesce(sum(amount_dh), 0) FROM credit_application WHERE student_id = ?1 AND reversed_entry_id IS NULL",
+          "SELECT coalesce(sum(amount_dh), 0) FROM credit_application WHERE student_id = ?1 AND reversed_entry_id IS "
+          "NULL",
           {who});
       EXPECT_EQ(dues, charged - allocated - applied);
       EXPECT_EQ(count("SELECT coalesce(sum(debit_dh - credit_dh), 0) FROM journal_line WHERE account_code = 1300 "
                       "AND student_id = ?1",
                       {who}),
                 dues);
-      const std::int64_t received = count(
-          "SELECT coalesce(sum(credit_dh), 0) FROM payment WHERE student_id = ?1 AND status = 'valid'", {who});
+      const std::int64_t received =
+          count("SELECT coalesce(sum(credit_dh), 0) FROM payment WHERE student_id = ?1 AND status = 'valid'", {who});
       const std::int64_t refunded =
           count("SELECT coalesce(sum(amount_dh), 0) FROM credit_refund WHERE student_id = ?1", {who});
       const std::int64_t held = credit(who);

@@ -18,8 +18,7 @@ class ChargesTest : public BillingTest {
     pupil = student("سارة علي");
     group_id = group("مسائي", 100000);
   }
-  store::NewCharge charge(std::int64_t gross, std::int64_t discount,
-                          std::vector<core::PlannedInstallment> dues = {}) {
+  store::NewCharge charge(std::int64_t gross, std::int64_t discount, std::vector<core::PlannedInstallment> dues = {}) {
     return store::NewCharge{.student_id = pupil,
                             .enrollment_id = std::nullopt,
                             .group_id = group_id,
@@ -68,8 +67,8 @@ TEST_F(ChargesTest, TheEntryOwesTheNetAndBooksTheDiscount) {
 }
 
 TEST_F(ChargesTest, InstalmentsAreLabelledByTheirPlaceInThePlan) {
-  auto plan = core::build_installment_plan(core::Dirhams(100000), core::PlanChoice::equal_installments(3),
-                                           day(2025, 1, 31));
+  auto plan =
+      core::build_installment_plan(core::Dirhams(100000), core::PlanChoice::equal_installments(3), day(2025, 1, 31));
   ASSERT_TRUE(plan);
   ASSERT_TRUE(post(charge(100000, 0, *plan)));
   EXPECT_EQ(texts("SELECT seq || ' ' || due_date || ' ' || amount_dh || ' ' || label_ar FROM installment ORDER BY seq"),
@@ -77,13 +76,15 @@ TEST_F(ChargesTest, InstalmentsAreLabelledByTheirPlaceInThePlan) {
                                       "2 2025-02-28 33000 إنجليزي — مسائي · القسط 2 من 3",
                                       "3 2025-03-31 34000 إنجليزي — مسائي · القسط 3 من 3"}));
   ASSERT_TRUE(post(charge(5000, 0, {{day(2025, 3, 10), 1, core::Dirhams(5000)}})));
-  EXPECT_EQ(count("SELECT count(*) FROM installment WHERE label_ar = 'إنجليزي — مسائي'"), 1);  // one due keeps the label
+  EXPECT_EQ(count("SELECT count(*) FROM installment WHERE label_ar = 'إنجليزي — مسائي'"),
+            1);  // one due keeps the label
 }
 
 TEST_F(ChargesTest, HeldCreditSettlesTheNewDuesOldestFirstInOneBatch) {
   ASSERT_TRUE(pay(pupil, 300));  // nothing is owed yet: all of it becomes credit
   EXPECT_EQ(credit(pupil), 300);
-  auto posted = post(charge(400, 0, {{day(2025, 4, 5), 1, core::Dirhams(200)}, {day(2025, 3, 5), 2, core::Dirhams(200)}}));
+  auto posted =
+      post(charge(400, 0, {{day(2025, 4, 5), 1, core::Dirhams(200)}, {day(2025, 3, 5), 2, core::Dirhams(200)}}));
   ASSERT_TRUE(posted) << posted.error().display();
 
   EXPECT_EQ(texts("SELECT i.due_date || ' ' || c.amount_dh || ' ' || c.business_date FROM credit_application c "

@@ -31,7 +31,8 @@ namespace {
         ::_exit(4);
       }
     }
-    if (!append_activity_log(*tx, activity::kPrefsUpdate, "pref", std::nullopt, activity::kSummaryPrefsUpdate)) ::_exit(5);
+    if (!append_activity_log(*tx, activity::kPrefsUpdate, "pref", std::nullopt, activity::kSummaryPrefsUpdate))
+      ::_exit(5);
     if (!commit_write(std::move(*tx))) ::_exit(6);
     if (::write(ack, &n, sizeof n) != sizeof n) ::_exit(7);
   }
@@ -66,10 +67,11 @@ TEST(Crash, AKilledWriterLeavesOnlyWholeTransactions) {
     SCOPED_TRACE("round " + std::to_string(round));
     EXPECT_EQ(app.texts("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
     const std::int64_t transactions = app.count("SELECT count(*) FROM activity_log");
-    EXPECT_GE(transactions, acknowledged);           // every acknowledged commit survived
+    EXPECT_GE(transactions, acknowledged);      // every acknowledged commit survived
     EXPECT_LE(transactions, acknowledged + 1);  // and at most the one in flight besides
     EXPECT_EQ(app.count("SELECT count(*) FROM pref"), 3 * transactions);
-    EXPECT_EQ(app.count("SELECT count(*) FROM change_journal WHERE entity IN ('pref', 'activity_log')"), 4 * transactions);
+    EXPECT_EQ(app.count("SELECT count(*) FROM change_journal WHERE entity IN ('pref', 'activity_log')"),
+              4 * transactions);
     // Each transaction whole: four journal rows under its id, three rows of its number.
     EXPECT_EQ(app.count("SELECT count(*) FROM (SELECT tx_id FROM change_journal WHERE entity IN ('pref', "
                         "'activity_log') GROUP BY tx_id HAVING count(*) <> 4)"),

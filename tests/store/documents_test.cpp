@@ -34,7 +34,8 @@ TEST_F(DocumentsTest, EachTypeCountsOnItsOwnAndAFailedTransactionGivesItsNumberB
     EXPECT_EQ(tx->journal_rows, 8u);
     ASSERT_TRUE(commit_write(std::move(*tx)));
     EXPECT_EQ(db.texts("SELECT payload || ' ' || coalesce(branding_snapshot_id, 'none') || ' ' || status FROM document "
-                       "WHERE id = '" + first.id + "'"),
+                       "WHERE id = '" +
+                       first.id + "'"),
               std::vector<std::string>{R"({"amount_dh":5000,"method":"cash"} none valid)"});
   }
   EXPECT_EQ(db.texts("SELECT entity_id || ' ' || op || ' ' || fields FROM change_journal WHERE entity = 'doc_series' "

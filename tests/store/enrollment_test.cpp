@@ -50,8 +50,9 @@ TEST_F(EnrollmentTest, AFixedPriceCourseInInstalmentsWithFeeItemsOnTheirOwn) {
             std::vector<std::string>{"4200 1"});
   EXPECT_EQ(texts("SELECT summary_ar FROM activity_log WHERE action = 'enroll'"),
             std::vector<std::string>{"تسجيل في إنجليزي — مسائي بمبلغ 110.000"});
-  EXPECT_EQ(texts("SELECT fields FROM change_journal WHERE entity = 'enrollment'"),
-            std::vector<std::string>{R"({"group_id":")" + g + R"(","monthly_discount_bp":null,"monthly_discount_dh":null})"});
+  EXPECT_EQ(
+      texts("SELECT fields FROM change_journal WHERE entity = 'enrollment'"),
+      std::vector<std::string>{R"({"group_id":")" + g + R"(","monthly_discount_bp":null,"monthly_discount_dh":null})"});
   expect_books_balance();
 }
 
@@ -74,9 +75,9 @@ TEST_F(EnrollmentTest, AMonthlyGroupIsChargedItsFirstMonth) {
     ASSERT_TRUE(enroll(in));
     EXPECT_EQ(texts("SELECT billing_day || ' ' || enrolled_on FROM enrollment WHERE student_id = ?1", {who}),
               std::vector<std::string>{c.billing_day + " " + c.first_due});
-    EXPECT_EQ(texts("SELECT label_ar || ' ' || period_month FROM charge WHERE student_id = ?1 AND kind = 'monthly'",
-                    {who}),
-              std::vector<std::string>{c.label});
+    EXPECT_EQ(
+        texts("SELECT label_ar || ' ' || period_month FROM charge WHERE student_id = ?1 AND kind = 'monthly'", {who}),
+        std::vector<std::string>{c.label});
     EXPECT_EQ(count("SELECT count(*) FROM installment WHERE student_id = ?1 AND due_date = ?2", {who, c.first_due}), 1);
   }
   EXPECT_EQ(texts("SELECT DISTINCT account_code || '' FROM journal_line WHERE credit_dh > 0"),
@@ -168,9 +169,10 @@ TEST_F(EnrollmentTest, RefusalsComeInOrderAndWriteNothing) {
   const std::string full = group("ممتلئة", 1000, "fixed", 1);
   ASSERT_TRUE(enroll(enroll_in(student("الأول"), full)));
   const std::string stopped_only = group("متوقفة", 1000, "fixed", 1);
-  exec("INSERT INTO enrollment(id, student_id, group_id, pricing_type, list_price_dh, status, enrolled_on, created_at) "
-       "VALUES ('e-stopped', ?1, ?2, 'fixed', 1000, 'stopped', '2025-01-01', 't')",
-       {pupil, stopped_only});
+  exec(
+      "INSERT INTO enrollment(id, student_id, group_id, pricing_type, list_price_dh, status, enrolled_on, created_at) "
+      "VALUES ('e-stopped', ?1, ?2, 'fixed', 1000, 'stopped', '2025-01-01', 't')",
+      {pupil, stopped_only});
   const std::string open = group("مفتوحة", 1000);
   const std::string retired = fee_item("زي قديم", 500, false);
   const std::int64_t journal = count("SELECT count(*) FROM change_journal");
@@ -191,9 +193,17 @@ TEST_F(EnrollmentTest, RefusalsComeInOrderAndWriteNothing) {
       {"no such group", with("no-such-group", same), "اختر مجموعة.", std::nullopt},
       {"a day that does not exist", with(open, [](store::EnrollIn& in) { in.first_due_date = "2025-02-30"; }),
        "التاريخ غير صحيح.", "date"},
-      {"a fee item no longer offered", with(open, [&](store::EnrollIn& in) { in.fee_items = {{retired, 1}}; }),
+      {"a fee item no longer offered",
+       with(open,
+            [&](store::EnrollIn& in) {
+              in.fee_items = {{retired, 1}};
+            }),
        "بند الرسوم غير متاح.", "fee_item_id"},
-      {"an unknown fee item", with(open, [](store::EnrollIn& in) { in.fee_items = {{"no-such-item", 1}}; }),
+      {"an unknown fee item",
+       with(open,
+            [](store::EnrollIn& in) {
+              in.fee_items = {{"no-such-item", 1}};
+            }),
        "بند الرسوم غير متاح.", "fee_item_id"},
       {"a cancelled group", with(group("ملغاة", 1000, "fixed", 20, "cancelled"), same),
        "المجموعة ملغاة أو منتهية؛ لا تقبل تسجيلات جديدة.", std::nullopt},
@@ -201,7 +211,10 @@ TEST_F(EnrollmentTest, RefusalsComeInOrderAndWriteNothing) {
        "المجموعة ملغاة أو منتهية؛ لا تقبل تسجيلات جديدة.", std::nullopt},
       {"a full group", with(full, same), "المجموعة ممتلئة. يمكنك إضافة الطالب إلى قائمة الانتظار.", std::nullopt},
       {"a discount without approval",
-       with(open, [](store::EnrollIn& in) { in.discount = store::DiscountIn{"fixed", std::nullopt, 100, ""}; }),
+       with(open,
+            [](store::EnrollIn& in) {
+              in.discount = store::DiscountIn{"fixed", std::nullopt, 100, ""};
+            }),
        "الخصم يحتاج موافقة المدير.", std::nullopt},
       {"an unknown student", with(open, [](store::EnrollIn& in) { in.student_id = "no-such-student"; }),
        "لم يُعثر على الطالب.", std::nullopt},
@@ -246,7 +259,7 @@ TEST_F(EnrollmentTest, ThePreviewReadsTheRequestAndPricesItWithoutWriting) {
   EXPECT_EQ(quote->billing_day, 20);
 
   in.first_due_date.reset();
-  in.plan = "EQUAL_INSTALLMENTS";  // any other text is one payment in full
+  in.plan = "EQUAL_INSTALLMENTS";                                      // any other text is one payment in full
   in.discount = store::DiscountIn{"percent", std::nullopt, -500, ""};  // below 1: dropped
   auto today = store::build_enroll_request(in, false, day(2025, 3, 10));
   ASSERT_TRUE(today);

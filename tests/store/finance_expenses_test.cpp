@@ -5,9 +5,9 @@
 
 #include "store/finance_accounts.h"
 #include "store/ledger.h"
+#include "tests/support/money.h"
 #include "tests/support/test_store.h"
 #include "tests/support/test_system.h"
-#include "tests/support/money.h"
 
 namespace zuvo::store {
 namespace {
@@ -16,9 +16,9 @@ TEST(ReverseExpense, ARowThatIsNoLongerValidRollsTheReversalBack) {
   test::PinnedClock clock(1'710'496'800'000);  // 2024-03-15T10:00:00Z
   test::TestStore db;
   auto& conn = db.store.conn;
-  ASSERT_TRUE(conn.execute(
-      "INSERT INTO staff_user(id, full_name, username, password_hash, role, created_at, updated_at) "
-      "VALUES ('u1', 'U', 'u1', 'x', 'manager', 't', 't')"));
+  ASSERT_TRUE(
+      conn.execute("INSERT INTO staff_user(id, full_name, username, password_hash, role, created_at, updated_at) "
+                   "VALUES ('u1', 'U', 'u1', 'x', 'manager', 't', 't')"));
   ASSERT_TRUE(conn.execute(
       "INSERT INTO approval(id, action_key, requested_by, approved_by, reason, at) VALUES ('ap', 'expense.reverse', "
       "'u1', 'u1', 'r', 't')"));
@@ -33,12 +33,14 @@ TEST(ReverseExpense, ARowThatIsNoLongerValidRollsTheReversalBack) {
   ASSERT_TRUE(db.in_tx("u1", [&](WriteTx& tx) { return reverse_expense_by_id(tx, second, "r", "ap"); }));
 
   // The first expense's entry, but the second (already reversed) expense's row.
-  auto entry = load_journal_entry(conn, conn.query_text_list("SELECT journal_entry_id FROM expense WHERE id = ?1",
-                                                             {first}).value().at(0));
+  auto entry = load_journal_entry(
+      conn, conn.query_text_list("SELECT journal_entry_id FROM expense WHERE id = ?1", {first}).value().at(0));
   ASSERT_TRUE(entry);
   ExpenseView stale = load_expense_view(conn, second).value().value();
   const std::int64_t entries = db.count("SELECT count(*) FROM journal_entry");
-  auto refused = db.in_tx("u1", [&](WriteTx& tx) { return reverse_expense(tx, ExpenseReversal{*entry, stale, "r", "ap"}); });
+  auto refused = db.in_tx("u1", [&](WriteTx& tx) {
+    return reverse_expense(tx, ExpenseReversal{*entry, stale, "r", "ap"});
+  });
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(), "هذا المصروف معكوس من قبل.");
   EXPECT_EQ(db.count("SELECT count(*) FROM journal_entry"), entries);

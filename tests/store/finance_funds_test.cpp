@@ -7,8 +7,8 @@
 #include "core/money.h"
 #include "store/finance_accounts.h"
 #include "store/ledger.h"
-#include "tests/support/test_store.h"
 #include "tests/support/money.h"
+#include "tests/support/test_store.h"
 
 namespace zuvo::store {
 namespace {
@@ -24,7 +24,8 @@ class FundsTest : public testing::Test {
     core::JournalLine other{.account = 3100};
     (amount > 0 ? box_line.debit_dh : box_line.credit_dh) = size;
     (amount > 0 ? other.credit_dh : other.debit_dh) = size;
-    auto entry = core::build_journal_entry(core::new_id(), core::EntryKind::opening, "", {box_line, other}, std::nullopt);
+    auto entry =
+        core::build_journal_entry(core::new_id(), core::EntryKind::opening, "", {box_line, other}, std::nullopt);
     ASSERT_TRUE(post_journal_entry(*tx, *entry, date, std::nullopt));
     ASSERT_TRUE(commit_write(std::move(*tx)));
   }
@@ -65,7 +66,6 @@ TEST_F(FundsTest, BalanceCountsOnlyTheAssetLinesThroughTheDateInclusive) {
   EXPECT_EQ(money_account_balance(db.store.conn, "cash-main", "2024-03-02").value(), 1000);
   EXPECT_EQ(money_account_balance(db.store.conn, "bank-main").value(), 0);
 }
-
 
 // The balance and the funds check read one row per day (money_account_day) instead of every line;
 // on postings in any order of dates, on both asset codes, with days that net to zero and lines of
@@ -115,9 +115,9 @@ TEST_F(FundsTest, TheDayTotalsAnswerAsTheSumsOverEveryLine) {
         "LIMIT 1), 0) AS balance UNION ALL SELECT balance FROM running WHERE d > ?1)",
         {date});
     EXPECT_EQ(refusal("cash-main", lowest, date), "") << date;
-    EXPECT_EQ(refusal("cash-main", lowest + 1, date), "المبلغ أكبر مما في «الخزينة»؛ فيها " +
-                                                           core::money_text(core::Dirhams(std::max<std::int64_t>(lowest, 0))) +
-                                                           " د.ل فقط.")
+    EXPECT_EQ(refusal("cash-main", lowest + 1, date),
+              "المبلغ أكبر مما في «الخزينة»؛ فيها " +
+                  core::money_text(core::Dirhams(std::max<std::int64_t>(lowest, 0))) + " د.ل فقط.")
         << date;
     EXPECT_EQ(money_account_balance(db.store.conn, "cash-main").value(),
               db.count("SELECT coalesce(sum(debit_dh - credit_dh), 0) FROM journal_line "

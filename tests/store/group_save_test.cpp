@@ -136,8 +136,9 @@ TEST_F(GroupSave, ANewGroupIsCheckedInOrderEachRefusalWithItsField) {
   in.slots[1].room_id = old_room;
   expect_refusal(in, "قاعة قديمة مؤرشفة؛ اختر قاعة أخرى.", "slots");
   in.slots[1].room_id = room;
-  expect_refusal(in, "نسبة المدرّب يجب أن تكون بين 0 و100٪.", "pay_rule",
-                 PayRuleIn{PayRuleIn::Sent::rule, std::unexpected(domain_error("نسبة المدرّب يجب أن تكون بين 0 و100٪."))});
+  expect_refusal(
+      in, "نسبة المدرّب يجب أن تكون بين 0 و100٪.", "pay_rule",
+      PayRuleIn{PayRuleIn::Sent::rule, std::unexpected(domain_error("نسبة المدرّب يجب أن تكون بين 0 و100٪."))});
   EXPECT_TRUE(prepare(in, rule(R"({"kind":"fixed"})")));
 }
 
@@ -214,8 +215,8 @@ TEST_F(GroupSave, AFieldComesFromTheRuleThatRefusedNotFromWordsInsideANameQuoted
 }
 
 TEST_F(GroupSave, TheOwnRuleChangesOnlyWhenSentAndDifferentInNormalForm) {
-  const std::string with_rule = rows.group({.course_id = course, .instructor_id = teacher,
-                                            .pay_rule = R"( {"kind": "fixed"} )"});
+  const std::string with_rule =
+      rows.group({.course_id = course, .instructor_id = teacher, .pay_rule = R"( {"kind": "fixed"} )"});
   const std::string without = rows.group({.course_id = course, .instructor_id = teacher});
   auto changed = [&](const std::string& id, const PayRuleIn& pay_rule) {
     GroupIn edit = input();
@@ -278,10 +279,10 @@ TEST_F(GroupSave, CreatingAnOpenGroupWritesItsRowSlotsSessionsAndOneActivityRowI
   // Sundays from the start (past ones too) to 84 days after today: 2026-03-01 ... 2026-05-31.
   EXPECT_EQ(db.texts("SELECT min(date) || ' ' || max(date) || ' ' || count(*) FROM session"),
             std::vector<std::string>{"2026-03-01 2026-05-31 14"});
-  EXPECT_EQ(db.texts("SELECT fields FROM change_journal WHERE entity = 'class_group'"),
-            std::vector<std::string>{R"({"capacity":20,"course_id":")" + course +
-                                     R"(","end_date":null,"instructor_id":")" + teacher +
-                                     R"(","name":"المسائية","price_dh":250000,"start_date":"2026-03-01"})"});
+  EXPECT_EQ(
+      db.texts("SELECT fields FROM change_journal WHERE entity = 'class_group'"),
+      std::vector<std::string>{R"({"capacity":20,"course_id":")" + course + R"(","end_date":null,"instructor_id":")" +
+                               teacher + R"(","name":"المسائية","price_dh":250000,"start_date":"2026-03-01"})"});
   EXPECT_EQ(db.texts("SELECT action || ' ' || summary_ar FROM activity_log"),
             std::vector<std::string>{"group.create إضافة المجموعة برمجة — المسائية"});
   const GroupView view = group_detail(conn, id).value();
@@ -299,9 +300,9 @@ TEST_F(GroupSave, EditingOnlyTheCapacityTouchesNoSlotOrSession) {
   edit.id = id;
   edit.capacity = 30;
   ASSERT_TRUE(save(edit));
-  EXPECT_EQ(db.texts("SELECT entity || ' ' || op FROM change_journal WHERE seq > " + std::to_string(seq) +
-                     " ORDER BY seq"),
-            (std::vector<std::string>{"class_group update", "activity_log insert"}));
+  EXPECT_EQ(
+      db.texts("SELECT entity || ' ' || op FROM change_journal WHERE seq > " + std::to_string(seq) + " ORDER BY seq"),
+      (std::vector<std::string>{"class_group update", "activity_log insert"}));
   EXPECT_EQ(db.count("SELECT count(*) FROM session"), sessions);
   EXPECT_EQ(db.texts("SELECT summary_ar FROM activity_log ORDER BY rowid DESC LIMIT 1"),
             std::vector<std::string>{"تعديل المجموعة برمجة — المسائية"});
@@ -318,10 +319,10 @@ TEST_F(GroupSave, NewSlotsRegenerateAnOpenGroupsSessionsFromTodayButLeaveAFinish
   edit.slots = {{0, "14:00", "15:00", room}};
   ASSERT_TRUE(save(edit));
   // The past Sundays stay at 10:00 (one held); from today on only 14:00 remains.
-  EXPECT_EQ(db.texts("SELECT date || ' ' || start_time || ' ' || status FROM session WHERE date < '2026-03-20' "
-                     "ORDER BY date, start_time"),
-            (std::vector<std::string>{"2026-03-01 10:00 scheduled", "2026-03-08 10:00 held",
-                                      "2026-03-15 14:00 scheduled"}));
+  EXPECT_EQ(
+      db.texts("SELECT date || ' ' || start_time || ' ' || status FROM session WHERE date < '2026-03-20' "
+               "ORDER BY date, start_time"),
+      (std::vector<std::string>{"2026-03-01 10:00 scheduled", "2026-03-08 10:00 held", "2026-03-15 14:00 scheduled"}));
   EXPECT_EQ(db.count("SELECT count(*) FROM schedule_slot"), 1);
 
   rows.exec("UPDATE class_group SET status = 'completed' WHERE id = ?1", {id});

@@ -127,9 +127,9 @@ TEST_F(GroupStatus, CancellingMarksTheSameSessionsCancelledAndKeepsTheReason) {
 }
 
 TEST_F(GroupStatus, ReopeningFreezesMonthlyBillingForTheMonthsItStoodFinished) {
-  const std::string id = rows.group({.course_id = course, .status = "completed", .start_date = "2025-10-05",
-                                     .pricing_type = "monthly"});
-  rows.slot(id, 3, "10:00", "11:00", room);                       // Wednesdays
+  const std::string id =
+      rows.group({.course_id = course, .status = "completed", .start_date = "2025-10-05", .pricing_type = "monthly"});
+  rows.slot(id, 3, "10:00", "11:00", room);                        // Wednesdays
   rows.session(id, "2025-10-08", "10:00", "11:00", room, "held");  // it has met before
   const std::string behind = rows.enrollment(id, "active", "monthly", "2025-10-05");
   rows.monthly_charge(behind, "2025-11");
@@ -137,7 +137,7 @@ TEST_F(GroupStatus, ReopeningFreezesMonthlyBillingForTheMonthsItStoodFinished) {
   const std::string up_to_date = rows.enrollment(id, "frozen", "monthly", "2025-10-05");
   rows.monthly_charge(up_to_date, "2026-02");
   const std::string never_charged = rows.enrollment(id, "stopped", "monthly", "2026-02-05T09:00:00.000Z");
-  rows.enrollment(id, "active", "fixed", "2025-10-05");      // not monthly
+  rows.enrollment(id, "active", "fixed", "2025-10-05");       // not monthly
   rows.enrollment(id, "withdrawn", "monthly", "2025-10-05");  // no longer on the books
 
   auto prepared = prepare(id, "open", " عودة الطلاب ");

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "core/ids.h"
+#include "tests/support/money.h"
 #include "tests/support/test_store.h"
 #include "tests/support/test_system.h"
-#include "tests/support/money.h"
 
 namespace zuvo::store {
 namespace {
@@ -41,14 +41,15 @@ class LedgerTest : public testing::Test {
   }
   void add_reopen(std::int64_t seq, std::string_view date) {
     auto& conn = db.store.conn;
-    ASSERT_TRUE(conn.execute(
-        "INSERT INTO staff_user(id, full_name, username, password_hash, role, created_at, updated_at) "
-        "VALUES ('u1', 'U', 'u1', 'x', 'manager', 't', 't') ON CONFLICT DO NOTHING"));
+    ASSERT_TRUE(
+        conn.execute("INSERT INTO staff_user(id, full_name, username, password_hash, role, created_at, updated_at) "
+                     "VALUES ('u1', 'U', 'u1', 'x', 'manager', 't', 't') ON CONFLICT DO NOTHING"));
     std::string approval = core::new_id();
-    ASSERT_TRUE(conn.execute(
-        "INSERT INTO approval(id, action_key, requested_by, approved_by, reason, at) VALUES (?1, 'period.reopen', 'u1', "
-        "'u1', 'r', 't')",
-        {approval}));
+    ASSERT_TRUE(
+        conn.execute("INSERT INTO approval(id, action_key, requested_by, approved_by, reason, at) VALUES (?1, "
+                     "'period.reopen', 'u1', "
+                     "'u1', 'r', 't')",
+                     {approval}));
     ASSERT_TRUE(conn.execute(
         "INSERT INTO period_reopen(id, seq, date, approval_id, reason, at) VALUES (?1, ?2, ?3, ?4, 'r', 't')",
         {core::new_id(), seq, date, approval}));
@@ -118,10 +119,11 @@ TEST_F(LedgerTest, PostingNumbersSealsAndJournalsEveryRow) {
   EXPECT_EQ(post_journal_entry(*tx, entry({dr(1200, 5), cr(3100, 5)}), "2020-01-01", std::nullopt).value(), 2);
   ASSERT_TRUE(commit_write(std::move(*tx)));
 
-  EXPECT_EQ(db.texts("SELECT entry_no || ' ' || business_date || ' ' || kind || ' ' || sealed || ' ' || created_by || ' ' "
-                     "|| created_at FROM journal_entry ORDER BY entry_no"),
-            (std::vector<std::string>{"1 2024-03-30 payment 1 u-1 2024-03-31T22:00:00.000Z",
-                                      "2 2020-01-01 opening 1 u-1 2024-03-31T22:00:00.000Z"}));
+  EXPECT_EQ(
+      db.texts("SELECT entry_no || ' ' || business_date || ' ' || kind || ' ' || sealed || ' ' || created_by || ' ' "
+               "|| created_at FROM journal_entry ORDER BY entry_no"),
+      (std::vector<std::string>{"1 2024-03-30 payment 1 u-1 2024-03-31T22:00:00.000Z",
+                                "2 2020-01-01 opening 1 u-1 2024-03-31T22:00:00.000Z"}));
   EXPECT_EQ(db.texts("SELECT line_no || ':' || account_code || ':' || debit_dh || ':' || credit_dh || ':' || "
                      "coalesce(money_account_id, '-') FROM journal_line l JOIN journal_entry e ON e.id = l.entry_id "
                      "WHERE e.entry_no = 1 ORDER BY line_no"),
@@ -170,12 +172,14 @@ TEST_F(LedgerTest, ReversalsAreJournaledAsSuchAndOnlyOnce) {
   ASSERT_TRUE(post_journal_entry(*tx, original, "2024-03-01", std::nullopt));
   auto first = core::mirror_entry_lines(original, core::new_id(), "undo");
   ASSERT_TRUE(post_journal_entry(*tx, first, "2024-03-02", std::nullopt));
-  EXPECT_EQ(tx->conn().query_text_list("SELECT op FROM change_journal WHERE entity_id = ?1 ORDER BY seq", {first.id}).value(),
-            (std::vector<std::string>{"reverse", "seal"}));
+  EXPECT_EQ(
+      tx->conn().query_text_list("SELECT op FROM change_journal WHERE entity_id = ?1 ORDER BY seq", {first.id}).value(),
+      (std::vector<std::string>{"reverse", "seal"}));
   auto second = core::mirror_entry_lines(original, core::new_id(), "undo again");
   auto refused = post_journal_entry(*tx, second, "2024-03-02", std::nullopt);
   ASSERT_FALSE(refused);
-  EXPECT_NE(refused.error().display().find("UNIQUE constraint failed: journal_entry.reverses_entry_id"), std::string::npos);
+  EXPECT_NE(refused.error().display().find("UNIQUE constraint failed: journal_entry.reverses_entry_id"),
+            std::string::npos);
 }
 
 TEST_F(LedgerTest, TheJournalIsAppendOnlyInTheDatabase) {
@@ -194,7 +198,8 @@ TEST_F(LedgerTest, TheJournalIsAppendOnlyInTheDatabase) {
       {"INSERT INTO journal_line(id, entry_id, line_no, account_code, debit_dh, credit_dh) VALUES ('x', '" + id +
            "', 3, 1100, 1, 0)",
        "journal entry is sealed or missing"},
-      {"INSERT INTO journal_line(id, entry_id, line_no, account_code, debit_dh, credit_dh) VALUES ('x', 'nope', 1, 1100, "
+      {"INSERT INTO journal_line(id, entry_id, line_no, account_code, debit_dh, credit_dh) VALUES ('x', 'nope', 1, "
+       "1100, "
        "1, 0)",
        "journal entry is sealed or missing"},
       {"UPDATE journal_entry SET memo_ar = 'x' WHERE id = '" + id + "'", "journal entries are immutable"},
@@ -248,10 +253,10 @@ TEST_F(LedgerTest, LoadingAnEntryBackChecksWhatIsStored) {
   ASSERT_TRUE(conn.execute(
       "INSERT INTO journal_entry(id, entry_no, business_date, kind, created_at) VALUES ('caps', 10, '2024-03-01', "
       "'Payment', 't'), ('odd', 11, '2024-03-01', 'charge', 't')"));
-  ASSERT_TRUE(conn.execute(
-      "INSERT INTO journal_line(id, entry_id, line_no, account_code, debit_dh, credit_dh) VALUES "
-      "('c1', 'caps', 1, 1100, 5, 0), ('c2', 'caps', 2, 3100, 0, 5), ('o1', 'odd', 1, 1100, 5, 0), "
-      "('o2', 'odd', 2, 6100, 0, 5)"));
+  ASSERT_TRUE(
+      conn.execute("INSERT INTO journal_line(id, entry_id, line_no, account_code, debit_dh, credit_dh) VALUES "
+                   "('c1', 'caps', 1, 1100, 5, 0), ('c2', 'caps', 2, 3100, 0, 5), ('o1', 'odd', 1, 1100, 5, 0), "
+                   "('o2', 'odd', 2, 6100, 0, 5)"));
   auto caps = load_journal_entry(conn, "caps");
   ASSERT_FALSE(caps);
   EXPECT_TRUE(caps.error().is_domain());

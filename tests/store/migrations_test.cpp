@@ -59,48 +59,145 @@ TEST(Migrations, TheSchemaHoldsEveryTableViewIndexAndTrigger) {
                               [](Row& row) { return row.text(0); });
     return std::set<std::string>(rows->begin(), rows->end());
   };
-  EXPECT_EQ(of_type("table"),
-            (std::set<std::string>{
-                "account", "activity_log", "approval", "branding_snapshot", "cash_close", "center", "change_journal",
-                "charge", "class_group", "course", "credit_application", "credit_refund", "device", "discount_type",
-                "doc_series", "document", "enrollment", "enrollment_freeze", "expense", "expense_category", "fee_item",
-                "group_pause", "installment", "installment_paid", "instructor", "instructor_earning", "journal_entry", "journal_line",
-                "ledger_account_day",
-                "money_account", "money_account_day", "money_transfer", "opening_balance", "payment",
-                "payment_allocation", "payout",
-                "period_lock", "period_reopen", "pref", "room", "schedule_slot", "schema_migrations", "session",
-                "staff_user", "student"}));
+  EXPECT_EQ(of_type("table"), (std::set<std::string>{"account",
+                                                     "activity_log",
+                                                     "approval",
+                                                     "branding_snapshot",
+                                                     "cash_close",
+                                                     "center",
+                                                     "change_journal",
+                                                     "charge",
+                                                     "class_group",
+                                                     "course",
+                                                     "credit_application",
+                                                     "credit_refund",
+                                                     "device",
+                                                     "discount_type",
+                                                     "doc_series",
+                                                     "document",
+                                                     "enrollment",
+                                                     "enrollment_freeze",
+                                                     "expense",
+                                                     "expense_category",
+                                                     "fee_item",
+                                                     "group_pause",
+                                                     "installment",
+                                                     "installment_paid",
+                                                     "instructor",
+                                                     "instructor_earning",
+                                                     "journal_entry",
+                                                     "journal_line",
+                                                     "ledger_account_day",
+                                                     "money_account",
+                                                     "money_account_day",
+                                                     "money_transfer",
+                                                     "opening_balance",
+                                                     "payment",
+                                                     "payment_allocation",
+                                                     "payout",
+                                                     "period_lock",
+                                                     "period_reopen",
+                                                     "pref",
+                                                     "room",
+                                                     "schedule_slot",
+                                                     "schema_migrations",
+                                                     "session",
+                                                     "staff_user",
+                                                     "student"}));
   EXPECT_EQ(of_type("view"), (std::set<std::string>{"installment_status"}));
-  EXPECT_EQ(of_type("index"),
-            (std::set<std::string>{
-                "activity_log_at", "cash_close_day", "change_journal_entity", "charge_one_per_month", "charge_student",
-                "credit_application_entry", "credit_application_inst", "credit_application_student",
-                "credit_refund_student", "enrollment_group", "enrollment_student", "expense_date", "group_pause_group",
-                "installment_paid_open", "installment_student_due", "instructor_earning_group", "instructor_earning_instructor",
-                "journal_entry_date", "journal_entry_unsealed", "journal_line_account", "journal_line_money_account",
-                "journal_line_student", "money_transfer_date", "payment_allocation_inst", "payment_allocation_payment", "payment_entry", "payment_received",
-                "payment_student", "payout_instructor", "period_lock_through", "schedule_slot_group",
-                "schedule_slot_room_day", "session_date", "session_group_date", "student_name", "student_phone"}));
-  EXPECT_EQ(of_type("trigger"),
-            (std::set<std::string>{
-                "activity_log_no_delete", "activity_log_no_update", "allocation_immutable", "allocation_no_delete",
-                "approval_no_delete", "approval_no_update", "cash_close_immutable", "cash_close_no_delete",
-                "change_journal_no_delete", "change_journal_no_update", "charge_immutable", "charge_no_delete",
-                "credit_application_no_delete", "credit_application_only_take_back", "credit_refund_immutable",
-                "credit_refund_no_delete", "doc_series_forward_only", "document_no_delete",
-                "document_restricted_update", "expense_category_code_fixed", "expense_category_no_delete",
-                "expense_no_delete", "expense_only_reverse", "group_pause_immutable", "group_pause_no_delete",
-                "installment_immutable", "installment_no_delete", "installment_paid_allocation",
-                "installment_paid_credit", "installment_paid_credit_taken_back", "installment_paid_no_delete",
-                "installment_paid_start", "installment_paid_void", "instructor_earning_immutable",
-                "instructor_earning_no_delete", "journal_entry_no_delete", "journal_entry_seal",
-                "journal_line_ledger_account_day", "journal_line_money_account_day",
-                "journal_line_no_delete", "journal_line_no_update",
-                "journal_line_only_into_open_entry", "ledger_account_day_no_delete",
-                "money_account_day_no_delete", "money_transfer_immutable", "money_transfer_no_delete", "opening_balance_immutable",
-                "opening_balance_no_delete", "payment_no_delete", "payment_only_void", "payout_no_delete",
-                "payout_only_void", "period_lock_immutable", "period_lock_no_delete", "period_reopen_immutable",
-                "period_reopen_no_delete"}));
+  EXPECT_EQ(of_type("index"), (std::set<std::string>{"activity_log_at",
+                                                     "cash_close_day",
+                                                     "change_journal_entity",
+                                                     "charge_enrollment",
+                                                     "charge_one_per_month",
+                                                     "charge_student",
+                                                     "credit_application_entry",
+                                                     "credit_application_inst",
+                                                     "credit_application_student",
+                                                     "credit_refund_student",
+                                                     "enrollment_group",
+                                                     "enrollment_student",
+                                                     "expense_date",
+                                                     "group_pause_group",
+                                                     "installment_paid_open",
+                                                     "installment_student_due",
+                                                     "instructor_earning_group",
+                                                     "instructor_earning_instructor",
+                                                     "journal_entry_date",
+                                                     "journal_entry_unsealed",
+                                                     "journal_line_account",
+                                                     "journal_line_money_account",
+                                                     "journal_line_student",
+                                                     "money_transfer_date",
+                                                     "payment_allocation_inst",
+                                                     "payment_allocation_payment",
+                                                     "payment_entry",
+                                                     "payment_received",
+                                                     "payment_student",
+                                                     "payout_instructor",
+                                                     "period_lock_through",
+                                                     "schedule_slot_group",
+                                                     "schedule_slot_room_day",
+                                                     "session_date",
+                                                     "session_group_date",
+                                                     "student_name",
+                                                     "student_phone"}));
+  EXPECT_EQ(of_type("trigger"), (std::set<std::string>{"activity_log_no_delete",
+                                                       "activity_log_no_update",
+                                                       "allocation_immutable",
+                                                       "allocation_no_delete",
+                                                       "approval_no_delete",
+                                                       "approval_no_update",
+                                                       "cash_close_immutable",
+                                                       "cash_close_no_delete",
+                                                       "change_journal_no_delete",
+                                                       "change_journal_no_update",
+                                                       "charge_immutable",
+                                                       "charge_no_delete",
+                                                       "credit_application_no_delete",
+                                                       "credit_application_only_take_back",
+                                                       "credit_refund_immutable",
+                                                       "credit_refund_no_delete",
+                                                       "doc_series_forward_only",
+                                                       "document_no_delete",
+                                                       "document_restricted_update",
+                                                       "expense_category_code_fixed",
+                                                       "expense_category_no_delete",
+                                                       "expense_no_delete",
+                                                       "expense_only_reverse",
+                                                       "group_pause_immutable",
+                                                       "group_pause_no_delete",
+                                                       "installment_immutable",
+                                                       "installment_no_delete",
+                                                       "installment_paid_allocation",
+                                                       "installment_paid_credit",
+                                                       "installment_paid_credit_taken_back",
+                                                       "installment_paid_no_delete",
+                                                       "installment_paid_start",
+                                                       "installment_paid_void",
+                                                       "instructor_earning_immutable",
+                                                       "instructor_earning_no_delete",
+                                                       "journal_entry_no_delete",
+                                                       "journal_entry_seal",
+                                                       "journal_line_ledger_account_day",
+                                                       "journal_line_money_account_day",
+                                                       "journal_line_no_delete",
+                                                       "journal_line_no_update",
+                                                       "journal_line_only_into_open_entry",
+                                                       "ledger_account_day_no_delete",
+                                                       "money_account_day_no_delete",
+                                                       "money_transfer_immutable",
+                                                       "money_transfer_no_delete",
+                                                       "opening_balance_immutable",
+                                                       "opening_balance_no_delete",
+                                                       "payment_no_delete",
+                                                       "payment_only_void",
+                                                       "payout_no_delete",
+                                                       "payout_only_void",
+                                                       "period_lock_immutable",
+                                                       "period_lock_no_delete",
+                                                       "period_reopen_immutable",
+                                                       "period_reopen_no_delete"}));
   // Seed rows of the schema itself.
   EXPECT_EQ(db.texts("SELECT code || ' ' || type || ' ' || name_ar FROM account WHERE code IN (2100, 5300, 5890) "
                      "ORDER BY code"),
@@ -133,8 +230,11 @@ TEST(Migrations, OnlyTheHighestRecordedVersionCounts) {
 
 TEST(Migrations, AFailingStepLeavesNoTraceAndIsRetriedNextTime) {
   Db db;
-  const MigrationStep broken[] = {migration_steps()[0], {"academic_billing", "CREATE TABLE half_done(x); "
-                                                                             "INSERT INTO nowhere VALUES (1);", 2, false}};
+  const MigrationStep broken[] = {migration_steps()[0],
+                                  {"academic_billing",
+                                   "CREATE TABLE half_done(x); "
+                                   "INSERT INTO nowhere VALUES (1);",
+                                   2, false}};
   auto failed = run_pending_migrations(db.conn, 0, kAt, broken);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().kind(), StoreError::Kind::Migration);
@@ -151,10 +251,11 @@ TEST(Migrations, AFailingStepLeavesNoTraceAndIsRetriedNextTime) {
 TEST(Migrations, AForeignKeyStepMustKeepEveryKeyAndLeavesEnforcementOn) {
   Db db;
   ASSERT_TRUE(run_pending_migrations(db.conn, 0, kAt, first_steps(1)));
-  db.exec("INSERT INTO staff_user(id, full_name, username, password_hash, role, created_at, updated_at) "
-          "VALUES ('u1', 'Manager', 'boss', 'h', 'manager', 't', 't');"
-          "INSERT INTO approval(id, action_key, requested_by, approved_by, reason, at) "
-          "VALUES ('a1', 'x', 'u1', 'u1', 'why', 't');");
+  db.exec(
+      "INSERT INTO staff_user(id, full_name, username, password_hash, role, created_at, updated_at) "
+      "VALUES ('u1', 'Manager', 'boss', 'h', 'manager', 't', 't');"
+      "INSERT INTO approval(id, action_key, requested_by, approved_by, reason, at) "
+      "VALUES ('a1', 'x', 'u1', 'u1', 'why', 't');");
   const MigrationStep losing[] = {{"drops_users", "DELETE FROM staff_user;", 2, true}};
   auto failed = run_pending_migrations(db.conn, 1, kAt, losing);
   ASSERT_FALSE(failed);
@@ -177,42 +278,47 @@ TEST(Migrations, TableRebuildsKeepEveryRowAndTheirOrder) {
       "INSERT INTO staff_user(id, full_name, username, password_hash, role, permissions_override, failed_attempts, "
       "locked_until, created_at, updated_at) VALUES ('u1', 'Manager', 'boss', '$argon2id$x', 'manager', "
       "'{\"log.view\":false}', 3, '2024-01-01T00:00:00.000Z', 't1', 't2');"
-      "INSERT INTO approval(id, action_key, requested_by, approved_by, reason, at) VALUES ('a1', 'x', 'u1', 'u1', 'r', 't');");
+      "INSERT INTO approval(id, action_key, requested_by, approved_by, reason, at) VALUES ('a1', 'x', 'u1', 'u1', 'r', "
+      "'t');");
   // Before step 3 the journal refuses the op "delete".
-  EXPECT_FALSE(db.conn.exec("INSERT INTO change_journal(hlc, device_series, entity, entity_id, op, tx_id) "
-                            "VALUES ('h', 'A', 'e', 'x', 'delete', 't')"));
+  EXPECT_FALSE(
+      db.conn.exec("INSERT INTO change_journal(hlc, device_series, entity, entity_id, op, tx_id) "
+                   "VALUES ('h', 'A', 'e', 'x', 'delete', 't')"));
 
   ASSERT_TRUE(run_pending_migrations(db.conn, 2, kAt, first_steps(5)));
   EXPECT_EQ(db.texts("SELECT seq || ' ' || hlc || ' ' || op || ' ' || fields FROM change_journal ORDER BY seq"),
             (std::vector<std::string>{"1 h1 insert {}", "2 h2 seal {\"a\":1}", "7 h7 void {}"}));
-  db.exec("INSERT INTO change_journal(hlc, device_series, entity, entity_id, op, tx_id) "
-          "VALUES ('h8', 'A', 'e', 'x', 'delete', 't')");
+  db.exec(
+      "INSERT INTO change_journal(hlc, device_series, entity, entity_id, op, tx_id) "
+      "VALUES ('h8', 'A', 'e', 'x', 'delete', 't')");
   EXPECT_EQ(db.count("SELECT max(seq) FROM change_journal"), 8);
   EXPECT_FALSE(db.conn.exec("DELETE FROM change_journal"));  // the guard came back
 
-  db.exec("INSERT INTO instructor(id, full_name) VALUES ('i1', 'Teacher');"
-          "INSERT INTO journal_entry(id, entry_no, business_date, kind, created_at) VALUES ('j1', 1, 'd', 'k', 't');"
-          "INSERT INTO instructor_earning(rowid, id, instructor_id, source, source_id, amount_dh, description_ar, "
-          "business_date, journal_entry_id, created_at) VALUES "
-          "(5, 'zz', 'i1', 'payment', 'p1', 100, 'x', 'd', 'j1', 't'), "
-          "(9, 'aa', 'i1', 'adjustment', NULL, -40, 'y', 'd', 'j1', 't');");
+  db.exec(
+      "INSERT INTO instructor(id, full_name) VALUES ('i1', 'Teacher');"
+      "INSERT INTO journal_entry(id, entry_no, business_date, kind, created_at) VALUES ('j1', 1, 'd', 'k', 't');"
+      "INSERT INTO instructor_earning(rowid, id, instructor_id, source, source_id, amount_dh, description_ar, "
+      "business_date, journal_entry_id, created_at) VALUES "
+      "(5, 'zz', 'i1', 'payment', 'p1', 100, 'x', 'd', 'j1', 't'), "
+      "(9, 'aa', 'i1', 'adjustment', NULL, -40, 'y', 'd', 'j1', 't');");
   ASSERT_TRUE(run_pending_migrations(db.conn, 5, kAt));
   EXPECT_EQ(db.texts("SELECT rowid || ' ' || id || ' ' || amount_dh FROM instructor_earning ORDER BY rowid"),
             (std::vector<std::string>{"5 zz 100", "9 aa -40"}));
-  db.exec("INSERT INTO instructor_earning(id, instructor_id, source, source_id, amount_dh, description_ar, "
-          "business_date, journal_entry_id, created_at) VALUES ('s', 'i1', 'salary', '2024-01', 10, 'z', 'd', 'j1', 't')");
+  db.exec(
+      "INSERT INTO instructor_earning(id, instructor_id, source, source_id, amount_dh, description_ar, "
+      "business_date, journal_entry_id, created_at) VALUES ('s', 'i1', 'salary', '2024-01', 10, 'z', 'd', 'j1', 't')");
   EXPECT_FALSE(db.conn.exec("UPDATE instructor_earning SET amount_dh = 1"));
 
-  EXPECT_EQ(db.texts("SELECT id || ' ' || username || ' ' || password_hash || ' ' || permissions_override || ' ' || "
-                     "failed_attempts || ' ' || locked_until || ' ' || created_at || ' ' || updated_at FROM staff_user"),
-            (std::vector<std::string>{
-                "u1 boss $argon2id$x {\"log.view\":false} 3 2024-01-01T00:00:00.000Z t1 t2"}));
+  EXPECT_EQ(
+      db.texts("SELECT id || ' ' || username || ' ' || password_hash || ' ' || permissions_override || ' ' || "
+               "failed_attempts || ' ' || locked_until || ' ' || created_at || ' ' || updated_at FROM staff_user"),
+      (std::vector<std::string>{"u1 boss $argon2id$x {\"log.view\":false} 3 2024-01-01T00:00:00.000Z t1 t2"}));
   EXPECT_EQ(db.count("SELECT count(*) FROM approval a JOIN staff_user s ON s.id = a.requested_by"), 1);
-  db.exec("INSERT INTO staff_user(id, full_name, username, password_hash, role, created_at, updated_at) "
-          "VALUES ('u2', 'Admin', 'second', 'h', 'admin', 't', 't')");
+  db.exec(
+      "INSERT INTO staff_user(id, full_name, username, password_hash, role, created_at, updated_at) "
+      "VALUES ('u2', 'Admin', 'second', 'h', 'admin', 't', 't')");
   EXPECT_EQ(db.count("SELECT count(*) FROM pragma_foreign_key_check"), 0);
 }
-
 
 // Step 10 sums the lines already on the money accounts' asset codes into one row per account and
 // day, step 11 every line into one row per account code and day; lines posted afterwards are
@@ -225,11 +331,15 @@ TEST(Migrations, TheDayTotalsStartAsTheSumsOfTheLinesAlreadyPosted) {
     const std::string n = std::to_string(no), a = std::to_string(amount), c = std::to_string(code);
     const std::string entry(id), day(date), box(account);
     db.exec("INSERT INTO journal_entry(id, entry_no, business_date, kind, created_at) VALUES ('" + entry + "', " + n +
-            ", '" + day + "', 'opening', 't');"
+            ", '" + day +
+            "', 'opening', 't');"
             "INSERT INTO journal_line(id, entry_id, line_no, account_code, debit_dh, credit_dh, money_account_id) "
-            "VALUES ('" + entry + "-1', '" + entry + "', 1, " + c + ", " + a + ", 0, '" + box + "'), ('" + entry +
-            "-2', '" + entry + "', 2, 3100, 0, " + a + ", NULL);"
-            "UPDATE journal_entry SET sealed = 1 WHERE id = '" + entry + "';");
+            "VALUES ('" +
+            entry + "-1', '" + entry + "', 1, " + c + ", " + a + ", 0, '" + box + "'), ('" + entry + "-2', '" + entry +
+            "', 2, 3100, 0, " + a +
+            ", NULL);"
+            "UPDATE journal_entry SET sealed = 1 WHERE id = '" +
+            entry + "';");
   };
   post("e1", 1, "2024-03-01", "cash-main", 500, 1100);
   post("e2", 2, "2024-03-01", "cash-main", 250, 1100);
@@ -238,9 +348,10 @@ TEST(Migrations, TheDayTotalsStartAsTheSumsOfTheLinesAlreadyPosted) {
   ASSERT_EQ(run_pending_migrations(db.conn, 9, kAt).value(), kSchemaVersion);
   post("e5", 5, "2024-03-01", "cash-main", 5, 1100);
   post("e6", 6, "2024-03-03", "cash-main", 1, 1100);
-  EXPECT_EQ(db.texts("SELECT money_account_id || ' ' || business_date || ' ' || net_dh FROM money_account_day "
-                     "ORDER BY money_account_id, business_date"),
-            (std::vector<std::string>{"bank-main 2024-03-02 900", "cash-main 2024-03-01 755", "cash-main 2024-03-03 1"}));
+  EXPECT_EQ(
+      db.texts("SELECT money_account_id || ' ' || business_date || ' ' || net_dh FROM money_account_day "
+               "ORDER BY money_account_id, business_date"),
+      (std::vector<std::string>{"bank-main 2024-03-02 900", "cash-main 2024-03-01 755", "cash-main 2024-03-03 1"}));
   EXPECT_EQ(db.texts("SELECT account_code || ' ' || business_date || ' ' || net_dh FROM ledger_account_day "
                      "ORDER BY account_code, business_date"),
             (std::vector<std::string>{"1100 2024-03-01 755", "1100 2024-03-03 1", "1200 2024-03-02 900",
@@ -264,18 +375,19 @@ TEST(Migrations, ThePaidAmountsStartAsTheSumsOfTheRowsAlreadyThere) {
   ASSERT_TRUE(run_pending_migrations(db.conn, 0, kAt, first_steps(11)));
   // Bare rows: only the columns the paid amounts read matter here.
   db.exec("PRAGMA foreign_keys = OFF");
-  db.exec("INSERT INTO installment(id, charge_id, student_id, seq, due_date, amount_dh, label_ar) VALUES "
-          "('i1', 'c1', 's1', 1, '2024-03-01', 100, 'x'), ('i2', 'c1', 's1', 2, '2024-04-01', 200, 'x'), "
-          "('i3', 'c2', 's2', 1, '2024-03-05', 50, 'x');"
-          "INSERT INTO payment(id, student_id, document_id, method, money_account_id, amount_dh, received_at, "
-          "journal_entry_id, status, void_entry_id) VALUES "
-          "('p1', 's1', 'd1', 'cash', 'cash-main', 260, 't', 'j1', 'valid', NULL), "
-          "('p2', 's1', 'd2', 'cash', 'cash-main', 40, 't', 'j2', 'void', 'j3');"
-          "INSERT INTO payment_allocation(id, payment_id, installment_id, amount_dh) VALUES "
-          "('a1', 'p1', 'i1', 60), ('a2', 'p1', 'i2', 200), ('a3', 'p2', 'i1', 40);"
-          "INSERT INTO credit_application(id, student_id, installment_id, amount_dh, business_date, journal_entry_id, "
-          "reversed_entry_id, created_at) VALUES ('k1', 's1', 'i1', 40, 'd', 'j4', NULL, 't'), "
-          "('k2', 's2', 'i3', 10, 'd', 'j5', 'j6', 't');");
+  db.exec(
+      "INSERT INTO installment(id, charge_id, student_id, seq, due_date, amount_dh, label_ar) VALUES "
+      "('i1', 'c1', 's1', 1, '2024-03-01', 100, 'x'), ('i2', 'c1', 's1', 2, '2024-04-01', 200, 'x'), "
+      "('i3', 'c2', 's2', 1, '2024-03-05', 50, 'x');"
+      "INSERT INTO payment(id, student_id, document_id, method, money_account_id, amount_dh, received_at, "
+      "journal_entry_id, status, void_entry_id) VALUES "
+      "('p1', 's1', 'd1', 'cash', 'cash-main', 260, 't', 'j1', 'valid', NULL), "
+      "('p2', 's1', 'd2', 'cash', 'cash-main', 40, 't', 'j2', 'void', 'j3');"
+      "INSERT INTO payment_allocation(id, payment_id, installment_id, amount_dh) VALUES "
+      "('a1', 'p1', 'i1', 60), ('a2', 'p1', 'i2', 200), ('a3', 'p2', 'i1', 40);"
+      "INSERT INTO credit_application(id, student_id, installment_id, amount_dh, business_date, journal_entry_id, "
+      "reversed_entry_id, created_at) VALUES ('k1', 's1', 'i1', 40, 'd', 'j4', NULL, 't'), "
+      "('k2', 's2', 'i3', 10, 'd', 'j5', 'j6', 't');");
   ASSERT_EQ(run_pending_migrations(db.conn, 11, kAt).value(), kSchemaVersion);
   auto paid = [&] {
     return db.texts("SELECT installment_id || ' ' || paid_dh FROM installment_paid ORDER BY installment_id");
@@ -285,30 +397,33 @@ TEST(Migrations, ThePaidAmountsStartAsTheSumsOfTheRowsAlreadyThere) {
 
   db.exec("UPDATE payment SET status = 'void', void_entry_id = 'j7' WHERE id = 'p1'");
   db.exec("UPDATE credit_application SET reversed_entry_id = 'j8' WHERE id = 'k1'");
-  db.exec("INSERT INTO installment(id, charge_id, student_id, seq, due_date, amount_dh, label_ar) "
-          "VALUES ('i4', 'c3', 's2', 1, '2024-05-01', 9223372036854775807, 'x');"
-          "INSERT INTO payment(id, student_id, document_id, method, money_account_id, amount_dh, received_at, "
-          "journal_entry_id) VALUES ('p3', 's2', 'd3', 'cash', 'cash-main', 30, 't', 'j9');"
-          "INSERT INTO payment_allocation(id, payment_id, installment_id, amount_dh) VALUES ('a4', 'p3', 'i4', 30);"
-          "INSERT INTO credit_application(id, student_id, installment_id, amount_dh, business_date, journal_entry_id, "
-          "created_at) VALUES ('k3', 's2', 'i3', 15, 'd', 'j10', 't');");
+  db.exec(
+      "INSERT INTO installment(id, charge_id, student_id, seq, due_date, amount_dh, label_ar) "
+      "VALUES ('i4', 'c3', 's2', 1, '2024-05-01', 9223372036854775807, 'x');"
+      "INSERT INTO payment(id, student_id, document_id, method, money_account_id, amount_dh, received_at, "
+      "journal_entry_id) VALUES ('p3', 's2', 'd3', 'cash', 'cash-main', 30, 't', 'j9');"
+      "INSERT INTO payment_allocation(id, payment_id, installment_id, amount_dh) VALUES ('a4', 'p3', 'i4', 30);"
+      "INSERT INTO credit_application(id, student_id, installment_id, amount_dh, business_date, journal_entry_id, "
+      "created_at) VALUES ('k3', 's2', 'i3', 15, 'd', 'j10', 't');");
   EXPECT_EQ(paid(), (std::vector<std::string>{"i1 0", "i2 0", "i3 15", "i4 30"}));
   EXPECT_EQ(db.count(std::string(test::kPaidAmountsOffTheRows)), 0);
   EXPECT_EQ(db.texts("SELECT id || ' ' || paid_dh FROM installment_status ORDER BY id"),
             (std::vector<std::string>{"i1 0", "i2 0", "i3 15", "i4 30"}));
 
   // A paid amount beyond the 64-bit range fails as the sum over the rows would, and keeps nothing.
-  auto overflow = db.conn.exec("INSERT INTO payment_allocation(id, payment_id, installment_id, amount_dh) "
-                               "VALUES ('a5', 'p3', 'i4', 9223372036854775807)");
+  auto overflow = db.conn.exec(
+      "INSERT INTO payment_allocation(id, payment_id, installment_id, amount_dh) "
+      "VALUES ('a5', 'p3', 'i4', 9223372036854775807)");
   ASSERT_FALSE(overflow);
   EXPECT_EQ(overflow.error().engine().message, "integer overflow");
   EXPECT_EQ(paid().back(), "i4 30");
   EXPECT_FALSE(db.conn.exec("DELETE FROM installment_paid"));
 
   // The unpaid lookups read the open instalments' own index.
-  auto plan = db.conn.query("EXPLAIN QUERY PLAN SELECT student_id, sum(amount_dh - paid_dh) FROM installment_paid "
-                            "WHERE amount_dh > paid_dh GROUP BY student_id", {},
-                            [](Row& row) { return row.text(3); });
+  auto plan = db.conn.query(
+      "EXPLAIN QUERY PLAN SELECT student_id, sum(amount_dh - paid_dh) FROM installment_paid "
+      "WHERE amount_dh > paid_dh GROUP BY student_id",
+      {}, [](Row& row) { return row.text(3); });
   ASSERT_TRUE(plan && !plan->empty());
   EXPECT_NE(plan->front().find("installment_paid_open"), std::string::npos) << plan->front();
 }

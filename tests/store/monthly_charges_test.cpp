@@ -14,21 +14,24 @@ class MonthlyChargesTest : public BillingTest {
  protected:
   // A monthly enrolment written directly, as the enrolment commit would leave it after its first
   // month; the job sees only what is stored.
-  std::string enrolment(std::string_view group_id, std::string_view enrolled_on, std::optional<std::int64_t> billing_day,
-                        std::string_view status = "active", std::optional<std::string> stopped_on = std::nullopt) {
+  std::string enrolment(std::string_view group_id, std::string_view enrolled_on,
+                        std::optional<std::int64_t> billing_day, std::string_view status = "active",
+                        std::optional<std::string> stopped_on = std::nullopt) {
     const std::string id = core::new_id();
-    exec("INSERT INTO enrollment(id, student_id, group_id, pricing_type, list_price_dh, status, enrolled_on, "
-         "billing_day, stopped_on, created_at) VALUES (?1, ?2, ?3, 'monthly', 0, ?4, ?5, ?6, ?7, 't')",
-         {id, student(std::string("طالب ") + id), group_id, status, enrolled_on, billing_day, stopped_on});
+    exec(
+        "INSERT INTO enrollment(id, student_id, group_id, pricing_type, list_price_dh, status, enrolled_on, "
+        "billing_day, stopped_on, created_at) VALUES (?1, ?2, ?3, 'monthly', 0, ?4, ?5, ?6, ?7, 't')",
+        {id, student(std::string("طالب ") + id), group_id, status, enrolled_on, billing_day, stopped_on});
     return id;
   }
   store::StoreResult<std::uint32_t> run(core::CalendarDate today) {
     return store::generate_monthly_charges(db.store, std::nullopt, today);
   }
   std::vector<std::string> months_of(const std::string& enrollment_id) {
-    return texts("SELECT c.period_month || ' ' || coalesce(i.due_date, '-') || ' ' || c.net_dh FROM charge c "
-                 "LEFT JOIN installment i ON i.charge_id = c.id WHERE c.enrollment_id = ?1 ORDER BY c.period_month",
-                 {enrollment_id});
+    return texts(
+        "SELECT c.period_month || ' ' || coalesce(i.due_date, '-') || ' ' || c.net_dh FROM charge c "
+        "LEFT JOIN installment i ON i.charge_id = c.id WHERE c.enrollment_id = ?1 ORDER BY c.period_month",
+        {enrollment_id});
   }
 };
 
@@ -68,14 +71,14 @@ TEST_F(MonthlyChargesTest, FreezesEndDatesAndStatusesKeepMonthsUncharged) {
   freeze(frozen_a_month, "2025-02-10", std::string("2025-03-20"));
   const std::string stopped = enrolment(g, "2025-01-15", 15, "stopped", std::string("2025-02-20"));
   const std::string withdrawn = enrolment(g, "2025-01-15", 15, "withdrawn");
-  const std::string ended = enrolment(group("منتهية التاريخ", 40000, "monthly", 20, "open", std::string("2025-03-01")),
-                                      "2025-01-15", 15);
+  const std::string ended =
+      enrolment(group("منتهية التاريخ", 40000, "monthly", 20, "open", std::string("2025-03-01")), "2025-01-15", 15);
   const std::string completed = enrolment(group("منتهية", 40000, "monthly", 20, "completed"), "2025-01-15", 15);
   const std::string free_group = enrolment(group("مجانية", 0, "monthly"), "2025-01-15", 15);
   ASSERT_TRUE(run(day(2025, 6, 1)));
   EXPECT_EQ(months_of(frozen_for_good).size(), 1u);  // only January
-  EXPECT_EQ(months_of(frozen_a_month),
-            (std::vector<std::string>{"2025-01 2025-01-15 40000", "2025-04 2025-04-15 40000", "2025-05 2025-05-15 40000"}));
+  EXPECT_EQ(months_of(frozen_a_month), (std::vector<std::string>{"2025-01 2025-01-15 40000", "2025-04 2025-04-15 40000",
+                                                                 "2025-05 2025-05-15 40000"}));
   EXPECT_EQ(months_of(stopped).size(), 2u);  // up to its stop
   EXPECT_EQ(months_of(ended).size(), 2u);    // not after the group's end date
   EXPECT_TRUE(months_of(withdrawn).empty());
@@ -86,9 +89,10 @@ TEST_F(MonthlyChargesTest, FreezesEndDatesAndStatusesKeepMonthsUncharged) {
 TEST_F(MonthlyChargesTest, TheEveryMonthDiscountIsReappliedWithItsApproval) {
   const std::string g = group("شهري", 40000, "monthly");
   const std::string half = enrolment(g, "2025-01-10", 10);
-  exec("UPDATE enrollment SET monthly_discount_bp = 12000, monthly_discount_reason = 'منحة', "
-       "monthly_discount_approval_id = ?2 WHERE id = ?1",
-       {half, approval});
+  exec(
+      "UPDATE enrollment SET monthly_discount_bp = 12000, monthly_discount_reason = 'منحة', "
+      "monthly_discount_approval_id = ?2 WHERE id = ?1",
+      {half, approval});
   const std::string fixed = enrolment(g, "2025-01-10", 10);
   exec("UPDATE enrollment SET monthly_discount_dh = 2500 WHERE id = ?1", {fixed});
   ASSERT_TRUE(run(day(2025, 2, 10)));

@@ -60,13 +60,9 @@ TEST(PasswordPolicy, RefusesShortWeakAndRepeatedPasswords) {
     std::string_view refusal;
   };
   const Case cases[] = {
-      {"Abc1234", kPasswordTooShort},
-      {"ابتثجحخ", kPasswordTooShort},  // 7 letters, 14 bytes: characters are counted
-      {"PassWord", kPasswordTooWeak},
-      {"ADMIN123", kPasswordTooWeak},
-      {"1234567890", kPasswordTooWeak},
-      {"zzzzzzzz", kPasswordTooWeak},
-      {"        ", kPasswordTooWeak},
+      {"Abc1234", kPasswordTooShort}, {"ابتثجحخ", kPasswordTooShort},  // 7 letters, 14 bytes: characters are counted
+      {"PassWord", kPasswordTooWeak}, {"ADMIN123", kPasswordTooWeak}, {"1234567890", kPasswordTooWeak},
+      {"zzzzzzzz", kPasswordTooWeak}, {"        ", kPasswordTooWeak},
   };
   for (const Case& c : cases) {
     auto result = check_password_policy(c.password);

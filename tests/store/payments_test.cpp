@@ -81,9 +81,10 @@ TEST_F(PaymentsTest, WithNothingDueTheWholeAmountBecomesCredit) {
 
 TEST_F(PaymentsTest, OlderCreditSettlesWhatThePaymentLeavesOpenInItsOwnEntry) {
   ASSERT_TRUE(pay(pupil, 20000));  // credit before anything was owed
-  exec("INSERT INTO enrollment(id, student_id, group_id, pricing_type, list_price_dh, enrolled_on, created_at) "
-       "VALUES ('e1', ?1, ?2, 'fixed', 100000, '2025-01-05', 't')",
-       {pupil, g});
+  exec(
+      "INSERT INTO enrollment(id, student_id, group_id, pricing_type, list_price_dh, enrolled_on, created_at) "
+      "VALUES ('e1', ?1, ?2, 'fixed', 100000, '2025-01-05', 't')",
+      {pupil, g});
   // The dues are raised without the credit step, as if the credit had come later.
   auto tx = store::begin_write(db.store, std::string("boss"));
   ASSERT_TRUE(tx);
@@ -92,11 +93,12 @@ TEST_F(PaymentsTest, OlderCreditSettlesWhatThePaymentLeavesOpenInItsOwnEntry) {
       core::JournalLine{.student_id = pupil, .credit_dh = core::Dirhams(100000), .account = 4100}};
   auto entry = store::post_entry(*tx, core::EntryKind::charge, "رسوم", lines, day(2025, 3, 10), std::nullopt);
   ASSERT_TRUE(entry);
-  ASSERT_TRUE(store::exec_journaled(*tx,
-                                    "INSERT INTO charge(id, student_id, enrollment_id, kind, label_ar, gross_dh, net_dh, "
-                                    "journal_entry_id, created_at) VALUES ('c1', ?1, 'e1', 'course', 'رسوم', 100000, "
-                                    "100000, ?2, 't')",
-                                    {pupil, entry->id}, "charge", "c1", store::JournalOp::Insert, {}));
+  ASSERT_TRUE(
+      store::exec_journaled(*tx,
+                            "INSERT INTO charge(id, student_id, enrollment_id, kind, label_ar, gross_dh, net_dh, "
+                            "journal_entry_id, created_at) VALUES ('c1', ?1, 'e1', 'course', 'رسوم', 100000, "
+                            "100000, ?2, 't')",
+                            {pupil, entry->id}, "charge", "c1", store::JournalOp::Insert, {}));
   ASSERT_TRUE(store::exec_journaled(*tx,
                                     "INSERT INTO installment(id, charge_id, student_id, seq, due_date, amount_dh, "
                                     "label_ar) VALUES ('i1', 'c1', ?1, 1, '2025-01-05', 100000, 'رسوم')",
@@ -193,7 +195,8 @@ TEST_F(PaymentsTest, ThePreviewSpreadsTheAmountAsThePaymentWould) {
   EXPECT_EQ(preview->credit_added, 0);
   EXPECT_EQ(preview->balance_after, -10000);
   // A due on the day itself is due, not overdue.
-  EXPECT_FALSE(store::preview_payment(db.store.conn, pupil, core::Dirhams(0), day(2025, 3, 10))->open_charges[1].overdue);
+  EXPECT_FALSE(
+      store::preview_payment(db.store.conn, pupil, core::Dirhams(0), day(2025, 3, 10))->open_charges[1].overdue);
 
   auto nothing = store::preview_payment(db.store.conn, pupil, core::Dirhams(0), day(2025, 3, 9));
   ASSERT_TRUE(nothing);

@@ -23,7 +23,9 @@ core::CalendarDate d(std::string_view text) { return core::parse_date(text).valu
 class PayoutsTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(db.in_tx(user, [&](WriteTx& tx) { return set_opening_balance(tx, OpeningIn{"cash-main", core::Dirhams(100000), d("2025-03-01")}); }));
+    ASSERT_TRUE(db.in_tx(user, [&](WriteTx& tx) {
+      return set_opening_balance(tx, OpeningIn{"cash-main", core::Dirhams(100000), d("2025-03-01")});
+    }));
     earn(person, 60000);
   }
   void earn(const std::string& who, std::int64_t amount) {
@@ -168,7 +170,9 @@ TEST_F(PayoutsTest, CashComesFromTheDefaultBoxAndIsCheckedOnLaterDaysToo) {
   EXPECT_EQ(refused.error().text(), "المبلغ أكبر مما في «الخزينة»؛ فيها 90.000 د.ل فقط.");
 
   rows.exec("INSERT INTO money_account(id, kind, name) VALUES ('cash-2', 'cash', 'الخزينة الثانية')");
-  ASSERT_TRUE(db.in_tx(user, [&](WriteTx& tx) { return set_opening_balance(tx, OpeningIn{"cash-2", core::Dirhams(5000), d("2025-03-01")}); }));
+  ASSERT_TRUE(db.in_tx(user, [&](WriteTx& tx) {
+    return set_opening_balance(tx, OpeningIn{"cash-2", core::Dirhams(5000), d("2025-03-01")});
+  }));
   rows.exec("UPDATE money_account SET active = 0 WHERE id = 'cash-main'");
   auto from_second = pay(cash(5000, person));
   ASSERT_TRUE(from_second) << from_second.error().display();

@@ -38,7 +38,9 @@ class ReceiptVoidTest : public BillingTest {
     EXPECT_TRUE(done) << done.error().display();
     return done ? done->id : std::string();
   }
-  std::int64_t taken_back() { return count("SELECT count(*) FROM credit_application WHERE reversed_entry_id IS NOT NULL"); }
+  std::int64_t taken_back() {
+    return count("SELECT count(*) FROM credit_application WHERE reversed_entry_id IS NOT NULL");
+  }
   std::string pupil;
 
  private:
@@ -111,17 +113,17 @@ TEST_F(ReceiptVoidTest, SpentCreditComesBackFromTheNewestBatchesWholeAndTheExces
                   {batch_two}),
             1);
   EXPECT_EQ(taken_back(), 1);  // the older batch stays applied
-  const std::string back = texts("SELECT reversed_entry_id FROM credit_application WHERE journal_entry_id = ?1",
-                                 {batch_two})
-                               .at(0);
+  const std::string back =
+      texts("SELECT reversed_entry_id FROM credit_application WHERE journal_entry_id = ?1", {batch_two}).at(0);
   EXPECT_EQ(entry_lines(back), (std::vector<std::string>{"2200 0 45000", "1300 45000 0"}));
   EXPECT_EQ(texts("SELECT memo_ar FROM journal_entry WHERE id = ?1", {back}),
             std::vector<std::string>{"استرداد رصيد مقدّم بعد إلغاء الإيصال الذي أنشأه"});
   // 45000 came back, the payment took 50000 away: the 20000 left settles the oldest open due again.
   EXPECT_EQ(credit(pupil), 0);
   EXPECT_EQ(open_dues(pupil), 25000);
-  EXPECT_EQ(count("SELECT amount_dh FROM credit_application WHERE reversed_entry_id IS NULL ORDER BY rowid DESC LIMIT 1"),
-            20000);
+  EXPECT_EQ(
+      count("SELECT amount_dh FROM credit_application WHERE reversed_entry_id IS NULL ORDER BY rowid DESC LIMIT 1"),
+      20000);
   expect_books_balance();
 }
 

@@ -79,7 +79,8 @@ TEST_F(ReceiptsTest, TheDescriptionComesFromTheStoredLinesWhateverShapeTheyHave)
     EXPECT_EQ(v.allocations.size(), c.lines);
     EXPECT_EQ(v.description, c.description);
   }
-  auto lines = store::payload_allocations(db.store.conn, R"({"allocations":[{"amount_dh":"5","label":7},{"amount_dh":9}]})");
+  auto lines =
+      store::payload_allocations(db.store.conn, R"({"allocations":[{"amount_dh":"5","label":7},{"amount_dh":9}]})");
   ASSERT_TRUE(lines);
   ASSERT_EQ(lines->size(), 2u);
   EXPECT_FALSE((*lines)[0].label);   // a label that is not a text

@@ -88,11 +88,14 @@ TEST(Schema, GuardsRefuseWithTheirOwnMessageAndAllowWhatTheyAllow) {
   };
   const Case cases[] = {
       // ledger
-      {"INSERT INTO journal_line(id, entry_id, line_no, account_code, debit_dh, credit_dh) VALUES ('x', 'nope', 1, 1100, 1, 0)",
+      {"INSERT INTO journal_line(id, entry_id, line_no, account_code, debit_dh, credit_dh) VALUES ('x', 'nope', 1, "
+       "1100, 1, 0)",
        "journal entry is sealed or missing"},
-      {"INSERT INTO journal_line(id, entry_id, line_no, account_code, debit_dh, credit_dh) VALUES ('x', 'je1', 3, 1100, 1, 0)",
+      {"INSERT INTO journal_line(id, entry_id, line_no, account_code, debit_dh, credit_dh) VALUES ('x', 'je1', 3, "
+       "1100, 1, 0)",
        "journal entry is sealed or missing"},
-      {"INSERT INTO journal_line(id, entry_id, line_no, account_code, debit_dh, credit_dh) VALUES ('x', 'je2', 1, 1100, 7, 0);"
+      {"INSERT INTO journal_line(id, entry_id, line_no, account_code, debit_dh, credit_dh) VALUES ('x', 'je2', 1, "
+       "1100, 7, 0);"
        "UPDATE journal_entry SET sealed = 1 WHERE id = 'je2'",
        "journal entry needs at least two lines"},
       {"INSERT INTO journal_line(id, entry_id, line_no, account_code, debit_dh, credit_dh) VALUES "
@@ -109,9 +112,11 @@ TEST(Schema, GuardsRefuseWithTheirOwnMessageAndAllowWhatTheyAllow) {
       {"INSERT INTO journal_entry(id, entry_no, business_date, kind, reverses_entry_id, created_at) "
        "VALUES ('je4', 4, 'd', 'k', 'je1', 't')",
        "UNIQUE constraint failed"},
-      {"INSERT INTO journal_line(id, entry_id, line_no, account_code, debit_dh, credit_dh) VALUES ('x', 'je2', 1, 1100, 0, 0)",
+      {"INSERT INTO journal_line(id, entry_id, line_no, account_code, debit_dh, credit_dh) VALUES ('x', 'je2', 1, "
+       "1100, 0, 0)",
        "CHECK constraint failed"},
-      {"INSERT INTO journal_line(id, entry_id, line_no, account_code, debit_dh, credit_dh) VALUES ('x', 'je2', 1, 1100, 2, 2)",
+      {"INSERT INTO journal_line(id, entry_id, line_no, account_code, debit_dh, credit_dh) VALUES ('x', 'je2', 1, "
+       "1100, 2, 2)",
        "CHECK constraint failed"},
       {"UPDATE approval SET reason = 'x'", "approvals are append-only"},
       {"DELETE FROM approval", "approvals are append-only"},
@@ -145,7 +150,8 @@ TEST(Schema, GuardsRefuseWithTheirOwnMessageAndAllowWhatTheyAllow) {
       {"INSERT INTO charge(id, student_id, enrollment_id, kind, period_month, label_ar, gross_dh, net_dh, "
        "journal_entry_id, created_at) VALUES ('ch2', 's1', 'e1', 'fee_item', '2024-01', 'x', 1, 1, 'je1', 't')",
        ""},
-      {"INSERT INTO charge(id, student_id, kind, label_ar, gross_dh, discount_dh, net_dh, journal_entry_id, created_at) "
+      {"INSERT INTO charge(id, student_id, kind, label_ar, gross_dh, discount_dh, net_dh, journal_entry_id, "
+       "created_at) "
        "VALUES ('ch2', 's1', 'course', 'x', 100, 10, 100, 'je1', 't')",
        "CHECK constraint failed"},
       {"UPDATE charge SET label_ar = 'y'", "charges are append-only"},
@@ -162,9 +168,11 @@ TEST(Schema, GuardsRefuseWithTheirOwnMessageAndAllowWhatTheyAllow) {
        "UPDATE payment SET status = 'valid' WHERE id = 'p1'",
        "a payment can only be voided"},
       {"DELETE FROM payment", "payments are never deleted"},
-      {"INSERT INTO student(id, student_no, full_name, phone, created_at, updated_at) VALUES ('s2', 2, ' Al ', 'p', 't', 't')",
+      {"INSERT INTO student(id, student_no, full_name, phone, created_at, updated_at) VALUES ('s2', 2, ' Al ', 'p', "
+       "'t', 't')",
        "CHECK constraint failed"},
-      {"INSERT INTO schedule_slot(id, group_id, weekday, start_time, end_time) VALUES ('sl', 'g1', 1, '10:00', '09:00')",
+      {"INSERT INTO schedule_slot(id, group_id, weekday, start_time, end_time) VALUES ('sl', 'g1', 1, '10:00', "
+       "'09:00')",
        "CHECK constraint failed"},
       // pay
       {"INSERT INTO instructor_earning(id, instructor_id, source, source_id, amount_dh, description_ar, business_date, "
@@ -193,7 +201,8 @@ TEST(Schema, GuardsRefuseWithTheirOwnMessageAndAllowWhatTheyAllow) {
        "INSERT INTO expense_category(id, name, account_code) VALUES ('ec-x', 'X', 5199)",
        "CHECK constraint failed"},
       {"UPDATE expense_category SET name = 'new', active = 0 WHERE id = 'ec-rent'", ""},
-      {"UPDATE expense_category SET account_code = 5210 WHERE id = 'ec-other'", "an expense category keeps its account"},
+      {"UPDATE expense_category SET account_code = 5210 WHERE id = 'ec-other'",
+       "an expense category keeps its account"},
       {"UPDATE expense_category SET builtin = 0 WHERE id = 'ec-rent'", "an expense category keeps its account"},
       {"DELETE FROM expense_category WHERE id = 'ec-rent'", "expense categories are never deleted"},
       {"UPDATE expense SET status = 'reversed', reversed_entry_id = 'je2'", "an expense can only be reversed"},
@@ -218,7 +227,8 @@ TEST(Schema, GuardsRefuseWithTheirOwnMessageAndAllowWhatTheyAllow) {
       {"DELETE FROM period_reopen", "reopens are append-only"},
       // credit
       {"UPDATE credit_application SET reversed_entry_id = 'je2'", ""},
-      {"UPDATE credit_application SET reversed_entry_id = 'je2'; UPDATE credit_application SET reversed_entry_id = 'je3'",
+      {"UPDATE credit_application SET reversed_entry_id = 'je2'; UPDATE credit_application SET reversed_entry_id = "
+       "'je3'",
        "a credit application can only be taken back"},
       {"UPDATE credit_application SET amount_dh = 1, reversed_entry_id = 'je2'",
        "a credit application can only be taken back"},

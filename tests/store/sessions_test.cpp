@@ -61,8 +61,8 @@ TEST_F(Sessions, GenerateAddsOnlyMissingMeetingsAndJournalsEach) {
   EXPECT_EQ(sessions_of(group), (std::vector<std::string>{"2026-03-01 10:00 scheduled", "2026-03-04 16:00 held",
                                                           "2026-03-08 10:00 scheduled"}));
   auto row = conn.query_one(
-      "SELECT end_time, room_id, minutes, created_at FROM session WHERE group_id = ?1 AND date = '2026-03-01'",
-      {group}, [](Row& r) { return r.text(0) + "|" + r.text(1) + "|" + std::to_string(r.i64(2)) + "|" + r.text(3); });
+      "SELECT end_time, room_id, minutes, created_at FROM session WHERE group_id = ?1 AND date = '2026-03-01'", {group},
+      [](Row& r) { return r.text(0) + "|" + r.text(1) + "|" + std::to_string(r.i64(2)) + "|" + r.text(3); });
   EXPECT_EQ(row.value().value(), "12:00|" + room + "|120|" + stamp);
   EXPECT_EQ(db.texts("SELECT fields FROM change_journal WHERE entity = 'session' ORDER BY seq"),
             (std::vector<std::string>{R"({"date":"2026-03-01","group_id":")" + group + R"(","start":"10:00"})",
@@ -95,10 +95,10 @@ TEST_F(Sessions, RegenerateReplacesScheduledSessionsFromTodayOnly) {
 
   const auto all = sessions_of(group);
   ASSERT_EQ(all.size(), 27u);
-  EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 5),
-            (std::vector<std::string>{"2026-03-01 10:00 scheduled", "2026-03-10 10:00 scheduled",
-                                      "2026-03-12 10:00 held", "2026-03-13 10:00 cancelled",
-                                      "2026-03-17 10:00 scheduled"}));
+  EXPECT_EQ(
+      std::vector<std::string>(all.begin(), all.begin() + 5),
+      (std::vector<std::string>{"2026-03-01 10:00 scheduled", "2026-03-10 10:00 scheduled", "2026-03-12 10:00 held",
+                                "2026-03-13 10:00 cancelled", "2026-03-17 10:00 scheduled"}));
   EXPECT_EQ(all.back(), "2026-06-02 10:00 scheduled");
   EXPECT_EQ(db.count("SELECT count(*) FROM session WHERE id = '" + past + "'"), 1);
   EXPECT_EQ(db.count("SELECT count(*) FROM change_journal WHERE entity = 'session' AND op = 'delete'"), 3);

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/money.h"
 #include "tests/support/school_rows.h"
 #include "tests/support/test_store.h"
 #include "tests/support/test_system.h"
-#include "tests/support/money.h"
 
 namespace zuvo::store {
 namespace {

@@ -44,11 +44,12 @@ TEST_F(WriteTxTest, CommittedWritesCarryOneJournalRowEachWithTheTransactionsStam
   const std::string tx_id = tx->tx_id;
   ASSERT_TRUE(commit_write(std::move(*tx)));
 
-  EXPECT_EQ(db.texts("SELECT hlc || ' ' || device_series || ' ' || user_id || ' ' || entity || ' ' || entity_id || ' ' "
-                     "|| op || ' ' || fields FROM change_journal ORDER BY seq"),
-            (std::vector<std::string>{"1711922400000-0000-A A user-1 pref a insert {\"failed_attempts\":3,\"locked\":true}",
-                                      "1711922400000-0001-A A user-1 pref b insert {}",
-                                      "1711922400000-0002-A A user-1 pref a+b update {\"value\":\"2\"}"}));
+  EXPECT_EQ(
+      db.texts("SELECT hlc || ' ' || device_series || ' ' || user_id || ' ' || entity || ' ' || entity_id || ' ' "
+               "|| op || ' ' || fields FROM change_journal ORDER BY seq"),
+      (std::vector<std::string>{"1711922400000-0000-A A user-1 pref a insert {\"failed_attempts\":3,\"locked\":true}",
+                                "1711922400000-0001-A A user-1 pref b insert {}",
+                                "1711922400000-0002-A A user-1 pref a+b update {\"value\":\"2\"}"}));
   EXPECT_EQ(db.count("SELECT count(DISTINCT tx_id) FROM change_journal"), 1);
   EXPECT_EQ(db.texts("SELECT DISTINCT tx_id FROM change_journal"), std::vector<std::string>{tx_id});
   EXPECT_EQ(db.count("SELECT count(*) FROM pref WHERE value = '2'"), 2);
@@ -60,10 +61,10 @@ TEST_F(WriteTxTest, TheHybridClockMovesWithTheTransactionInstantOrCountsOn) {
     std::string_view want_hlc;
   };
   const Step steps[] = {
-      {kT, "1711922400000-0000-A"},       // first row of the process: the instant, counter 0
-      {kT, "1711922400000-0001-A"},       // same instant: counts on from the previous transaction
+      {kT, "1711922400000-0000-A"},         // first row of the process: the instant, counter 0
+      {kT, "1711922400000-0001-A"},         // same instant: counts on from the previous transaction
       {kT - 5000, "1711922400000-0002-A"},  // clock set back: keeps the physical part
-      {kT + 1, "1711922400001-0000-A"},   // later instant: counter starts again
+      {kT + 1, "1711922400001-0000-A"},     // later instant: counter starts again
       {12, "1711922400001-0001-A"},
   };
   int n = 0;
@@ -92,9 +93,10 @@ TEST_F(WriteTxTest, TheHybridClockMovesWithTheTransactionInstantOrCountsOn) {
 TEST_F(WriteTxTest, AWriteThatChangesNothingIsNeitherCountedNorJournaled) {
   auto tx = begin_write(db.store);
   ASSERT_TRUE(put_pref(*tx, "a"));
-  EXPECT_EQ(exec_journaled(*tx, "UPDATE pref SET value = 'x' WHERE key = 'none'", {}, "pref", "none", JournalOp::Update, {})
-                .value(),
-            0);
+  EXPECT_EQ(
+      exec_journaled(*tx, "UPDATE pref SET value = 'x' WHERE key = 'none'", {}, "pref", "none", JournalOp::Update, {})
+          .value(),
+      0);
   EXPECT_EQ(exec_journaled(*tx, "INSERT OR IGNORE INTO pref(key, value, updated_at) VALUES ('a', '1', 't')", {}, "pref",
                            "a", JournalOp::Insert, {})
                 .value(),
@@ -163,8 +165,9 @@ TEST_F(WriteTxTest, AnAbandonedOrFailedTransactionIsRolledBackWhole) {
   // refused instead of running outside any transaction.
   auto rolled = begin_write(db.store);
   ASSERT_TRUE(put_pref(*rolled, "first"));
-  ASSERT_FALSE(exec_journaled(*rolled, "INSERT OR ROLLBACK INTO pref(key, value, updated_at) VALUES ('first', '1', 't')",
-                              {}, "pref", "first", JournalOp::Insert, {}));
+  ASSERT_FALSE(exec_journaled(*rolled,
+                              "INSERT OR ROLLBACK INTO pref(key, value, updated_at) VALUES ('first', '1', 't')", {},
+                              "pref", "first", JournalOp::Insert, {}));
   EXPECT_FALSE(put_pref(*rolled, "after"));
   EXPECT_FALSE(commit_write(std::move(*rolled)));
   EXPECT_EQ(db.count("SELECT count(*) FROM pref"), 0);
@@ -216,7 +219,10 @@ TEST(JournalFields, JsonTextHasSortedKeysAtEveryLevelAndValidUtf8) {
       {{{"b", Fields{{"z", 1}, {"a", nullptr}}}, {"a", FieldValue::List{3, "x", false}}},
        R"({"a":[3,"x",false],"b":{"a":null,"z":1}})"},
       {{{"name", "أحمد \"علي\"\\\n\t\x01"}}, "{\"name\":\"أحمد \\\"علي\\\"\\\\\\n\\t\\u0001\"}"},
-      {{{"bad", std::string("a\xff" "b\xc3")}}, "{\"bad\":\"a\xef\xbf\xbd" "b\xef\xbf\xbd\"}"},
+      {{{"bad", std::string("a\xff"
+                            "b\xc3")}},
+       "{\"bad\":\"a\xef\xbf\xbd"
+       "b\xef\xbf\xbd\"}"},
       {{{"k", 1}, {"k", 2}}, R"({"k":2})"},
       {{{"min", std::numeric_limits<std::int64_t>::min()}, {"max", std::numeric_limits<std::uint64_t>::max()}},
        R"({"max":18446744073709551615,"min":-9223372036854775808})"},

@@ -24,9 +24,10 @@ class GroupRows {
   explicit GroupRows(store::Connection& conn) : conn_(conn) {}
 
   std::string course(std::string_view name, std::string_view status = "active") {
-    return insert("INSERT INTO course(id, name, pricing_type, default_price_dh, status, created_at) "
-                  "VALUES (?1, ?2, 'fixed', 0, ?3, ?4)",
-                  name, status, kAt);
+    return insert(
+        "INSERT INTO course(id, name, pricing_type, default_price_dh, status, created_at) "
+        "VALUES (?1, ?2, 'fixed', 0, ?3, ?4)",
+        name, status, kAt);
   }
   std::string room(std::string_view name, std::string_view status = "active") {
     return insert("INSERT INTO room(id, name, capacity, status) VALUES (?1, ?2, 10, ?3)", name, status);
@@ -57,7 +58,8 @@ class GroupRows {
   std::string slot(std::string_view group_id, std::int64_t weekday, std::string_view start, std::string_view end,
                    std::optional<std::string> room_id) {
     return insert(
-        "INSERT INTO schedule_slot(id, group_id, weekday, start_time, end_time, room_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+        "INSERT INTO schedule_slot(id, group_id, weekday, start_time, end_time, room_id) VALUES (?1, ?2, ?3, ?4, ?5, "
+        "?6)",
         group_id, weekday, start, end, room_id);
   }
   std::string session(std::string_view group_id, std::string_view date, std::string_view start, std::string_view end,

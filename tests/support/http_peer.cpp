@@ -102,7 +102,8 @@ std::optional<HttpReply> HttpPeer::read_reply(bool to_head_request) {
   buffer_.erase(0, end + 4);
   if (reply.head.size() < 12 || !reply.head.starts_with("HTTP/1.1 ")) return std::nullopt;
   reply.status = std::atoi(reply.head.c_str() + 9);
-  size_t length = to_head_request ? 0 : static_cast<size_t>(std::strtoull(reply.field("Content-Length").c_str(), nullptr, 10));
+  size_t length =
+      to_head_request ? 0 : static_cast<size_t>(std::strtoull(reply.field("Content-Length").c_str(), nullptr, 10));
   while (buffer_.size() < length) {
     if (!fill()) return std::nullopt;
   }
@@ -121,10 +122,10 @@ bool HttpPeer::ended_by_server() {
   }
 }
 
-std::string http_request(std::string_view method, std::string_view target, std::uint16_t port,
-                         std::string_view fields, std::optional<std::string_view> body) {
-  std::string request = std::string(method) + " " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                        std::to_string(port) + "\r\n" + std::string(fields);
+std::string http_request(std::string_view method, std::string_view target, std::uint16_t port, std::string_view fields,
+                         std::optional<std::string_view> body) {
+  std::string request = std::string(method) + " " + std::string(target) +
+                        " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + std::string(fields);
   if (body) request += "Content-Length: " + std::to_string(body->size()) + "\r\n";
   request += "\r\n";
   if (body) request += *body;

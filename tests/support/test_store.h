@@ -24,7 +24,9 @@ struct TestStore {
     auto migrated = store::run_pending_migrations(store.conn, 0, "2024-01-01T00:00:00.000Z");
     EXPECT_TRUE(migrated) << migrated.error().display();
   }
-  std::int64_t count(std::string_view sql, store::Params params = {}) { return store.conn.query_int(sql, params).value(); }
+  std::int64_t count(std::string_view sql, store::Params params = {}) {
+    return store.conn.query_int(sql, params).value();
+  }
   // Runs `steps(WriteTx&)` in one write transaction of `user`, committed when the steps succeed,
   // as a command's write is.
   template <class F>
@@ -34,7 +36,8 @@ struct TestStore {
     if (!tx) return Out(std::unexpected(tx.error()));
     auto done = steps(*tx);
     if (!done) return done;
-    if (auto committed = store::commit_write(std::move(*tx)); !committed) return Out(std::unexpected(committed.error()));
+    if (auto committed = store::commit_write(std::move(*tx)); !committed)
+      return Out(std::unexpected(committed.error()));
     return done;
   }
   std::vector<std::string> texts(std::string_view sql) { return store.conn.query_text_list(sql).value(); }

@@ -24,25 +24,25 @@ struct RecordOf<core::Printers> {
 template <>
 struct RecordOf<core::CenterPatch> {
   using R = core::CenterPatch;
-  static constexpr auto description = record<R>(
-      {"CenterPatch", RecordForm::named_or_list}, field("name", &R::name), field("city", &R::city),
-      field("address", &R::address), field("phones", &R::phones), field("email", &R::email),
-      field("logo_data_url", &R::logo_data_url), field("accent_primary", &R::accent_primary),
-      field("receipt_footer", &R::receipt_footer).multiline(), field("digits", &R::digits),
-      field("show_zero_decimals", &R::show_zero_decimals), field("billing", &R::billing),
-      field("printers", &R::printers));
+  static constexpr auto description =
+      record<R>({"CenterPatch", RecordForm::named_or_list}, field("name", &R::name), field("city", &R::city),
+                field("address", &R::address), field("phones", &R::phones), field("email", &R::email),
+                field("logo_data_url", &R::logo_data_url), field("accent_primary", &R::accent_primary),
+                field("receipt_footer", &R::receipt_footer).multiline(), field("digits", &R::digits),
+                field("show_zero_decimals", &R::show_zero_decimals), field("billing", &R::billing),
+                field("printers", &R::printers));
 };
 
 template <>
 struct RecordOf<core::CenterProfile> {
   using R = core::CenterProfile;
-  static constexpr auto description = record<R>(
-      {"CenterProfile"}, field("name", &R::name), field("city", &R::city), field("address", &R::address).omit_none(),
-      field("phones", &R::phones), field("email", &R::email).omit_none(),
-      field("logo_data_url", &R::logo_data_url).omit_none(), field("accent_primary", &R::accent_primary),
-      field("receipt_footer", &R::receipt_footer).omit_none(), field("digits", &R::digits),
-      field("show_zero_decimals", &R::show_zero_decimals), field("billing", &R::billing),
-      field("printers", &R::printers));
+  static constexpr auto description =
+      record<R>({"CenterProfile"}, field("name", &R::name), field("city", &R::city),
+                field("address", &R::address).omit_none(), field("phones", &R::phones),
+                field("email", &R::email).omit_none(), field("logo_data_url", &R::logo_data_url).omit_none(),
+                field("accent_primary", &R::accent_primary), field("receipt_footer", &R::receipt_footer).omit_none(),
+                field("digits", &R::digits), field("show_zero_decimals", &R::show_zero_decimals),
+                field("billing", &R::billing), field("printers", &R::printers));
 };
 
 namespace {

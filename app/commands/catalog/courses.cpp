@@ -1,6 +1,6 @@
 // Saving a course.
-#include "app/commands/catalog/registry.h"
 #include "app/commands/catalog/records.h"
+#include "app/commands/catalog/registry.h"
 
 namespace zuvo::app {
 namespace {

@@ -10,20 +10,20 @@ namespace zuvo::app {
 template <>
 struct RecordOf<store::CourseIn> {
   using R = store::CourseIn;
-  static constexpr auto description = record<R>(
-      {"CourseIn", RecordForm::named}, field("id", &R::id), field("name", &R::name), field("category", &R::category),
-      field("description", &R::description).multiline(), field("pricing_type", &R::pricing_type),
-      field("default_price", &R::default_price), field("default_sessions", &R::default_sessions),
-      field("status", &R::status));
+  static constexpr auto description =
+      record<R>({"CourseIn", RecordForm::named}, field("id", &R::id), field("name", &R::name),
+                field("category", &R::category), field("description", &R::description).multiline(),
+                field("pricing_type", &R::pricing_type), field("default_price", &R::default_price),
+                field("default_sessions", &R::default_sessions), field("status", &R::status));
 };
 
 template <>
 struct RecordOf<store::Course> {
   using R = store::Course;
-  static constexpr auto description = record<R>(
-      {"Course"}, field("id", &R::id), field("name", &R::name), field("category", &R::category),
-      field("pricing_type", &R::pricing_type), field("default_price", &R::default_price_dh),
-      field("default_sessions", &R::default_sessions), field("status", &R::status));
+  static constexpr auto description =
+      record<R>({"Course"}, field("id", &R::id), field("name", &R::name), field("category", &R::category),
+                field("pricing_type", &R::pricing_type), field("default_price", &R::default_price_dh),
+                field("default_sessions", &R::default_sessions), field("status", &R::status));
 };
 
 template <>
@@ -45,8 +45,8 @@ template <>
 struct RecordOf<store::FeeItem> {
   using R = store::FeeItem;
   static constexpr auto description =
-      record<R>({"FeeItem"}, field("id", &R::id), field("name", &R::name),
-                field("default_price", &R::default_price_dh), field("active", &R::active));
+      record<R>({"FeeItem"}, field("id", &R::id), field("name", &R::name), field("default_price", &R::default_price_dh),
+                field("active", &R::active));
 };
 
 template <>

@@ -1,6 +1,6 @@
 // Saving a room.
-#include "app/commands/catalog/registry.h"
 #include "app/commands/catalog/records.h"
+#include "app/commands/catalog/registry.h"
 
 namespace zuvo::app {
 namespace {

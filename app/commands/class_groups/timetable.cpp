@@ -1,8 +1,8 @@
 // The timetable: every class session between two days, at most 400 days apart, with the names
 // the schedule screen draws.
+#include "store/timetable.h"
 #include "app/commands/class_groups/records.h"
 #include "app/commands/class_groups/registry.h"
-#include "store/timetable.h"
 
 namespace zuvo::app {
 namespace {

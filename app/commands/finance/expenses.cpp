@@ -49,8 +49,8 @@ Result<Json> record_expense(Work& work, const store::ExpenseIn& input) {
 
 Result<Json> reverse_expense(Work& work, const std::string& id, const std::optional<ApprovalIn>& approval) {
   const std::string reason = approval ? std::string(core::trim(approval->reason)) : std::string("عكس بواسطة المدير");
-  auto reversed = work.write(
-      [&](store::WriteTx& tx) { return store::reverse_expense_by_id(tx, id, reason, *work.approval_id()); });
+  auto reversed =
+      work.write([&](store::WriteTx& tx) { return store::reverse_expense_by_id(tx, id, reason, *work.approval_id()); });
   if (!reversed) return std::unexpected(reversed.error());
   return expense_view(work.conn(), id);
 }

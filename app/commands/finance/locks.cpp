@@ -26,8 +26,8 @@ Result<Json> lock_through(Work& work, const core::CalendarDate& through) {
 Result<Json> reopen_day(Work& work, const core::CalendarDate& date, const std::optional<ApprovalIn>& approval) {
   std::string reason = "إعادة فتح بواسطة المدير";
   if (approval && !core::trim(approval->reason).empty()) reason = std::string(core::trim(approval->reason));
-  auto reopened = work.write(
-      [&](store::WriteTx& tx) { return store::reopen_period_day(tx, date, reason, *work.approval_id()); });
+  auto reopened =
+      work.write([&](store::WriteTx& tx) { return store::reopen_period_day(tx, date, reason, *work.approval_id()); });
   if (!reopened) return std::unexpected(reopened.error());
   return lock_view(work.conn(), finance_error);
 }
@@ -39,10 +39,11 @@ std::vector<CommandEntry> period_lock_commands() {
       declare({.name = "period_lock_get", .check = Check::signed_in()}, get_locks),
       declare({.name = "period_lock_through", .check = Check::write(perm::period_lock), .errors = finance_error},
               lock_through, arg::date("through")),
-      declare({.name = "period_reopen",
-               .check = Check::approval(perm::period_reopen, "period.reopen", "إعادة فتح يوم مقفل تحتاج موافقة المدير."),
-               .errors = finance_error},
-              reopen_day, arg::date("date"), arg::approval()),
+      declare(
+          {.name = "period_reopen",
+           .check = Check::approval(perm::period_reopen, "period.reopen", "إعادة فتح يوم مقفل تحتاج موافقة المدير."),
+           .errors = finance_error},
+          reopen_day, arg::date("date"), arg::approval()),
   };
 }
 

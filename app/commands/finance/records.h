@@ -14,10 +14,10 @@ namespace zuvo::app {
 template <>
 struct RecordOf<store::MoneyAccountIn> {
   using R = store::MoneyAccountIn;
-  static constexpr auto description = record<R>(
-      {"MoneyAccountIn", RecordForm::object_or_list}, field("id", &R::id), field("kind", &R::kind),
-      field("name", &R::name), field("bank_name", &R::bank_name), field("account_no_masked", &R::account_no_masked),
-      field("active", &R::active));
+  static constexpr auto description =
+      record<R>({"MoneyAccountIn", RecordForm::object_or_list}, field("id", &R::id), field("kind", &R::kind),
+                field("name", &R::name), field("bank_name", &R::bank_name),
+                field("account_no_masked", &R::account_no_masked), field("active", &R::active));
 };
 
 template <>
@@ -38,29 +38,29 @@ struct RecordOf<store::CategoryIn> {
 template <>
 struct RecordOf<store::ExpenseIn> {
   using R = store::ExpenseIn;
-  static constexpr auto description = record<R>(
-      {"ExpenseIn", RecordForm::object_or_list}, field("category_id", &R::category_id), field("amount", &R::amount),
-      field("method", &R::method), field("money_account_id", &R::money_account_id),
-      field("transfer_ref", &R::transfer_ref), field("paid_to", &R::paid_to), field("note", &R::note).multiline(),
-      field("date", &R::date));
+  static constexpr auto description =
+      record<R>({"ExpenseIn", RecordForm::object_or_list}, field("category_id", &R::category_id),
+                field("amount", &R::amount), field("method", &R::method),
+                field("money_account_id", &R::money_account_id), field("transfer_ref", &R::transfer_ref),
+                field("paid_to", &R::paid_to), field("note", &R::note).multiline(), field("date", &R::date));
 };
 
 template <>
 struct RecordOf<store::TransferIn> {
   using R = store::TransferIn;
-  static constexpr auto description = record<R>(
-      {"TransferIn", RecordForm::object_or_list}, field("from_account_id", &R::from_account_id),
-      field("to_account_id", &R::to_account_id), field("amount", &R::amount), field("date", &R::date),
-      field("note", &R::note).multiline());
+  static constexpr auto description =
+      record<R>({"TransferIn", RecordForm::object_or_list}, field("from_account_id", &R::from_account_id),
+                field("to_account_id", &R::to_account_id), field("amount", &R::amount), field("date", &R::date),
+                field("note", &R::note).multiline());
 };
 
 template <>
 struct RecordOf<store::MoneyAccountView> {
   using R = store::MoneyAccountView;
-  static constexpr auto description = record<R>(
-      {"MoneyAccountView"}, field("id", &R::id), field("kind", &R::kind), field("name", &R::name),
-      field("bank_name", &R::bank_name), field("account_no_masked", &R::account_no_masked),
-      field("active", &R::active), field("balance", &R::balance), field("opening_set", &R::opening_set));
+  static constexpr auto description =
+      record<R>({"MoneyAccountView"}, field("id", &R::id), field("kind", &R::kind), field("name", &R::name),
+                field("bank_name", &R::bank_name), field("account_no_masked", &R::account_no_masked),
+                field("active", &R::active), field("balance", &R::balance), field("opening_set", &R::opening_set));
 };
 
 template <>
@@ -85,10 +85,9 @@ struct RecordOf<store::ExpenseView> {
 template <>
 struct RecordOf<store::TransferView> {
   using R = store::TransferView;
-  static constexpr auto description =
-      record<R>({"TransferView"}, field("id", &R::id), field("date", &R::date), field("from_name", &R::from_name),
-                field("to_name", &R::to_name), field("by", &R::by), field("note", &R::note),
-                field("amount", &R::amount));
+  static constexpr auto description = record<R>(
+      {"TransferView"}, field("id", &R::id), field("date", &R::date), field("from_name", &R::from_name),
+      field("to_name", &R::to_name), field("by", &R::by), field("note", &R::note), field("amount", &R::amount));
 };
 
 template <>
@@ -101,19 +100,19 @@ struct RecordOf<core::CashDayLine> {
 template <>
 struct RecordOf<store::CashDayClose> {
   using R = store::CashDayClose;
-  static constexpr auto description = record<R>(
-      {"CashDayClose"}, field("expected", &R::expected), field("counted", &R::counted),
-      field("difference", &R::difference), field("by", &R::by), field("note", &R::note), field("at", &R::at));
+  static constexpr auto description =
+      record<R>({"CashDayClose"}, field("expected", &R::expected), field("counted", &R::counted),
+                field("difference", &R::difference), field("by", &R::by), field("note", &R::note), field("at", &R::at));
 };
 
 template <>
 struct RecordOf<store::CashDay> {
   using R = store::CashDay;
-  static constexpr auto description = record<R>(
-      {"CashDay"}, field("date", &R::date), field("money_account_id", &R::money_account_id),
-      field("opening", &R::opening), field("cash_in", &R::cash_in), field("cash_out", &R::cash_out),
-      field("expected", &R::expected), field("lines", &R::lines), field("locked", &R::locked),
-      field("closed", &R::closed), field("stale", &R::stale));
+  static constexpr auto description =
+      record<R>({"CashDay"}, field("date", &R::date), field("money_account_id", &R::money_account_id),
+                field("opening", &R::opening), field("cash_in", &R::cash_in), field("cash_out", &R::cash_out),
+                field("expected", &R::expected), field("lines", &R::lines), field("locked", &R::locked),
+                field("closed", &R::closed), field("stale", &R::stale));
 };
 
 template <>
@@ -127,8 +126,8 @@ struct RecordOf<store::ReopenEntry> {
 template <>
 struct RecordOf<store::PeriodLockView> {
   using R = store::PeriodLockView;
-  static constexpr auto description = record<R>({"PeriodLockView"}, field("through_date", &R::through_date),
-                                                field("reopened", &R::reopened));
+  static constexpr auto description =
+      record<R>({"PeriodLockView"}, field("through_date", &R::through_date), field("reopened", &R::reopened));
 };
 
 }  // namespace zuvo::app

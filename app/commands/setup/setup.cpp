@@ -68,8 +68,8 @@ Result<OrderedJson> create_manager(Work& work, const ManagerInput& input) {
   if (!staff) return std::unexpected(staff.error());
   if (*staff > 0) return std::unexpected(forbidden_error(std::string(kManagerExistsText)));
 
-  store::StaffUserInput account{std::nullopt, input.full_name, input.username, input.password,
-                                core::Role::manager, std::nullopt, std::nullopt};
+  store::StaffUserInput account{std::nullopt,        input.full_name, input.username, input.password,
+                                core::Role::manager, std::nullopt,    std::nullopt};
   auto id = work.write_as(std::nullopt, [&](store::WriteTx& tx) { return store::save_staff_user(tx, account); });
   if (!id) return std::unexpected(id.error());
 

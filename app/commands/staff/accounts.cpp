@@ -8,11 +8,11 @@ namespace zuvo::app {
 template <>
 struct RecordOf<store::StaffUserInput> {
   using R = store::StaffUserInput;
-  static constexpr auto description = record<R>(
-      {"StaffInputIn", RecordForm::object_or_list}, field("id", &R::id), field("full_name", &R::full_name),
-      field("username", &R::username), field("password", &R::password).secret(),
-      field("role", &R::role).refuse("اختر دور المستخدم."), field("status", &R::status).refuse("الحالة غير معروفة."),
-      field("overrides", &R::overrides));
+  static constexpr auto description =
+      record<R>({"StaffInputIn", RecordForm::object_or_list}, field("id", &R::id), field("full_name", &R::full_name),
+                field("username", &R::username), field("password", &R::password).secret(),
+                field("role", &R::role).refuse("اختر دور المستخدم."),
+                field("status", &R::status).refuse("الحالة غير معروفة."), field("overrides", &R::overrides));
 };
 
 template <>
@@ -43,7 +43,8 @@ Result<OrderedJson> save_staff(Work& work, const store::StaffUserInput& input) {
   if (!row) return std::unexpected(store_error_to_command_error(row.error()));
   if (!*row) return std::unexpected(not_found_error(std::string(store::kStaffNotFound)));
   if ((*row)->id == work.signed_in().id) {
-    if (auto refreshed = current_user(work.state(), work.store()); !refreshed) return std::unexpected(refreshed.error());
+    if (auto refreshed = current_user(work.state(), work.store()); !refreshed)
+      return std::unexpected(refreshed.error());
   }
   return write_record<OrderedJson>(**row);
 }

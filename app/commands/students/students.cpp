@@ -43,12 +43,9 @@ Result<Json> create_student(Work& work, const store::StudentIn& input) {
 
 std::vector<CommandEntry> student_commands() {
   return {
-      declare({.name = "students_list", .check = Check::read(perm::students_view)}, list_students,
-              arg::flag("owing")),
-      declare({.name = "students_search", .check = Check::read(perm::students_view)}, search_students,
-              arg::text("q")),
-      declare({.name = "student_check_duplicates",
-               .check = Check::either(perm::students_create, perm::students_edit)},
+      declare({.name = "students_list", .check = Check::read(perm::students_view)}, list_students, arg::flag("owing")),
+      declare({.name = "students_search", .check = Check::read(perm::students_view)}, search_students, arg::text("q")),
+      declare({.name = "student_check_duplicates", .check = Check::either(perm::students_create, perm::students_edit)},
               check_duplicates, arg::text("fullName"), arg::text("phone")),
       declare({.name = "student_create", .check = Check::write(perm::students_create)}, create_student,
               arg::record<store::StudentIn>("input")),

@@ -4,9 +4,7 @@
 #include "core/money.h"
 
 namespace zuvo::app {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 CommandError money_overflow_error() { return validation_error(std::string(core::kMoneyOverflowText)); }
 

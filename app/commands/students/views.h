@@ -15,11 +15,11 @@ namespace zuvo::app {
 template <>
 struct RecordOf<store::Student> {
   using R = store::Student;
-  static constexpr auto description = record<R>(
-      {"Student"}, field("id", &R::id), field("student_no", &R::student_no), field("full_name", &R::full_name),
-      field("phone", &R::phone), field("phone2", &R::phone2), field("guardian_name", &R::guardian_name),
-      field("guardian_phone", &R::guardian_phone), field("gender", &R::gender), field("status", &R::status),
-      field("created_at", &R::created_at));
+  static constexpr auto description =
+      record<R>({"Student"}, field("id", &R::id), field("student_no", &R::student_no),
+                field("full_name", &R::full_name), field("phone", &R::phone), field("phone2", &R::phone2),
+                field("guardian_name", &R::guardian_name), field("guardian_phone", &R::guardian_phone),
+                field("gender", &R::gender), field("status", &R::status), field("created_at", &R::created_at));
 };
 
 // A possible duplicate as the page sees it (the reason travels beside it).
@@ -27,18 +27,18 @@ template <>
 struct RecordOf<store::DuplicateMatch> {
   using R = store::DuplicateMatch;
   static constexpr auto description =
-      record<R>({"DuplicateStudent"}, field("id", &R::id), field("full_name", &R::full_name),
-                field("phone", &R::phone), field("student_no", &R::student_no));
+      record<R>({"DuplicateStudent"}, field("id", &R::id), field("full_name", &R::full_name), field("phone", &R::phone),
+                field("student_no", &R::student_no));
 };
 
 template <>
 struct RecordOf<store::StudentIn> {
   using R = store::StudentIn;
-  static constexpr auto description = record<R>(
-      {"StudentIn", RecordForm::named}, field("full_name", &R::full_name), field("phone", &R::phone),
-      field("phone2", &R::phone2), field("guardian_name", &R::guardian_name),
-      field("guardian_phone", &R::guardian_phone), field("birth_date", &R::birth_date), field("gender", &R::gender),
-      field("notes", &R::notes).multiline());
+  static constexpr auto description =
+      record<R>({"StudentIn", RecordForm::named}, field("full_name", &R::full_name), field("phone", &R::phone),
+                field("phone2", &R::phone2), field("guardian_name", &R::guardian_name),
+                field("guardian_phone", &R::guardian_phone), field("birth_date", &R::birth_date),
+                field("gender", &R::gender), field("notes", &R::notes).multiline());
 };
 
 // The ten members of a student; absent optional members are null.

@@ -5,9 +5,12 @@
 // mix on a plain SQLite build of the same amalgamation (the program centre_bench_plain).
 //
 //   centre_bench [--students N] [--seed S] [--cache DIR] [--reps R] [--cache-kib K] [--statements]
+//                [--warm-only]
 //
 // --cache-kib sets the engine's page cache of the measured connection (to choose the program's);
 // --statements prints, for one call of each kind, the statements it ran and their engine time.
+// --warm-only measures the warm start alone; with --statements it also runs the start-up jobs on a
+// fresh copy already open and prints each job's time and statements.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup_jobs.h"
 #include "bench/support/bare_rows.h"
 #include "bench/support/bench_app.h"
 #include "bench/support/centre_fixture.h"
@@ -45,6 +49,7 @@ struct Options {
   bool mix_only = false;    // the plain build's part: print the mix total only
   int cache_kib = 0;        // the engine's page cache for the measured connection; 0: the program's own
   bool statements = false;  // print where each command's time goes, statement by statement
+  bool warm_only = false;   // measure the warm start only (with --statements: the start-up jobs' statements)
   std::string self;
 };
 
@@ -71,9 +76,11 @@ Options parse_options(int argc, char** argv) {
       options.cache_kib = std::stoi(value());
     else if (arg == "--statements")
       options.statements = true;
+    else if (arg == "--warm-only")
+      options.warm_only = true;
     else
       fail("unknown option " + arg +
-           " (options: --students N --seed S --cache DIR --reps R --cache-kib K --statements)");
+           " (options: --students N --seed S --cache DIR --reps R --cache-kib K --statements --warm-only)");
   }
   return options;
 }
@@ -337,6 +344,41 @@ double plain_mix_ms(const Options& options) {
 
 }  // namespace
 
+// The warm start alone, four times on fresh copies; with --statements, the start-up jobs once more
+// on a fresh copy opened at the fixture's last day, each job timed with its statements and the
+// pages it wrote (each one encrypted and written to the WAL at its commit).
+static void measure_warm_start(const fs::path& fixture, const Options& options, const FixturePlan& plan) {
+  const CalendarDate today = zuvo::core::add_days(plan.last_day, 31);
+  std::vector<double> starts;
+  for (int i = 0; i < 4; ++i) {
+    const fs::path work = fresh_copy(fixture, options, plan);
+    bench_system().set_day(today);
+    BenchApp app(work);
+    starts.push_back(app.start_ms());
+    std::printf("warm start %d: %.1f ms\n", i + 1, starts.back());
+  }
+  std::printf("warm start, a month of charges due: median %.1f ms, max %.1f ms\n", median(starts),
+              percentile(starts, 1.0));
+  if (!options.statements) return;
+  const fs::path work = fresh_copy(fixture, options, plan);
+  BenchApp app(work);
+  bench_system().set_day(today);
+  auto store = app.store();
+  for (const zuvo::app::StartupJob& job : zuvo::app::startup_jobs()) {
+    StatementTimes times(store->conn.raw());
+    int written = 0, high = 0;
+    sqlite3_db_status(store->conn.raw(), SQLITE_DBSTATUS_CACHE_WRITE, &written, &high, 1);
+    const auto start = Clock::now();
+    if (auto ran = job.run(*store, today); !ran) fail(std::string(job.name) + " failed");
+    const double took = ms_since(start);
+    sqlite3_db_status(store->conn.raw(), SQLITE_DBSTATUS_CACHE_WRITE, &written, &high, 1);
+    times.print((std::string(job.name) + " (" + std::to_string(took) + " ms in all, " + std::to_string(written) +
+                 " pages written)")
+                    .c_str(),
+                15);
+  }
+}
+
 int main(int argc, char** argv) {
   const Options options = parse_options(argc, argv);
   FixturePlan plan;
@@ -346,6 +388,11 @@ int main(int argc, char** argv) {
   // report_export writes its workbooks into the Documents folder of this profile.
   ::setenv("USERPROFILE", (options.cache / "profile").c_str(), 1);
   const fs::path fixture = ensure_fixture(options.cache, plan, ZUVO_BENCH_BUILD);
+
+  if (options.warm_only) {
+    measure_warm_start(fixture, options, plan);
+    return 0;
+  }
 
   // The warm start: a month after the fixture's last day, so the start-up jobs charge a month.
   const fs::path work = fresh_copy(fixture, options, plan);

@@ -185,25 +185,25 @@ inline constexpr Arg<std::optional<ApprovalIn>> approval() { return {"approval"}
 // Reads one argument, or refuses the call with the bridge's text and gives none. A value refusal
 // is left in `reading` for the frame to raise after the check.
 template <class T>
-std::optional<T> read_arg(CallRecord& call, const arg::Arg<T>& spec, Reading& reading) {
-  const std::string key(spec.key);
+std::optional<T> read_arg(CallRecord& call, const arg::Arg<T>& wanted, Reading& reading) {
+  const std::string key(wanted.key);
   if (call.bytes_payload()) {
     refuse_arg(
-        call, spec.key,
+        call, wanted.key,
         "command " + call.name() + " expected a value for key " + key + " but the IPC call used a bytes payload");
     return std::nullopt;
   }
   auto it = call.args().find(key);
   const Json* value = it == call.args().end() ? nullptr : &*it;
   if (value == nullptr && !kOptionalMember<T> && !kMayBeAbsent<T>) {
-    refuse_arg(call, spec.key, "command " + call.name() + " missing required key " + key);
+    refuse_arg(call, wanted.key, "command " + call.name() + " missing required key " + key);
     return std::nullopt;
   }
   Reading own;
   T out{};
-  read_member(value, out, FieldContext{spec.key, spec.text, {}, spec.refusal_field}, own);
+  read_member(value, out, FieldContext{wanted.key, wanted.text, {}, wanted.refusal_field}, own);
   if (own.fault) {
-    refuse_arg(call, spec.key, *own.fault);
+    refuse_arg(call, wanted.key, *own.fault);
     return std::nullopt;
   }
   if (own.refusal && !reading.refusal) reading.refusal = std::move(own.refusal);
@@ -220,7 +220,7 @@ enum class Runs {
 
 using ErrorMap = CommandError (*)(const store::StoreError&);
 
-struct CommandSpec {
+struct CommandInfo {
   std::string_view name;
   Check check;
   ErrorMap errors = store_error_to_command_error;
@@ -239,7 +239,7 @@ inline constexpr std::size_t kLargeAnswerBytes = 64 * 1024;
 template <class Body, class... A>
 class Declared {
  public:
-  Declared(CommandSpec spec, Body body, A... args) : spec_(spec), body_(std::move(body)), args_(args...) {}
+  Declared(CommandInfo info, Body body, A... args) : info_(info), body_(std::move(body)), args_(args...) {}
 
   void operator()(Shell& shell, CallRecord& call) const {
     AppState* state = fetch_state(shell, call);
@@ -248,7 +248,7 @@ class Declared {
     Reading reading;
     auto values = read_all(call, reading, std::index_sequence_for<A...>{});
     if (!values) return;
-    validate_check_keys(spec_.check);
+    validate_check_keys(info_.check);
     auto outcome = run(*state, *values, reading.refusal);
     if (!outcome) return send_error(call, outcome.error());
     std::string text = to_json_text(*outcome);
@@ -268,9 +268,9 @@ class Declared {
   std::optional<Values> read_all(CallRecord& call, Reading& reading, std::index_sequence<I...>) const {
     Values values;
     bool ok = true;
-    [[maybe_unused]] auto one = [&](auto& slot, const auto& spec) {
+    [[maybe_unused]] auto one = [&](auto& slot, const auto& wanted) {
       if (!ok) return;
-      auto read = read_arg(call, spec, reading);
+      auto read = read_arg(call, wanted, reading);
       if (!read) {
         ok = false;
         return;
@@ -284,7 +284,7 @@ class Declared {
 
   std::expected<Answer, CommandError> run(AppState& state, const Values& values,
                                           const std::optional<CommandError>& refused) const {
-    if (!spec_.holds_store) return call_body(state, nullptr, nullptr, values, refused);
+    if (!info_.holds_store) return call_body(state, nullptr, nullptr, values, refused);
     auto db = state.db.lock();
     if (!db) return std::unexpected(poisoned_lock_error());
     return call_body(state, &**db, &*db, values, refused);
@@ -304,13 +304,13 @@ class Declared {
           (take(value), ...);
         },
         values);
-    if (auto checked = run_check(spec_.check, work, refused); !checked) return std::unexpected(checked.error());
+    if (auto checked = run_check(info_.check, work, refused); !checked) return std::unexpected(checked.error());
     auto result = std::apply([&](const auto&... value) { return body_(work, value...); }, values);
-    if (!result) return std::unexpected(result.error().resolve(spec_.errors));
+    if (!result) return std::unexpected(result.error().resolve(info_.errors));
     return std::move(*result);
   }
 
-  CommandSpec spec_;
+  CommandInfo info_;
   Body body_;
   std::tuple<A...> args_;
 };
@@ -318,8 +318,8 @@ class Declared {
 // Declares a command: `body(Work&, const T&...)` gives `Result<Json>` (keys in ascending order)
 // or `Result<OrderedJson>` (the command's own record, members in declared order).
 template <class Body, class... A>
-CommandEntry declare(CommandSpec spec, Body body, A... args) {
-  return CommandEntry{spec.name, Declared<Body, A...>(spec, std::move(body), args...), spec.runs == Runs::task};
+CommandEntry declare(CommandInfo info, Body body, A... args) {
+  return CommandEntry{info.name, Declared<Body, A...>(info, std::move(body), args...), info.runs == Runs::task};
 }
 
 }  // namespace zuvo::app

@@ -36,9 +36,9 @@ std::string refusal(std::string_view text) { return Json(std::string(text)).dump
 
 // Reads one argument as a command does; the call is answered when it is refused.
 template <class T>
-std::optional<T> read(CallRecord& call, const arg::Arg<T>& spec) {
+std::optional<T> read(CallRecord& call, const arg::Arg<T>& wanted) {
   Reading reading;
-  return read_arg(call, spec, reading);
+  return read_arg(call, wanted, reading);
 }
 
 TEST(ArgumentDecoding, TextFlagAndOptionalTextRefusals) {

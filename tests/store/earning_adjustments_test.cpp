@@ -13,7 +13,7 @@
 namespace zuvo::store {
 namespace {
 
-using test::PersonSpec;
+using test::PersonShape;
 
 class EarningAdjustmentsTest : public testing::Test {
  protected:

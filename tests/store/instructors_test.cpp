@@ -15,8 +15,8 @@
 namespace zuvo::store {
 namespace {
 
-using test::GroupSpec;
-using test::PersonSpec;
+using test::GroupShape;
+using test::PersonShape;
 
 core::CalendarDate d(std::string_view text) { return core::parse_date(text).value(); }
 

@@ -17,8 +17,8 @@
 namespace zuvo::store {
 namespace {
 
-using test::GroupSpec;
-using test::PersonSpec;
+using test::GroupShape;
+using test::PersonShape;
 
 core::CalendarDate d(std::string_view text) { return core::parse_date(text).value(); }
 
@@ -57,8 +57,8 @@ class PayEarningsTest : public testing::Test {
 TEST_F(PayEarningsTest, AGroupFollowsItsOwnRuleOrElseItsInstructorsDefault) {
   const std::string hourly = rows.person({.default_pay_rule = R"({"kind":"per_hour","rate":15000})"});
   const std::string plain = rows.person({.full_name = "بلا قاعدة"});  // '{}'
-  auto rule_of = [&](GroupSpec spec) {
-    auto pay = load_group_pay_rule(db.store.conn, rows.group(course, spec));
+  auto rule_of = [&](GroupShape shape) {
+    auto pay = load_group_pay_rule(db.store.conn, rows.group(course, shape));
     EXPECT_TRUE(pay);
     return pay && *pay ? core::pay_rule_text((*pay)->rule) : std::string("none");
   };

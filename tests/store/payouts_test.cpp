@@ -16,7 +16,7 @@
 namespace zuvo::store {
 namespace {
 
-using test::PersonSpec;
+using test::PersonShape;
 
 core::CalendarDate d(std::string_view text) { return core::parse_date(text).value(); }
 

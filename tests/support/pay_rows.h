@@ -19,7 +19,7 @@
 
 namespace zuvo::test {
 
-struct GroupSpec {
+struct GroupShape {
   std::optional<std::string> instructor_id;
   std::string status = "open";
   std::string start_date = "2025-01-01";
@@ -29,7 +29,7 @@ struct GroupSpec {
   std::string name = "المجموعة أ";
 };
 
-struct PersonSpec {
+struct PersonShape {
   std::string full_name = "سالم المدرّب";
   std::string kind = "instructor";
   std::string default_pay_rule = "{}";
@@ -44,7 +44,7 @@ class PayRows {
  public:
   explicit PayRows(store::Connection& conn) : conn_(conn) {}
 
-  std::string person(const PersonSpec& p = {}) {
+  std::string person(const PersonShape& p = {}) {
     return insert(
         "INSERT INTO instructor(id, full_name, phone, default_pay_rule, status, kind, job_title, salary_dh, "
         "salary_start, salary_set_at) VALUES (?1, ?2, '+218912345678', ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
@@ -55,7 +55,7 @@ class PayRows {
         "INSERT INTO course(id, name, pricing_type, default_price_dh, created_at) VALUES (?1, ?2, 'fixed', 0, ?3)",
         name, kAt);
   }
-  std::string group(std::string_view course_id, const GroupSpec& g) {
+  std::string group(std::string_view course_id, const GroupShape& g) {
     return insert(
         "INSERT INTO class_group(id, course_id, name, pricing_type, price_dh, capacity, start_date, end_date, status, "
         "instructor_id, pay_rule, pay_rule_set_at, created_at) "

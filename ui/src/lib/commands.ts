@@ -24,14 +24,14 @@ import type {
 export type NoArgs = Record<string, never>;
 
 /** One command: its argument type (carried by the type only) and the schema of its result. */
-export interface CommandSpec<Args extends object, Result extends z.ZodType> {
+export interface CommandShape<Args extends object, Result extends z.ZodType> {
   readonly result: Result;
   /** Never set: it only carries the argument type. */
   readonly args?: Args;
 }
 
 function command<Args extends object = NoArgs>() {
-  return <Result extends z.ZodType>(result: Result): CommandSpec<Args, Result> => ({ result });
+  return <Result extends z.ZodType>(result: Result): CommandShape<Args, Result> => ({ result });
 }
 
 const nothing = z.null();
@@ -124,7 +124,7 @@ export const COMMANDS = {
 
 export type CommandName = keyof typeof COMMANDS;
 
-export type CommandArgs<N extends CommandName> = (typeof COMMANDS)[N] extends CommandSpec<infer Args, z.ZodType> ? Args : never;
+export type CommandArgs<N extends CommandName> = (typeof COMMANDS)[N] extends CommandShape<infer Args, z.ZodType> ? Args : never;
 
 export type CommandResult<N extends CommandName> = z.infer<(typeof COMMANDS)[N]["result"]>;
 

@@ -14,6 +14,7 @@
 
 #include "core/ids.h"
 #include "tests/app/finance_fixture.h"
+#include "tests/support/books_checks.h"
 
 namespace zuvo::test {
 
@@ -137,21 +138,14 @@ struct BillingCentre {
                  {student_id});
   }
   // "account debit credit" per line of one entry, in line order.
-  std::vector<std::string> entry_lines(std::string_view entry_id) {
-    return texts(
-        "SELECT account_code || ' ' || debit_dh || ' ' || credit_dh FROM journal_line WHERE entry_id = ?1 "
-        "ORDER BY line_no",
-        {entry_id});
-  }
+  std::vector<std::string> entry_lines(std::string_view entry_id) { return texts(kEntryLines, {entry_id}); }
   // Every entry sealed and balanced, the journal balanced, and 1300 equal to the open instalments.
   void expect_books_balance() {
-    EXPECT_EQ(count("SELECT count(*) FROM journal_entry WHERE sealed = 0"), 0);
-    EXPECT_EQ(count("SELECT count(*) FROM (SELECT entry_id FROM journal_line GROUP BY entry_id "
-                    "HAVING sum(debit_dh) <> sum(credit_dh) OR count(*) < 2)"),
-              0);
-    EXPECT_EQ(count("SELECT coalesce(sum(debit_dh) - sum(credit_dh), 0) FROM journal_line"), 0);
+    EXPECT_EQ(count(kUnsealedEntries), 0);
+    EXPECT_EQ(count(kUnbalancedEntries), 0);
+    EXPECT_EQ(count(kJournalNet), 0);
     EXPECT_EQ(count("SELECT coalesce(sum(debit_dh - credit_dh), 0) FROM journal_line WHERE account_code = 1300"),
-              count("SELECT coalesce(sum(amount_dh - paid_dh), 0) FROM installment_status"));
+              count(kOpenDues));
   }
 };
 

@@ -15,6 +15,7 @@
 #include "store/enrollment.h"
 #include "store/payments.h"
 #include "store/write_tx.h"
+#include "tests/support/books_checks.h"
 #include "tests/support/money.h"
 #include "tests/support/school_rows.h"
 #include "tests/support/test_store.h"
@@ -154,22 +155,15 @@ class BillingTest : public testing::Test {
     return count("SELECT coalesce(sum(debit_dh - credit_dh), 0) FROM journal_line WHERE account_code = ?1", {account});
   }
   // The journal's lines of one entry as "account debit credit" texts, in line order.
-  std::vector<std::string> entry_lines(std::string_view entry_id) {
-    return texts(
-        "SELECT account_code || ' ' || debit_dh || ' ' || credit_dh FROM journal_line WHERE entry_id = ?1 "
-        "ORDER BY line_no",
-        {entry_id});
-  }
+  std::vector<std::string> entry_lines(std::string_view entry_id) { return texts(kEntryLines, {entry_id}); }
 
   // Every entry sealed and balanced, the whole journal balanced, and what students owe on 1300
   // equal to their open instalments.
   void expect_books_balance() {
-    EXPECT_EQ(count("SELECT count(*) FROM journal_entry WHERE sealed = 0"), 0);
-    EXPECT_EQ(count("SELECT count(*) FROM (SELECT entry_id FROM journal_line GROUP BY entry_id "
-                    "HAVING sum(debit_dh) <> sum(credit_dh) OR count(*) < 2)"),
-              0);
-    EXPECT_EQ(count("SELECT coalesce(sum(debit_dh) - sum(credit_dh), 0) FROM journal_line"), 0);
-    EXPECT_EQ(balance_of(1300), count("SELECT coalesce(sum(amount_dh - paid_dh), 0) FROM installment_status"));
+    EXPECT_EQ(count(kUnsealedEntries), 0);
+    EXPECT_EQ(count(kUnbalancedEntries), 0);
+    EXPECT_EQ(count(kJournalNet), 0);
+    EXPECT_EQ(balance_of(1300), count(kOpenDues));
   }
 
   TestStore db;

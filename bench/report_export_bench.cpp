@@ -21,26 +21,21 @@
 #include "app/frame/access.h"
 #include "app/shell.h"
 #include "app/startup.h"
+#include "bench/support/bench_app.h"
+#include "bench/support/stats.h"
 #include "core/clock.h"
 #include "store/reports.h"
 #include "wiring/platform_system.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using zuvo::bench::Clock;
+using zuvo::bench::median;
+using zuvo::bench::ms_since;
 namespace fs = std::filesystem;
 
 constexpr int kRows = 50'000;
 constexpr int kRuns = 5;
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 void must(bool ok, const char* what) {
   if (!ok) {

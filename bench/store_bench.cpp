@@ -14,6 +14,8 @@
 #include "app/app_state.h"
 #include "app/shell.h"
 #include "app/startup.h"
+#include "bench/support/bench_app.h"
+#include "bench/support/stats.h"
 #include "core/clock.h"
 #include "store/activity_log.h"
 #include "store/migrations.h"
@@ -22,16 +24,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using zuvo::bench::Clock;
+using zuvo::bench::median;
+using zuvo::bench::ms_since;
 
 void must(bool ok, const char* what) {
   if (!ok) {

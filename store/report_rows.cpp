@@ -195,11 +195,20 @@ RowRead<UnpaidMonthRow> read_unpaid_month_row(const Row& row) {
     out.period_month = r.optional_text(0);
     out.student = r.text(1);
     out.phone = r.text(2);
-    out.group = r.text(3);
+    out.group_id = r.text(3);
     out.amount = r.integer(4);
     out.paid = r.integer(5);
     out.due_date = r.text(6);
   });
+}
+
+RowRead<GroupLabelRow> read_group_label_row(const Row& row) {
+  auto group = read_record<GroupLabelRow>(row, [](StrictRow& r, GroupLabelRow& out) { out.group_id = r.text(0); });
+  if (!group) return group;
+  StrictRow label(row);
+  group->label = label.text(1);
+  if (label.error()) group->label = std::unexpected(*label.error());
+  return group;
 }
 
 RowRead<CourseEnrollmentRow> read_course_enrollment_row(const Row& row) {

@@ -125,15 +125,21 @@ struct OpenInstallmentRow {
   std::string due_date;
   std::int64_t remaining = 0;
 };
-// unpaid_months: one open instalment of a monthly fee.
+// unpaid_months: one open instalment of a monthly fee, with its enrolment's group.
 struct UnpaidMonthRow {
   std::optional<std::string> period_month;
   std::string student;
   std::string phone;
-  std::string group;
+  std::string group_id;
   std::int64_t amount = 0;
   std::int64_t paid = 0;
   std::string due_date;
+};
+// unpaid_months: one class group with its course, labelled "course — group". A label that is
+// not UTF-8 is kept as its failure, so only the rows that show it fail.
+struct GroupLabelRow {
+  std::string group_id;
+  RowRead<std::string> label;
 };
 // enrollments: one course's enrolments created in the range.
 struct CourseEnrollmentRow {
@@ -154,6 +160,7 @@ RowRead<RefundRow> read_refund_row(const Row& row);
 RowRead<VoidedReceiptRow> read_voided_receipt_row(const Row& row);
 RowRead<OpenInstallmentRow> read_open_installment_row(const Row& row);
 RowRead<UnpaidMonthRow> read_unpaid_month_row(const Row& row);
+RowRead<GroupLabelRow> read_group_label_row(const Row& row);
 RowRead<CourseEnrollmentRow> read_course_enrollment_row(const Row& row);
 
 // Prepares and binds `sql`, reads every row with `reader` in row order and releases the

@@ -2,6 +2,8 @@
 // voided receipts, the ageing of what students owe, and the monthly fees still unpaid.
 #include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <utility>
 
 #include "core/report_rules.h"
 #include "store/report_builders.h"
@@ -62,6 +64,50 @@ StoreResult<std::int64_t> sum_of(const std::vector<RefundRow>& rows) {
     if (auto added = add_to(sum, row.amount); !added) return std::unexpected(added.error());
   }
   return sum;
+}
+
+// Every class group's "course — group" label by group id, read once: a few hundred rows instead
+// of a group and a course looked up for each of the tens of thousands of unpaid months.
+using GroupLabels = std::unordered_map<std::string, RowRead<std::string>>;
+
+StoreResult<GroupLabels> group_labels(Connection& conn) {
+  auto groups = report_rows(conn,
+                            "SELECT g.id, co.name || ' — ' || g.name FROM class_group g "
+                            "JOIN course co ON co.id = g.course_id",
+                            {}, read_group_label_row);
+  if (!groups) return std::unexpected(groups.error());
+  GroupLabels labels;
+  labels.reserve(groups->size());
+  for (GroupLabelRow& group : *groups) labels.emplace(std::move(group.group_id), std::move(group.label));
+  return labels;
+}
+
+// One unpaid month with its group's label.
+using LabelledMonth = std::pair<UnpaidMonthRow*, const std::string*>;
+
+// The months whose group has a course, each with its label, by month and then student name;
+// months alike in both keep the order they were read in. A label that cannot be read fails the
+// report as the month's row would have, before any figure is worked out.
+StoreResult<std::vector<LabelledMonth>> labelled_months(std::vector<UnpaidMonthRow>& months,
+                                                        const GroupLabels& labels) {
+  constexpr int group_position = 3;  // the group's column in the month's row
+  std::vector<LabelledMonth> listed;
+  listed.reserve(months.size());
+  for (UnpaidMonthRow& month : months) {
+    auto found = labels.find(month.group_id);
+    if (found == labels.end()) continue;
+    if (!found->second) {
+      RowReadError error = found->second.error();
+      error.position = group_position;
+      return std::unexpected(row_read_store_error(error));
+    }
+    listed.emplace_back(&month, &*found->second);
+  }
+  std::stable_sort(listed.begin(), listed.end(), [](const LabelledMonth& a, const LabelledMonth& b) {
+    if (a.first->period_month != b.first->period_month) return a.first->period_month < b.first->period_month;
+    return a.first->student < b.first->student;
+  });
+  return listed;
 }
 
 }  // namespace
@@ -293,29 +339,37 @@ StoreResult<ReportTable> build_unpaid_months_report(Connection& conn, const core
        report_column("days_late", "أيام التأخير", ColumnKind::number)},
       params.generated_at);
 
+  auto labels = group_labels(conn);
+  if (!labels) return std::unexpected(labels.error());
   auto months = report_rows(conn,
-                            "SELECT c.period_month, s.full_name, s.phone, co.name || ' — ' || g.name, "
+                            "SELECT c.period_month, s.full_name, s.phone, e.group_id, "
                             "k.amount_dh, k.paid_dh, k.due_date "
                             "FROM installment_paid k JOIN installment i ON i.id = k.installment_id "
                             "JOIN charge c ON c.id = i.charge_id "
                             "JOIN student s ON s.id = i.student_id JOIN enrollment e ON e.id = c.enrollment_id "
-                            "JOIN class_group g ON g.id = e.group_id JOIN course co ON co.id = g.course_id "
                             "WHERE c.kind = 'monthly' AND k.amount_dh > k.paid_dh AND k.due_date <= ?1 "
-                            "AND (?2 IS NULL OR g.id = ?2) ORDER BY c.period_month, s.full_name",
+                            "AND (?2 IS NULL OR e.group_id = ?2)",
                             {core::format_date(day), params.group_id}, read_unpaid_month_row);
   if (!months) return std::unexpected(months.error());
-  for (const UnpaidMonthRow& month : *months) {
-    auto remaining = figure(core::figure_sub(month.amount, month.paid));
+  auto listed = labelled_months(*months, *labels);
+  if (!listed) return std::unexpected(listed.error());
+
+  table.rows.reserve(listed->size());
+  for (const auto& [month, label] : *listed) {
+    auto remaining = figure(core::figure_sub(month->amount, month->paid));
     if (!remaining) return std::unexpected(remaining.error());
-    table.rows.push_back(ReportRow{{"month", core::unpaid_month_label(month.period_month)},
-                                   {"student", month.student},
-                                   {"phone", month.phone},
-                                   {"group", month.group},
-                                   {"amount", month.amount},
-                                   {"paid", month.paid},
-                                   {"remaining", *remaining},
-                                   {"due_date", month.due_date},
-                                   {"days_late", core::days_late(month.due_date, day)}});
+    // Set in the cells' key order, so each lands at the end of the row.
+    ReportRow& row = table.rows.emplace_back();
+    row.reserve(9);
+    row.set("amount", month->amount);
+    row.set("days_late", core::days_late(month->due_date, day));
+    row.set("due_date", std::move(month->due_date));
+    row.set("group", *label);
+    row.set("month", core::unpaid_month_label(month->period_month));
+    row.set("paid", month->paid);
+    row.set("phone", std::move(month->phone));
+    row.set("remaining", *remaining);
+    row.set("student", std::move(month->student));
   }
   if (auto totals = set_totals(table, {"amount", "paid", "remaining"}); !totals) return std::unexpected(totals.error());
   return table;

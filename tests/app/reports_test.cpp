@@ -207,6 +207,41 @@ TEST(Reports, StudentMoneyReportsAgreeWithTheLedgerAndTheDuesScreens) {
   EXPECT_TRUE(c.report("unpaid_months", {{"group_id", month.group_a}})["rows"].empty());
 }
 
+// Three monthly students in two courses over two months, enrolled out of name order: the
+// months come first, then the names, and a group asks for its own months only.
+TEST(Reports, UnpaidMonthsAreListedByMonthThenNameAndKeepToTheAskedGroup) {
+  ReportCentre c("2025-03-01");
+  const std::string maths = c.course("رياضيات", "monthly");
+  const std::string physics = c.course("فيزياء", "monthly");
+  const std::string room = c.room("القاعة 1");
+  const std::string teacher = c.instructor("سالم المدرّب", "0911111111", 3000);
+  const std::string evening = c.group(maths, "المسائية", "monthly", 50000, teacher, {{0, "16:00", "17:00", room}});
+  const std::string morning = c.group(physics, "الصباحية", "monthly", 40000, teacher, {{1, "10:00", "11:00", room}});
+  const std::string zaid = c.student("زيد عمر", "0911000001");
+  const std::string bashir = c.student("بشير سالم", "0911000002");
+  const std::string ahmad = c.student("أحمد علي", "0911000003");
+  c.enroll(c.enrolment(zaid, evening));
+  c.set_today("2025-04-01");
+  c.enroll(c.enrolment(bashir, morning));
+  c.enroll(c.enrolment(ahmad, evening));
+  c.set_today("2025-04-20");
+
+  auto listed = [](const Json& table) {
+    std::vector<std::string> rows;
+    for (const Json& row : table["rows"]) {
+      rows.push_back(row["month"].get<std::string>() + " | " + row["student"].get<std::string>() + " | " +
+                     row["group"].get<std::string>() + " | " + std::to_string(row["remaining"].get<std::int64_t>()));
+    }
+    return rows;
+  };
+  EXPECT_EQ(listed(c.report("unpaid_months")),
+            (std::vector<std::string>{"مارس 2025 | زيد عمر | رياضيات — المسائية | 50000",
+                                      "أبريل 2025 | أحمد علي | رياضيات — المسائية | 50000",
+                                      "أبريل 2025 | بشير سالم | فيزياء — الصباحية | 40000"}));
+  EXPECT_EQ(listed(c.report("unpaid_months", {{"group_id", morning}})),
+            (std::vector<std::string>{"أبريل 2025 | بشير سالم | فيزياء — الصباحية | 40000"}));
+}
+
 TEST(Reports, EnrolmentPayAndBalanceReportsAgreeWithTheLedger) {
   MonthOfBusiness month;
   ReportCentre& c = month.centre;

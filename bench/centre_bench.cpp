@@ -1,8 +1,9 @@
 // Every command measured on a large centre: the warm start with its start-up jobs and a month of
 // charges due; each read command and the common writes, with each write beside the same rows
-// inserted bare on the same connection; a mixed load, where a call also waits for whatever the
-// call before it left to do after answering; and the whole mix under SQLCipher beside the same
-// mix on a plain SQLite build of the same amalgamation (the program centre_bench_plain).
+// inserted bare on the same connection (into empty tables and into tables of the real ones' size);
+// a mixed load, where a call also waits for whatever the call before it left to do after
+// answering; and the whole mix under SQLCipher beside the same mix on a plain SQLite build of the
+// same amalgamation (the program centre_bench_plain).
 //
 //   centre_bench [--students N] [--seed S] [--cache DIR] [--reps R] [--cache-kib K] [--statements]
 //                [--warm-only]
@@ -458,10 +459,15 @@ int main(int argc, char** argv) {
   reads.print("reads, each call alone (answered):");
 
   Samples writes;
+  // Two baselines: the bare rows into tables made empty (a few always-cached pages) and into
+  // tables holding a copy of the real rows, where an insert with a random key dirties a leaf of
+  // its own in each index, as the real write's does. The two go in turn first, so neither always
+  // follows the other.
   std::printf("\nwrites beside the same rows inserted bare on the same connection (medians):\n");
-  std::printf("%-34s %6s %10s %10s %8s %6s\n", "", "n", "write ms", "bare ms", "ratio", "rows");
+  std::printf("%-34s %6s %10s %16s %8s %20s %8s %6s\n", "", "n", "write ms", "bare ms (empty)", "ratio",
+              "bare ms (same size)", "ratio", "rows");
   for (const CallKind& kind : write_kinds()) {
-    std::vector<double> written, bare;
+    std::vector<double> written, bare_empty, bare_same_size;
     std::size_t rows = 0;
     for (int i = 0; i < options.reps; ++i) {
       sqlite3* db = app.store()->conn.raw();
@@ -471,11 +477,18 @@ int main(int argc, char** argv) {
       auto store = app.store();
       caught.stop();
       rows = caught.rows();
-      bare.push_back(caught.insert_bare());
+      if (i % 2 == 0) {
+        bare_empty.push_back(caught.insert_bare(Twins::empty));
+        bare_same_size.push_back(caught.insert_bare(Twins::same_size));
+      } else {
+        bare_same_size.push_back(caught.insert_bare(Twins::same_size));
+        bare_empty.push_back(caught.insert_bare(Twins::empty));
+      }
       writes.add(kind.label, written.back());
     }
-    std::printf("%-34s %6d %10.3f %10.3f %8.2f %6zu\n", kind.label.c_str(), options.reps, median(written), median(bare),
-                median(written) / median(bare), rows);
+    std::printf("%-34s %6d %10.3f %16.3f %8.2f %20.3f %8.2f %6zu\n", kind.label.c_str(), options.reps, median(written),
+                median(bare_empty), median(written) / median(bare_empty), median(bare_same_size),
+                median(written) / median(bare_same_size), rows);
   }
   writes.print("writes (answered):");
 

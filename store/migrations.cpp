@@ -27,6 +27,7 @@ constexpr std::array<StepName, kSchemaVersion> kSteps = {{
     {"ledger_lookups", 10, false},
     {"day_lookups", 11, false},
     {"open_dues", 12, false},
+    {"student_credit", 13, false},
 }};
 
 std::string step_label(const MigrationStep& step) {

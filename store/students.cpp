@@ -1,12 +1,17 @@
 // Reading and registering students; the dues summary behind the list, the search and the profile.
 #include "store/students.h"
 
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+
 #include "core/arabic_search.h"
 #include "core/ids.h"
 #include "core/money.h"
 #include "core/phone.h"
 #include "core/text.h"
 #include "store/activity_log.h"
+#include "store/student_credit.h"
 #include "store/write_tx.h"
 
 namespace zuvo::store {
@@ -92,11 +97,9 @@ StoreResult<StudentDues> student_dues(Connection& conn, std::string_view student
       });
   if (!owed) return std::unexpected(money_overflow_or(owed.error()));
   StudentDues dues = owed->value_or(StudentDues{});
-  auto credit = conn.query_int(
-      "SELECT coalesce(sum(credit_dh - debit_dh), 0) FROM journal_line WHERE account_code = 2200 AND student_id = ?1",
-      {student_id});
-  if (!credit) return std::unexpected(money_overflow_or(credit.error()));
-  dues.credit = core::Dirhams(*credit);
+  auto credit = student_credit_balance(conn, student_id);
+  if (!credit) return std::unexpected(credit.error());
+  dues.credit = *credit;
   return dues;
 }
 
@@ -115,29 +118,60 @@ StoreResult<std::vector<StudentSummary>> student_summaries(Connection& conn, std
   return out;
 }
 
+namespace {
+
+// Each student's figures for the list, keyed by student id; a student with no row has none.
+struct ListTallies {
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+  };
+  std::unordered_map<std::string, StudentSummary, Hash, std::equal_to<>> by_student;
+
+  StudentSummary& of(Row& row) { return by_student.try_emplace(row.text(0)).first->second; }
+};
+
+}  // namespace
+
 StoreResult<std::vector<StudentSummary>> list_students(Connection& conn, bool owing, const core::CalendarDate& day) {
-  // One statement for the whole list: the sums `student_dues` and `student_summaries` make for
-  // one student, made for every student at once by grouping (the same rows, the same sums, 0
-  // where a student has none). Dues are summed over the open instalments' index: a paid one adds
-  // nothing, and none is ever paid beyond its amount.
-  static const std::string sql =
-      "SELECT " + std::string(STUDENT_COLUMNS) +
-      ", coalesce(d.due_now, 0), coalesce(d.due_later, 0), coalesce(c.credit, 0), coalesce(a.active, 0) "
-      "FROM student s "
-      "LEFT JOIN (SELECT student_id, sum(CASE WHEN due_date <= ?1 THEN amount_dh - paid_dh END) AS due_now, "
-      "sum(CASE WHEN due_date > ?1 THEN amount_dh - paid_dh END) AS due_later "
-      "FROM installment_paid WHERE amount_dh > paid_dh GROUP BY student_id) d ON d.student_id = s.id "
-      "LEFT JOIN (SELECT student_id, sum(credit_dh - debit_dh) AS credit FROM journal_line "
-      "WHERE account_code = 2200 AND student_id IS NOT NULL GROUP BY student_id) c ON c.student_id = s.id "
-      "LEFT JOIN (SELECT student_id, count(*) AS active FROM enrollment WHERE status = 'active' GROUP BY student_id) a "
-      "ON a.student_id = s.id "
-      "ORDER BY s.student_no DESC";
+  // The sums `student_dues` and `student_summaries` make for one student, made for every student
+  // at once: each figure is one grouped pass over its own index (the open instalments, the
+  // students' credit lines, the enrolments), then the students are walked once and given theirs.
+  // Joining the three grouped results in the engine cost more than all four passes together.
+  ListTallies tallies;
+  tallies.by_student.reserve(16'384);
+  auto dues = conn.each_row(
+      "SELECT student_id, coalesce(sum(CASE WHEN due_date <= ?1 THEN amount_dh - paid_dh END), 0), "
+      "coalesce(sum(CASE WHEN due_date > ?1 THEN amount_dh - paid_dh END), 0) "
+      "FROM installment_paid WHERE amount_dh > paid_dh GROUP BY student_id",
+      {core::format_date(day)}, [&](Row& row) {
+        StudentSummary& summary = tallies.of(row);
+        summary.due_now = row.dirhams(1);
+        summary.due_later = row.dirhams(2);
+      });
+  if (!dues) return std::unexpected(money_overflow_or(dues.error()));
+  auto credit = conn.each_row(
+      "SELECT student_id, sum(credit_dh - debit_dh) FROM journal_line INDEXED BY journal_line_student_credit "
+      "WHERE account_code = 2200 AND student_id IS NOT NULL GROUP BY student_id",
+      {}, [&](Row& row) { tallies.of(row).credit = row.dirhams(1); });
+  if (!credit) return std::unexpected(money_overflow_or(credit.error()));
+  auto active = conn.each_row("SELECT student_id, count(*) FROM enrollment WHERE status = 'active' GROUP BY student_id",
+                              {}, [&](Row& row) { tallies.of(row).active_enrollments = row.i64(1); });
+  if (!active) return std::unexpected(active.error());
+
   std::vector<StudentSummary> out;
-  auto read = conn.each_row(sql, {core::format_date(day)}, [&](Row& row) {
-    StudentSummary summary{student_from_row(row), row.dirhams(10), row.dirhams(11), row.dirhams(12), row.i64(13)};
-    if (!owing || summary.due_now.is_positive()) out.push_back(std::move(summary));
+  static const std::string students_sql =
+      "SELECT " + std::string(STUDENT_COLUMNS) + " FROM student ORDER BY student_no DESC";
+  auto read = conn.each_row(students_sql, {}, [&](Row& row) {
+    StudentSummary summary;
+    if (auto found = tallies.by_student.find(row.text_view(0)); found != tallies.by_student.end()) {
+      summary = std::move(found->second);
+    }
+    if (owing && !summary.due_now.is_positive()) return;
+    summary.student = student_from_row(row);
+    out.push_back(std::move(summary));
   });
-  if (!read) return std::unexpected(money_overflow_or(read.error()));
+  if (!read) return std::unexpected(read.error());
   return out;
 }
 

@@ -251,13 +251,17 @@ class Declared {
     validate_check_keys(info_.check);
     auto outcome = run(*state, *values, reading.refusal);
     if (!outcome) return send_error(call, outcome.error());
-    std::string text = to_json_text(*outcome);
-    // Freeing a large answer (thousands of nodes) takes longer than writing it; it is done on the
-    // pool, so that the next call does not wait for this one's clean-up.
-    if (text.size() >= kLargeAnswerBytes) {
-      shell.spawn([held = std::make_shared<Answer>(std::move(*outcome))]() mutable { held.reset(); });
+    if constexpr (std::is_same_v<Answer, JsonText>) {
+      call.resolve(std::move(outcome->text));
+    } else {
+      std::string text = to_json_text(*outcome);
+      // Freeing a large answer (thousands of nodes) takes longer than writing it; it is done on the
+      // pool, so that the next call does not wait for this one's clean-up.
+      if (text.size() >= kLargeAnswerBytes) {
+        shell.spawn([held = std::make_shared<Answer>(std::move(*outcome))]() mutable { held.reset(); });
+      }
+      call.resolve(std::move(text));
     }
-    call.resolve(std::move(text));
   }
 
  private:
@@ -315,8 +319,9 @@ class Declared {
   std::tuple<A...> args_;
 };
 
-// Declares a command: `body(Work&, const T&...)` gives `Result<Json>` (keys in ascending order)
-// or `Result<OrderedJson>` (the command's own record, members in declared order).
+// Declares a command: `body(Work&, const T&...)` gives `Result<Json>` (keys in ascending order),
+// `Result<OrderedJson>` (the command's own record, members in declared order) or `Result<JsonText>`
+// (a large answer written as text directly, the same bytes as one of the other two).
 template <class Body, class... A>
 CommandEntry declare(CommandInfo info, Body body, A... args) {
   return CommandEntry{info.name, Declared<Body, A...>(info, std::move(body), args...), info.runs == Runs::task};

@@ -13,6 +13,8 @@
 //   };
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <limits>
@@ -27,6 +29,7 @@
 
 #include "app/dispatch/command_error.h"
 #include "app/dispatch/json.h"
+#include "app/dispatch/json_text.h"
 #include "core/calendar.h"
 #include "core/money.h"
 
@@ -228,6 +231,10 @@ struct Codec<std::string> {
   static J write(const std::string& value) {
     return J(value);
   }
+  template <class J>
+  static void write_text(const std::string& value, JsonTextWriter& out) {
+    out.string(value);
+  }
 };
 
 // Texts the program owns (catalogue keys and labels), written only.
@@ -236,6 +243,10 @@ struct Codec<std::string_view> {
   template <class J>
   static J write(std::string_view value) {
     return J(std::string(value));
+  }
+  template <class J>
+  static void write_text(std::string_view value, JsonTextWriter& out) {
+    out.string(value);
   }
 };
 
@@ -249,6 +260,10 @@ struct Codec<bool> {
   static J write(bool value) {
     return J(value);
   }
+  template <class J>
+  static void write_text(bool value, JsonTextWriter& out) {
+    out.boolean(value);
+  }
 };
 
 template <>
@@ -261,6 +276,10 @@ struct Codec<std::int64_t> {
   template <class J>
   static J write(std::int64_t value) {
     return J(value);
+  }
+  template <class J>
+  static void write_text(std::int64_t value, JsonTextWriter& out) {
+    out.integer(value);
   }
 };
 
@@ -278,6 +297,14 @@ requires(std::is_integral_v<N> && !std::is_same_v<N, bool> && !std::is_same_v<N,
   static J write(N value) {
     return J(value);
   }
+  template <class J>
+  static void write_text(N value, JsonTextWriter& out) {
+    if constexpr (std::is_signed_v<N>) {
+      out.integer(value);
+    } else {
+      out.unsigned_integer(value);
+    }
+  }
 };
 
 template <>
@@ -291,6 +318,10 @@ struct Codec<core::Dirhams> {
   static J write(core::Dirhams value) {
     return J(value.value());
   }
+  template <class J>
+  static void write_text(core::Dirhams value, JsonTextWriter& out) {
+    out.integer(value.value());
+  }
 };
 
 template <>
@@ -303,6 +334,10 @@ struct Codec<core::BasisPoints> {
   template <class J>
   static J write(core::BasisPoints value) {
     return J(value.value());
+  }
+  template <class J>
+  static void write_text(core::BasisPoints value, JsonTextWriter& out) {
+    out.integer(value.value());
   }
 };
 
@@ -319,6 +354,10 @@ struct Codec<core::CalendarDate> {
   template <class J>
   static J write(const core::CalendarDate& value) {
     return J(core::format_date(value));
+  }
+  template <class J>
+  static void write_text(const core::CalendarDate& value, JsonTextWriter& out) {
+    out.string(core::format_date(value));
   }
 };
 
@@ -385,6 +424,10 @@ struct Codec<E> {
   static J write(E value) {
     return J(std::string(enum_text(value)));
   }
+  template <class J>
+  static void write_text(E value, JsonTextWriter& out) {
+    out.string(enum_text(value));
+  }
 };
 
 template <class M>
@@ -406,6 +449,8 @@ struct Codec<std::vector<M>> {
     for (const M& value : values) out.push_back(Codec<M>::template write<J>(value));
     return out;
   }
+  template <class J>
+  static void write_text(const std::vector<M>& values, JsonTextWriter& out);
 };
 
 // A map of flags keyed by text (permission overrides).
@@ -436,6 +481,8 @@ struct Codec<R> {
   }
   template <class J>
   static J write(const R& value);
+  template <class J>
+  static void write_text(const R& value, JsonTextWriter& out);
 };
 
 // Reads a record from its JSON value, or leaves the structural fault in `reading`.
@@ -518,6 +565,131 @@ template <Described R>
 template <class J>
 J Codec<R>::write(const R& value) {
   return write_record<J>(value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing text: the same bytes as the tree above would give, written without the tree.
+
+// A value whose codec writes text itself; any other is written through its tree.
+template <class J, class M>
+void write_value_text(const M& value, JsonTextWriter& out) {
+  if constexpr (requires { Codec<M>::template write_text<J>(value, out); }) {
+    Codec<M>::template write_text<J>(value, out);
+  } else {
+    out.tree(Codec<M>::template write<J>(value));
+  }
+}
+
+template <class J, class T, class F>
+void write_member_text(const T& value, const F& f, JsonTextWriter& out) {
+  const auto& member = value.*(f.member);
+  using M = std::remove_cvref_t<decltype(member)>;
+  if constexpr (kOptionalMember<M>) {
+    if (!member) {
+      if (f.omit_when_none) return;
+      out.key(f.key);
+      out.null_value();
+      return;
+    }
+    out.key(f.key);
+    write_value_text<J>(*member, out);
+  } else {
+    out.key(f.key);
+    write_value_text<J>(member, out);
+  }
+}
+
+// The positions of a record's fields, taken in ascending key order (the order Json writes).
+template <Described T>
+const auto& fields_in_key_order() {
+  static const auto order = [] {
+    const auto& fields = RecordOf<T>::description.fields;
+    constexpr std::size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(fields)>>;
+    std::array<std::string_view, count> keys{};
+    std::apply(
+        [&](const auto&... f) {
+          std::size_t i = 0;
+          ((keys[i++] = f.key), ...);
+        },
+        fields);
+    std::array<std::size_t, count> positions{};
+    for (std::size_t i = 0; i < count; ++i) positions[i] = i;
+    std::sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    return positions;
+  }();
+  return order;
+}
+
+template <class Tuple, class Visit, std::size_t... I>
+void visit_field_at(const Tuple& fields, std::size_t position, Visit&& visit, std::index_sequence<I...>) {
+  ((position == I ? (visit(std::get<I>(fields)), 0) : 0), ...);
+}
+
+// Whole-number members written beside a record's own, as if set on its object afterwards.
+using ExtraMembers = std::initializer_list<std::pair<std::string_view, std::int64_t>>;
+
+// The record as a JSON object's text: members in the field list's order for OrderedJson, in
+// ascending key order for Json; `extras` (in ascending key order) join them as members of their
+// own, replacing a field of the same key.
+template <class J, Described T>
+void write_record_text(const T& value, JsonTextWriter& out, ExtraMembers extras = {}) {
+  const auto& fields = RecordOf<T>::description.fields;
+  using Fields = std::remove_cvref_t<decltype(fields)>;
+  constexpr auto indices = std::make_index_sequence<std::tuple_size_v<Fields>>{};
+  auto replaced = [&](std::string_view key) {
+    return std::any_of(extras.begin(), extras.end(), [&](const auto& extra) { return extra.first == key; });
+  };
+  auto write_extra = [&](const auto& extra) {
+    out.key(extra.first);
+    out.integer(extra.second);
+  };
+  out.begin_object();
+  if constexpr (std::is_same_v<J, OrderedJson>) {
+    auto extra_for = [&](std::string_view key) {
+      return std::find_if(extras.begin(), extras.end(), [&](const auto& extra) { return extra.first == key; });
+    };
+    std::apply(
+        [&](const auto&... f) {
+          auto one = [&](const auto& field) {
+            if (auto extra = extra_for(field.key); extra != extras.end()) return write_extra(*extra);
+            write_member_text<J>(value, field, out);
+          };
+          (one(f), ...);
+        },
+        fields);
+    for (const auto& extra : extras) {
+      bool is_field = false;
+      std::apply([&](const auto&... f) { is_field = ((f.key == extra.first) || ...); }, fields);
+      if (!is_field) write_extra(extra);
+    }
+  } else {
+    auto next_extra = extras.begin();
+    for (std::size_t position : fields_in_key_order<T>()) {
+      visit_field_at(
+          fields, position,
+          [&](const auto& f) {
+            for (; next_extra != extras.end() && next_extra->first <= f.key; ++next_extra) write_extra(*next_extra);
+            if (!replaced(f.key)) write_member_text<J>(value, f, out);
+          },
+          indices);
+    }
+    for (; next_extra != extras.end(); ++next_extra) write_extra(*next_extra);
+  }
+  out.end_object();
+}
+
+template <Described R>
+template <class J>
+void Codec<R>::write_text(const R& value, JsonTextWriter& out) {
+  write_record_text<J>(value, out);
+}
+
+template <class M>
+template <class J>
+void Codec<std::vector<M>>::write_text(const std::vector<M>& values, JsonTextWriter& out) {
+  out.begin_array();
+  for (const M& value : values) write_value_text<J>(value, out);
+  out.end_array();
 }
 
 // A list of records.

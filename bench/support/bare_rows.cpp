@@ -1,6 +1,7 @@
 // Catching a command's inserted rows and inserting them again bare.
 #include "bench/support/bare_rows.h"
 
+#include <map>
 #include <string_view>
 
 #include "bench/support/bench_app.h"
@@ -8,13 +9,20 @@
 namespace zuvo::bench {
 namespace {
 
+constexpr std::string_view kEmptyTwinPrefix = "bench_bare_";
+constexpr std::string_view kSameSizeTwinPrefix = "bench_full_";
+
 // The rows that exist only because the write is journaled: they are the cost being compared.
 bool journal_table(std::string_view table) {
-  return table == "change_journal" || table == "activity_log" || table.starts_with("bench_bare_") ||
-         table.starts_with("sqlite_");
+  return table == "change_journal" || table == "activity_log" || table.starts_with(kEmptyTwinPrefix) ||
+         table.starts_with(kSameSizeTwinPrefix) || table.starts_with("sqlite_");
 }
 
-std::string twin_of(const std::string& table) { return "bench_bare_" + table; }
+std::string twin_of(Twins twins, const std::string& table) {
+  return std::string(twins == Twins::empty ? kEmptyTwinPrefix : kSameSizeTwinPrefix) + table;
+}
+
+std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 
 }  // namespace
 
@@ -52,10 +60,12 @@ void BareRows::start() {
 
 void BareRows::stop() {
   sqlite3_update_hook(db_, nullptr, nullptr);
+  std::map<std::string, std::vector<sqlite3_int64>> by_table;
+  for (const Caught& caught : caught_) by_table[caught.table].push_back(caught.rowid);
+  for (const auto& [table, rowids] : by_table) make_twins(table, rowids);
   for (const Caught& caught : caught_) {
-    make_twin(caught.table);
     sqlite3_stmt* stmt = nullptr;
-    const std::string sql = "SELECT * FROM \"" + caught.table + "\" WHERE rowid = ?1";
+    const std::string sql = "SELECT * FROM " + quoted(caught.table) + " WHERE rowid = ?1";
     if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) fail("bare rows: " + sql);
     sqlite3_bind_int64(stmt, 1, caught.rowid);
     if (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -68,12 +78,47 @@ void BareRows::stop() {
   }
 }
 
-// Same columns and the same indexes (unique ones made plain, the primary key as an index), so
-// that the bare insert maintains as many b-trees as the real one.
-void BareRows::make_twin(const std::string& table) {
+bool BareRows::table_exists(const std::string& name) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", -1, &stmt, nullptr) !=
+      SQLITE_OK)
+    fail("bare rows: table lookup");
+  sqlite3_bind_text(stmt, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  const bool found = sqlite3_step(stmt) == SQLITE_ROW;
+  sqlite3_finalize(stmt);
+  return found;
+}
+
+// Both twins of a table, made once per database (a BareRows lives for one call, the twins for the
+// run). The same-size twin holds the table's rows as they were before this write: the rows just
+// caught are left out, since they are inserted bare next. Its indexes are built after the copy.
+void BareRows::make_twins(const std::string& table, const std::vector<sqlite3_int64>& caught_rowids) {
   if (!twins_.insert(table).second) return;
-  const std::string twin = twin_of(table);
-  exec("CREATE TABLE IF NOT EXISTS \"" + twin + "\" AS SELECT * FROM \"" + table + "\" WHERE 0");
+  const std::string empty = twin_of(Twins::empty, table);
+  if (!table_exists(empty)) {
+    exec("CREATE TABLE " + quoted(empty) + " AS SELECT * FROM " + quoted(table) + " WHERE 0");
+    copy_indexes(table, empty);
+  }
+  const std::string same_size = twin_of(Twins::same_size, table);
+  if (table_exists(same_size)) return;
+  exec("CREATE TABLE " + quoted(same_size) + " AS SELECT * FROM " + quoted(table) + " WHERE 0");
+  std::string leave_out = "[";
+  for (sqlite3_int64 rowid : caught_rowids) leave_out += (leave_out.size() > 1 ? "," : "") + std::to_string(rowid);
+  leave_out += "]";
+  const std::string copy = "INSERT INTO " + quoted(same_size) + " SELECT * FROM " + quoted(table) +
+                           " WHERE rowid NOT IN (SELECT value FROM json_each(?1))";
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, copy.c_str(), -1, &stmt, nullptr) != SQLITE_OK) fail("bare rows: " + copy);
+  sqlite3_bind_text(stmt, 1, leave_out.c_str(), -1, SQLITE_TRANSIENT);
+  const int copied = sqlite3_step(stmt);
+  sqlite3_finalize(stmt);
+  if (copied != SQLITE_DONE) fail("bare rows: copy of " + table + " failed");
+  copy_indexes(table, same_size);
+}
+
+// Same indexes (unique ones made plain, the primary key as an index), so that the bare insert
+// maintains as many b-trees as the real one.
+void BareRows::copy_indexes(const std::string& table, const std::string& twin) {
   sqlite3_stmt* stmt = nullptr;
   const std::string list =
       "SELECT il.name, il.\"unique\", il.origin, il.partial, m.sql FROM pragma_index_list(?1) il "
@@ -91,7 +136,7 @@ void BareRows::make_twin(const std::string& table) {
     sqlite3_bind_text(info, 1, name.c_str(), -1, SQLITE_TRANSIENT);
     while (sqlite3_step(info) == SQLITE_ROW) {
       if (!columns.empty()) columns += ", ";
-      columns += "\"" + std::string(reinterpret_cast<const char*>(sqlite3_column_text(info, 0))) + "\"";
+      columns += quoted(reinterpret_cast<const char*>(sqlite3_column_text(info, 0)));
     }
     sqlite3_finalize(info);
     if (columns.empty()) continue;
@@ -100,17 +145,17 @@ void BareRows::make_twin(const std::string& table) {
       std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 4));
       if (auto at = sql.rfind(" WHERE "); at != std::string::npos) where = sql.substr(at);
     }
-    creates.push_back("CREATE INDEX IF NOT EXISTS \"" + twin + "_" + std::to_string(n++) + "\" ON \"" + twin + "\"(" +
-                      columns + ")" + where);
+    creates.push_back("CREATE INDEX IF NOT EXISTS " + quoted(twin + "_" + std::to_string(n++)) + " ON " + quoted(twin) +
+                      "(" + columns + ")" + where);
   }
   sqlite3_finalize(stmt);
   for (const std::string& create : creates) exec(create);
 }
 
-double BareRows::insert_bare() {
+double BareRows::insert_bare(Twins twins) {
   std::vector<sqlite3_stmt*> statements;
   for (const RowValues& row : rows_) {
-    std::string sql = "INSERT INTO \"" + twin_of(row.table) + "\" VALUES (";
+    std::string sql = "INSERT INTO " + quoted(twin_of(twins, row.table)) + " VALUES (";
     for (std::size_t i = 0; i < row.values.size(); ++i) sql += i == 0 ? "?" : ", ?";
     sql += ")";
     sqlite3_stmt* stmt = nullptr;

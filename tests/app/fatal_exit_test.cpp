@@ -59,7 +59,8 @@ TEST(FatalExit, ANewerSchemaEndsTheStartWithExitCodeOne) {
     auto conn = store::open_database(data_dir);
     ASSERT_TRUE(conn);
     ASSERT_TRUE(store::run_pending_migrations(*conn, 0, "t"));
-    ASSERT_TRUE(conn->exec("INSERT INTO schema_migrations(version, name, applied_at) VALUES (13, 'future', 't')"));
+    ASSERT_TRUE(conn->execute("INSERT INTO schema_migrations(version, name, applied_at) VALUES (?1, 'future', 't')",
+                              {static_cast<std::int64_t>(store::kSchemaVersion) + 1}));
   }
   Outcome newer = run_hook_in_child(root.path());
   EXPECT_EQ(newer.exit_code, 1);

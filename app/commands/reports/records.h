@@ -32,6 +32,12 @@ struct Codec<core::ReportCell> {
     if (const auto* text = std::get_if<std::string>(&cell)) return J(*text);
     return J(nullptr);
   }
+  template <class J>
+  static void write_text(const core::ReportCell& cell, JsonTextWriter& out) {
+    if (const auto* number = std::get_if<std::int64_t>(&cell)) return out.integer(*number);
+    if (const auto* text = std::get_if<std::string>(&cell)) return out.string(*text);
+    out.null_value();
+  }
 };
 
 // Rows and totals: objects whose members follow the map's ascending key order.
@@ -42,6 +48,16 @@ struct KeyedCodec {
     J out = J::object();
     for (const auto& [key, value] : values) out[key] = Codec<Value>::template write<J>(value);
     return out;
+  }
+  // The map's keys are unique and ascending, so its order is the order of either kind of object.
+  template <class J>
+  static void write_text(const Map& values, JsonTextWriter& out) {
+    out.begin_object();
+    for (const auto& [key, value] : values) {
+      out.key(key);
+      write_value_text<J>(value, out);
+    }
+    out.end_object();
   }
 };
 template <>

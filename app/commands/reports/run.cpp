@@ -62,11 +62,12 @@ Result<core::ReportTable> run_report(Work& work, std::string_view kind_name,
   return std::move(*table);
 }
 
-Result<OrderedJson> report_run(Work& work, const std::string& kind,
-                               const std::optional<store::ReportParamsIn>& params) {
+Result<JsonText> report_run(Work& work, const std::string& kind, const std::optional<store::ReportParamsIn>& params) {
   auto table = run_report(work, kind, params, std::nullopt);
   if (!table) return std::unexpected(table.error());
-  return write_record<OrderedJson>(*table);
+  JsonTextWriter out;
+  write_record_text<OrderedJson>(*table, out);
+  return out.take();
 }
 
 // The first free name in the folder: the name itself, else "{stem}-2.xlsx", "-3", ...

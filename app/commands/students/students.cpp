@@ -8,18 +8,18 @@ namespace {
 
 namespace perm = core::perm;
 
-Result<Json> rows(const store::StoreResult<std::vector<store::StudentSummary>>& summaries) {
+Result<JsonText> rows(const store::StoreResult<std::vector<store::StudentSummary>>& summaries) {
   if (!summaries) return std::unexpected(summaries.error());
-  auto json = student_rows_json(*summaries);
-  if (!json) return std::unexpected(json.error());
-  return std::move(*json);
+  auto text = student_rows_text(*summaries);
+  if (!text) return std::unexpected(text.error());
+  return std::move(*text);
 }
 
-Result<Json> list_students(Work& work, const bool& owing) {
+Result<JsonText> list_students(Work& work, const bool& owing) {
   return rows(store::list_students(work.conn(), owing, core::business_today()));
 }
 
-Result<Json> search_students(Work& work, const std::string& q) {
+Result<JsonText> search_students(Work& work, const std::string& q) {
   return rows(store::search_students(work.conn(), q, core::business_today()));
 }
 

@@ -10,17 +10,17 @@ CommandError money_overflow_error() { return validation_error(std::string(core::
 
 Json student_json(const store::Student& student) { return write_record<Json>(student); }
 
-std::expected<Json, CommandError> student_rows_json(const std::vector<store::StudentSummary>& rows) {
-  Json out = Json::array();
-  out.get_ref<Json::array_t&>().reserve(rows.size());
+std::expected<JsonText, CommandError> student_rows_text(const std::vector<store::StudentSummary>& rows) {
+  JsonTextWriter out;
+  out.begin_array();
   for (const store::StudentSummary& row : rows) {
     auto balance = core::checked_sub(row.due_now, row.credit);
     if (!balance) return std::unexpected(money_overflow_error());
-    Json& json = out.emplace_back(student_json(row.student));
-    json["balance"] = *balance;
-    json["active_enrollments"] = row.active_enrollments;
+    write_record_text<Json>(row.student, out,
+                            {{"active_enrollments", row.active_enrollments}, {"balance", balance->value()}});
   }
-  return out;
+  out.end_array();
+  return out.take();
 }
 
 Json duplicate_json(const store::DuplicateMatch& match) {

@@ -44,9 +44,9 @@ struct RecordOf<store::StudentIn> {
 // The ten members of a student; absent optional members are null.
 Json student_json(const store::Student& student);
 // Each summary as the student object with `balance` (due now minus credit) and
-// `active_enrollments`; a balance beyond the 64-bit range is refused as "money overflow".
-// The rows are built in place in one array, without copying.
-std::expected<Json, CommandError> student_rows_json(const std::vector<store::StudentSummary>& rows);
+// `active_enrollments`, written as text (the list can hold every student of the centre); a
+// balance beyond the 64-bit range is refused as "money overflow".
+std::expected<JsonText, CommandError> student_rows_text(const std::vector<store::StudentSummary>& rows);
 // {student: {id, full_name, phone, student_no}, reason: "same_phone" | "similar_name"}.
 Json duplicate_json(const store::DuplicateMatch& match);
 

@@ -1,0 +1,185 @@
+// Answers written as text must be byte for byte what the tree of the same values gives: the page
+// parses both, and a difference in escaping, key order or a dropped member would go unseen there.
+#include "app/dispatch/json_text.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/commands/reports/records.h"
+#include "app/commands/students/views.h"
+#include "app/frame/record.h"
+
+namespace zuvo::app {
+namespace {
+
+struct Inner {
+  std::string label;
+  std::int64_t count = 0;
+};
+
+struct Sample {
+  std::string zeta;
+  std::optional<std::string> absent_null;
+  std::optional<std::string> absent_omitted;
+  std::optional<std::string> present;
+  core::Dirhams amount;
+  core::ReportKind kind = core::ReportKind::balances;
+  std::vector<Inner> inners;
+  std::vector<std::int64_t> numbers;
+  std::uint32_t small = 0;
+  bool flag = false;
+  Json loose;
+};
+
+}  // namespace
+
+template <>
+struct RecordOf<Inner> {
+  static constexpr auto description =
+      record<Inner>({"Inner"}, field("label", &Inner::label), field("count", &Inner::count));
+};
+
+template <>
+struct RecordOf<Sample> {
+  using R = Sample;
+  static constexpr auto description = record<R>(
+      {"Sample"}, field("zeta", &R::zeta), field("absent_null", &R::absent_null),
+      field("absent_omitted", &R::absent_omitted).omit_none(), field("present", &R::present),
+      field("amount", &R::amount), field("kind", &R::kind), field("inners", &R::inners), field("numbers", &R::numbers),
+      field("small", &R::small), field("flag", &R::flag), field("loose", &R::loose), field("Zed", &R::zeta));
+};
+
+namespace {
+
+std::string text_of(std::string_view value) {
+  JsonTextWriter out;
+  out.string(value);
+  return out.take().text;
+}
+
+TEST(JsonText, TextsAreEscapedAndRepairedAsTheTreeWritesThem) {
+  const std::string cases[] = {
+      "",
+      "plain ascii",
+      "أحمد علي",
+      "quote \" and backslash \\",
+      "line\nbreak\ttab\rreturn\bback\fform",
+      std::string("nul \0 inside", 12),
+      "\x01\x1f control",
+      "del \x7f kept",
+      "emoji \xF0\x9F\x98\x80 and U+10FFFF \xF4\x8F\xBF\xBF",
+      "lone continuation \x80 here",
+      "overlong \xC0\xAF slash",
+      "surrogate \xED\xA0\x80 half",
+      "past the range \xF4\x90\x80\x80",
+      "cut short \xE2\x82",
+      "cut at the end \xD8",
+      "\xF5\x80\x80\x80 never a lead",
+      "\xE0\x80\x80 overlong three",
+  };
+  for (const std::string& value : cases) {
+    EXPECT_EQ(text_of(value), to_json_text(Json(value))) << value;
+  }
+}
+
+TEST(JsonText, RecordsKeepTheTreesKeyOrderMembersAndNesting) {
+  Sample sample;
+  sample.zeta = "z \"q\"";
+  sample.present = "هنا";
+  sample.amount = core::Dirhams(-9'223'372'036'854'775'807 - 1);
+  sample.inners = {{"a", 1}, {"b\x80", -2}};
+  sample.numbers = {};
+  sample.small = 4'000'000'000u;
+  sample.flag = true;
+  sample.loose = Json{{"b", 1}, {"a", {nullptr, "x"}}};
+
+  JsonTextWriter sorted;
+  write_record_text<Json>(sample, sorted);
+  EXPECT_EQ(sorted.take().text, to_json_text(write_record<Json>(sample)));
+
+  JsonTextWriter declared;
+  write_record_text<OrderedJson>(sample, declared);
+  EXPECT_EQ(declared.take().text, to_json_text(write_record<OrderedJson>(sample)));
+}
+
+TEST(JsonText, ExtraMembersJoinTheRecordAsIfSetAfterIt) {
+  Inner inner{"x", 7};
+  for (ExtraMembers extras :
+       {ExtraMembers{{"aaa", 1}, {"zzz", 2}}, ExtraMembers{{"count", 9}, {"m", 3}}, ExtraMembers{{"label", 5}}}) {
+    Json tree = write_record<Json>(inner);
+    OrderedJson ordered = write_record<OrderedJson>(inner);
+    for (const auto& [key, value] : extras) {
+      tree[std::string(key)] = value;
+      ordered[std::string(key)] = value;
+    }
+    JsonTextWriter sorted;
+    write_record_text<Json>(inner, sorted, extras);
+    EXPECT_EQ(sorted.take().text, to_json_text(tree));
+    JsonTextWriter in_order;
+    write_record_text<OrderedJson>(inner, in_order, extras);
+    EXPECT_EQ(in_order.take().text, to_json_text(ordered));
+  }
+}
+
+TEST(JsonText, StudentRowsAreTheStudentWithBalanceAndActiveEnrolments) {
+  store::StudentSummary full{{"s-1", 1001, "سارة \"الصغيرة\"", "0912345678", "0923456789", "ولي", "0934567890",
+                              "female", "active", "2025-01-02T03:04:05.000Z"},
+                             core::Dirhams(50'000),
+                             core::Dirhams(10'000),
+                             core::Dirhams(2'000),
+                             2};
+  store::StudentSummary bare{{"s-2", 1002, "Omar", "0911111111", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                              "inactive", "2025-01-03T00:00:00.000Z"},
+                             core::kZeroDirhams,
+                             core::kZeroDirhams,
+                             core::Dirhams(7'500),
+                             0};
+  const std::vector<store::StudentSummary> rows = {full, bare};
+  Json tree = Json::array();
+  for (const store::StudentSummary& row : rows) {
+    Json& json = tree.emplace_back(student_json(row.student));
+    json["balance"] = row.due_now.value() - row.credit.value();
+    json["active_enrollments"] = row.active_enrollments;
+  }
+  auto text = student_rows_text(rows);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->text, to_json_text(tree));
+
+  auto empty = student_rows_text({});
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->text, "[]");
+
+  store::StudentSummary overflowing = bare;
+  overflowing.due_now = core::Dirhams(-9'223'372'036'854'775'807 - 1);
+  overflowing.credit = core::Dirhams(1);
+  auto refused = student_rows_text({full, overflowing});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message_ar, "money overflow");
+}
+
+TEST(JsonText, ReportTablesAreWrittenInTheirDeclaredOrder) {
+  core::ReportTable table;
+  table.kind = core::ReportKind::unpaid_months;
+  table.title = "الأشهر غير المدفوعة";
+  table.columns = {{"month", "الشهر", core::ColumnKind::text}, {"amount", "الرسوم", core::ColumnKind::money}};
+  table.rows.push_back(core::ReportRow{{"month", std::string("يناير 2025")}, {"amount", std::int64_t{12'000}}});
+  table.rows.push_back(core::ReportRow{{"month", core::ReportCell{}}, {"amount", std::int64_t{-1}}});
+  table.notes = {"ملاحظة"};
+  table.generated_at = "2025-02-01T00:00:00.000Z";
+  for (bool with_optional : {false, true}) {
+    if (with_optional) {
+      table.subtitle = "حتى 2025-01-31";
+      table.totals = core::ReportTotals{{"amount", 11'999}};
+    }
+    JsonTextWriter out;
+    write_record_text<OrderedJson>(table, out);
+    EXPECT_EQ(out.take().text, to_json_text(write_record<OrderedJson>(table)));
+  }
+}
+
+}  // namespace
+}  // namespace zuvo::app

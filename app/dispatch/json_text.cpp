@@ -96,27 +96,21 @@ void JsonTextWriter::tree(const OrderedJson& value) {
   out_ += to_json_text(value);
 }
 
-void JsonTextWriter::begin_array() {
+void JsonTextWriter::open(char bracket) {
   separate();
-  out_ += '[';
+  out_ += bracket;
   after_value_ = false;
 }
 
-void JsonTextWriter::end_array() {
-  out_ += ']';
+void JsonTextWriter::close(char bracket) {
+  out_ += bracket;
   after_value_ = true;
 }
 
-void JsonTextWriter::begin_object() {
-  separate();
-  out_ += '{';
-  after_value_ = false;
-}
-
-void JsonTextWriter::end_object() {
-  out_ += '}';
-  after_value_ = true;
-}
+void JsonTextWriter::begin_array() { open('['); }
+void JsonTextWriter::end_array() { close(']'); }
+void JsonTextWriter::begin_object() { open('{'); }
+void JsonTextWriter::end_object() { close('}'); }
 
 void JsonTextWriter::key(std::string_view name) {
   string(name);

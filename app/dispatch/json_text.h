@@ -38,6 +38,8 @@ class JsonTextWriter {
 
  private:
   void separate();
+  void open(char bracket);
+  void close(char bracket);
 
   std::string out_;
   bool after_value_ = false;  // a value ended: the next one needs a comma

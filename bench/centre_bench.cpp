@@ -87,9 +87,11 @@ Options parse_options(int argc, char** argv) {
 }
 
 // A fresh copy of the cached fixture to work on, opened once at the fixture's last day (so that
-// any migration and the day's catch-up are behind us) and closed again.
-fs::path fresh_copy(const fs::path& fixture, const Options& options, const FixturePlan& plan) {
-  const fs::path work = options.cache / ("work-" + plan.key(ZUVO_BENCH_BUILD));
+// any migration and the day's catch-up are behind us) and closed again. A copy made while another
+// is still open goes to a folder of its own (`slot`), so the open one keeps its files.
+fs::path fresh_copy(const fs::path& fixture, const Options& options, const FixturePlan& plan,
+                    const std::string& slot = "work-") {
+  const fs::path work = options.cache / (slot + plan.key(ZUVO_BENCH_BUILD));
   fs::remove_all(work);
   fs::copy(fixture, work, fs::copy_options::recursive);
   bench_system().set_day(plan.last_day);
@@ -438,7 +440,7 @@ int main(int argc, char** argv) {
   {
     std::vector<double> starts;
     for (int i = 0; i < 3; ++i) {
-      const fs::path again = fresh_copy(fixture, options, plan);
+      const fs::path again = fresh_copy(fixture, options, plan, "restart-");
       bench_system().set_day(today);
       BenchApp restarted(again);
       starts.push_back(restarted.start_ms());

@@ -23,7 +23,7 @@ struct MigrationStep {
 inline constexpr std::uint32_t kSchemaVersion = 13;
 
 // foundation, academic_billing, catalog, prefs, instructor_pay, staff_salaries, finance, credit, users,
-// ledger_lookups, day_lookups, open_dues.
+// ledger_lookups, day_lookups, open_dues, student_credit.
 std::span<const MigrationStep> migration_steps();
 
 // The embedded scripts of store/migrations/*.sql in file-name order (generated at build time).

@@ -10,6 +10,9 @@ import { EnrollScreen } from "../enroll/EnrollScreen";
 import { HomeScreen } from "../home/HomeScreen";
 import { StudentProfileScreen } from "../students/StudentProfileScreen";
 import { StudentsListScreen } from "../students/StudentsListScreen";
+import { ReportCatalogue } from "../reports/ReportCatalogue";
+import { ReportSheet } from "../reports/ReportSheet";
+import { SettingsScreen } from "../settings/SettingsScreen";
 import { NotFoundPage } from "./NotFoundPage";
 
 export interface Screen {
@@ -62,13 +65,13 @@ export const SCREENS = [
   { path: "/instructors/$instructorId", title: "المدرّبون والموظفون", component: pending("المدرّبون والموظفون") },
   {
     path: "/reports", title: "التقارير", icon: ChartColumn, permissions: ["reports.daily", "reports.financial", "reports.staff"],
-    component: pending("التقارير"),
+    component: ReportCatalogue,
   },
-  { path: "/reports/$kind", title: "التقارير", component: pending("التقارير") },
+  { path: "/reports/$kind", title: "التقارير", component: ReportSheet },
   {
     path: "/settings", title: "الإعدادات", icon: Settings,
     permissions: ["settings.center", "settings.modules", "users.manage", "log.view"],
-    component: pending("الإعدادات"),
+    component: SettingsScreen,
   },
 ] as const satisfies readonly Screen[];
 

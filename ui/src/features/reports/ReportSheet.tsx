@@ -1,0 +1,137 @@
+// One report as a sheet that prints on A4: its period fields, the table the native side computed
+// (each cell written by its column's kind), the notes and the footer; "Excel" exports the same
+// report to a workbook whose folder can then be shown.
+import { useState } from "react";
+import { Link, useParams } from "@tanstack/react-router";
+import { useQuery } from "@tanstack/react-query";
+import { ArrowRight } from "lucide-react";
+import { Button, EmptyState, Field, TextInput, useToast } from "../../components";
+import { useBackend } from "../../lib/backend";
+import { error_text } from "../../lib/errors";
+import { centre_today, format_display_date, month_start } from "../../lib/format";
+import { query_keys } from "../../lib/query";
+import type { ReportKind, ReportParamsIn, ReportTable } from "../../lib/types";
+import { useWrite } from "../../lib/write";
+import { find_report, type ReportEntry } from "./catalogue";
+import { ReportTableView } from "./ReportTableView";
+import { print_report } from "./print";
+
+/** The parameters a sheet opens with: today, or this month so far, or nothing. */
+export function initial_params(entry: ReportEntry | undefined): ReportParamsIn {
+  if (entry?.period === "day") return { date: centre_today() };
+  if (entry?.period === "range") return { from: month_start(), to: centre_today() };
+  return {};
+}
+
+export function ReportSheet() {
+  const { kind: route_kind = "" }: { kind?: string } = useParams({ strict: false });
+  // The route's text goes to the native side unchanged; it refuses a kind it does not know.
+  const kind = route_kind as ReportKind;
+  const entry = find_report(kind);
+  const backend = useBackend();
+  const toast = useToast();
+  const [params, set_params] = useState<ReportParamsIn>(() => initial_params(entry));
+  const [saved_path, set_saved_path] = useState<string | null>(null);
+  const report = useQuery({ queryKey: query_keys.report(kind, params), queryFn: () => backend.report(kind, params) });
+  const loaded = report.data;
+
+  const exporting = useWrite({
+    write: "report_export",
+    send: (b, vars: ReportParamsIn) => b.exportReport(kind, vars),
+    fallback: "تعذّر التصدير.",
+    on_success: (result) => {
+      set_saved_path(result.path);
+      toast("صُدّر التقرير إلى ملف Excel.");
+    },
+  });
+  const open_folder = useWrite({
+    write: "open_path",
+    send: (b, path: string) => b.openPath(path),
+    fallback: "تعذّر فتح المجلد.",
+  });
+
+  return (
+    <div className="page report-page">
+      <header className="page__head no-print">
+        <div>
+          <Link className="back" to="/reports">
+            <ArrowRight aria-hidden="true" /> التقارير
+          </Link>
+          <h1>{entry?.name ?? loaded?.title ?? "تقرير"}</h1>
+          {entry && <p>{entry.text}</p>}
+        </div>
+        <div className="page__actions">
+          <Button busy={exporting.pending} disabled={!loaded} onClick={() => exporting.submit(params)}>Excel</Button>
+          <Button variant="primary" disabled={!loaded} onClick={print_report}>طباعة A4</Button>
+        </div>
+      </header>
+      <div className="report-params no-print">
+        <PeriodFields entry={entry} params={params} onChange={set_params} />
+        {saved_path !== null && (
+          <div className="report-exported">
+            حُفظ الملف: <span className="ltr num">{saved_path}</span>
+            <Button variant="ghost" size="sm" onClick={() => open_folder.submit(saved_path)}>فتح المجلد</Button>
+          </div>
+        )}
+      </div>
+      <SheetBody report={loaded} pending={report.isPending} error={report.isError ? report.error : null} />
+    </div>
+  );
+}
+
+function SheetBody({ report, pending, error }: { report: ReportTable | undefined; pending: boolean; error: unknown }) {
+  if (report) return <Sheet report={report} />;
+  if (error) return <EmptyState title="تعذّر إعداد التقرير" text={error_text(error, error instanceof Error ? error.message : "")} />;
+  if (pending) return <div className="report-skeleton" aria-busy="true" />;
+  return null;
+}
+
+function Sheet({ report }: { report: ReportTable }) {
+  return (
+    <article className="report-sheet">
+      <header className="report-sheet__head">
+        <h2>{report.title}</h2>
+        {report.subtitle !== undefined && <p>{report.subtitle}</p>}
+      </header>
+      {report.rows.length > 0 ? <ReportTableView report={report} /> : <EmptyState title="لا بيانات في هذه الفترة" />}
+      {report.notes.map((note, index) => (
+        <p key={index} className="report-note">{note}</p>
+      ))}
+      <footer className="report-sheet__foot">أُعدّ في {format_display_date(report.generated_at)} · زُوفُو</footer>
+    </article>
+  );
+}
+
+interface PeriodFieldsProps {
+  entry: ReportEntry | undefined;
+  params: ReportParamsIn;
+  onChange: (params: ReportParamsIn) => void;
+}
+
+/** The day, or the from-to span, of the entry's period; nothing for a report as of today. */
+function PeriodFields({ entry, params, onChange }: PeriodFieldsProps) {
+  const today = centre_today();
+  if (entry?.period === "day") {
+    const date = params.date ?? today;
+    return (
+      <Field label="اليوم" htmlFor="report-day">
+        <TextInput id="report-day" type="date" max={today} value={date} onChange={(event) => onChange({ date: event.target.value || centre_today() })} />
+      </Field>
+    );
+  }
+  if (entry?.period === "range") {
+    const from = params.from ?? month_start();
+    const to = params.to ?? today;
+    return (
+      <>
+        <Field label="من" htmlFor="report-from">
+          <TextInput id="report-from" type="date" max={to} value={from} onChange={(event) => onChange({ from: event.target.value || month_start(), to })} />
+        </Field>
+        <Field label="إلى" htmlFor="report-to">
+          <TextInput id="report-to" type="date" min={from} value={to} onChange={(event) => onChange({ from, to: event.target.value || centre_today() })} />
+        </Field>
+      </>
+    );
+  }
+  return null;
+}

@@ -1,7 +1,7 @@
 // The one table of the page's screens: path, title, rail icon, the permission keys that offer the
 // screen in the rail, and the component the route draws. The route tree and the rail are both made
 // from it; a screen is added by adding its row.
-import type { RouteComponent } from "@tanstack/react-router";
+import { lazyRouteComponent, type RouteComponent } from "@tanstack/react-router";
 import {
   BookOpen, CalendarDays, ChartColumn, House, Presentation, Settings, Users, Wallet, type LucideIcon,
 } from "lucide-react";
@@ -26,6 +26,10 @@ export interface Screen {
   readonly validateSearch?: (search: Record<string, unknown>) => Record<string, unknown>;
 }
 
+// The administration screens are drawn from chunks of their own, loaded when their route first
+// opens (or a rail link to it is pointed at): signing in and the front desk never load them. A
+// screen's row names its module and export through `lazyRouteComponent`.
+
 /** A screen whose own work has not landed: the shell's under-construction page with its title. */
 function pending(title: string): RouteComponent {
   const PendingScreen = () => <NotFoundPage title={title} />;
@@ -47,7 +51,7 @@ export const SCREENS = [
   },
   {
     path: "/catalog", title: "الدورات والمجموعات", icon: BookOpen, permissions: ["catalog.view"],
-    component: pending("الدورات والمجموعات"),
+    component: lazyRouteComponent(() => import("../catalog/CatalogueScreen"), "CatalogueScreen"),
   },
   { path: "/schedule", title: "الجدول", icon: CalendarDays, permissions: ["catalog.view"], component: pending("الجدول") },
   {

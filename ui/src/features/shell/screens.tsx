@@ -53,7 +53,10 @@ export const SCREENS = [
     path: "/catalog", title: "الدورات والمجموعات", icon: BookOpen, permissions: ["catalog.view"],
     component: lazyRouteComponent(() => import("../catalog/CatalogueScreen"), "CatalogueScreen"),
   },
-  { path: "/schedule", title: "الجدول", icon: CalendarDays, permissions: ["catalog.view"], component: pending("الجدول") },
+  {
+    path: "/schedule", title: "الجدول", icon: CalendarDays, permissions: ["catalog.view"],
+    component: lazyRouteComponent(() => import("../schedule/WeekGrid"), "WeekGrid"),
+  },
   {
     path: "/finance", title: "المالية", icon: Wallet,
     permissions: ["expenses.view", "accounts.view", "cash.close", "transfers.create"],

@@ -23,6 +23,8 @@ export default defineConfig({
     rollupOptions: {
       output: {
         entryFileNames: "assets/index-[hash:8].js",
+        // The administration screens' chunks, named after their module (never "index").
+        chunkFileNames: "assets/[name]-[hash:8].js",
         assetFileNames: (asset) => {
           const name = asset.names?.[0] ?? "";
           return FIXED_ASSET_NAMES[name] ?? "assets/[name]-[hash:8][extname]";

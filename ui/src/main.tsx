@@ -11,6 +11,8 @@ import "./styles/home.css";
 import "./styles/students.css";
 import "./styles/desk.css";
 import "./styles/enroll.css";
+import "./styles/catalog.css";
+import "./styles/schedule.css";
 import "./styles/reports.css";
 import "./styles/settings.css";
 import "./styles/print.css";

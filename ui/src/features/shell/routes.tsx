@@ -37,7 +37,8 @@ const setup = createRoute({
 export const route_tree = root.addChildren([...SCREENS.map(screen_route), setup]);
 
 export function make_router() {
-  return createRouter({ routeTree: route_tree, history: createHashHistory(), caseSensitive: false });
+  // A rail link pointed at loads its screen's chunk ahead of the click.
+  return createRouter({ routeTree: route_tree, history: createHashHistory(), caseSensitive: false, defaultPreload: "intent" });
 }
 
 declare module "@tanstack/react-router" {

@@ -1,7 +1,7 @@
 // The one table of the page's screens: path, title, rail icon, the permission keys that offer the
 // screen in the rail, and the component the route draws. The route tree and the rail are both made
 // from it; a screen is added by adding its row.
-import type { RouteComponent } from "@tanstack/react-router";
+import { lazyRouteComponent, type RouteComponent } from "@tanstack/react-router";
 import {
   BookOpen, CalendarDays, ChartColumn, House, Presentation, Settings, Users, Wallet, type LucideIcon,
 } from "lucide-react";
@@ -10,9 +10,6 @@ import { EnrollScreen } from "../enroll/EnrollScreen";
 import { HomeScreen } from "../home/HomeScreen";
 import { StudentProfileScreen } from "../students/StudentProfileScreen";
 import { StudentsListScreen } from "../students/StudentsListScreen";
-import { ReportCatalogue } from "../reports/ReportCatalogue";
-import { ReportSheet } from "../reports/ReportSheet";
-import { SettingsScreen } from "../settings/SettingsScreen";
 import { NotFoundPage } from "./NotFoundPage";
 
 export interface Screen {
@@ -28,6 +25,10 @@ export interface Screen {
   /** Keeps the search parameters the screen reads and drops the rest. */
   readonly validateSearch?: (search: Record<string, unknown>) => Record<string, unknown>;
 }
+
+// The administration screens are drawn from chunks of their own, loaded when their route first
+// opens (or a rail link to it is pointed at): signing in and the front desk never load them. A
+// screen's row names its module and export through `lazyRouteComponent`.
 
 /** A screen whose own work has not landed: the shell's under-construction page with its title. */
 function pending(title: string): RouteComponent {
@@ -50,9 +51,12 @@ export const SCREENS = [
   },
   {
     path: "/catalog", title: "الدورات والمجموعات", icon: BookOpen, permissions: ["catalog.view"],
-    component: pending("الدورات والمجموعات"),
+    component: lazyRouteComponent(() => import("../catalog/CatalogueScreen"), "CatalogueScreen"),
   },
-  { path: "/schedule", title: "الجدول", icon: CalendarDays, permissions: ["catalog.view"], component: pending("الجدول") },
+  {
+    path: "/schedule", title: "الجدول", icon: CalendarDays, permissions: ["catalog.view"],
+    component: lazyRouteComponent(() => import("../schedule/WeekGrid"), "WeekGrid"),
+  },
   {
     path: "/finance", title: "المالية", icon: Wallet,
     permissions: ["expenses.view", "accounts.view", "cash.close", "transfers.create"],
@@ -65,13 +69,16 @@ export const SCREENS = [
   { path: "/instructors/$instructorId", title: "المدرّبون والموظفون", component: pending("المدرّبون والموظفون") },
   {
     path: "/reports", title: "التقارير", icon: ChartColumn, permissions: ["reports.daily", "reports.financial", "reports.staff"],
-    component: ReportCatalogue,
+    component: lazyRouteComponent(() => import("../reports/ReportCatalogue"), "ReportCatalogue"),
   },
-  { path: "/reports/$kind", title: "التقارير", component: ReportSheet },
+  {
+    path: "/reports/$kind", title: "التقارير",
+    component: lazyRouteComponent(() => import("../reports/ReportSheet"), "ReportSheet"),
+  },
   {
     path: "/settings", title: "الإعدادات", icon: Settings,
     permissions: ["settings.center", "settings.modules", "users.manage", "log.view"],
-    component: SettingsScreen,
+    component: lazyRouteComponent(() => import("../settings/SettingsScreen"), "SettingsScreen"),
   },
 ] as const satisfies readonly Screen[];
 

@@ -15,6 +15,7 @@ import "./styles/catalog.css";
 import "./styles/schedule.css";
 import "./styles/reports.css";
 import "./styles/settings.css";
+import "./styles/instructors.css";
 import "./styles/print.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";

@@ -1,10 +1,10 @@
 // The printable vouchers: the frame every voucher is drawn in (head, title row, stamps, facts,
-// amounts, closing line, footer) for 80 mm or 58 mm thermal paper or A4, and the two vouchers of
-// the front desk, the receipt of a payment and the credit-refund voucher. The print rules in
+// amounts, closing line, footer) for 80 mm or 58 mm thermal paper or A4, the two vouchers of the
+// front desk (the receipt of a payment and the credit-refund voucher) and the payout voucher. The print rules in
 // print.css hide everything else on the page when it is printed.
 import { Fragment, type ReactNode } from "react";
 import { format_clock, format_money, format_phone, format_short_date, join_classes } from "../lib/format";
-import type { CenterView, CreditRefundResult, ReceiptPaper, ReceiptView } from "../lib/types";
+import type { CenterView, CreditRefundResult, PayoutView, ReceiptPaper, ReceiptView } from "../lib/types";
 
 /** A stored UTC moment as the vouchers write it: DD/MM/YYYY · HH:MM in the centre's zone. */
 export function voucher_moment(timestamp: string): string {
@@ -177,6 +177,56 @@ export function RefundVoucher({ refund, centre, reason, issuer }: RefundVoucherP
       ]}
       total={{ label: "المبلغ المردود", amount: refund.amount }}
       foot={{ kind: "sign", issuer: `المُسلِّم: ${issuer}` }}
+    />
+  );
+}
+
+export interface PayoutDocProps {
+  payout: PayoutView;
+  centre: CenterView;
+  paper: ReceiptPaper;
+  /** A copy printed again from the statement carries "نسخة". */
+  copy?: boolean;
+}
+
+/** The voucher of a payout to an instructor or a staff member, signed by the person paid. */
+export function PayoutDoc({ payout, centre, paper, copy = false }: PayoutDocProps) {
+  const method = (
+    <>
+      {payout.method === "cash" ? "كاش من الخزينة" : "تحويل مصرفي"}
+      {payout.transfer_ref ? (
+        <>
+          {" · "}
+          <span className="num ltr">{payout.transfer_ref}</span>
+        </>
+      ) : null}
+    </>
+  );
+  const meta: Array<readonly [string, ReactNode]> = [
+    ["التاريخ", <span className="num">{voucher_moment(payout.paid_at)}</span>],
+    ["صُرف إلى", payout.instructor_name],
+    ["الطريقة", method],
+  ];
+  if (payout.note) meta.push(["البيان", payout.note]);
+  return (
+    <Voucher
+      paper={paper}
+      label={`سند صرف ${payout.serial}`}
+      centre={centre}
+      full_head
+      title="سند صرف"
+      serial={payout.serial}
+      copy={copy}
+      void_word={payout.status === "void" ? "ملغى" : null}
+      meta={meta}
+      lines={[{ label: "المستحق قبل الصرف", amount: payout.owed_before }]}
+      total={{ label: "المبلغ المصروف", amount: payout.amount }}
+      after={
+        <>
+          المتبقي له بعد الصرف: <b className="num">{format_money(payout.owed_after)}</b> د.ل
+        </>
+      }
+      foot={{ kind: "sign", issuer: `المُسلِّم: ${payout.issued_by_name}` }}
     />
   );
 }

@@ -64,9 +64,12 @@ export const SCREENS = [
   },
   {
     path: "/instructors", title: "المدرّبون والموظفون", icon: Presentation, permissions: ["people.view", "pay.view"],
-    component: pending("المدرّبون والموظفون"),
+    component: lazyRouteComponent(() => import("../instructors/PeopleScreen"), "PeopleScreen"),
   },
-  { path: "/instructors/$instructorId", title: "المدرّبون والموظفون", component: pending("المدرّبون والموظفون") },
+  {
+    path: "/instructors/$instructorId", title: "المدرّبون والموظفون",
+    component: lazyRouteComponent(() => import("../instructors/PayStatementScreen"), "PayStatementScreen"),
+  },
   {
     path: "/reports", title: "التقارير", icon: ChartColumn, permissions: ["reports.daily", "reports.financial", "reports.staff"],
     component: lazyRouteComponent(() => import("../reports/ReportCatalogue"), "ReportCatalogue"),

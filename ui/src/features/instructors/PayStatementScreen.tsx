@@ -53,7 +53,12 @@ export function PayStatementScreen() {
   if (refusal || (people.data && !person)) {
     return (
       <div className="page">
-        <BackLink />
+        <header className="page__head">
+          <div>
+            <BackLink />
+            <h1>المدرّبون والموظفون</h1>
+          </div>
+        </header>
         <EmptyState title="تعذّر عرض كشف الحساب" text={refusal ? error_text(refusal, "تعذّر الاتصال بمحرك البرنامج.") : "لم يُعثر على المدرّب."} />
       </div>
     );

@@ -234,7 +234,14 @@ function PermissionGroupBlock({ group, role, held, overrides, expanded, onExpand
           />
           <b>{group.label}</b>
         </label>
-        <button type="button" className="perm-group__toggle" aria-expanded={expanded} aria-controls={`${ids}-list`} onClick={onExpand}>
+        <button
+          type="button"
+          className="perm-group__toggle"
+          aria-label={`${group.label}: ${state.on} من ${state.total}`}
+          aria-expanded={expanded}
+          aria-controls={`${ids}-list`}
+          onClick={onExpand}
+        >
           <span className="num">{state.on}/{state.total}</span>
           <ChevronDown aria-hidden="true" />
         </button>

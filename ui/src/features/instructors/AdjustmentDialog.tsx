@@ -1,7 +1,7 @@
 // A bonus or a deduction on a person's pay, with its reason: it adds to or takes from what the
 // person is owed and shows in the statement.
 import { useId, useState } from "react";
-import { Button, Dialog, enter_runs, Field, MoneyInput, SegmentedControl, TextInput, useToast } from "../../components";
+import { Button, Dialog, enter_runs, Field, MoneyField, SegmentedControl, TextInput, useToast } from "../../components";
 import { format_money } from "../../lib/format";
 import type { AdjustIn, InstructorBalance } from "../../lib/types";
 import { useSaveMutation } from "../../lib/write";
@@ -85,9 +85,7 @@ export function AdjustmentDialog({ row, onClose }: { row: InstructorBalance | nu
             onChange={(kind) => edit({ kind })}
           />
         </Field>
-        <Field label="المبلغ" htmlFor={`${ids}-amount`} error={errors.amount}>
-          <MoneyInput id={`${ids}-amount`} autoFocus value={form.amount} invalid={Boolean(errors.amount)} onChange={(amount) => edit({ amount })} />
-        </Field>
+        <MoneyField label="المبلغ" id={`${ids}-amount`} required autoFocus value={form.amount} error={errors.amount} onChange={(amount) => edit({ amount })} />
         <Field label="السبب" htmlFor={`${ids}-reason`} error={errors.reason}>
           <TextInput
             id={`${ids}-reason`}

@@ -2,7 +2,7 @@
 // transfer, then the payout voucher to print and have signed.
 import { useId, useState } from "react";
 import { Banknote, Printer } from "lucide-react";
-import { Button, Dialog, enter_runs, Field, MoneyInput, SegmentedControl, TextInput, useToast } from "../../components";
+import { Button, Dialog, enter_runs, Field, MoneyField, SegmentedControl, TextInput, useToast } from "../../components";
 import { PayoutDoc } from "../../components/vouchers";
 import { format_money } from "../../lib/format";
 import { useSession } from "../../lib/session";
@@ -104,9 +104,7 @@ export function PayoutDialog({ row, onClose }: { row: InstructorBalance | null; 
         </div>
       ) : (
         <form className="form-grid" onKeyDown={enter_runs(submit)} onSubmit={(event) => event.preventDefault()}>
-          <Field label="المبلغ" htmlFor={`${ids}-amount`} error={errors.amount}>
-            <MoneyInput id={`${ids}-amount`} autoFocus value={form.amount} invalid={Boolean(errors.amount)} onChange={(amount) => edit({ amount })} />
-          </Field>
+          <MoneyField label="المبلغ" id={`${ids}-amount`} required autoFocus value={form.amount} error={errors.amount} onChange={(amount) => edit({ amount })} />
           <Field label="طريقة الصرف">
             <SegmentedControl<PaymentMethod>
               label="طريقة الصرف"

@@ -2,7 +2,8 @@
 // member paid a salary) and editing one: name, phone, job or specialties, the salary switch with its
 // amount and start, the default pay rule of an instructor, and the status.
 import { useId } from "react";
-import { Button, Dialog, enter_runs, Field, MoneyInput, PayRuleEditor, SegmentedControl, TextInput, useToast } from "../../components";
+import { Button, Dialog, enter_runs, Field, MoneyField, PayRuleEditor, SegmentedControl, TextInput, useToast } from "../../components";
+import { DateField } from "../../components/DateField";
 import { useDialogForm } from "../../lib/dialog_form";
 import { format_phone, normalize_phone_input, today_local } from "../../lib/format";
 import { check_pay_rule, default_pay_rule_for_kind } from "../../lib/pay_rules";
@@ -190,17 +191,20 @@ export function PersonDialog({ open, instructor, kind = "instructor", onClose }:
             </div>
             {form.salary_on && (
               <>
-                <Field label="الراتب الشهري" htmlFor={`${ids}-salary`} error={errors.salary}>
-                  <MoneyInput
-                    id={`${ids}-salary`}
-                    value={salary.amount === 0 ? null : salary.amount}
-                    invalid={Boolean(errors.salary)}
-                    onChange={(amount) => edit({ salary: { ...salary, amount: amount ?? 0 } })}
-                  />
-                </Field>
-                <Field label="يبدأ من" htmlFor={`${ids}-start`}>
-                  <TextInput id={`${ids}-start`} type="date" value={salary.start_date} onChange={(event) => edit({ salary: { ...salary, start_date: event.target.value } })} />
-                </Field>
+                <MoneyField
+                  label="الراتب الشهري"
+                  id={`${ids}-salary`}
+                  value={salary.amount === 0 ? null : salary.amount}
+                  error={errors.salary}
+                  onChange={(amount) => edit({ salary: { ...salary, amount: amount ?? 0 } })}
+                />
+                {/* A day typed wrong goes as typed: the native side names it under the salary. */}
+                <DateField
+                  label="يبدأ من"
+                  id={`${ids}-start`}
+                  value={salary.start_date || null}
+                  onChange={(day) => edit({ salary: { ...salary, start_date: day ?? "" } })}
+                />
               </>
             )}
           </>

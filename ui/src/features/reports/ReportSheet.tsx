@@ -5,10 +5,11 @@ import { useState } from "react";
 import { Link, useParams } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
 import { ArrowRight } from "lucide-react";
-import { Button, EmptyState, Field, TextInput, useToast } from "../../components";
+import { Button, EmptyState, useToast } from "../../components";
+import { DateField } from "../../components/DateField";
 import { useBackend } from "../../lib/backend";
 import { error_text } from "../../lib/errors";
-import { centre_today, format_display_date, month_start } from "../../lib/format";
+import { format_display_date, month_start_local, today_local } from "../../lib/format";
 import { query_keys } from "../../lib/query";
 import type { ReportKind, ReportParamsIn, ReportTable } from "../../lib/types";
 import { useWrite } from "../../lib/write";
@@ -18,8 +19,8 @@ import { print_report } from "./print";
 
 /** The parameters a sheet opens with: today, or this month so far, or nothing. */
 export function initial_params(entry: ReportEntry | undefined): ReportParamsIn {
-  if (entry?.period === "day") return { date: centre_today() };
-  if (entry?.period === "range") return { from: month_start(), to: centre_today() };
+  if (entry?.period === "day") return { date: today_local() };
+  if (entry?.period === "range") return { from: month_start_local(), to: today_local() };
   return {};
 }
 
@@ -108,28 +109,64 @@ interface PeriodFieldsProps {
   onChange: (params: ReportParamsIn) => void;
 }
 
+interface PeriodDateProps {
+  label: string;
+  id: string;
+  value: string;
+  min?: string;
+  max?: string;
+  /** The day an emptied field stands for. */
+  fallback: () => string;
+  onPick: (day: string) => void;
+}
+
+/**
+ * One date of the period. A day typed out is sent; an emptied field sends its default at once and
+ * shows it again once the focus leaves it; a day still being typed (or outside the bounds) sends
+ * nothing yet.
+ */
+function PeriodDate({ label, id, value, min, max, fallback, onPick }: PeriodDateProps) {
+  const [emptied, set_emptied] = useState(false);
+  const [shown, set_shown] = useState(0);
+  return (
+    <div
+      className="report-params__date"
+      onBlur={(event) => {
+        if (!emptied || event.currentTarget.contains(event.relatedTarget)) return;
+        set_emptied(false);
+        set_shown((n) => n + 1);
+      }}
+    >
+      <DateField
+        key={shown}
+        label={label}
+        id={id}
+        min={min}
+        max={max}
+        value={value}
+        onChange={(day, problem) => {
+          set_emptied(day === null && problem === null);
+          if (day !== null) onPick(day);
+          else if (problem === null) onPick(fallback());
+        }}
+      />
+    </div>
+  );
+}
+
 /** The day, or the from-to span, of the entry's period; nothing for a report as of today. */
 function PeriodFields({ entry, params, onChange }: PeriodFieldsProps) {
-  const today = centre_today();
+  const today = today_local();
   if (entry?.period === "day") {
-    const date = params.date ?? today;
-    return (
-      <Field label="اليوم" htmlFor="report-day">
-        <TextInput id="report-day" type="date" max={today} value={date} onChange={(event) => onChange({ date: event.target.value || centre_today() })} />
-      </Field>
-    );
+    return <PeriodDate label="اليوم" id="report-day" max={today} value={params.date ?? today} fallback={today_local} onPick={(date) => onChange({ date })} />;
   }
   if (entry?.period === "range") {
-    const from = params.from ?? month_start();
+    const from = params.from ?? month_start_local();
     const to = params.to ?? today;
     return (
       <>
-        <Field label="من" htmlFor="report-from">
-          <TextInput id="report-from" type="date" max={to} value={from} onChange={(event) => onChange({ from: event.target.value || month_start(), to })} />
-        </Field>
-        <Field label="إلى" htmlFor="report-to">
-          <TextInput id="report-to" type="date" min={from} value={to} onChange={(event) => onChange({ from, to: event.target.value || centre_today() })} />
-        </Field>
+        <PeriodDate label="من" id="report-from" max={to} value={from} fallback={month_start_local} onPick={(day) => onChange({ from: day, to })} />
+        <PeriodDate label="إلى" id="report-to" min={from} value={to} fallback={today_local} onPick={(day) => onChange({ from, to: day })} />
       </>
     );
   }

@@ -4,6 +4,7 @@ import userEvent from "@testing-library/user-event";
 import { install_fake_bridge, refusal, type FakeBridge } from "../../test/fake_bridge";
 import { mount_page } from "../../test/mount";
 import { signed_in } from "../../test/records";
+import { format_day_first } from "../../lib/date_text";
 import { month_start_local, today_local } from "../../lib/format";
 import type { PermissionKey } from "../../lib/permissions";
 import { REPORT_KINDS } from "../../lib/records";
@@ -120,13 +121,19 @@ describe("the report sheet", () => {
     expect(within(sheet).getByText(/^أُعدّ في 14\/12\/2026 · زُوفُو$/)).toBeTruthy();
   });
 
-  it("puts a cleared date back to its default and sends the day as typed", async () => {
+  it("puts a cleared date back to its default and sends the day picked", async () => {
     mount_page("#/reports/daily_cash");
     const day = await screen.findByLabelText<HTMLInputElement>("اليوم");
-    expect(day.max).toBe(today_local());
+    expect(day.value).toBe(format_day_first(today_local()));
     await user.clear(day);
-    await waitFor(() => expect(day.value).toBe(today_local()));
-    expect(sent("report_run").every((args) => JSON.stringify(args.params) === JSON.stringify({ date: today_local() }))).toBe(true);
+    // Past the calendar button, out of the field.
+    await user.tab();
+    await user.tab();
+    await waitFor(() => expect(screen.getByLabelText<HTMLInputElement>("اليوم").value).toBe(format_day_first(today_local())));
+    await user.clear(screen.getByLabelText("اليوم"));
+    await user.type(screen.getByLabelText("اليوم"), "01/03/2025");
+    await waitFor(() => expect(sent("report_run").at(-1)).toEqual({ kind: "daily_cash", params: { date: "2025-03-01" } }));
+    expect(sent("report_run").map((args) => (args.params as { date: string }).date)).toEqual([today_local(), "2025-03-01"]);
   });
 
   it("shows an unknown kind's refusal with both actions disabled", async () => {

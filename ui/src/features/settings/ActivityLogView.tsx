@@ -5,7 +5,8 @@ import { keepPreviousData, useInfiniteQuery, useQuery } from "@tanstack/react-qu
 import {
   Banknote, BookOpen, GraduationCap, HandCoins, Info, Presentation, Settings, UserCog, type LucideIcon,
 } from "lucide-react";
-import { Button, EmptyState, Field, SearchBox, SegmentedControl, Select, TextInput } from "../../components";
+import { Button, EmptyState, Field, SearchBox, SegmentedControl, Select } from "../../components";
+import { DateField } from "../../components/DateField";
 import { useBackend } from "../../lib/backend";
 import { format_clock, join_classes } from "../../lib/format";
 import { query_keys } from "../../lib/query";
@@ -33,6 +34,12 @@ const PERIODS: ReadonlyArray<{ value: ActivityPeriod; label: string }> = [
 ];
 
 const SYSTEM_USER = "تلقائي (النظام)";
+
+/** A range end picked, or left open when its field is emptied; a day still being typed changes nothing. */
+const range_end = (apply: (day: string) => void) => (value: string | null, problem: string | null) => {
+  if (value !== null) apply(value);
+  else if (problem === null) apply("");
+};
 
 export function ActivityLogView() {
   const backend = useBackend();
@@ -65,12 +72,8 @@ export function ActivityLogView() {
         </Field>
         {filters.period === "range" && (
           <>
-            <Field label="من" htmlFor="log-from">
-              <TextInput id="log-from" type="date" max={filters.to || undefined} value={filters.from} onChange={(event) => change({ from: event.target.value })} />
-            </Field>
-            <Field label="إلى" htmlFor="log-to">
-              <TextInput id="log-to" type="date" min={filters.from || undefined} value={filters.to} onChange={(event) => change({ to: event.target.value })} />
-            </Field>
+            <DateField label="من" id="log-from" max={filters.to || undefined} value={filters.from || null} onChange={range_end((from) => change({ from }))} />
+            <DateField label="إلى" id="log-to" min={filters.from || undefined} value={filters.to || null} onChange={range_end((to) => change({ to }))} />
           </>
         )}
         <Field label="المستخدم" htmlFor="log-user">

@@ -14,11 +14,14 @@ interface AdjustForm {
   reason: string;
 }
 
-/** The dialog's own checks: a deduction may bring what is owed to zero, never below. */
+/**
+ * The dialog's own checks: a deduction may bring what is owed to zero, never below. The figure in the
+ * message is isolated, so that a minus sign (a person owed less than nothing) stays in front of it.
+ */
 export function check_adjustment(form: AdjustForm, owed: number): Record<string, string> {
   const errors: Record<string, string> = {};
   if (form.amount === null || !(form.amount > 0)) errors.amount = "اكتب المبلغ.";
-  else if (form.kind === "deduction" && form.amount > owed) errors.amount = `لا يمكن أن يتجاوز الخصم المستحق (${format_money(owed)} د.ل).`;
+  else if (form.kind === "deduction" && form.amount > owed) errors.amount = `لا يمكن أن يتجاوز الخصم المستحق (\u2066${format_money(owed)}\u2069 د.ل).`;
   if (form.reason.trim().length < 3) errors.reason = "اكتب السبب.";
   return errors;
 }

@@ -109,16 +109,16 @@ function Statement({ person, statement }: { person: Instructor; statement: Instr
       <section className="ledger-sum" aria-label="ملخص الحساب">
         <div>
           <span>المستحق</span>
-          <b className="num">{format_money(balance.earned)}</b>
+          <b className="num ltr">{format_money(balance.earned)}</b>
         </div>
         <div>
           <span>المصروف</span>
-          <b className="num">{format_money(balance.paid)}</b>
+          <b className="num ltr">{format_money(balance.paid)}</b>
         </div>
         <div className="ledger-sum__owed">
           <span>المتبقي له</span>
           <b className="num">
-            {format_money(balance.owed)} <small>د.ل</small>
+            <span className="ltr">{format_money(balance.owed)}</span> <small>د.ل</small>
           </b>
         </div>
       </section>
@@ -136,7 +136,7 @@ function Statement({ person, statement }: { person: Instructor; statement: Instr
               <tr key={group.group_id}>
                 <td><b>{group.group_name}</b></td>
                 <td>{describe_pay_rule(group.rule)}</td>
-                <td className="zv-num amount">{format_money(group.earned)}</td>
+                <td className="zv-num signed amount">{format_money(group.earned)}</td>
               </tr>
             ))}
           </tbody>
@@ -187,7 +187,7 @@ function EarningsTable({ earnings, is_staff }: { earnings: InstructorStatement["
             <td>
               <Badge tone={earning.amount < 0 ? "danger" : undefined}>{EARNING_SOURCE_LABELS[earning.source] ?? earning.source}</Badge> {earning.description_ar}
             </td>
-            <td className={join_classes("zv-num", "amount", earning.amount < 0 && "neg")}>{format_money(earning.amount)}</td>
+            <td className={join_classes("zv-num", "signed", "amount", earning.amount < 0 && "neg")}>{format_money(earning.amount)}</td>
           </tr>
         ))}
       </tbody>

@@ -104,9 +104,9 @@ export function PeopleScreen() {
                   </td>
                   <td className="zv-muted">{person_role_text(person)}</td>
                   <td>{describe_person_pay(person)}</td>
-                  <td className="zv-num amount">{format_money(balance?.earned ?? 0)}</td>
-                  <td className="zv-num amount">{format_money(balance?.paid ?? 0)}</td>
-                  <td className={join_classes("zv-num", "amount", !payable && "muted")}>{format_money(balance?.owed ?? 0)}</td>
+                  <td className="zv-num signed amount">{format_money(balance?.earned ?? 0)}</td>
+                  <td className="zv-num signed amount">{format_money(balance?.paid ?? 0)}</td>
+                  <td className={join_classes("zv-num", "signed", "amount", !payable && "muted")}>{format_money(balance?.owed ?? 0)}</td>
                   <td className="row-actions" onClick={(event) => event.stopPropagation()}>
                     {can("pay.payout") && payable && (
                       <Button size="sm" onClick={() => set_paying(balance)}>صرف</Button>

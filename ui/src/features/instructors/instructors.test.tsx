@@ -163,7 +163,7 @@ describe("the pay statement", () => {
     await user.type(within(dialog).getByLabelText("المبلغ"), "150.001");
     await user.type(within(dialog).getByLabelText("السبب"), " غ ");
     await user.click(within(dialog).getByRole("button", { name: "تسجيل الخصم" }));
-    expect(within(dialog).getAllByRole("alert").map((alert) => alert.textContent)).toEqual(["لا يمكن أن يتجاوز الخصم المستحق (150.000 د.ل).", "اكتب السبب."]);
+    expect(within(dialog).getAllByRole("alert").map((alert) => alert.textContent)).toEqual(["لا يمكن أن يتجاوز الخصم المستحق (\u2066150.000\u2069 د.ل).", "اكتب السبب."]);
     await user.click(within(dialog).getByRole("button", { name: "مكافأة" }));
     await user.clear(within(dialog).getByLabelText("السبب"));
     await user.type(within(dialog).getByLabelText("السبب"), "ساعات إضافية");

@@ -70,7 +70,8 @@ export function ReportSheet() {
         <PeriodFields entry={entry} params={params} onChange={set_params} />
         {saved_path !== null && (
           <div className="report-exported">
-            حُفظ الملف: <span className="ltr num">{saved_path}</span>
+            <span className="report-exported__label">حُفظ الملف: </span>
+            <span className="ltr num">{saved_path}</span>
             <Button variant="ghost" size="sm" onClick={() => open_folder.submit(saved_path)}>فتح المجلد</Button>
           </div>
         )}

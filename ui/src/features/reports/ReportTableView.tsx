@@ -4,7 +4,7 @@
 import type { ReactNode } from "react";
 import { VirtualTableBody, type VirtualRowProps } from "../../components/VirtualTableBody";
 import type { ReportTable } from "../../lib/types";
-import { body_cell_class, format_report_cell, has_totals_row, is_figure_column, totals_cells } from "./cells";
+import { body_cell_class, FIGURE_CELL, format_report_cell, has_totals_row, is_figure_column, totals_cells } from "./cells";
 import { usePrinting } from "./print";
 
 type Row = ReportTable["rows"][number];
@@ -40,7 +40,7 @@ export function ReportTableView({ report }: { report: ReportTable }) {
         <tfoot>
           <tr className="report-table__totals">
             {totals_cells(report).map((text, index) => (
-              <td key={columns[index].key} className={is_figure_column(columns[index]) ? "zv-num" : undefined}>{text}</td>
+              <td key={columns[index].key} className={is_figure_column(columns[index]) ? FIGURE_CELL : undefined}>{text}</td>
             ))}
           </tr>
         </tfoot>

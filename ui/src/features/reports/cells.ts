@@ -39,9 +39,12 @@ export function format_report_cell(column: ReportColumn, value: ReportCell): str
 /** Money and count columns: tabular figures aligned to the left edge. */
 export const is_figure_column = (column: ReportColumn) => column.kind === "money" || column.kind === "number";
 
+/** Figures read left to right, so that a minus sign stays in front of its number. */
+export const FIGURE_CELL = "zv-num signed";
+
 /** The class of a body cell: figures, dates, and the danger colour for a figure below zero. */
 export function body_cell_class(column: ReportColumn, value: ReportCell): string | undefined {
-  if (is_figure_column(column)) return typeof value === "number" && value < 0 ? "zv-num neg" : "zv-num";
+  if (is_figure_column(column)) return typeof value === "number" && value < 0 ? `${FIGURE_CELL} neg` : FIGURE_CELL;
   if (column.kind === "date") return "num";
   return undefined;
 }

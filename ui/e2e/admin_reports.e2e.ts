@@ -63,7 +63,7 @@ describe("the reports", () => {
     await shoot_both(page, "reports-catalogue");
     for (const [kind, name, fields] of CATALOGUE) {
       await page.locator("a.report", { hasText: name }).click();
-      await eventually(async () => page.url()).toContain(`/reports/${kind}`);
+      await eventually(() => Promise.resolve(page.url())).toContain(`/reports/${kind}`);
       await eventually(() => title()).toBe(name);
       const sheet = page.locator("article.report-sheet");
       await eventually(() => sheet.locator("h2").textContent(), kind).toBe(name);

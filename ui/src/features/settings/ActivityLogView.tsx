@@ -95,8 +95,11 @@ export function ActivityLogView() {
         يُكتب السجل تلقائياً مع كل عملية، ولا يمكن لأحد تعديله أو حذفه.
         {log.data && (
           <span className="log__count num">
-            {rows.length}
-            {log.hasNextPage ? "+" : ""} عملية
+            <span className="ltr">
+              {rows.length}
+              {log.hasNextPage ? "+" : ""}
+            </span>{" "}
+            عملية
           </span>
         )}
       </p>

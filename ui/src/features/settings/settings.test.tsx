@@ -262,10 +262,11 @@ describe("the activity log's filters", () => {
     });
     mount_page("#/settings");
     await user.click(await screen.findByRole("tab", { name: "سجل النشاط" }));
-    expect(await screen.findByText("100+ عملية")).toBeTruthy();
+    const count = () => document.querySelector(".log__count")?.textContent;
+    await waitFor(() => expect(count()).toBe("100+ عملية"));
     expect(within(screen.getByLabelText("المستخدم")).getAllByRole("option").map((o) => o.textContent)).toEqual(["الجميع", "هدى", "تلقائي (النظام)"]);
     await user.click(screen.getByRole("button", { name: "عرض عمليات أقدم" }));
-    expect(await screen.findByText("101 عملية")).toBeTruthy();
+    await waitFor(() => expect(count()).toBe("101 عملية"));
     expect(sent("log_query")[1]).toEqual({ query: { ...log_query_of(initial_filters()), before_id: "b900" } });
     expect(screen.getByText(/تلقائي \(النظام\) · الإعدادات · بموافقة سالم «تصحيح»/)).toBeTruthy();
     expect(screen.queryByRole("button", { name: "عرض عمليات أقدم" })).toBeNull();

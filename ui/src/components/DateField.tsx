@@ -53,17 +53,22 @@ function useDateText(props: DateInputProps): DateText {
   const [text, set_text] = useState(() => (props.value ? format_day_first(props.value) : ""));
   const [left, set_left] = useState(false);
   const last = useRef<string | null>(props.value ?? null);
+  // The user emptied the field: a default the caller puts back shows once the field is left, not
+  // under the next keystroke.
+  const emptied = useRef(false);
 
   const incoming = props.value ?? null;
   useEffect(() => {
     if (incoming === last.current) return;
     last.current = incoming;
+    if (emptied.current) return;
     set_text(incoming && is_iso_date(incoming) ? format_day_first(incoming) : "");
     set_left(false);
   }, [incoming]);
 
   const take = (typed: string) => {
     const reading = problem_of(typed, props);
+    emptied.current = typed.trim() === "";
     set_text(typed);
     last.current = reading.value;
     props.onChange(reading.value, reading.problem);
@@ -75,7 +80,9 @@ function useDateText(props: DateInputProps): DateText {
     on_change: take,
     on_blur: () => {
       set_left(true);
-      const value = parse_day_first(text);
+      const value = parse_day_first(text) ?? (emptied.current ? incoming : null);
+      if (emptied.current) last.current = incoming;
+      emptied.current = false;
       if (value !== null) set_text(format_day_first(value));
     },
     pick: (date) => {
@@ -110,7 +117,8 @@ function DateBox({ date, props, invalid }: { date: DateText; props: DateInputPro
   }, []);
 
   // Under the field, or above it when there is no room below, its end edge on the field's; placed
-  // again as its content arrives (the calendar is loaded on first use) or changes height.
+  // again as its content arrives (the calendar is loaded on first use), changes height, or the window
+  // changes size.
   useEffect(() => {
     const element = pop.current;
     const field = box.current;
@@ -123,10 +131,13 @@ function DateBox({ date, props, invalid }: { date: DateText; props: DateInputPro
       element.style.left = `${Math.max(8, Math.min(around.right - size.width, window.innerWidth - size.width - 8))}px`;
     };
     place();
-    if (typeof ResizeObserver === "undefined") return;
-    const watch = new ResizeObserver(place);
-    watch.observe(element);
-    return () => watch.disconnect();
+    window.addEventListener("resize", place);
+    const watch = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(place);
+    watch?.observe(element);
+    return () => {
+      window.removeEventListener("resize", place);
+      watch?.disconnect();
+    };
   }, [open]);
 
   const show = (wanted: boolean) => {

@@ -25,8 +25,10 @@ export interface DateInputProps {
   "aria-label"?: string;
 }
 
-// The order of the parts in the empty field, isolated so that each word stands where its digits go.
-const PLACEHOLDER = "يوم\u200e/\u200eشهر\u200e/\u200eسنة";
+// The order of the parts in the empty field: each word stands where its digits go (the day at the
+// left), held there by left-to-right marks, the first of which also sets the line's direction in
+// engines that take it from the text.
+const PLACEHOLDER = "\u200eيوم\u200e/\u200eشهر\u200e/\u200eسنة";
 
 interface DateText {
   text: string;
@@ -99,6 +101,7 @@ function DateBox({ date, props, invalid }: { date: DateText; props: DateInputPro
   const pop = useRef<HTMLDivElement>(null);
   const box = useRef<HTMLDivElement>(null);
   const input = useRef<HTMLInputElement>(null);
+  const button = useRef<HTMLButtonElement>(null);
   const pop_id = useId();
   const chosen = parse_day_first(date.text);
 
@@ -107,10 +110,13 @@ function DateBox({ date, props, invalid }: { date: DateText; props: DateInputPro
   useEffect(() => {
     const element = pop.current;
     if (!element) return;
+    // A day picked or Escape sends the typing back to the field (the platform would leave the focus on
+    // the calendar's button); a click elsewhere keeps the focus where it went.
     const toggled = (event: Event) => {
       const now_open = (event as ToggleEvent).newState === "open";
       set_open(now_open);
-      if (!now_open && (element.contains(document.activeElement) || document.activeElement === document.body)) input.current?.focus();
+      const focus = document.activeElement;
+      if (!now_open && (focus === null || focus === document.body || focus === button.current || element.contains(focus))) input.current?.focus();
     };
     element.addEventListener("toggle", toggled);
     return () => element.removeEventListener("toggle", toggled);
@@ -176,6 +182,7 @@ function DateBox({ date, props, invalid }: { date: DateText; props: DateInputPro
         }}
       />
       <button
+        ref={button}
         type="button"
         className="zv-date__open"
         aria-label="اختر من التقويم"

@@ -157,6 +157,20 @@ function DateBox({ date, props, invalid }: { date: DateText; props: DateInputPro
     }
   };
 
+  // Escape closes the calendar alone: caught before a dialog around the field takes it as its own
+  // (WebKit would close both).
+  useEffect(() => {
+    if (!open) return;
+    const escape = (event: KeyboardEvent) => {
+      if (event.key !== "Escape") return;
+      event.preventDefault();
+      event.stopPropagation();
+      show(false);
+    };
+    window.addEventListener("keydown", escape, true);
+    return () => window.removeEventListener("keydown", escape, true);
+  });
+
   return (
     <div className="zv-date" ref={box}>
       <input

@@ -13,7 +13,7 @@
 // all. Figures in ms: median and worst over BENCH_RUNS opened pages.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
-import { bridgeResult, launchBrowser, MANAGER, SCREEN, setUpCentre, startZuvo, type ZuvoServer } from "../support/zuvo";
+import { bridgeResult, centreToday, launchBrowser, MANAGER, openGroup, SCREEN, setUpCentre, startZuvo, type ZuvoServer } from "../support/zuvo";
 
 const env = (globalThis as unknown as { process: { env: Record<string, string | undefined> } }).process.env;
 const STUDENTS = Number(env.BENCH_STUDENTS ?? 10_000);
@@ -84,21 +84,10 @@ describe("the students list of a large centre", () => {
   beforeAll(async () => {
     [server, browser] = await Promise.all([startZuvo(), launchBrowser()]);
     await setUpCentre(server);
-    const course = (await bridgeResult(server, "course_save", { input: { name: "لغة إنجليزية", pricing_type: "fixed", default_price: 300_000 } })) as Id;
-    const room = (await bridgeResult(server, "room_save", { input: { name: "القاعة 1", capacity: 40 } })) as Id;
-    const teacher = (await bridgeResult(server, "instructor_save", {
-      input: { full_name: "نوري الزنتاني", phone: "0921234567", default_pay_rule: { kind: "percent_collected", percent_bp: 3000 } },
-    })) as Id;
-    const today = new Date(Date.now() + 7_200_000).toISOString().slice(0, 10);
+    const today = centreToday();
     const groups: string[] = [];
     for (let n = 0; n < Math.ceil(OWING / 500); n++) {
-      const group = (await bridgeResult(server, "group_save", {
-        input: {
-          course_id: course.id, name: `المجموعة ${n + 1}`, pricing_type: "fixed", price: 300_000, capacity: 500, start_date: today,
-          instructor_id: teacher.id, slots: [{ weekday: n % 7, start: "16:00", end: "18:00", room_id: room.id }], status: "open",
-        },
-      })) as Id;
-      groups.push(group.id);
+      groups.push(await openGroup(server, { course: `دورة ${n + 1}`, group: `المجموعة ${n + 1}`, capacity: 500 }));
     }
     const ids: string[] = [];
     await in_batches(STUDENTS, async (n) => {

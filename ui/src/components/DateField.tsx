@@ -1,11 +1,11 @@
 // The page's own date field: the day typed and shown day first (DD/MM/YYYY) in every engine, and a
 // calendar that opens from its button. The engine's date control is not used: it writes the month
 // first in some engines and speaks English in others.
-import { lazy, Suspense, useEffect, useId, useRef, useState, type ReactNode } from "react";
+import { lazy, Suspense, useEffect, useId, useRef, useState } from "react";
 import { CalendarDays } from "lucide-react";
 import { date_range_problem, DATE_PROBLEM_TEXT, format_day_first, is_iso_date, parse_day_first } from "../lib/date_text";
 import { centre_today } from "../lib/format";
-import { Field } from "./forms";
+import { WordedField, type WordedFieldProps } from "./forms";
 
 const Calendar = lazy(() => import("./Calendar"));
 
@@ -243,22 +243,17 @@ export function DateInput(props: DateInputProps) {
   return <DateBox date={date} props={props} invalid={Boolean(props.invalid || date.shown_problem)} />;
 }
 
-export interface DateFieldProps extends Omit<DateInputProps, "invalid"> {
-  label: ReactNode;
-  hint?: ReactNode;
-  /** The caller's message; the field's own words about its text come first. */
-  error?: ReactNode;
-  optional?: boolean;
-  className?: string;
-}
+export interface DateFieldProps extends Omit<DateInputProps, "invalid">, WordedFieldProps {}
 
 /** A labelled date field that says under it what is wrong with the typed day. */
 export function DateField({ label, hint, error, optional, className, ...props }: DateFieldProps) {
   const date = useDateText(props);
-  const message = date.shown_problem ?? error;
   return (
-    <Field label={label} hint={hint} error={message} optional={optional} htmlFor={props.id} className={className}>
-      <DateBox date={date} props={props} invalid={Boolean(message)} />
-    </Field>
+    <WordedField
+      frame={{ label, hint, error, optional, className }}
+      id={props.id}
+      own={date.shown_problem}
+      control={(invalid) => <DateBox date={date} props={props} invalid={invalid} />}
+    />
   );
 }

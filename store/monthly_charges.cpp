@@ -104,31 +104,38 @@ StoreResult<void> charge_month(Store& store, const std::optional<std::string>& u
   return commit_write(std::move(*tx));
 }
 
-// Months that cost nothing write no charge: the enrolment is marked billed through the last of
-// them, in one transaction, so a later price never reaches back to them.
+// An enrolment whose months due cost nothing: no charge is written, the enrolment is marked
+// billed through the last of them, so a later price never reaches back to them.
+struct FreeMonths {
+  std::string enrollment_id;
+  std::string through_month;  // YYYY-MM
+};
+
+// All the run's free months in one transaction: they post nothing, so one commit serves them all.
 StoreResult<void> settle_free_months(Store& store, const std::optional<std::string>& user_id,
-                                     const MonthlyEnrollmentRow& row, const core::CalendarDate& last_month) {
+                                     const std::vector<FreeMonths>& settled) {
   auto tx = begin_write(store, user_id);
   if (!tx) return std::unexpected(tx.error());
-  const std::string month = core::period_month_text(last_month);
-  auto written =
-      exec_journaled(*tx, "UPDATE enrollment SET billed_through_month = ?2 WHERE id = ?1", {row.enrollment_id, month},
-                     "enrollment", row.enrollment_id, JournalOp::Update, Fields{{"billed_through_month", month}});
-  if (!written) return std::unexpected(written.error());
+  for (const FreeMonths& free : settled) {
+    auto written = exec_journaled(*tx, "UPDATE enrollment SET billed_through_month = ?2 WHERE id = ?1",
+                                  {free.enrollment_id, free.through_month}, "enrollment", free.enrollment_id,
+                                  JournalOp::Update, Fields{{"billed_through_month", free.through_month}});
+    if (!written) return std::unexpected(written.error());
+  }
   return commit_write(std::move(*tx));
 }
 
-// Bills the months the enrolment owes at the group's price; gives how many were charged.
+// Bills the months the enrolment owes at the group's price; gives how many were charged. Months
+// that cost nothing are added to `free` instead.
 StoreResult<std::uint32_t> charge_enrollment(Store& store, const std::optional<std::string>& user_id,
-                                             const MonthlyEnrollmentRow& row, const core::CalendarDate& today) {
+                                             const MonthlyEnrollmentRow& row, const core::CalendarDate& today,
+                                             std::vector<FreeMonths>& free) {
   auto terms = monthly_terms(store.conn, row);
   if (!terms) return std::unexpected(terms.error());
   const std::vector<core::CalendarDate> months = core::due_months(*terms, today);
   if (months.empty()) return 0u;
   if (row.price_dh.value() < 1) {
-    if (auto settled = settle_free_months(store, user_id, row, months.back()); !settled) {
-      return std::unexpected(settled.error());
-    }
+    free.push_back(FreeMonths{row.enrollment_id, core::period_month_text(months.back())});
     return 0u;
   }
   auto discount = money_checked(core::monthly_discount(row.price_dh, row.monthly_discount_bp, row.monthly_discount_dh));
@@ -165,10 +172,14 @@ StoreResult<std::uint32_t> charge_enrollments(Store& store, const std::optional<
   auto rows = monthly_enrollments(store.conn, group_id);
   if (!rows) return std::unexpected(rows.error());
   std::uint32_t charged = 0;
+  std::vector<FreeMonths> free;
   for (const MonthlyEnrollmentRow& row : *rows) {
-    auto months = charge_enrollment(store, user_id, row, today);
+    auto months = charge_enrollment(store, user_id, row, today, free);
     if (!months) return std::unexpected(months.error());
     charged += *months;
+  }
+  if (!free.empty()) {
+    if (auto settled = settle_free_months(store, user_id, free); !settled) return std::unexpected(settled.error());
   }
   return charged;
 }

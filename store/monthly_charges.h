@@ -1,8 +1,9 @@
 // The monthly charge job: brings every monthly enrolment of a group still running up to date at
 // the group's price, one write transaction per month charged, each posted on `today` and rolled
-// forward past locked days. Months due while the price is 0 write no charge: the enrolment is
-// marked billed through them, so no later price reaches back. Run at start-up, before a group is
-// completed or cancelled, and for one group before its price changes; writes no activity row.
+// forward past locked days. Months due while the price is 0 write no charge: after the charges,
+// one transaction marks those enrolments billed through them, so no later price reaches back.
+// Run at start-up, before a group is completed or cancelled, and for one group before its price
+// changes; writes no activity row.
 #pragma once
 
 #include <cstdint>

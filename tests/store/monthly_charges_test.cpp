@@ -91,15 +91,18 @@ TEST_F(MonthlyChargesTest, MonthsThatCostNothingAreSettledWithoutAChargeAndNever
   const std::string g = group("مجانية", 0, "monthly");
   const std::string e = enrolment(g, "2025-01-15", 15);
   freeze(e, "2025-03-01", std::string("2025-03-31"));
+  const std::string other = enrolment(group("تجريبية", 0, "monthly"), "2025-02-01", 1);
   auto settled = run(day(2025, 4, 20));
   ASSERT_TRUE(settled) << settled.error().display();
   EXPECT_EQ(*settled, 0u);
   EXPECT_TRUE(months_of(e).empty());
-  // One transaction marks the enrolment billed through the last month due, journaled.
-  EXPECT_EQ(texts("SELECT entity || ' ' || entity_id || ' ' || op || ' ' || fields FROM change_journal"),
-            std::vector<std::string>{"enrollment " + e + " update {\"billed_through_month\":\"2025-04\"}"});
+  // One transaction marks each enrolment billed through its last month due, journaled.
+  EXPECT_EQ(texts("SELECT entity || ' ' || entity_id || ' ' || op || ' ' || fields FROM change_journal ORDER BY seq"),
+            (std::vector<std::string>{"enrollment " + e + " update {\"billed_through_month\":\"2025-04\"}",
+                                      "enrollment " + other + " update {\"billed_through_month\":\"2025-04\"}"}));
+  EXPECT_EQ(count("SELECT count(DISTINCT tx_id) FROM change_journal"), 1);
   ASSERT_TRUE(run(day(2025, 4, 20)));
-  EXPECT_EQ(count("SELECT count(*) FROM change_journal"), 1) << "nothing new to settle";
+  EXPECT_EQ(count("SELECT count(*) FROM change_journal"), 2) << "nothing new to settle";
 
   // A price set later applies from the next month due; the free months stay free.
   exec("UPDATE class_group SET price_dh = 20000 WHERE id = ?1", {g});

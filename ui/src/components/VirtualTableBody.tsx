@@ -2,7 +2,7 @@
 // empty rows above and below standing in for the others, so that the scroll bar and the page keep
 // the whole list's height. The rows scroll with the nearest scrolling container (the work area).
 import { useCallback, useState, type ReactNode, type Ref } from "react";
-import { observeElementRect, useVirtualizer, type Virtualizer } from "@tanstack/react-virtual";
+import { measureElement, observeElementRect, useVirtualizer, type Virtualizer } from "@tanstack/react-virtual";
 
 /** What a drawn row carries: spread it on the row's <tr>, so that its height is measured. */
 export interface VirtualRowProps {
@@ -74,6 +74,9 @@ export function VirtualTableBody<Row>({ rows, rowHeight, columns, renderRow, hea
     scrollMargin: start,
     initialRect: { width: 0, height: window.innerHeight },
     observeElementRect: observe_rect,
+    // A row measured at no height is not laid out (a hidden container): it keeps its expected
+    // height, rather than letting every row of the list in at once.
+    measureElement: (element, entry, instance) => measureElement(element, entry, instance) || rowHeight,
   });
   const items = virtualizer.getVirtualItems();
   const first = items[0];

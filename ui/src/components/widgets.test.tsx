@@ -116,7 +116,7 @@ describe("MoneyField", () => {
 });
 
 describe("DateField", () => {
-  function Harness({ reports, max }: { reports: Array<[string | null, string | null]>; max?: string }) {
+  function Harness({ reports, max, fallback }: { reports: Array<[string | null, string | null]>; max?: string; fallback?: string }) {
     const [value, set_value] = useState<string | null>("2026-04-05");
     return (
       <DateField
@@ -126,7 +126,7 @@ describe("DateField", () => {
         value={value}
         onChange={(v, problem) => {
           reports.push([v, problem]);
-          set_value(v);
+          set_value(v ?? (problem ? value : (fallback ?? null)));
         }}
       />
     );
@@ -150,6 +150,17 @@ describe("DateField", () => {
     await userEvent.clear(input());
     await userEvent.type(input(), "01/01/2027");
     expect(words()).toBe("آخر تاريخ مسموح 31/12/2026.");
+  });
+
+  it("shows a default the caller puts back into an emptied field once the field is left, not while typing", async () => {
+    render(<Harness reports={[]} fallback="2026-12-14" />);
+    await userEvent.clear(input());
+    expect(input().value).toBe("");
+    await userEvent.type(input(), "1");
+    await userEvent.clear(input());
+    expect(input().value).toBe("");
+    fireEvent.blur(input());
+    expect(input().value).toBe("14/12/2026");
   });
 
   it("opens a calendar on the chosen month, and a day picked there fills the field day first", async () => {

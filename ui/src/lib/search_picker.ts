@@ -6,7 +6,7 @@
 // Enter waits: it chooses the first row of the new text once those rows arrive, or nothing when
 // there is none. A cashier who types a phone and presses Enter at once gets that phone's student,
 // never the one the previous search showed.
-import { useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useSettled } from "./debounce";
 
@@ -51,6 +51,13 @@ export function useSearchPicker<Row>({ query_key, read, on_choose }: SearchPicke
   // The text in the box as the last event left it, and the text an early Enter waits on.
   const latest = useRef("");
   const waiting_for = useRef<string | null>(null);
+  // A search that leaves the screen (its dialog closed, the page moved on) drops a waiting Enter.
+  useEffect(
+    () => () => {
+      waiting_for.current = null;
+    },
+    [],
+  );
 
   const wanted = settled.trim() !== "";
   const search = useQuery({ queryKey: query_key(settled), queryFn: () => read(settled), enabled: wanted });

@@ -13,6 +13,7 @@ import "./styles/desk.css";
 import "./styles/enroll.css";
 import "./styles/catalog.css";
 import "./styles/schedule.css";
+import "./styles/finance.css";
 import "./styles/print.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";

@@ -60,7 +60,7 @@ export const SCREENS = [
   {
     path: "/finance", title: "المالية", icon: Wallet,
     permissions: ["expenses.view", "accounts.view", "cash.close", "transfers.create"],
-    component: pending("المالية"),
+    component: lazyRouteComponent(() => import("../finance/FinanceScreen"), "FinanceScreen"),
   },
   {
     path: "/instructors", title: "المدرّبون والموظفون", icon: Presentation, permissions: ["people.view", "pay.view"],

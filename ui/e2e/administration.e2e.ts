@@ -53,15 +53,15 @@ describe("the administration screens", () => {
     await shoot_both(page, "catalog-empty");
     await page.getByRole("button", { name: "أضف دورة أولاً" }).click();
     const course = dialog(page, "دورة جديدة");
-    await course.getByLabel("اسم الدورة").fill("ب");
+    await course.getByLabel("اسم الدورة", { exact: true }).fill("ب");
     await course.getByRole("button", { name: "حفظ" }).click();
     expect(await fieldErrors(page, "اسم الدورة")).toEqual(["اكتب اسم الدورة."]);
-    await course.getByLabel("اسم الدورة").fill("لغة إنجليزية — المستوى الأول");
+    await course.getByLabel("اسم الدورة", { exact: true }).fill("لغة إنجليزية — المستوى الأول");
     await course.getByLabel(/^التصنيف/).fill("لغات");
     await course.getByRole("button", { name: "اشتراك شهري" }).click();
-    await course.getByLabel("السعر الشهري").fill("250");
+    await course.getByLabel("السعر الشهري", { exact: true }).fill("250");
     await shoot_both(page, "course-dialog");
-    await course.getByLabel("السعر الشهري").press("Enter");
+    await course.getByLabel("السعر الشهري", { exact: true }).press("Enter");
     await eventually(() => toast()).toBe("حُفظت الدورة «لغة إنجليزية — المستوى الأول».");
     await eventually(() => page.getByRole("tab", { name: "الدورات (1)" }).isVisible()).toBe(true);
 
@@ -69,8 +69,8 @@ describe("the administration screens", () => {
     for (const [name, seats] of [["  القاعة 1 ", "20"], ["مختبر الحاسوب", "12"]]) {
       await page.locator(".page__actions").getByRole("button", { name: "قاعة جديدة" }).click();
       const room = dialog(page, "قاعة جديدة");
-      await room.getByLabel("اسم القاعة").fill(name);
-      await room.getByLabel("عدد المقاعد").fill(seats);
+      await room.getByLabel("اسم القاعة", { exact: true }).fill(name);
+      await room.getByLabel("عدد المقاعد", { exact: true }).fill(seats);
       if (seats === "20") await shoot_both(page, "room-dialog");
       await room.getByRole("button", { name: "حفظ" }).click();
       await eventually(() => toast()).toBe(`حُفظت «${name.trim()}».`);
@@ -86,49 +86,50 @@ describe("the administration screens", () => {
     await page.getByRole("tab", { name: /^المجموعات/ }).click();
     await page.locator(".page__actions").getByRole("button", { name: "فتح مجموعة" }).click();
     let group = dialog(page, "فتح مجموعة");
-    await group.getByLabel("الدورة").selectOption({ label: "لغة إنجليزية — المستوى الأول" });
-    expect(await group.getByLabel("السعر الشهري").inputValue()).toBe("250.000");
-    await group.getByLabel("اسم المجموعة").fill("مسائي");
-    await group.getByLabel("المدرّب").selectOption({ label: "نورا سالم" });
+    await group.getByLabel("الدورة", { exact: true }).selectOption({ label: "لغة إنجليزية — المستوى الأول" });
+    expect(await group.getByLabel("السعر الشهري", { exact: true }).inputValue()).toBe("250.000");
+    await group.getByLabel("اسم المجموعة", { exact: true }).fill("مسائي");
+    await group.getByLabel("المدرّب", { exact: true }).selectOption({ label: "نورا سالم" });
     await group.getByRole("button", { name: "إضافة موعد" }).click();
     await group.getByRole("button", { name: "إضافة موعد" }).click();
-    const days = group.getByLabel("اليوم");
+    const days = group.getByLabel("اليوم", { exact: true });
     await days.nth(0).selectOption(String(SLOT_DAY));
     await days.nth(1).selectOption(String(OTHER_DAY));
-    await group.getByLabel("من").nth(1).selectOption("10:00");
-    await group.getByLabel("إلى").nth(1).selectOption("12:00");
+    await group.getByLabel("من", { exact: true }).nth(1).selectOption("10:00");
+    await group.getByLabel("إلى", { exact: true }).nth(1).selectOption("12:00");
     // Both slots took the first room offered.
-    expect(await group.getByLabel("القاعة").nth(1).inputValue()).toBe(await group.getByLabel("القاعة").nth(0).inputValue());
+    expect(await group.getByLabel("القاعة", { exact: true }).nth(1).inputValue()).toBe(await group.getByLabel("القاعة", { exact: true }).nth(0).inputValue());
     await group.getByRole("checkbox").check();
-    await group.getByLabel("النسبة %").fill("12.5");
+    await group.getByLabel("النسبة %", { exact: true }).fill("12.5");
     await shoot_both(page, "group-dialog");
     await group.getByRole("button", { name: "حفظ المجموعة" }).click();
     await eventually(() => toast()).toBe("حُفظت مجموعة «لغة إنجليزية — المستوى الأول — مسائي».");
 
     await page.locator(".page__actions").getByRole("button", { name: "فتح مجموعة" }).click();
     group = dialog(page, "فتح مجموعة");
-    await group.getByLabel("الدورة").selectOption({ label: "لغة إنجليزية — المستوى الأول" });
-    await group.getByLabel("اسم المجموعة").fill("صباحي");
-    await group.getByLabel("المدرّب").selectOption({ label: "خالد عمر" });
+    await group.getByLabel("الدورة", { exact: true }).selectOption({ label: "لغة إنجليزية — المستوى الأول" });
+    await group.getByLabel("اسم المجموعة", { exact: true }).fill("صباحي");
+    await group.getByLabel("المدرّب", { exact: true }).selectOption({ label: "خالد عمر" });
     await group.getByRole("button", { name: "إضافة موعد" }).click();
-    await group.getByLabel("اليوم").selectOption(String(SLOT_DAY));
+    await group.getByLabel("اليوم", { exact: true }).selectOption(String(SLOT_DAY));
     // Held arrow keys on the start time: one check once the slot has settled, not one per step.
     const checks_before = conflict_checks.length;
-    await group.getByLabel("من").focus();
+    await group.getByLabel("من", { exact: true }).focus();
     for (let i = 0; i < 4; i++) await page.keyboard.press("ArrowDown");
-    expect(await group.getByLabel("من").inputValue()).toBe("17:00");
-    await group.getByLabel("إلى").selectOption("19:00");
+    expect(await group.getByLabel("من", { exact: true }).inputValue()).toBe("17:00");
+    await group.getByLabel("إلى", { exact: true }).selectOption("19:00");
     const clash = group.locator(".clash");
     await eventually(() => clash.innerText()).toContain(
       `القاعة 1 محجوزة يوم ${NATIVE_WEEKDAYS[SLOT_DAY]} 16:00–18:00 لمجموعة «لغة إنجليزية — المستوى الأول — مسائي».`,
     );
     expect(await clash.innerText()).toContain("تعارض في المواعيد — لا يمكن الحفظ حتى يُحل:");
     expect(conflict_checks.length - checks_before).toBe(1);
+    await clash.scrollIntoViewIfNeeded();
     expect(await group.locator(".slot").getAttribute("data-bad")).toBe("");
     expect(await group.getByRole("button", { name: "حفظ المجموعة" }).isDisabled()).toBe(true);
     await shoot_both(page, "group-dialog-clash");
 
-    await group.getByLabel("القاعة").selectOption({ label: "مختبر الحاسوب" });
+    await group.getByLabel("القاعة", { exact: true }).selectOption({ label: "مختبر الحاسوب" });
     await eventually(() => clash.count()).toBe(0);
     await eventually(() => group.getByRole("button", { name: "حفظ المجموعة" }).isEnabled()).toBe(true);
     await group.getByRole("button", { name: "حفظ المجموعة" }).click();
@@ -173,7 +174,9 @@ describe("the administration screens", () => {
     await eventually(() => page.locator(".tt__block").count()).toBe(3);
     const columns = page.locator(".tt__col");
     const column_of = (day: number) => columns.nth([6, 0, 1, 2, 3, 4].indexOf(day));
-    expect(await column_of(SLOT_DAY).locator(".tt__block").innerText()).toContain("16:00–18:00 · القاعة 1");
+    // Times stand as isolated left-to-right runs.
+    const block_text = (await column_of(SLOT_DAY).locator(".tt__block").innerText()).replace(/[\u2066\u2069]/g, "");
+    expect(block_text).toContain("16:00–18:00 · القاعة 1");
     expect(await column_of(OTHER_DAY).locator(".tt__block").count()).toBe(1);
     if (centre_now.getUTCDay() !== 5) {
       expect(await page.locator(".tt__day[data-today]").innerText()).toBe(`${WEEKDAYS[SLOT_DAY]} · اليوم`);
@@ -194,7 +197,7 @@ describe("the administration screens", () => {
     await page.getByRole("tab", { name: "الخزينة والمصارف" }).click();
     await page.getByRole("button", { name: "حساب مصرفي جديد" }).click();
     const account = dialog(page, "حساب مصرفي جديد");
-    await account.getByLabel("اسم الحساب").fill("مصرف الجمهورية — حساب المركز");
+    await account.getByLabel("اسم الحساب", { exact: true }).fill("مصرف الجمهورية — حساب المركز");
     await account.getByLabel(/^المصرف/).fill("مصرف الجمهورية");
     await account.getByLabel(/^آخر أرقام الحساب/).pressSequentially("1234-5678 9012");
     expect(await account.getByLabel(/^آخر أرقام الحساب/).inputValue()).toBe("678 9012");
@@ -206,7 +209,7 @@ describe("the administration screens", () => {
 
     await card.getByRole("button", { name: "رصيد البداية" }).click();
     const opening = dialog(page, "رصيد البداية — مصرف الجمهورية — حساب المركز");
-    await opening.getByLabel("المبلغ").fill("5000");
+    await opening.getByLabel("المبلغ", { exact: true }).fill("5000");
     await shoot_both(page, "opening-dialog");
     await opening.getByRole("button", { name: "تسجيل" }).click();
     await eventually(() => toast()).toBe("سُجّل رصيد البداية.");
@@ -215,12 +218,12 @@ describe("the administration screens", () => {
 
     await page.getByRole("button", { name: "تحويل بين الحسابات" }).click();
     const transfer = dialog(page, "تحويل بين الحسابات");
-    await transfer.getByLabel("المبلغ").fill("1000");
+    await transfer.getByLabel("المبلغ", { exact: true }).fill("1000");
     await transfer.getByRole("button", { name: "تسجيل التحويل" }).click();
     // From the (empty) cash box: stopped on the screen.
-    await eventually(() => fieldErrors(page, "المبلغ")).toEqual(["في الخزينة 0.000 د.ل فقط."]);
-    await transfer.getByLabel("من").selectOption({ label: "مصرف الجمهورية — حساب المركز (5,000.000)" });
-    await transfer.getByLabel("إلى").selectOption({ label: "الخزينة" });
+    await eventually(() => transfer.getByRole("alert").allTextContents()).toEqual(["في الخزينة 0.000 د.ل فقط."]);
+    await transfer.getByLabel("من", { exact: true }).selectOption({ label: "مصرف الجمهورية — حساب المركز (5,000.000)" });
+    await transfer.getByLabel("إلى", { exact: true }).selectOption({ label: "الخزينة" });
     await transfer.getByLabel(/^ملاحظة/).fill("سحب لمصروفات الأسبوع");
     await shoot_both(page, "transfer-dialog");
     await transfer.getByRole("button", { name: "تسجيل التحويل" }).click();
@@ -239,12 +242,12 @@ describe("the administration screens", () => {
     const form = dialog(page, "تسجيل مصروف");
     await form.getByRole("button", { name: "حفظ وإصدار السند" }).click();
     expect(await form.getByRole("alert").allTextContents()).toEqual(["اختر البند.", "اكتب المبلغ."]);
-    await form.getByLabel("البند").selectOption({ label: "+ بند جديد…" });
+    await form.getByLabel("البند", { exact: true }).selectOption({ label: "+ بند جديد…" });
     await form.getByPlaceholder("اسم البند، مثل «مياه شرب»").fill("مياه شرب");
     await shoot_both(page, "expense-dialog-category");
     await form.getByRole("button", { name: "إضافة" }).click();
-    await eventually(() => form.getByLabel("البند").locator("option:checked").textContent()).toBe("مياه شرب");
-    await form.getByLabel("المبلغ").fill("125.5");
+    await eventually(() => form.getByLabel("البند", { exact: true }).locator("option:checked").textContent()).toBe("مياه شرب");
+    await form.getByLabel("المبلغ", { exact: true }).fill("125.5");
     await form.getByLabel(/^المستفيد/).fill("شركة المياه");
     await shoot_both(page, "expense-dialog");
     await form.getByLabel(/^المستفيد/).press("Enter");
@@ -259,7 +262,7 @@ describe("the administration screens", () => {
     expect(printed.pages).toBe(1);
     expect(printed.text).toContain(serial);
     expect(printed.text).toContain("125.500");
-    await voucher.getByRole("button", { name: "إغلاق" }).click();
+    await voucher.locator(".zv-dialog__foot").getByRole("button", { name: "إغلاق" }).click();
     await eventually(() => page.locator(".fin__totals dd").innerText()).toBe("125.500 د.ل");
     await shoot_both(page, "finance-expenses");
   });
@@ -293,7 +296,7 @@ describe("the administration screens", () => {
     await page.getByRole("tab", { name: "إقفال الخزينة" }).click();
     await page.getByText("عدّ النقدية الموجودة فعلاً").waitFor();
     expect(await page.locator(".close .zv-sum").innerText()).toMatch(/المفترض في الخزينة\s+1,000\.000/);
-    await page.getByLabel("المبلغ المعدود").fill("950");
+    await page.getByLabel("المبلغ المعدود", { exact: true }).fill("950");
     await eventually(() => page.locator(".close__diff").innerText()).toBe("عجز 50.000 د.ل");
     const close = page.getByRole("button", { name: "إقفال خزينة اليوم" });
     expect(await close.isDisabled()).toBe(true);
@@ -303,7 +306,7 @@ describe("the administration screens", () => {
     await eventually(() => toast()).toBe(`أُقفلت الخزينة ليوم ${TODAY_DMY}.`);
     await page.getByText("هذا اليوم مُقفل").waitFor();
     expect(await page.locator(".close__state").innerText()).toContain("عجز 50.000");
-    expect(await page.locator(".close__lock").innerText()).toBe(`الأيام المقفلة: حتى ${TODAY_DMY}.`);
+    expect((await page.locator(".close__lock").innerText()).trim()).toBe(`الأيام المقفلة: حتى ${TODAY_DMY}.`);
     await shoot_both(page, "cash-close-closed");
 
     await page.getByRole("button", { name: "إعادة فتح اليوم للتصحيح" }).click();

@@ -1,7 +1,7 @@
 // The centre's money accounts (cash boxes and bank accounts) with their ledger balances and totals,
 // the transfers between them, and the dialogs that add or edit an account, enter its opening
 // balance once, and record a transfer.
-import { useId, useState } from "react";
+import { useId, useState, type ReactNode } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { ArrowLeftRight, Banknote, Landmark, Plus } from "lucide-react";
 import { Badge, Button, Dialog, EmptyState, Field, MoneyInput, SegmentedControl, Select, TextInput, enter_runs, useToast } from "../../components";
@@ -128,10 +128,17 @@ export function AccountsTab() {
   );
 }
 
-/** Under an account's name: "نقدية", or the bank and the masked number, or "حساب مصرفي". */
-function account_line(account: MoneyAccountView): string {
+/** Under an account's name: "نقدية", or the bank and the masked number (left to right), or "حساب مصرفي". */
+function account_line(account: MoneyAccountView): ReactNode {
   if (account.kind === "cash") return "نقدية";
-  return [account.bank_name, account.account_no_masked].filter(Boolean).join(" · ") || "حساب مصرفي";
+  if (!account.bank_name && !account.account_no_masked) return "حساب مصرفي";
+  return (
+    <>
+      {account.bank_name}
+      {account.bank_name && account.account_no_masked && " · "}
+      {account.account_no_masked && <span className="ltr num">{account.account_no_masked}</span>}
+    </>
+  );
 }
 
 function Foot({ label, busy, on_save, on_close, disabled }: { label: string; busy: boolean; on_save: () => void; on_close: () => void; disabled?: boolean }) {

@@ -182,7 +182,9 @@ function MovementLine({ label, amount }: { label: string; amount: number }) {
   return (
     <>
       <dt>{label}</dt>
-      <dd className={join_classes(amount < 0 && "zv-sum__neg")}>{signed_money(amount)}</dd>
+      <dd className={join_classes(amount < 0 && "zv-sum__neg")}>
+        <span className="ltr">{signed_money(amount)}</span>
+      </dd>
     </>
   );
 }

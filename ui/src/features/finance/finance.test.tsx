@@ -210,7 +210,7 @@ describe("the accounts tab", () => {
     await open_accounts();
     expect([...document.querySelectorAll(".fin__totals dd")].map((figure) => figure.textContent)).toEqual(["500.000", "2,000.000", "2,500.000 د.ل"]);
     expect(screen.getByText("مصرف قديم").closest(".acct")!.className).toBe("acct acct--off");
-    expect(screen.getByText("الجمهورية · •••• 9012")).toBeTruthy();
+    expect([...document.querySelectorAll(".acct__head small")].map((line) => line.textContent)).toEqual(["نقدية", "الجمهورية · •••• 9012", "حساب مصرفي"]);
   });
 
   it("opens a transfer from the cash box to the bank and stops one above the box's balance on the screen", async () => {

@@ -80,7 +80,9 @@ describe("the counter", () => {
 
   it("creates a student past the duplicate warning", async () => {
     await rail().getByRole("link", { name: "الطلاب" }).click();
-    await eventually(() => page.locator("main#main tbody tr").count()).toBe(2);
+    await eventually(() => page.locator("main#main tbody tr[data-clickable]").count()).toBe(2);
+    // No export of the list exists: its button is shown disabled.
+    expect(await page.getByRole("button", { name: "تصدير Excel" }).isDisabled()).toBe(true);
     await shoot_both(page, "students-list");
     await page.getByRole("button", { name: "طالب جديد" }).click();
     const form = dialog(page, "طالب جديد");
@@ -128,6 +130,7 @@ describe("the counter", () => {
     const balance = page.locator(".profile__balance");
     await eventually(() => balance.innerText()).toContain("90.000");
     expect(await balance.innerText()).toContain("أقساط قادمة 180.000 د.ل");
+    expect(await page.getByRole("button", { name: "كشف حساب" }).isDisabled()).toBe(true);
     await shoot_both(page, "profile");
   });
 
@@ -180,6 +183,10 @@ describe("the counter", () => {
   it("voids the receipt with the manager's approval", async () => {
     const receipt = dialog(page, `إيصال ${serial}`);
     await receipt.getByRole("button", { name: "إلغاء الإيصال" }).click();
+    // The example reason is the void's own, not a discount's.
+    const reason = dialog(page, "موافقة المدير").getByLabel("السبب");
+    await eventually(() => reason.isVisible()).toBe(true);
+    expect(await reason.getAttribute("placeholder")).not.toContain("خصم");
     await approve(page);
     await eventually(() => toast()).toBe(`أُلغي الإيصال ${serial}. يبقى رقمه محفوظاً في السجل.`);
     await eventually(() => receipt.locator(".doc__void").textContent()).toBe("ملغى");

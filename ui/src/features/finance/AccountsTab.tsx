@@ -4,9 +4,11 @@
 import { useId, useState, type ReactNode } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { ArrowLeftRight, Banknote, Landmark, Plus } from "lucide-react";
-import { Badge, Button, Dialog, EmptyState, Field, MoneyInput, SegmentedControl, Select, TextInput, enter_runs, useToast } from "../../components";
+import { Badge, Button, Dialog, EmptyState, Field, MoneyField, SegmentedControl, Select, TextInput, enter_runs, useToast } from "../../components";
+import { DateField } from "../../components/DateField";
+import { VirtualTableBody } from "../../components/VirtualTableBody";
 import { useBackend } from "../../lib/backend";
-import { useDialogForm } from "../../lib/dialog_form";
+import { useDialogForm, useFieldProblems } from "../../lib/dialog_form";
 import { format_display_date, format_money, join_classes, today_local } from "../../lib/format";
 import { query_keys } from "../../lib/query";
 import { usePermission } from "../../lib/session";
@@ -26,6 +28,8 @@ export function account_totals(accounts: readonly MoneyAccountView[]): { cash: n
 }
 
 type AccountTarget = { account: MoneyAccountView | null };
+
+const TRANSFER_ROW_HEIGHT = 48;
 
 export function AccountsTab() {
   const backend = useBackend();
@@ -98,9 +102,9 @@ export function AccountsTab() {
           text="عند إيداع نقدية الخزينة في المصرف أو سحب مبلغ منه، سجّله هنا ليبقى رصيد كل حساب صحيحاً."
         />
       ) : (
-        <table className="zv-table">
+        <table className="zv-table" aria-rowcount={transfers.length + 1}>
           <thead>
-            <tr>
+            <tr aria-rowindex={1}>
               <th>التاريخ</th>
               <th>من</th>
               <th>إلى</th>
@@ -108,17 +112,21 @@ export function AccountsTab() {
               <th className="zv-num">المبلغ</th>
             </tr>
           </thead>
-          <tbody>
-            {transfers.map((transfer) => (
-              <tr key={transfer.id}>
+          {/* Up to 2,000 transfers are listed, but only the rows in view are drawn. */}
+          <VirtualTableBody
+            rows={transfers}
+            rowHeight={TRANSFER_ROW_HEIGHT}
+            columns={5}
+            renderRow={(transfer, _index, props) => (
+              <tr key={transfer.id} {...props}>
                 <td className="num">{format_display_date(transfer.date)}</td>
                 <td>{transfer.from_name}</td>
                 <td>{transfer.to_name}</td>
                 <td className="zv-muted">{transfer.note ?? ""}</td>
                 <td className="zv-num amount">{format_money(transfer.amount)}</td>
               </tr>
-            ))}
-          </tbody>
+            )}
+          />
         </table>
       )}
       <MoneyAccountDialog target={editing} onClose={() => set_editing(null)} />
@@ -266,9 +274,13 @@ function OpeningBalanceDialog({ account, onClose }: { account: MoneyAccountView 
       onClose();
     },
   });
-  const [form, set_form] = useDialogForm(account !== null, account, fresh_opening, save.clear);
+  const problems = useFieldProblems();
+  const [form, set_form] = useDialogForm(account !== null, account, fresh_opening, () => {
+    save.clear();
+    problems.clear();
+  });
   const submit = () => {
-    if (account && form.amount !== null) save.submit({ money_account_id: account.id, amount: form.amount, date: form.date });
+    if (account && form.amount !== null && !problems.any) save.submit({ money_account_id: account.id, amount: form.amount, date: form.date });
   };
   return (
     <Dialog
@@ -279,19 +291,27 @@ function OpeningBalanceDialog({ account, onClose }: { account: MoneyAccountView 
       footer={<Foot label="تسجيل" busy={save.pending} disabled={form.amount === null} on_save={submit} on_close={onClose} />}
     >
       <form className="form-grid" autoComplete="off" onKeyDown={enter_runs(submit)} onSubmit={(event) => event.preventDefault()}>
-        <Field label="المبلغ" htmlFor={`${ids}-amount`} error={save.field_errors.amount}>
-          <MoneyInput id={`${ids}-amount`} autoFocus value={form.amount} onChange={(amount) => set_form((current) => ({ ...current, amount }))} />
-        </Field>
-        <Field label="بتاريخ" htmlFor={`${ids}-date`} error={save.field_errors.date}>
-          <TextInput
-            id={`${ids}-date`}
-            type="date"
-            className="num"
-            max={today_local()}
-            value={form.date}
-            onChange={(event) => set_form((current) => ({ ...current, date: event.target.value || today_local() }))}
-          />
-        </Field>
+        <MoneyField
+          label="المبلغ"
+          id={`${ids}-amount`}
+          autoFocus
+          required
+          allowZero
+          error={save.field_errors.amount}
+          value={form.amount}
+          onChange={(amount) => set_form((current) => ({ ...current, amount }))}
+        />
+        <DateField
+          label="بتاريخ"
+          id={`${ids}-date`}
+          max={today_local()}
+          error={save.field_errors.date}
+          value={form.date}
+          onChange={(date, problem) => {
+            problems.note("date", problem);
+            if (date !== null || problem === null) set_form((current) => ({ ...current, date: date ?? today_local() }));
+          }}
+        />
       </form>
     </Dialog>
   );
@@ -336,12 +356,16 @@ function TransferDialog({ open, accounts, onClose }: { open: boolean; accounts: 
       onClose();
     },
   });
-  const [form, set_form] = useDialogForm(open, null, () => fresh_transfer(accounts), save.clear);
+  const problems = useFieldProblems();
+  const [form, set_form] = useDialogForm(open, null, () => fresh_transfer(accounts), () => {
+    save.clear();
+    problems.clear();
+  });
   const edit = (change: Partial<TransferForm>) => set_form((current) => ({ ...current, ...change }));
   const submit = () => {
     const errors = transfer_errors(form, accounts);
     save.set_field_errors(errors);
-    if (Object.keys(errors).length > 0) return;
+    if (Object.keys(errors).length > 0 || problems.any) return;
     const { note, ...rest } = form;
     save.submit(note.trim() ? { ...rest, note: note.trim() } : rest);
   };
@@ -366,12 +390,26 @@ function TransferDialog({ open, accounts, onClose }: { open: boolean; accounts: 
         <Field label="إلى" htmlFor={`${ids}-to`} error={save.field_errors.to_account_id}>
           <Select id={`${ids}-to`} value={form.to_account_id} onChange={(event) => edit({ to_account_id: event.target.value })} options={choices} />
         </Field>
-        <Field label="المبلغ" htmlFor={`${ids}-amount`} error={save.field_errors.amount}>
-          <MoneyInput id={`${ids}-amount`} autoFocus value={form.amount === 0 ? null : form.amount} onChange={(amount) => edit({ amount: amount ?? 0 })} />
-        </Field>
-        <Field label="التاريخ" htmlFor={`${ids}-date`} error={save.field_errors.date}>
-          <TextInput id={`${ids}-date`} type="date" className="num" max={today_local()} value={form.date} onChange={(event) => edit({ date: event.target.value || today_local() })} />
-        </Field>
+        <MoneyField
+          label="المبلغ"
+          id={`${ids}-amount`}
+          autoFocus
+          required
+          error={save.field_errors.amount}
+          value={form.amount === 0 ? null : form.amount}
+          onChange={(amount) => edit({ amount: amount ?? 0 })}
+        />
+        <DateField
+          label="التاريخ"
+          id={`${ids}-date`}
+          max={today_local()}
+          error={save.field_errors.date}
+          value={form.date}
+          onChange={(date, problem) => {
+            problems.note("date", problem);
+            if (date !== null || problem === null) edit({ date: date ?? today_local() });
+          }}
+        />
         <Field label="ملاحظة" optional htmlFor={`${ids}-note`} className="span-2">
           <TextInput id={`${ids}-note`} placeholder="مثال: إيداع مقبوضات الأسبوع" value={form.note} onChange={(event) => edit({ note: event.target.value })} />
         </Field>

@@ -4,7 +4,8 @@
 import { useId, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { LockKeyhole } from "lucide-react";
-import { ApprovalDialog, Button, Field, MoneyInput, Select, TextInput, useToast } from "../../components";
+import { ApprovalDialog, Button, Field, MoneyField, Select, TextInput, useToast } from "../../components";
+import { DateField } from "../../components/DateField";
 import { useApprovalFlow } from "../../lib/approval";
 import { useBackend } from "../../lib/backend";
 import { error_text } from "../../lib/errors";
@@ -104,9 +105,15 @@ export function CashCloseView() {
     <section className="fin">
       <div className="fin__bar">
         <div className="fin__period">
-          <Field label="اليوم" htmlFor={`${ids}-day`}>
-            <TextInput id={`${ids}-day`} type="date" className="num" max={today_local()} value={day} onChange={(event) => choose(event.target.value || today_local(), box)} />
-          </Field>
+          <DateField
+            label="اليوم"
+            id={`${ids}-day`}
+            max={today_local()}
+            value={day}
+            onChange={(next, problem) => {
+              if (next !== null || problem === null) choose(next ?? today_local(), box);
+            }}
+          />
           {boxes.length > 1 && (
             <Field label="الخزينة" htmlFor={`${ids}-box`}>
               <Select
@@ -248,13 +255,13 @@ function DayState({ cash_day, day, count, difference, busy, reopen_busy, set_cou
   return (
     <div className="close__state">
       <h2>عدّ النقدية الموجودة فعلاً</h2>
-      <Field label="المبلغ المعدود" htmlFor={`${ids}-counted`}>
-        <MoneyInput
-          id={`${ids}-counted`}
-          value={count.counted}
-          onChange={(counted) => set_count((current) => ({ ...current, counted, close_error: null }))}
-        />
-      </Field>
+      <MoneyField
+        label="المبلغ المعدود"
+        id={`${ids}-counted`}
+        allowZero
+        value={count.counted}
+        onChange={(counted) => set_count((current) => ({ ...current, counted, close_error: null }))}
+      />
       {shown && <p className={join_classes("close__diff", shown.tone)}>{shown.text}</p>}
       {needs_note && (
         <Field label="سبب الفرق" htmlFor={`${ids}-note`} hint="يُحفظ مع قيد العجز أو الزيادة." error={count.close_error}>

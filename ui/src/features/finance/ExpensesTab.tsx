@@ -6,12 +6,14 @@ import { useId, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { Banknote, Landmark, Plus, Printer, Undo2 } from "lucide-react";
 import {
-  ApprovalDialog, Badge, Button, Dialog, EmptyState, Field, MoneyInput, SegmentedControl, Select, TextInput, enter_runs, useToast,
+  ApprovalDialog, Badge, Button, Dialog, EmptyState, Field, MoneyField, SegmentedControl, Select, TextInput, enter_runs, useToast,
 } from "../../components";
+import { DateField } from "../../components/DateField";
+import { VirtualTableBody } from "../../components/VirtualTableBody";
 import { ExpenseDoc } from "../../components/vouchers";
 import { useApprovalFlow } from "../../lib/approval";
 import { useBackend } from "../../lib/backend";
-import { useDialogForm } from "../../lib/dialog_form";
+import { useDialogForm, useFieldProblems } from "../../lib/dialog_form";
 import { error_text } from "../../lib/errors";
 import { format_display_date, format_money, join_classes, month_start_local, today_local } from "../../lib/format";
 import { query_keys } from "../../lib/query";
@@ -20,6 +22,7 @@ import type { ApprovalIn, ExpenseIn, ExpenseView, MoneyAccountView, PaymentMetho
 import { useSaveMutation, useWrite, type Write } from "../../lib/write";
 
 const REVERSE_FAILED = "تعذّر العكس.";
+const EXPENSE_ROW_HEIGHT = 50;
 
 export function ExpensesTab() {
   const backend = useBackend();
@@ -60,12 +63,24 @@ export function ExpensesTab() {
     <section className="fin">
       <div className="fin__bar">
         <div className="fin__period">
-          <Field label="من" htmlFor="exp-from">
-            <TextInput id="exp-from" type="date" className="num" max={to} value={from} onChange={(event) => set_from(event.target.value || month_start_local())} />
-          </Field>
-          <Field label="إلى" htmlFor="exp-to">
-            <TextInput id="exp-to" type="date" className="num" min={from} value={to} onChange={(event) => set_to(event.target.value || today_local())} />
-          </Field>
+          <DateField
+            label="من"
+            id="exp-from"
+            max={to}
+            value={from}
+            onChange={(day, problem) => {
+              if (day !== null || problem === null) set_from(day ?? month_start_local());
+            }}
+          />
+          <DateField
+            label="إلى"
+            id="exp-to"
+            min={from}
+            value={to}
+            onChange={(day, problem) => {
+              if (day !== null || problem === null) set_to(day ?? today_local());
+            }}
+          />
         </div>
         <dl className="fin__totals">
           <div>
@@ -86,9 +101,9 @@ export function ExpensesTab() {
           action={<Button variant="primary" icon={<Plus aria-hidden="true" />} onClick={record}>تسجيل مصروف</Button>}
         />
       ) : (
-        <table className="zv-table">
+        <table className="zv-table" aria-rowcount={rows.length + 1}>
           <thead>
-            <tr>
+            <tr aria-rowindex={1}>
               <th>السند</th>
               <th>التاريخ</th>
               <th>البند</th>
@@ -98,9 +113,13 @@ export function ExpensesTab() {
               <th />
             </tr>
           </thead>
-          <tbody>
-            {rows.map((row) => (
-              <tr key={row.id} className={join_classes(row.status === "reversed" && "is-reversed")}>
+          {/* Up to 2,000 expenses are listed, but only the rows in view are drawn. */}
+          <VirtualTableBody
+            rows={rows}
+            rowHeight={EXPENSE_ROW_HEIGHT}
+            columns={7}
+            renderRow={(row, _index, props) => (
+              <tr key={row.id} {...props} className={join_classes(row.status === "reversed" && "is-reversed")}>
                 <td className="serial">{row.serial}</td>
                 <td className="num">{format_display_date(row.date)}</td>
                 <td><b>{row.category}</b></td>
@@ -139,8 +158,8 @@ export function ExpensesTab() {
                   )}
                 </td>
               </tr>
-            ))}
-          </tbody>
+            )}
+          />
         </table>
       )}
       <ExpenseDialog
@@ -260,7 +279,11 @@ export function ExpenseDialog({ open, onClose, onSaved }: ExpenseDialogProps) {
       onSaved(expense);
     },
   });
-  const [form, set_form] = useDialogForm(open, null, fresh_expense, create.clear);
+  const problems = useFieldProblems();
+  const [form, set_form] = useDialogForm(open, null, fresh_expense, () => {
+    create.clear();
+    problems.clear();
+  });
   return (
     <Dialog
       open={open}
@@ -274,12 +297,19 @@ export function ExpenseDialog({ open, onClose, onSaved }: ExpenseDialogProps) {
         </>
       }
     >
-      {open && <ExpenseFields form={form} set_form={set_form} create={create} />}
+      {open && <ExpenseFields form={form} set_form={set_form} create={create} problems={problems} />}
     </Dialog>
   );
 }
 
-function ExpenseFields({ form, set_form, create }: { form: ExpenseForm; set_form: (update: (form: ExpenseForm) => ExpenseForm) => void; create: Write<ExpenseIn, ExpenseView> }) {
+interface ExpenseFieldsProps {
+  form: ExpenseForm;
+  set_form: (update: (form: ExpenseForm) => ExpenseForm) => void;
+  create: Write<ExpenseIn, ExpenseView>;
+  problems: ReturnType<typeof useFieldProblems>;
+}
+
+function ExpenseFields({ form, set_form, create, problems }: ExpenseFieldsProps) {
   const backend = useBackend();
   const toast = useToast();
   const ids = useId();
@@ -294,11 +324,12 @@ function ExpenseFields({ form, set_form, create }: { form: ExpenseForm; set_form
   const candidates = candidate_accounts(accounts, form.method);
   const errors = create.field_errors;
   const edit = (change: Partial<ExpenseForm>) => set_form((current) => ({ ...current, ...change }));
+  const note_problem = problems.note;
 
   const save = () => {
     const own = expense_form_errors(form, accounts);
     create.set_field_errors(own);
-    if (Object.keys(own).length === 0) create.submit(expense_input(form, accounts));
+    if (Object.keys(own).length === 0 && !problems.any) create.submit(expense_input(form, accounts));
   };
   const add = () => {
     const name = (adding ?? "").trim();
@@ -354,9 +385,7 @@ function ExpenseFields({ form, set_form, create }: { form: ExpenseForm; set_form
           </div>
         )}
       </Field>
-      <Field label="المبلغ" htmlFor={id("amount")} error={errors.amount}>
-        <MoneyInput id={id("amount")} value={form.amount === 0 ? null : form.amount} invalid={Boolean(errors.amount)} onChange={(amount) => edit({ amount: amount ?? 0 })} />
-      </Field>
+      <MoneyField label="المبلغ" id={id("amount")} required error={errors.amount} value={form.amount === 0 ? null : form.amount} onChange={(amount) => edit({ amount: amount ?? 0 })} />
       <Field label="يُدفع من" className="span-2" error={errors.method}>
         <SegmentedControl<PaymentMethod>
           label="يُدفع من"
@@ -383,9 +412,17 @@ function ExpenseFields({ form, set_form, create }: { form: ExpenseForm; set_form
           <TextInput id={id("ref")} ltr value={form.transfer_ref ?? ""} onChange={(event) => edit({ transfer_ref: event.target.value })} />
         </Field>
       )}
-      <Field label="التاريخ" htmlFor={id("date")} error={errors.date}>
-        <TextInput id={id("date")} type="date" className="num" max={today_local()} value={form.date} onChange={(event) => edit({ date: event.target.value || today_local() })} />
-      </Field>
+      <DateField
+        label="التاريخ"
+        id={id("date")}
+        max={today_local()}
+        error={errors.date}
+        value={form.date}
+        onChange={(date, problem) => {
+          note_problem("date", problem);
+          if (date !== null || problem === null) edit({ date: date ?? today_local() });
+        }}
+      />
       <Field label="المستفيد" optional htmlFor={id("paid-to")}>
         <TextInput id={id("paid-to")} placeholder="مثال: الشركة العامة للكهرباء" value={form.paid_to ?? ""} onChange={(event) => edit({ paid_to: event.target.value })} />
       </Field>

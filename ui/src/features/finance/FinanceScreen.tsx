@@ -1,13 +1,13 @@
 // The money desk: a strip of up to four tabs (receipts, expenses, money accounts, the daily cash
 // close), each shown only to users who may use it; only the current tab exists. The receipts tab
 // lists one business day's receipts with that day's totals by payment method.
-import { useRef, useState } from "react";
+import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { CalendarDays } from "lucide-react";
-import { Field, ReceiptStub, Tabs } from "../../components";
+import { ReceiptStub, Tabs } from "../../components";
+import { DateField } from "../../components/DateField";
 import { useActions } from "../../lib/actions";
 import { useBackend } from "../../lib/backend";
-import { format_clock, format_display_date, format_long_date, format_money, today_local } from "../../lib/format";
+import { format_clock, format_long_date, format_money, today_local } from "../../lib/format";
 import type { PermissionKey } from "../../lib/permissions";
 import { query_keys } from "../../lib/query";
 import { usePermission } from "../../lib/session";
@@ -78,7 +78,16 @@ function ReceiptsTab() {
   return (
     <section className="fin">
       <div className="fin__bar">
-        <DayPicker label="اليوم" day={day} on_change={(next) => set_day(next || today_local())} />
+        <DateField
+          label="اليوم"
+          id="receipts-day"
+          className="fin__day"
+          value={day}
+          onChange={(next, problem) => {
+            // Any day may be chosen, later ones included; an emptied field is today again.
+            if (next !== null || problem === null) set_day(next ?? today_local());
+          }}
+        />
         <dl className="fin__totals">
           <div>
             <dt>كاش</dt>
@@ -116,34 +125,5 @@ function ReceiptsTab() {
         </div>
       )}
     </section>
-  );
-}
-
-/** A day shown as DD/MM/YYYY on a button that opens the platform's date picker. */
-function DayPicker({ label, day, on_change }: { label: string; day: string; on_change: (day: string) => void }) {
-  const native = useRef<HTMLInputElement>(null);
-  return (
-    <Field label={label}>
-      <span className="datepick">
-        <button
-          type="button"
-          className="zv-input datepick__face num"
-          aria-label={`${label}: ${format_display_date(day)}`}
-          onClick={() => native.current?.showPicker?.()}
-        >
-          {format_display_date(day)}
-          <CalendarDays aria-hidden="true" />
-        </button>
-        <input
-          ref={native}
-          type="date"
-          className="datepick__native"
-          tabIndex={-1}
-          aria-hidden="true"
-          value={day}
-          onChange={(event) => on_change(event.target.value)}
-        />
-      </span>
-    </Field>
   );
 }

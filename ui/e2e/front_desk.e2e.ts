@@ -5,27 +5,11 @@
 // approval, and refund the credit a later payment left. Pictures of every screen are kept at the
 // window's restored size and at its minimum.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Locator, Page } from "playwright-core";
-import { dialog, print_to_pdf, shoot_both } from "./support/pages";
-import { bridgeResult, eventually, fieldErrors, MANAGER, openGroup, openPage, setUpCentre, withZuvo, type Account } from "./support/zuvo";
+import type { Page } from "playwright-core";
+import { approve, dialog, print_to_pdf, shoot_both, toasts_in_top_layer } from "./support/pages";
+import { bridgeResult, eventually, fieldErrors, openGroup, openPage, setUpCentre, withZuvo, type Account } from "./support/zuvo";
 
 const RECEPTIONIST: Account = { full_name: "هدى الفيتوري", username: "huda", password: "Huda-Desk-2026" };
-
-/**
- * The toasts are lifted into the platform's top layer, above the modal dialogs (hit testing cannot
- * tell: a modal dialog makes everything outside it inert, the toasts included).
- */
-const toasts_in_top_layer = (page: Page) => page.locator(".zv-toasts").evaluate((column) => column.matches(":popover-open"));
-
-async function approve(page: Page, password = MANAGER.password): Promise<Locator> {
-  const approval = dialog(page, "موافقة المدير");
-  await eventually(() => approval.isVisible()).toBe(true);
-  await approval.getByLabel("اسم مستخدم المدير").fill(MANAGER.username);
-  await approval.getByLabel("كلمة مرور المدير").fill(password);
-  await approval.getByLabel("السبب").fill("موافقة عند الشباك");
-  await approval.getByRole("button", { name: "موافقة وحفظ" }).click();
-  return approval;
-}
 
 describe("the counter", () => {
   const zuvo = withZuvo();

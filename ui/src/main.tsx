@@ -14,6 +14,7 @@ import "./styles/desk.css";
 import "./styles/enroll.css";
 import "./styles/catalog.css";
 import "./styles/schedule.css";
+import "./styles/finance.css";
 import "./styles/reports.css";
 import "./styles/settings.css";
 import "./styles/instructors.css";

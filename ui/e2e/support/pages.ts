@@ -1,15 +1,23 @@
-// What the browser tests of several screens share: printing a page to PDF and reading it back,
-// pictures at the window's two sizes with a check that nothing runs off the side, a dialog found by
-// its title, and a stand-in file manager that records what the program asks it to show.
+// What the browser tests of the screens share: pictures at the window's two sizes with a check that
+// nothing runs off the side, Chromium's print-to-PDF read back as text, the open dialog by its
+// title, a manager's approval typed into the approval dialog, and a stand-in file manager that
+// records what the program asks it to show.
 import { expect } from "vitest";
 import type { Locator, Page } from "playwright-core";
-import { shoot } from "./zuvo";
+import { eventually, MANAGER, shoot } from "./zuvo";
 
+/** The window's restored size and its minimum. */
 export const SIZES = [
   { width: 1366, height: 768 },
   { width: 1100, height: 680 },
 ] as const;
 
+/** A record's id as a command answers it. */
+export interface Id {
+  id: string;
+}
+
+// ------------------------------------------------------------------------------------------------
 // Node's own modules, typed by hand for the few calls used here.
 interface NodeFiles {
   mkdir(path: string, options: { recursive: boolean }): Promise<unknown>;
@@ -60,9 +68,25 @@ export async function shoot_both(page: Page, name: string): Promise<void> {
   await page.setViewportSize(SIZES[0]);
 }
 
-/** The open dialog whose title holds this text. */
-export const dialog = (page: Page, title: string | RegExp): Locator =>
-  page.locator("dialog[open]").filter({ has: page.getByRole("heading", { name: title }) });
+/**
+ * The toasts are lifted into the platform's top layer, above the modal dialogs (hit testing cannot
+ * tell: a modal dialog makes everything outside it inert, the toasts included).
+ */
+export const toasts_in_top_layer = (page: Page) => page.locator(".zv-toasts").evaluate((column) => column.matches(":popover-open"));
+
+/** The open dialog whose heading is the title. */
+export const dialog = (page: Page, title: string | RegExp) => page.locator("dialog[open]").filter({ has: page.getByRole("heading", { name: title }) });
+
+/** Types the manager's approval into the approval dialog and sends it. */
+export async function approve(page: Page, password = MANAGER.password): Promise<Locator> {
+  const approval = dialog(page, "موافقة المدير");
+  await eventually(() => approval.isVisible()).toBe(true);
+  await approval.getByLabel("اسم مستخدم المدير").fill(MANAGER.username);
+  await approval.getByLabel("كلمة مرور المدير").fill(password);
+  await approval.getByLabel("السبب").fill("موافقة عند الشباك");
+  await approval.getByRole("button", { name: "موافقة وحفظ" }).click();
+  return approval;
+}
 
 export interface FileManager {
   /** The environment that makes the program use this stand-in (and find a Documents folder). */

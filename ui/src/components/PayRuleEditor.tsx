@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from "react";
 import { default_pay_rule_for_kind, pay_rule_kinds, percent_text, percent_to_basis_points, type PayRuleKind } from "../lib/pay_rules";
 import type { PayRule } from "../lib/types";
 import { SegmentedControl } from "./controls";
-import { Field, MoneyInput, Select, TextInput } from "./forms";
+import { Field, MoneyField, Select, TextInput } from "./forms";
 
 export interface PayRuleEditorProps {
   value: PayRule;
@@ -42,25 +42,23 @@ export function PayRuleEditor({ value, onChange, error, idPrefix }: PayRuleEdito
         </Field>
       )}
       {(value.kind === "per_hour" || value.kind === "per_session") && (
-        <Field label={value.kind === "per_hour" ? "أجر الساعة" : "أجر الحصة"} htmlFor={id("rate")} error={shown_error}>
-          <MoneyInput
-            id={id("rate")}
-            value={value.rate === 0 ? null : value.rate}
-            invalid={Boolean(shown_error)}
-            onChange={(rate) => onChange({ kind: value.kind, rate: rate ?? 0 })}
-          />
-        </Field>
+        <MoneyField
+          label={value.kind === "per_hour" ? "أجر الساعة" : "أجر الحصة"}
+          id={id("rate")}
+          error={shown_error}
+          value={value.rate === 0 ? null : value.rate}
+          onChange={(rate) => onChange({ kind: value.kind, rate: rate ?? 0 })}
+        />
       )}
       {value.kind === "fixed" && (
         <>
-          <Field label="المبلغ" htmlFor={id("amount")} error={shown_error}>
-            <MoneyInput
-              id={id("amount")}
-              value={value.amount === 0 ? null : value.amount}
-              invalid={Boolean(shown_error)}
-              onChange={(amount) => onChange({ ...value, amount: amount ?? 0 })}
-            />
-          </Field>
+          <MoneyField
+            label="المبلغ"
+            id={id("amount")}
+            error={shown_error}
+            value={value.amount === 0 ? null : value.amount}
+            onChange={(amount) => onChange({ ...value, amount: amount ?? 0 })}
+          />
           <Field label="يُستحق">
             <SegmentedControl<"monthly" | "on_group_start">
               label="يُستحق"

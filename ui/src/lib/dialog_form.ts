@@ -1,7 +1,7 @@
-// The form of a dialog that edits one record: it starts afresh from the record (or the values of a
-// new one) each time the dialog opens or is given another record, and nothing carries over from an
-// earlier opening.
-import { useState, type Dispatch, type SetStateAction } from "react";
+// The form of a dialog that edits one record, and what its fields say is wrong. The form starts
+// afresh from the record (or the values of a new one) each time the dialog opens or is given
+// another record, and nothing carries over from an earlier opening.
+import { useCallback, useState, type Dispatch, type SetStateAction } from "react";
 
 /**
  * `make` builds the form from the record (null for a new one); `on_reset` runs with each fresh start
@@ -23,4 +23,22 @@ export function useDialogForm<Row, Form>(
     }
   }
   return [form, set_form];
+}
+
+/**
+ * What the form's own fields say is wrong with what is typed in them (a date that is no day, an
+ * amount that is no number): each field shows its words itself; the form sends nothing while any
+ * field has some.
+ */
+export function useFieldProblems() {
+  const [problems, set_problems] = useState<Record<string, string>>({});
+  const note = useCallback((field: string, problem: string | null) => {
+    set_problems((current) => {
+      if ((current[field] ?? null) === problem) return current;
+      const { [field]: _old, ...rest } = current;
+      return problem === null ? rest : { ...rest, [field]: problem };
+    });
+  }, []);
+  const clear = useCallback(() => set_problems({}), []);
+  return { any: Object.keys(problems).length > 0, note, clear };
 }

@@ -5,6 +5,7 @@ import { useState, type MouseEvent } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { CirclePlay, CircleCheck, CircleX, Plus } from "lucide-react";
 import { Badge, Button, Dialog, EmptyState, Tabs, useToast, type BadgeTone } from "../../components";
+import { VirtualTableBody } from "../../components/VirtualTableBody";
 import { useBackend } from "../../lib/backend";
 import { error_text } from "../../lib/errors";
 import { count_seats, format_display_date, format_money, format_time_range, weekday_names } from "../../lib/format";
@@ -167,6 +168,7 @@ export function CatalogueScreen() {
 }
 
 const STATUS_FAILED = "تعذّر تغيير الحالة.";
+const GROUP_ROW_HEIGHT = 72;
 
 const complete = (group: GroupDetail): StatusChange => ({
   group,
@@ -188,9 +190,9 @@ const stop = (event: MouseEvent) => event.stopPropagation();
 function GroupsTable({ groups, on_open, on_status }: { groups: readonly GroupDetail[]; on_open: (group: GroupDetail) => void; on_status: (change: StatusChange) => void }) {
   const format = useTimeFormat();
   return (
-    <table className="zv-table">
+    <table className="zv-table" aria-rowcount={groups.length + 1}>
       <thead>
-        <tr>
+        <tr aria-rowindex={1}>
           <th>الدورة / المجموعة</th>
           <th>المواعيد</th>
           <th>المدرّب</th>
@@ -201,13 +203,17 @@ function GroupsTable({ groups, on_open, on_status }: { groups: readonly GroupDet
           <th />
         </tr>
       </thead>
-      <tbody>
-        {groups.map((group) => {
+      {/* Every group is listed, but only the rows in view are drawn. */}
+      <VirtualTableBody
+        rows={groups}
+        rowHeight={GROUP_ROW_HEIGHT}
+        columns={8}
+        renderRow={(group, _index, props) => {
           const status = group_status_labels[group.status];
           const first = group.slots[0];
           const open_for_change = group.status === "planned" || group.status === "open";
           return (
-            <tr key={group.id} className="rowlink" onClick={() => on_open(group)}>
+            <tr key={group.id} {...props} className="rowlink" onClick={() => on_open(group)}>
               <td>
                 <b>{group.course_name}</b>
                 <div className="zv-muted">{group.name}</div>
@@ -257,8 +263,8 @@ function GroupsTable({ groups, on_open, on_status }: { groups: readonly GroupDet
               </td>
             </tr>
           );
-        })}
-      </tbody>
+        }}
+      />
     </table>
   );
 }

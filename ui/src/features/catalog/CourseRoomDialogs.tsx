@@ -2,9 +2,9 @@
 // category and number of sessions) and a room (its name and seats). Neither can be deleted: a
 // course or room is retired by archiving it.
 import { useId } from "react";
-import { Button, Dialog, Field, MoneyInput, SegmentedControl, TextInput, enter_runs, useToast } from "../../components";
+import { Button, Dialog, Field, MoneyField, SegmentedControl, TextInput, enter_runs, useToast } from "../../components";
 import type { Course, CourseIn, PricingType, Room, RoomIn } from "../../lib/types";
-import { useDialogForm } from "../../lib/dialog_form";
+import { useDialogForm, useFieldProblems } from "../../lib/dialog_form";
 import { useSaveMutation } from "../../lib/write";
 import { typed_count } from "./group_form";
 
@@ -71,11 +71,16 @@ export function CourseDialog({ open, course, onClose }: { open: boolean; course:
       onClose();
     },
   });
-  const [form, set_form] = useDialogForm(open, course, course_form, save.clear);
+  const problems = useFieldProblems();
+  const [form, set_form] = useDialogForm(open, course, course_form, () => {
+    save.clear();
+    problems.clear();
+  });
   const edit = (change: Partial<CourseForm>) => set_form((current) => ({ ...current, ...change }));
   const submit = () => {
     if (form.name.trim().length < 2) save.set_field_errors({ name: "اكتب اسم الدورة." });
-    else save.submit(course_input(form));
+    // A price typed wrong says so under the field; it is not saved as 0.
+    else if (!problems.any) save.submit(course_input(form));
   };
   const errors = save.field_errors;
 
@@ -123,14 +128,17 @@ export function CourseDialog({ open, course, onClose }: { open: boolean; course:
             ]}
           />
         </Field>
-        <Field label={form.pricing_type === "monthly" ? "السعر الشهري" : "سعر الدورة"} htmlFor={`${ids}-price`} error={errors.default_price}>
-          <MoneyInput
-            id={`${ids}-price`}
-            value={form.default_price === 0 ? null : form.default_price}
-            invalid={Boolean(errors.default_price)}
-            onChange={(price) => edit({ default_price: price ?? 0 })}
-          />
-        </Field>
+        <MoneyField
+          label={form.pricing_type === "monthly" ? "السعر الشهري" : "سعر الدورة"}
+          id={`${ids}-price`}
+          allowZero
+          error={errors.default_price}
+          value={form.default_price === 0 ? null : form.default_price}
+          onChange={(price, problem) => {
+            problems.note("default_price", problem);
+            edit({ default_price: price ?? 0 });
+          }}
+        />
         {course && (
           <Field label="الحالة">
             <SegmentedControl<Status>

@@ -5,11 +5,12 @@ import { useId } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { Plus, Trash2, TriangleAlert } from "lucide-react";
 import {
-  Button, Dialog, Field, MoneyInput, PayRuleEditor, SegmentedControl, Select, TextInput, TimeSelect, enter_runs, useToast,
+  Button, Dialog, Field, MoneyField, PayRuleEditor, SegmentedControl, Select, TextInput, TimeSelect, enter_runs, useToast,
 } from "../../components";
+import { DateField } from "../../components/DateField";
 import { useBackend } from "../../lib/backend";
 import { useDebounce } from "../../lib/debounce";
-import { useDialogForm } from "../../lib/dialog_form";
+import { useDialogForm, useFieldProblems } from "../../lib/dialog_form";
 import { today_local, weekday_names } from "../../lib/format";
 import { check_pay_rule, default_pay_rule_for_kind, describe_pay_rule } from "../../lib/pay_rules";
 import { NEVER_FRESH, query_keys } from "../../lib/query";
@@ -45,13 +46,18 @@ export function GroupDialog({ open, group, onClose }: GroupDialogProps) {
       onClose();
     },
   });
-  const [form, set_form] = useDialogForm(open, group, make_form, save.clear);
+  const problems = useFieldProblems();
+  const [form, set_form] = useDialogForm(open, group, make_form, () => {
+    save.clear();
+    problems.clear();
+  });
   const conflicts = useConflicts(form, open);
 
   const submit = () => {
     const errors = group_form_errors(form, check_pay_rule);
     save.set_field_errors(errors);
-    if (Object.keys(errors).length === 0 && conflicts.length === 0) save.submit(group_save_input(form));
+    // A date or amount typed wrong says so under its field and keeps the group from being sent.
+    if (Object.keys(errors).length === 0 && conflicts.length === 0 && !problems.any) save.submit(group_save_input(form));
   };
 
   return (
@@ -77,6 +83,7 @@ export function GroupDialog({ open, group, onClose }: GroupDialogProps) {
           group={group}
           errors={save.field_errors}
           conflicts={conflicts}
+          note_problem={problems.note}
           on_submit={submit}
         />
       )}
@@ -107,10 +114,11 @@ interface GroupFormProps {
   group: GroupDetail | null;
   errors: Record<string, string>;
   conflicts: GroupConflict[];
+  note_problem: (field: string, problem: string | null) => void;
   on_submit: () => void;
 }
 
-function GroupForm({ form, set_form, group, errors, conflicts, on_submit }: GroupFormProps) {
+function GroupForm({ form, set_form, group, errors, conflicts, note_problem, on_submit }: GroupFormProps) {
   const backend = useBackend();
   const ids = useId();
   const id = (part: string) => `${ids}-${part}`;
@@ -168,28 +176,30 @@ function GroupForm({ form, set_form, group, errors, conflicts, on_submit }: Grou
           onChange={(event) => edit("capacity", typed_count(event.target.value))}
         />
       </Field>
-      <Field label="تاريخ البداية" htmlFor={id("start")}>
-        <TextInput
-          id={id("start")}
-          type="date"
-          className="num"
-          value={form.start_date}
-          onChange={(event) => edit("start_date", event.target.value || today_local())}
-        />
-      </Field>
-      <Field label="تاريخ النهاية" optional htmlFor={id("end")} error={errors.end_date} hint="اتركه فارغاً للمجموعات المستمرة (الاشتراك الشهري).">
-        <TextInput
-          id={id("end")}
-          type="date"
-          className="num"
-          min={form.start_date}
-          value={form.end_date ?? ""}
-          onChange={(event) => {
-            const end = event.target.value;
-            set_form(({ end_date: _old, ...rest }) => (end ? { ...rest, end_date: end } : rest));
-          }}
-        />
-      </Field>
+      <DateField
+        label="تاريخ البداية"
+        id={id("start")}
+        value={form.start_date}
+        onChange={(day, problem) => {
+          note_problem("start_date", problem);
+          // An emptied start falls back to today; a day typed wrong keeps the last good one.
+          if (day !== null || problem === null) edit("start_date", day ?? today_local());
+        }}
+      />
+      <DateField
+        label="تاريخ النهاية"
+        optional
+        id={id("end")}
+        min={form.start_date}
+        error={errors.end_date}
+        hint="اتركه فارغاً للمجموعات المستمرة (الاشتراك الشهري)."
+        value={form.end_date ?? null}
+        onChange={(day, problem) => {
+          note_problem("end_date", problem);
+          if (day === null && problem !== null) return;
+          set_form(({ end_date: _old, ...rest }) => (day ? { ...rest, end_date: day } : rest));
+        }}
+      />
       <Field label="طريقة التسعير" hint={locked ? "لا تتغير بعد أول تسجيل." : undefined}>
         <SegmentedControl<PricingType>
           label="طريقة التسعير"
@@ -203,9 +213,16 @@ function GroupForm({ form, set_form, group, errors, conflicts, on_submit }: Grou
           ]}
         />
       </Field>
-      <Field label={form.pricing_type === "monthly" ? "السعر الشهري" : "سعر الدورة"} htmlFor={id("price")}>
-        <MoneyInput id={id("price")} value={form.price === 0 ? null : form.price} onChange={(price) => edit("price", price ?? 0)} />
-      </Field>
+      <MoneyField
+        label={form.pricing_type === "monthly" ? "السعر الشهري" : "سعر الدورة"}
+        id={id("price")}
+        allowZero
+        value={form.price === 0 ? null : form.price}
+        onChange={(price, problem) => {
+          note_problem("price", problem);
+          edit("price", price ?? 0);
+        }}
+      />
       <div className="payrule span-2">
         <label className="payrule__toggle">
           <input

@@ -43,7 +43,7 @@ describe("the group dialog", () => {
     const dialog = await open_new_group();
     const field = (label: string) => within(dialog).getByLabelText<HTMLInputElement>(label);
     expect(field("عدد المقاعد").value).toBe("15");
-    expect(field("تاريخ البداية").value).toBe(today_local());
+    expect(field("تاريخ البداية").value).toBe(today_local().split("-").reverse().join("/"));
     // Archived courses, staff and archived people are not offered.
     expect(within(field("الدورة")).getAllByRole("option").map((o) => o.textContent)).toEqual(["اختر…", "لغة إنجليزية", "محاسبة"]);
     expect(within(field("المدرّب")).getAllByRole("option").map((o) => o.textContent)).toEqual(["اختر…", "نورا سالم"]);

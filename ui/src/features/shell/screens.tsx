@@ -10,7 +10,6 @@ import { EnrollScreen } from "../enroll/EnrollScreen";
 import { HomeScreen } from "../home/HomeScreen";
 import { StudentProfileScreen } from "../students/StudentProfileScreen";
 import { StudentsListScreen } from "../students/StudentsListScreen";
-import { NotFoundPage } from "./NotFoundPage";
 
 export interface Screen {
   /** The route path; `$name` parts are path parameters. */
@@ -29,13 +28,6 @@ export interface Screen {
 // The administration screens are drawn from chunks of their own, loaded when their route first
 // opens (or a rail link to it is pointed at): signing in and the front desk never load them. A
 // screen's row names its module and export through `lazyRouteComponent`.
-
-/** A screen whose own work has not landed: the shell's under-construction page with its title. */
-function pending(title: string): RouteComponent {
-  const PendingScreen = () => <NotFoundPage title={title} />;
-  PendingScreen.displayName = `Pending(${title})`;
-  return PendingScreen;
-}
 
 export const SCREENS = [
   { path: "/", title: "الرئيسية", icon: House, component: HomeScreen },
@@ -60,7 +52,7 @@ export const SCREENS = [
   {
     path: "/finance", title: "المالية", icon: Wallet,
     permissions: ["expenses.view", "accounts.view", "cash.close", "transfers.create"],
-    component: pending("المالية"),
+    component: lazyRouteComponent(() => import("../finance/FinanceScreen"), "FinanceScreen"),
   },
   {
     path: "/instructors", title: "المدرّبون والموظفون", icon: Presentation, permissions: ["people.view", "pay.view"],

@@ -5,91 +5,29 @@
 // fixture's last day, and the page's clock is set to the same day, so "this month" is a month with
 // expenses. Medians, lowest and highest of each, with the machine's load average, on standard output.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
-import { bridgeResult, launchBrowser, openPage, startZuvo, type ZuvoServer } from "../support/zuvo";
+import type { Page } from "playwright-core";
+import { bridgeResult } from "../support/zuvo";
+import { FIXTURE_DAY, fresh_page as fresh_fixture_page, measure as measure_runs, start_on_fixture, summary, time_until, type FixtureRun } from "./measure";
 
 const RUNS = 15;
-const FIXTURE_DAY = "2025-12-31";
-const CENTRE_MORNING = new Date(`${FIXTURE_DAY}T10:00:00+02:00`);
-
-interface NodeBits {
-  env: Record<string, string | undefined>;
-  loadavg(): number[];
-}
-const load = <T>(name: string) => import(/* @vite-ignore */ name) as Promise<T>;
-
-async function node_bits(): Promise<NodeBits> {
-  const [proc, os] = await Promise.all([load<{ env: NodeBits["env"] }>("node:process"), load<{ loadavg(): number[] }>("node:os")]);
-  return { env: proc.env, loadavg: () => os.loadavg() };
-}
-
-/** Milliseconds from `start` (run in the page) to the first frame drawn with `count` matches of `selector`. */
-function time_until(page: Page, start: string, selector: string, count: number): Promise<number> {
-  return page.evaluate(
-    async ({ start, selector, count }) => {
-      const shown = () => document.querySelectorAll(selector).length >= count;
-      const t0 = performance.now();
-      if (start.startsWith("#")) window.location.hash = start;
-      else document.querySelector<HTMLElement>(start)?.click();
-      await new Promise<void>((resolve) => {
-        if (shown()) return resolve();
-        const watch = new MutationObserver(() => {
-          if (shown()) {
-            watch.disconnect();
-            resolve();
-          }
-        });
-        watch.observe(document.body, { childList: true, subtree: true });
-      });
-      await new Promise((frame) => requestAnimationFrame(frame));
-      return performance.now() - t0;
-    },
-    { start, selector, count },
-  );
-}
-
-const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const summary = (values: number[]) =>
-  `median ${median(values).toFixed(1)} ms, lowest ${Math.min(...values).toFixed(1)}, highest ${Math.max(...values).toFixed(1)} (${values.length} runs)`;
 
 describe("the administration screens on the large centre", () => {
-  let server: ZuvoServer;
-  let browser: Browser;
-  let bits: NodeBits;
+  let fixture: FixtureRun;
+  let server: FixtureRun["server"];
 
   beforeAll(async () => {
-    bits = await node_bits();
-    const data = bits.env.ZUVO_BENCH_DATA;
-    if (!data) throw new Error("ZUVO_BENCH_DATA names a copy of the fixture's ProgramData folder");
-    server = await startZuvo({ TZ: "UTC" }, { dataDir: data, under: ["faketime", "-f", "@2025-12-31 08:00:00"], startTimeoutMs: 240_000 });
-    browser = await launchBrowser();
-    await bridgeResult(server, "auth_login", { username: "manager", password: "bench-Password-1" });
+    fixture = await start_on_fixture();
+    server = fixture.server;
   });
 
   afterAll(async () => {
-    await browser?.close();
+    await fixture?.browser.close();
     // The fixture copy is the caller's; stop() removes it as it would a fresh folder.
-    await server?.stop();
+    await fixture?.server.stop();
   });
 
-  /** A fresh page at home on the fixture's day, its rail drawn. */
-  async function fresh_page(): Promise<Page> {
-    const { page } = await openPage(browser, server, "/", (p) => p.clock.setFixedTime(CENTRE_MORNING));
-    await page.locator(".rail__link").first().waitFor();
-    await page.locator("main#main h1").waitFor();
-    return page;
-  }
-
-  async function measure(label: string, run: (page: Page) => Promise<number>): Promise<number[]> {
-    const times: number[] = [];
-    for (let i = 0; i < RUNS; i++) {
-      const page = await fresh_page();
-      times.push(await run(page));
-      await page.context().close();
-    }
-    console.log(`${label}: ${summary(times)}; load average ${bits.loadavg().map((n) => n.toFixed(1)).join(" ")}`);
-    return times;
-  }
+  const fresh_page = (): Promise<Page> => fresh_fixture_page(fixture);
+  const measure = (label: string, run: (page: Page) => Promise<number>) => measure_runs(fixture, label, RUNS, run);
 
   it("times the commands behind them, alone", async () => {
     for (const [command, args] of [

@@ -6,6 +6,7 @@ import { Link, useParams } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
 import { ArrowRight, Pencil, Printer } from "lucide-react";
 import { Badge, Button, EmptyState, Tabs } from "../../components";
+import { VirtualTableBody } from "../../components/VirtualTableBody";
 import { useBackend } from "../../lib/backend";
 import { error_text } from "../../lib/errors";
 import { format_display_date, format_money, format_phone, join_classes } from "../../lib/format";
@@ -39,6 +40,9 @@ export function person_line(person: Instructor): string[] {
 }
 
 type StatementTab = "earnings" | "payouts";
+
+/** An earning row's height before it is measured: one line with its badge. */
+const EARNING_ROW_HEIGHT = 51;
 
 export function PayStatementScreen() {
   const { instructorId = "" }: { instructorId?: string } = useParams({ strict: false });
@@ -169,6 +173,7 @@ function EarningsTable({ earnings, is_staff }: { earnings: InstructorStatement["
       />
     );
   }
+  // Three years of a person's earnings run to thousands of rows: only those in view are drawn.
   return (
     <table className="zv-table">
       <thead>
@@ -179,9 +184,12 @@ function EarningsTable({ earnings, is_staff }: { earnings: InstructorStatement["
           <th className="zv-num">المبلغ</th>
         </tr>
       </thead>
-      <tbody>
-        {earnings.map((earning) => (
-          <tr key={earning.id}>
+      <VirtualTableBody
+        rows={earnings}
+        rowHeight={EARNING_ROW_HEIGHT}
+        columns={4}
+        renderRow={(earning, _, props) => (
+          <tr key={earning.id} {...props}>
             <td className="num">{format_display_date(earning.at)}</td>
             <td className="zv-muted">{earning.group_name}</td>
             <td>
@@ -189,8 +197,8 @@ function EarningsTable({ earnings, is_staff }: { earnings: InstructorStatement["
             </td>
             <td className={join_classes("zv-num", "signed", "amount", earning.amount < 0 && "neg")}>{format_money(earning.amount)}</td>
           </tr>
-        ))}
-      </tbody>
+        )}
+      />
     </table>
   );
 }

@@ -15,7 +15,7 @@ import type { ReportKind, ReportParamsIn, ReportTable } from "../../lib/types";
 import { useWrite } from "../../lib/write";
 import { find_report, type ReportEntry } from "./catalogue";
 import { ReportTableView } from "./ReportTableView";
-import { print_report } from "./print";
+import { print_report, usePrinting } from "./print";
 
 /** The parameters a sheet opens with: today, or this month so far, or nothing. */
 export function initial_params(entry: ReportEntry | undefined): ReportParamsIn {
@@ -34,6 +34,7 @@ export function ReportSheet() {
   const [params, set_params] = useState<ReportParamsIn>(() => initial_params(entry));
   const [saved_path, set_saved_path] = useState<string | null>(null);
   const report = useQuery({ queryKey: query_keys.report(kind, params), queryFn: () => backend.report(kind, params) });
+  const printing = usePrinting();
   const loaded = report.data;
 
   const exporting = useWrite({
@@ -63,7 +64,7 @@ export function ReportSheet() {
         </div>
         <div className="page__actions">
           <Button busy={exporting.pending} disabled={!loaded} onClick={() => exporting.submit(params)}>Excel</Button>
-          <Button variant="primary" disabled={!loaded} onClick={print_report}>طباعة A4</Button>
+          <Button variant="primary" disabled={!loaded} busy={printing === "preparing"} onClick={print_report}>طباعة A4</Button>
         </div>
       </header>
       <div className="report-params no-print">

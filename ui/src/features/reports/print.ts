@@ -1,35 +1,59 @@
 // Printing the report sheet: the web view's own page printing; the print style sheet keeps only the
-// sheet, on A4. The sheet draws only the rows in view on screen, so it is told to draw every row
-// while the page prints, whether printing starts from its button or from the engine (Ctrl+P).
+// sheet, on A4. On screen the sheet draws only the rows in view, so every row has to be drawn before
+// the page is printed. From the print button the rows are drawn a part per frame (the largest report
+// has tens of thousands), then the page prints; from the engine's own print command (Ctrl+P) they are
+// drawn at once, since printing starts as soon as that event returns.
 import { useEffect, useState } from "react";
 import { flushSync } from "react-dom";
 
-const listeners = new Set<(printing: boolean) => void>();
+/** "preparing": the rows are being drawn for a print asked for by the button; "on": printing. */
+export type PrintState = "off" | "preparing" | "on";
 
-function tell(printing: boolean) {
-  // Drawn at once: the engine lays the page out for print right after this returns.
-  flushSync(() => listeners.forEach((listener) => listener(printing)));
+let state: PrintState = "off";
+const watchers = new Set<(state: PrintState) => void>();
+/** The sheets on the page that draw their rows for a print (none: the page prints at once). */
+let tables = 0;
+
+function set_state(next: PrintState, at_once = false) {
+  state = next;
+  const tell = () => watchers.forEach((watcher) => watcher(next));
+  if (at_once) flushSync(tell);
+  else tell();
 }
 
+/** The print button: every row drawn first, then the page printed. */
 export function print_report(): void {
-  tell(true);
+  if (tables === 0) {
+    window.print();
+    return;
+  }
+  if (state === "off") set_state("preparing");
+}
+
+/** Called by a sheet once every row is drawn for the print the button asked for. */
+export function rows_ready_for_print(): void {
+  if (state !== "preparing") return;
+  set_state("on");
   window.print();
 }
 
-/** Whether the page is being printed (from the print button or the engine's own print command). */
-export function usePrinting(): boolean {
-  const [printing, set_printing] = useState(false);
+/** The print state, redrawn as it changes; `table` marks a sheet that draws its rows for the print. */
+export function usePrinting(table = false): PrintState {
+  const [current, set_current] = useState<PrintState>(state);
   useEffect(() => {
-    const before = () => tell(true);
-    const after = () => tell(false);
-    listeners.add(set_printing);
+    const before = () => set_state("on", true);
+    const after = () => set_state("off");
+    watchers.add(set_current);
+    if (table) tables += 1;
     window.addEventListener("beforeprint", before);
     window.addEventListener("afterprint", after);
     return () => {
-      listeners.delete(set_printing);
+      watchers.delete(set_current);
+      if (table) tables -= 1;
       window.removeEventListener("beforeprint", before);
       window.removeEventListener("afterprint", after);
+      if (watchers.size === 0) state = "off";
     };
-  }, []);
-  return printing;
+  }, [table]);
+  return current;
 }

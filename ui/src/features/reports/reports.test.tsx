@@ -167,6 +167,27 @@ describe("the report sheet", () => {
     expect(screen.getByText("/home/u/Documents/Zuvo Exports/تقرير.xlsx")).toBeTruthy();
   });
 
+  it("draws every row of a long report before printing it, a part at a time", async () => {
+    const rows = Array.from({ length: 2500 }, (_, i) => ({ name: `بند ${i}`, day: "2026-12-02", amount: i }));
+    bridge.answer({ report_run: () => table({ rows }) });
+    let printed = 0;
+    const drawn_at_print: number[] = [];
+    window.print = () => {
+      printed += 1;
+      drawn_at_print.push(document.querySelectorAll(".report-table tbody tr").length);
+    };
+    mount_page("#/reports/income_expense");
+    const sheet = await screen.findByRole("article");
+    expect(within(sheet).getAllByRole("row").length).toBeLessThan(200);
+    await user.click(screen.getByRole("button", { name: "طباعة A4" }));
+    await waitFor(() => expect(printed).toBe(1));
+    expect(drawn_at_print).toEqual([2500]);
+    expect(within(sheet).getByText("بند 2499")).toBeTruthy();
+    // The print is over: the sheet draws only the rows in view again.
+    window.dispatchEvent(new Event("afterprint"));
+    await waitFor(() => expect(document.querySelectorAll(".report-table tbody tr").length).toBeLessThan(200));
+  });
+
   it("looks a kind up whatever the user may run", () => {
     expect(find_report("instructor_dues")?.period).toBe("now");
     expect(find_report("nope")).toBeUndefined();

@@ -102,11 +102,11 @@ export function Voucher(props: VoucherProps) {
   );
 }
 
-/** How a payment was made, with the transfer's reference when there is one. */
-function method_fact(method: "cash" | "transfer", transfer_ref: string | null) {
+/** How the money went: cash (in the voucher's own words) or a bank transfer with its reference. */
+function method_fact(method: "cash" | "transfer", transfer_ref: string | null, cash_words = "كاش") {
   return (
     <>
-      {method === "cash" ? "كاش" : "تحويل مصرفي"}
+      {method === "cash" ? cash_words : "تحويل مصرفي"}
       {transfer_ref ? (
         <>
           {" · "}
@@ -224,17 +224,7 @@ export interface PayoutDocProps {
 
 /** The voucher of a payout to an instructor or a staff member, signed by the person paid. */
 export function PayoutDoc({ payout, centre, paper, copy = false }: PayoutDocProps) {
-  const method = (
-    <>
-      {payout.method === "cash" ? "كاش من الخزينة" : "تحويل مصرفي"}
-      {payout.transfer_ref ? (
-        <>
-          {" · "}
-          <span className="num ltr">{payout.transfer_ref}</span>
-        </>
-      ) : null}
-    </>
-  );
+  const method = method_fact(payout.method, payout.transfer_ref, "كاش من الخزينة");
   const meta: Array<readonly [string, ReactNode]> = [
     ["التاريخ", <span className="num">{voucher_moment(payout.paid_at)}</span>],
     ["صُرف إلى", payout.instructor_name],

@@ -1,7 +1,8 @@
 // A bonus or a deduction on a person's pay, with its reason: it adds to or takes from what the
 // person is owed and shows in the statement.
-import { useId, useState } from "react";
+import { useId } from "react";
 import { Button, Dialog, enter_runs, Field, MoneyField, SegmentedControl, TextInput, useToast } from "../../components";
+import { useDialogForm } from "../../lib/dialog_form";
 import { format_money } from "../../lib/format";
 import type { AdjustIn, InstructorBalance } from "../../lib/types";
 import { useSaveMutation } from "../../lib/write";
@@ -34,8 +35,6 @@ export function adjustment_input(row: InstructorBalance, form: AdjustForm): Adju
 export function AdjustmentDialog({ row, onClose }: { row: InstructorBalance | null; onClose: () => void }) {
   const ids = useId();
   const toast = useToast();
-  const [form, set_form] = useState<AdjustForm>({ kind: "bonus", amount: null, reason: "" });
-  const [person, set_person] = useState<string | null>(null);
   const save = useSaveMutation({
     write: "earning_adjust",
     send: (backend, input: AdjustIn) => backend.adjustEarning(input),
@@ -45,14 +44,13 @@ export function AdjustmentDialog({ row, onClose }: { row: InstructorBalance | nu
       onClose();
     },
   });
-  const given = row?.instructor_id ?? null;
-  if (given !== person) {
-    set_person(given);
-    if (row) {
-      set_form({ kind: "bonus", amount: null, reason: "" });
-      save.clear();
-    }
-  }
+  // Each person given (each opening) starts from a bonus with nothing typed.
+  const [form, set_form] = useDialogForm<string, AdjustForm>(
+    row !== null,
+    row?.instructor_id ?? null,
+    () => ({ kind: "bonus", amount: null, reason: "" }),
+    save.clear,
+  );
   const edit = (change: Partial<AdjustForm>) => set_form((current) => ({ ...current, ...change }));
   const submit = () => {
     if (!row) return;

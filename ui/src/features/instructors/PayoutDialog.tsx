@@ -4,6 +4,7 @@ import { useId, useState } from "react";
 import { Banknote, Printer } from "lucide-react";
 import { Button, Dialog, enter_runs, Field, MoneyField, SegmentedControl, TextInput, useToast } from "../../components";
 import { PayoutDoc } from "../../components/vouchers";
+import { useDialogForm } from "../../lib/dialog_form";
 import { format_money } from "../../lib/format";
 import { useSession } from "../../lib/session";
 import type { InstructorBalance, PaymentMethod, PayoutIn, PayoutView } from "../../lib/types";
@@ -38,9 +39,7 @@ export function PayoutDialog({ row, onClose }: { row: InstructorBalance | null; 
   const ids = useId();
   const toast = useToast();
   const { data: session } = useSession();
-  const [form, set_form] = useState<PayoutForm>({ amount: null, method: "cash", transfer_ref: "", note: "" });
   const [created, set_created] = useState<PayoutView | null>(null);
-  const [person, set_person] = useState<string | null>(null);
   const pay = useWrite({
     write: "payout_create",
     send: (backend, input: PayoutIn) => backend.createPayout(input),
@@ -54,15 +53,15 @@ export function PayoutDialog({ row, onClose }: { row: InstructorBalance | null; 
   });
   // Another person (every opening) starts again from what they are owed now; a refreshed row of
   // the same person (after the payout) changes nothing.
-  const given = row?.instructor_id ?? null;
-  if (given !== person) {
-    set_person(given);
-    if (row) {
-      set_form({ amount: row.owed, method: "cash", transfer_ref: "", note: "" });
+  const [form, set_form] = useDialogForm<string, PayoutForm>(
+    row !== null,
+    row?.instructor_id ?? null,
+    () => ({ amount: row?.owed ?? null, method: "cash", transfer_ref: "", note: "" }),
+    () => {
       set_created(null);
       pay.clear();
-    }
-  }
+    },
+  );
   const edit = (change: Partial<PayoutForm>) => set_form((current) => ({ ...current, ...change }));
   const submit = () => {
     if (!row) return;

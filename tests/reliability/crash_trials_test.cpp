@@ -77,22 +77,34 @@ Centre set_up(ServedZuvo& zuvo) {
       "course_save",
       {{"input", {{"name", "إنجليزي"}, {"pricing_type", "fixed"}, {"default_price", 300000}, {"status", "active"}}}});
   EXPECT_TRUE(course.ok()) << course.body;
-  auto group = client.call("group_save", {{"input",
-                                           {{"course_id", course.json.value("id", "")},
-                                            {"name", "المسائية"},
-                                            {"pricing_type", "fixed"},
-                                            {"price", 300000},
-                                            {"capacity", 100000},
-                                            {"start_date", "2020-01-01"},
-                                            {"end_date", nullptr},
-                                            {"instructor_id", ""},
-                                            {"slots", Json::array()},
-                                            {"status", "open"}}}});
-  EXPECT_TRUE(group.ok()) << group.body;
-  centre.group = group.json.contains("group") ? group.json["group"].value("id", "") : group.json.value("id", "");
-  auto instructor = client.call("instructor_save", {{"input", {{"kind", "instructor"}, {"full_name", "سالم"}, {"phone", "0912345678"}}}});
+  auto instructor =
+      client.call("instructor_save", {{"input",
+                                       {{"kind", "instructor"},
+                                        {"full_name", "سالم"},
+                                        {"phone", "0912345678"},
+                                        {"default_pay_rule", {{"kind", "percent_collected"}, {"percent_bp", 1000}}}}}});
   EXPECT_TRUE(instructor.ok()) << instructor.body;
   centre.instructor = instructor.json.value("id", "");
+  auto room = client.call("room_save", {{"input", {{"name", "قاعة 1"}, {"capacity", 30}, {"status", "active"}}}});
+  EXPECT_TRUE(room.ok() && room.json.is_object()) << room.body;
+  auto group = client.call(
+      "group_save",
+      {{"input",
+        {{"course_id", course.json.value("id", "")},
+         {"name", "المسائية"},
+         {"pricing_type", "fixed"},
+         {"price", 300000},
+         {"capacity", 100000},
+         {"start_date", core::format_date(core::business_today())},
+         {"end_date", nullptr},
+         {"instructor_id", centre.instructor},
+         {"slots",
+          Json::array(
+              {{{"weekday", 0}, {"start", "10:00"}, {"end", "12:00"}, {"room_id", room.json.value("id", "")}}})},
+         {"status", "open"}}}});
+  EXPECT_TRUE(group.ok()) << group.body;
+  if (!group.json.is_object()) return centre;
+  centre.group = group.json.contains("group") ? group.json["group"].value("id", "") : group.json.value("id", "");
   for (std::string_view account : {"cash-main", "bank-main"}) {
     auto opening =
         client.call("opening_balance_set",
@@ -187,12 +199,16 @@ void work(const ServedZuvo& zuvo, const Centre& centre, Ledger& ledger, std::uin
         if (answer.ok()) ledger.ack("SELECT count(*) FROM money_transfer WHERE id = ?1", answer.json.value("id", ""));
         break;
       }
-      case 7: {
+      case 7: {  // an adjustment, found again by its own reason
+        static std::atomic<int> tag{0};
+        const std::string reason = "مكافأة " + std::to_string(seed % 1000) + "-" + std::to_string(tag++);
         answer = client.call(
             "earning_adjust",
-            {{"input", {{"instructor_id", centre.instructor}, {"amount", amount(50000)}, {"reason", "مكافأة"}}}});
-        if (answer.ok())
-          ledger.ack("SELECT count(*) FROM instructor_earning WHERE id = ?1", answer.json.value("id", ""));
+            {{"input", {{"instructor_id", centre.instructor}, {"amount", amount(50000)}, {"reason", reason}}}});
+        if (answer.ok()) {
+          ledger.ack("SELECT count(*) FROM instructor_earning WHERE source = 'adjustment' AND description_ar = ?1",
+                     "مكافأة: " + reason);
+        }
         break;
       }
       case 8: {
@@ -234,7 +250,7 @@ TEST(CrashTrials, MoneyWritesSurviveSigkillAtAnyMoment) {
     for (int t = 0; t < threads; ++t) {
       workers.emplace_back(work, std::cref(zuvo), std::cref(centre), std::ref(ledger), rng(), std::cref(stop));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 400));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100 + rng() % 1500));
     zuvo.kill_hard();
     stop = true;
     for (std::thread& worker : workers) worker.join();

@@ -124,7 +124,7 @@ TEST(DiskFull, WritesSignInsAndExportsSaySoKeepNothingAndWorkOnOnceSpaceIsFreed)
       expect_disk_full(client.call(command, args));
     }
   }
-  expect_disk_full(client.call("report_export", {{"kind", "students"}, {"params", nullptr}}));
+  expect_disk_full(client.call("report_export", {{"kind", "balances"}, {"params", nullptr}}));
   EXPECT_FALSE(std::filesystem::exists(disk.path() / "user" / "Documents" / "Zuvo Exports") &&
                !std::filesystem::is_empty(disk.path() / "user" / "Documents" / "Zuvo Exports"))
       << "a half-made workbook was left";
@@ -153,12 +153,12 @@ TEST(DiskFull, WritesSignInsAndExportsSaySoKeepNothingAndWorkOnOnceSpaceIsFreed)
   expect_disk_full(approved);
   disk.free_space();
   EXPECT_EQ(count(data_dir, "SELECT failed_attempts FROM staff_user WHERE username = 'boss'"), 0);
+  ASSERT_TRUE(client.call("auth_login", {{"username", "boss"}, {"password", kPassword}}).ok());
   for (const auto& [command, args] : writes) {
     SCOPED_TRACE(command);
-    auto answer = client.call(command, args);
-    EXPECT_NE(answer.code(), "internal") << answer.body;
+    EXPECT_TRUE(client.call(command, args).ok());
   }
-  EXPECT_TRUE(client.call("report_export", {{"kind", "students"}, {"params", nullptr}}).ok());
+  EXPECT_TRUE(client.call("report_export", {{"kind", "balances"}, {"params", nullptr}}).ok());
 
   // A start on a full disk either serves or says the disk is full; it never calls the data lost.
   disk.fill();

@@ -5,11 +5,15 @@
 // every ledger invariant. The sanitizers watch the rest.
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <string_view>
@@ -70,25 +74,36 @@ Run* run = nullptr;
   std::abort();
 }
 
-// Answers one call and checks the answer's shape.
+// Answers one call and checks the answer's shape. Background commands answer from the shell's
+// pool, so the answer is waited for (the pool also runs the hourly task, which never ends).
 void call(std::string name, std::string_view body) {
-  int answers = 0;
-  bool ok = false;
-  std::string text;
-  app::CallRecord record(std::move(name), body, false, [&](bool resolved, std::string json) {
-    ++answers;
-    ok = resolved;
-    text = std::move(json);
+  struct Answer {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int count = 0;
+    bool ok = false;
+    std::string text;
+  };
+  auto answer = std::make_shared<Answer>();
+  app::CallRecord record(std::move(name), body, false, [answer](bool resolved, std::string json) {
+    std::lock_guard hold(answer->mutex);
+    ++answer->count;
+    answer->ok = resolved;
+    answer->text = std::move(json);
+    answer->arrived.notify_all();
   });
   if (!app::dispatch_command(run->shell, std::move(record))) return;  // an unknown name: refused by the bridge
-  run->shell.join_tasks();
-  if (answers != 1) fail("answered other than once", std::to_string(answers));
-  const app::Json parsed = app::Json::parse(text, nullptr, false);
-  if (ok && parsed.is_discarded()) fail("a result that is not JSON", text);
-  if (!ok && parsed.is_discarded()) return;  // the bridge's own plain-text refusal
-  if (!ok &&
+  std::unique_lock hold(answer->mutex);
+  if (!answer->arrived.wait_for(hold, std::chrono::seconds(20), [&] { return answer->count > 0; })) {
+    fail("no answer", "in 20 seconds");
+  }
+  if (answer->count != 1) fail("answered other than once", std::to_string(answer->count));
+  const app::Json parsed = app::Json::parse(answer->text, nullptr, false);
+  if (answer->ok && parsed.is_discarded()) fail("a result that is not JSON", answer->text);
+  if (!answer->ok && parsed.is_discarded()) return;  // the bridge's own plain-text refusal
+  if (!answer->ok &&
       !(parsed.is_string() || (parsed.is_object() && parsed.contains("code") && parsed.contains("message_ar")))) {
-    fail("a rejection that is neither text nor an error record", text);
+    fail("a rejection that is neither text nor an error record", answer->text);
   }
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the dispatcher's fuzz target with Debian's clang and libFuzzer, under the address and
 # undefined-behaviour sanitizers (build-fuzz/), and runs it from the kept corpus for a bounded time:
-#   scripts/fuzz.sh [seconds]        (default 60; scripts/test.sh runs a short form)
+#   scripts/fuzz.sh [seconds]        (default 60; scripts/test.sh runs 30)
 # With ZUVO_FUZZ_MERGE=1 the inputs that widen coverage are merged into fuzz/corpus/dispatch.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -16,10 +16,10 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/corpus" "$work/data"
 cp "$root"/fuzz/corpus/dispatch/* "$work/corpus/"  # the run grows its own copy
 export TMPDIR="$work/data"
+status=0
 "$root/build-fuzz/dispatch_fuzz" -max_total_time="$seconds" -dict="$root/fuzz/dispatch.dict" -timeout=30 \
-  -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" 2>&1 |
-  tee "$work/log" | grep -E "^(INFO: Seed|#[0-9]+ *DONE|stat::number_of_executed_units|==[0-9]+==|dispatch fuzz:|SUMMARY)" || true
-status=${PIPESTATUS[0]}
+  -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" >"$work/log" 2>&1 || status=$?
+grep -E "^(INFO: Seed|#[0-9]+ *DONE|stat::number_of_executed_units|stat::peak_rss_mb)" "$work/log" || true
 if [ "$status" -ne 0 ]; then
   tail -n 60 "$work/log"
   for crash in "$work"/crash-* "$work"/leak-* "$work"/timeout-*; do

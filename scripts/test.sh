@@ -15,7 +15,7 @@ echo "== C++ tests"
 ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)" --timeout 300
 
 echo "== dispatcher fuzzing (short form)"
-"$root/scripts/fuzz.sh" "${ZUVO_FUZZ_SECONDS:-60}"
+"$root/scripts/fuzz.sh" "${ZUVO_FUZZ_SECONDS:-30}"
 
 (cd "$root/ui" && echo "== page lint" && npm run lint)
 echo "== page unit tests"

@@ -28,6 +28,8 @@ constexpr std::array<StepName, kSchemaVersion> kSteps = {{
     {"day_lookups", 11, false},
     {"open_dues", 12, false},
     {"student_credit", 13, false},
+    {"student_search", 14, false},
+    {"report_lookups", 15, false},
 }};
 
 std::string step_label(const MigrationStep& step) {

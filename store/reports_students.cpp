@@ -123,17 +123,18 @@ StoreResult<ReportTable> build_discounts_report(Connection& conn, const core::Re
        report_column("approved_by", "وافق عليه", ColumnKind::text)},
       params.generated_at);
 
-  auto charges = report_rows(
-      conn,
-      "SELECT e.business_date, s.full_name, c.label_ar, c.gross_dh, "
-      "(SELECT coalesce(sum(l.debit_dh - l.credit_dh), 0) FROM journal_line l "
-      "WHERE l.entry_id = e.id AND l.account_code = 4500), "
-      "c.discount_reason, ru.full_name, au.full_name "
-      "FROM charge c JOIN journal_entry e ON e.id = c.journal_entry_id JOIN student s ON s.id = c.student_id "
-      "LEFT JOIN approval a ON a.id = c.approval_id LEFT JOIN staff_user ru ON ru.id = a.requested_by "
-      "LEFT JOIN staff_user au ON au.id = a.approved_by "
-      "WHERE c.discount_dh > 0 AND e.business_date BETWEEN ?1 AND ?2 ORDER BY e.business_date, e.entry_no",
-      {core::format_date(range.from), core::format_date(range.to)}, read_discount_row);
+  auto charges =
+      report_rows(conn,
+                  "SELECT e.business_date, s.full_name, c.label_ar, c.gross_dh, "
+                  "(SELECT coalesce(sum(l.debit_dh - l.credit_dh), 0) FROM journal_line l "
+                  "WHERE l.entry_id = e.id AND l.account_code = 4500), "
+                  "c.discount_reason, ru.full_name, au.full_name "
+                  "FROM charge c INDEXED BY charge_discounted JOIN journal_entry e ON e.id = c.journal_entry_id "
+                  "JOIN student s ON s.id = c.student_id "
+                  "LEFT JOIN approval a ON a.id = c.approval_id LEFT JOIN staff_user ru ON ru.id = a.requested_by "
+                  "LEFT JOIN staff_user au ON au.id = a.approved_by "
+                  "WHERE c.discount_dh > 0 AND e.business_date BETWEEN ?1 AND ?2 ORDER BY e.business_date, e.entry_no",
+                  {core::format_date(range.from), core::format_date(range.to)}, read_discount_row);
   if (!charges) return std::unexpected(charges.error());
   for (const DiscountRow& charge : *charges) {
     auto net = figure(core::figure_sub(charge.gross, charge.discount));
@@ -233,7 +234,8 @@ StoreResult<ReportTable> build_voided_receipts_report(Connection& conn, const co
                   "(SELECT coalesce(sum(l.credit_dh - l.debit_dh), 0) FROM journal_line l "
                   "WHERE l.entry_id = v.id AND l.account_code IN (1100, 1200)), "
                   "v.business_date, d.void_reason, ru.full_name, au.full_name "
-                  "FROM payment p JOIN document d ON d.id = p.document_id JOIN student s ON s.id = p.student_id "
+                  "FROM payment p INDEXED BY payment_voided JOIN document d ON d.id = p.document_id "
+                  "JOIN student s ON s.id = p.student_id "
                   "JOIN journal_entry pe ON pe.id = p.journal_entry_id JOIN journal_entry v ON v.id = p.void_entry_id "
                   "LEFT JOIN approval a ON a.id = v.approval_id LEFT JOIN staff_user ru ON ru.id = a.requested_by "
                   "LEFT JOIN staff_user au ON au.id = a.approved_by "

@@ -522,6 +522,7 @@ static void measure_warm_start(const fs::path& fixture, const Options& options, 
 }
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure is seen as soon as it is printed
   const Options options = parse_options(argc, argv);
   FixturePlan plan;
   plan.seed = options.seed;

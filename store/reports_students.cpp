@@ -271,10 +271,13 @@ StoreResult<ReportTable> build_dues_ageing_report(Connection& conn, const core::
        report_column("oldest", "أقدم استحقاق", ColumnKind::date)},
       params.generated_at);
 
+  // Read in the open instalments' own index order, a student's rows together by due date: the
+  // figures are kept per student and ordered afterwards, so reading by name first would only add
+  // a sort of every open instalment.
   auto open = report_rows(conn,
                           "SELECT s.id, s.full_name, s.phone, k.due_date, k.amount_dh - k.paid_dh "
-                          "FROM installment_paid k JOIN student s ON s.id = k.student_id "
-                          "WHERE k.amount_dh > k.paid_dh ORDER BY s.full_name, k.due_date",
+                          "FROM installment_paid k CROSS JOIN student s ON s.id = k.student_id "
+                          "WHERE k.amount_dh > k.paid_dh ORDER BY k.student_id, k.due_date",
                           {}, read_open_installment_row);
   if (!open) return std::unexpected(open.error());
   std::map<std::string, StudentAgeing> by_student;

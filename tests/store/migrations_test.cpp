@@ -37,15 +37,16 @@ TEST(Migrations, NewDatabaseGetsEveryStepInOrderWithOneTimestamp) {
   ASSERT_EQ(current_schema_version(db.conn).value(), 0u);
   ASSERT_EQ(run_pending_migrations(db.conn, 0, kAt).value(), kSchemaVersion);
 
-  EXPECT_EQ(db.texts("SELECT version || ' ' || name || ' ' || applied_at FROM schema_migrations ORDER BY version"),
-            (std::vector<std::string>{
-                "1 foundation 2024-03-31T22:00:00.000Z", "2 academic_billing 2024-03-31T22:00:00.000Z",
-                "3 catalog 2024-03-31T22:00:00.000Z", "4 prefs 2024-03-31T22:00:00.000Z",
-                "5 instructor_pay 2024-03-31T22:00:00.000Z", "6 staff_salaries 2024-03-31T22:00:00.000Z",
-                "7 finance 2024-03-31T22:00:00.000Z", "8 credit 2024-03-31T22:00:00.000Z",
-                "9 users 2024-03-31T22:00:00.000Z", "10 ledger_lookups 2024-03-31T22:00:00.000Z",
-                "11 day_lookups 2024-03-31T22:00:00.000Z", "12 open_dues 2024-03-31T22:00:00.000Z",
-                "13 student_credit 2024-03-31T22:00:00.000Z", "14 student_search 2024-03-31T22:00:00.000Z"}));
+  EXPECT_EQ(
+      db.texts("SELECT version || ' ' || name || ' ' || applied_at FROM schema_migrations ORDER BY version"),
+      (std::vector<std::string>{
+          "1 foundation 2024-03-31T22:00:00.000Z", "2 academic_billing 2024-03-31T22:00:00.000Z",
+          "3 catalog 2024-03-31T22:00:00.000Z", "4 prefs 2024-03-31T22:00:00.000Z",
+          "5 instructor_pay 2024-03-31T22:00:00.000Z", "6 staff_salaries 2024-03-31T22:00:00.000Z",
+          "7 finance 2024-03-31T22:00:00.000Z", "8 credit 2024-03-31T22:00:00.000Z", "9 users 2024-03-31T22:00:00.000Z",
+          "10 ledger_lookups 2024-03-31T22:00:00.000Z", "11 day_lookups 2024-03-31T22:00:00.000Z",
+          "12 open_dues 2024-03-31T22:00:00.000Z", "13 student_credit 2024-03-31T22:00:00.000Z",
+          "14 student_search 2024-03-31T22:00:00.000Z", "15 report_lookups 2024-03-31T22:00:00.000Z"}));
   EXPECT_EQ(current_schema_version(db.conn).value(), kSchemaVersion);
   EXPECT_EQ(db.count("PRAGMA foreign_keys"), 1);
   // A current schema runs nothing.

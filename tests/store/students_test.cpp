@@ -205,7 +205,8 @@ TEST_F(StudentStoreTest, SearchThroughTheIndexAnswersAsAWalkOverEveryStudent) {
   };
   auto searched = [&](std::string_view q) {
     std::vector<std::string> out;
-    for (const StudentSummary& s : search_students(db.store.conn, q, kToday).value()) out.push_back(s.student.id);
+    const std::vector<StudentSummary> found = search_students(db.store.conn, q, kToday).value();
+    for (const StudentSummary& s : found) out.push_back(s.student.id);
     return out;
   };
   const char* queries[] = {"ا",     "أ",     "م",         "ظ",          "مد",      "ظظ",         "ى",    "ة",

@@ -23,14 +23,13 @@ CommandError statement_failure(const store::StoreError& error) {
 // every one of their instalments, and a tree of that size costs more to build than to read.
 void write_cash(const store::HomeCash& cash, JsonTextWriter& out) {
   out.begin_object();
-  out.key("cash");
-  out.integer(cash.cash);
-  out.key("expenses");
-  out.integer(cash.expenses);
-  out.key("receipts");
-  out.integer(cash.receipts);
-  out.key("transfer");
-  out.integer(cash.transfer);
+  for (auto [key, value] : {std::pair<std::string_view, std::int64_t>{"cash", cash.cash},
+                            {"expenses", cash.expenses},
+                            {"receipts", cash.receipts},
+                            {"transfer", cash.transfer}}) {
+    out.key(key);
+    out.integer(value);
+  }
   out.end_object();
 }
 
@@ -67,12 +66,12 @@ void write_due(const store::HomeDueRow& due, const std::vector<store::Instalment
     out.string(core::installment_status_word(instalment.due_date, instalment.amount, instalment.paid, today_text));
   }
   out.end_array();
-  out.key("label");
-  out.string(due.label);
-  out.key("student_id");
-  out.string(due.student_id);
-  out.key("student_name");
-  out.string(due.student_name);
+  for (auto [key, value] : {std::pair<std::string_view, std::string_view>{"label", due.label},
+                            {"student_id", due.student_id},
+                            {"student_name", due.student_name}}) {
+    out.key(key);
+    out.string(value);
+  }
   out.end_object();
 }
 

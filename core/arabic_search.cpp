@@ -27,14 +27,19 @@ std::vector<std::string_view> characters(std::string_view text) {
   return out;
 }
 
-// The index terms a typed text must all have: its trigrams, or for one or two characters the
-// marked trigram the name's second form holds for them.
+// At most this many terms are asked of the index: any of a text's trigrams narrow the students
+// to a set that holds every match (each is checked afterwards), and a few already narrow it to
+// almost only the matches; a pasted page of text must not become thousands of terms.
+constexpr std::size_t kMostTerms = 16;
+
+// The index terms a typed text must all have: its trigrams (the first few distinct ones), or for
+// one or two characters the marked trigram the name's second form holds for them.
 std::set<std::string> terms_of(std::string_view typed) {
   const std::vector<std::string_view> chars = characters(typed);
   std::set<std::string> terms;
   if (chars.size() == 1) terms.insert(std::string(1, kLetterMark) + std::string(chars[0]) + kLetterMark);
   if (chars.size() == 2) terms.insert(std::string(chars[0]) + kLetterMark + std::string(chars[1]));
-  for (std::size_t i = 0; i + 3 <= chars.size(); ++i) {
+  for (std::size_t i = 0; i + 3 <= chars.size() && terms.size() < kMostTerms; ++i) {
     terms.insert(std::string(chars[i]) + std::string(chars[i + 1]) + std::string(chars[i + 2]));
   }
   return terms;

@@ -23,9 +23,10 @@ struct SearchQuery {
   bool searches_digits() const { return digit_key.size() > 2; }
   // A student matches by folded name, else by phone or student number containing the digit key.
   bool matches(std::string_view full_name, std::string_view phone, std::int64_t student_no) const;
-  // The search index's query (FTS5 over the trigrams of `student_search_text`): every trigram of
-  // the folded query, or every trigram of the digit key when it is searched. Every student that
-  // `matches` accepts is among its results; a few others may be too, so each is checked again.
+  // The search index's query (FTS5 over the trigrams of `student_search_text`): the trigrams of
+  // the folded query (its first 16 distinct ones), or those of the digit key when it is searched.
+  // Every student that `matches` accepts is among its results; others may be too, so each is
+  // checked again.
   std::string index_query() const;
 };
 

@@ -215,6 +215,11 @@ TEST_F(StudentStoreTest, SearchThroughTheIndexAnswersAsAWalkOverEveryStudent) {
                            "00218", "218",   "+218 92",   "0961234567", "(091) 1", "1 0 0 2",    "\x02", "ا\x02",
                            "هبه",   "يحيي",  " ليلى ",    "مصطفي"};
   for (const char* q : queries) EXPECT_EQ(searched(q), walk(q)) << "q = " << q;
+  // A long text asks the index for its first trigrams only, and is still checked whole.
+  const std::string pasted = std::string("محمد علي") + std::string(200, 'x');
+  for (const std::string& q : {std::string("أحمد سالم أحمد سالم أحمد سالم"), pasted, pasted.substr(0, 8)}) {
+    EXPECT_EQ(searched(q), walk(q)) << "q = " << q;
+  }
   EXPECT_EQ(walk("ا").size(), 20u);  // the limit is reached through the index too
 }
 

@@ -68,7 +68,7 @@ std::expected<void, StartupFailure> start_store(Shell& shell, const StartupOptio
   // connection the engine's automatic checkpoint simply stays.
   if (auto checkpointer = store::WalCheckpointer::attach(data_dir, store.conn); checkpointer) {
     shell.spawn([&shell, checkpointer = std::move(*checkpointer)] {
-      checkpointer->run([&shell] { return shell.stopping(); });
+      checkpointer->run([&shell](std::chrono::milliseconds wait) { return shell.wait_for_ms(wait.count()); });
     });
   }
 

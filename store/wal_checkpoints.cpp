@@ -42,7 +42,6 @@ int WalCheckpointer::on_commit(void* self, sqlite3* db, const char* /*name*/, in
     ++checkpointer->commits_;
     checkpointer->last_commit_ = Clock::now();
   }
-  if (pages >= checkpointer->limits_.start_pages) checkpointer->wake_.notify_one();
   // The bound: the checkpointer is behind (or gone), so this commit copies the WAL itself. A
   // checkpoint already running elsewhere answers busy at once; the next commit tries again.
   if (pages >= checkpointer->limits_.writer_pages) {
@@ -62,14 +61,11 @@ bool WalCheckpointer::due(std::chrono::milliseconds& wait) const {
   return false;
 }
 
-void WalCheckpointer::run(const std::function<bool()>& stopping) {
-  std::unique_lock hold(mutex_);
-  while (!stopping()) {
-    std::chrono::milliseconds wait{};
-    if (!due(wait)) {
-      wake_.wait_for(hold, wait);
-      continue;
-    }
+void WalCheckpointer::run(const std::function<bool(std::chrono::milliseconds)>& pause) {
+  std::chrono::milliseconds wait{0};
+  while (!pause(wait)) {
+    std::unique_lock hold(mutex_);
+    if (!due(wait)) continue;
     covered_ = commits_;
     hold.unlock();
     // Passive: copies what no reader still needs and never blocks the writer, which goes on
@@ -77,6 +73,7 @@ void WalCheckpointer::run(const std::function<bool()>& stopping) {
     (void)sqlite3_wal_checkpoint_v2(own_.raw(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     hold.lock();
     ++checkpoints_;
+    wait = std::chrono::milliseconds(0);
   }
 }
 

@@ -10,7 +10,6 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -45,8 +44,10 @@ class WalCheckpointer {
   WalCheckpointer(const WalCheckpointer&) = delete;
   WalCheckpointer& operator=(const WalCheckpointer&) = delete;
 
-  // Checkpoints as the writes settle, until `stopping` answers true (asked at least every 200 ms).
-  void run(const std::function<bool()>& stopping);
+  // Checkpoints as the writes settle. `pause(d)` waits up to d and answers true when the
+  // checkpointer is to stop (the shell's own wait, which its stop cuts short); it is asked at
+  // least every 200 ms, so a checkpoint comes at most that late.
+  void run(const std::function<bool(std::chrono::milliseconds)>& pause);
 
   // Checkpoints this checkpointer has run (the writer's own ones are not counted).
   std::uint64_t checkpoints() const;
@@ -61,7 +62,6 @@ class WalCheckpointer {
   Connection own_;
   const CheckpointLimits limits_;
   mutable std::mutex mutex_;
-  std::condition_variable wake_;
   int wal_pages_ = 0;                // the WAL's size after the last commit
   std::uint64_t commits_ = 0;        // commits seen
   std::uint64_t covered_ = 0;        // commits the last checkpoint started after

@@ -48,7 +48,12 @@ TEST(WalCheckpoints, CommitsLeaveTheWalToTheCheckpointerWhichCopiesItForReuse) {
   EXPECT_EQ(before, 0u);
 
   std::atomic<bool> stop = false;
-  std::thread running([&] { (*checkpointer)->run([&] { return stop.load(); }); });
+  std::thread running([&] {
+    (*checkpointer)->run([&](std::chrono::milliseconds wait) {
+      std::this_thread::sleep_for(wait);
+      return stop.load();
+    });
+  });
   for (int waited = 0; (*checkpointer)->checkpoints() == 0 && waited < 500; ++waited) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

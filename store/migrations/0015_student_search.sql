@@ -1,4 +1,4 @@
--- Step 14, student_search: the student search's index. Each student's text (the folded name, the
+-- Step 15, student_search: the student search's index. Each student's text (the folded name, the
 -- name with a mark around each character, the phone and the number, made by the connection's
 -- function student_search_text) is kept as its trigrams, without the text itself or positions:
 -- a search reads the students holding every trigram of what was typed, newest first, and checks

@@ -1,4 +1,4 @@
--- Step 15, report_lookups: three reports read their few rows from indexes of their own instead of
+-- Step 16, report_lookups: three reports read their few rows from indexes of their own instead of
 -- a whole table. A person's earnings index carries the group and the amount, so what a person has
 -- earned, in all and per group (the balances, the statement's groups, the dues report), is summed
 -- from the index alone; it replaces the index on the person alone, which its first column still

@@ -179,7 +179,7 @@ TEST(DiskFull, WritesSignInsAndExportsSaySoKeepNothingAndWorkOnOnceSpaceIsFreed)
 }
 
 TEST(DiskFull, AFirstStartOnAFullDiskSaysSoAndLeavesNoHalfMadeFiles) {
-  SmallDisk disk("1m");
+  SmallDisk disk("8m");
   if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
   const std::filesystem::path program_data = disk.path() / "fresh";
   std::filesystem::create_directories(program_data);

@@ -123,7 +123,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (::mkdtemp(folder.data()) == nullptr) fail("a data folder", "mkdtemp");
   ::setenv("ProgramData", folder.c_str(), 1);
   ::setenv("USERPROFILE", folder.c_str(), 1);
-  if (!app::start_store(run->shell)) fail("the start", "start_store failed");
+  if (auto started = app::start_store(run->shell); !started) {
+    const auto* error = std::get_if<store::StoreError>(&started.error());
+    fail("the start", error != nullptr ? error->display() : app::startup_failure_text(started.error(), folder));
+  }
   call("setup_create_manager", R"({"input":{"full_name":"مدير المركز","username":"boss","password":"Fuzz-pass-1"}})");
   auto signed_in = run->shell.state()->signed_in.lock();
   run->manager = **signed_in;

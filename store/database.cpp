@@ -16,6 +16,7 @@
 #include <expected>
 #include <string>
 
+#include "core/arabic_search.h"
 #include "core/ids.h"
 #include "core/system.h"
 #include "store/store.h"
@@ -28,6 +29,11 @@ constexpr std::string_view kSealFailed = "could not seal the database key";
 constexpr std::string_view kWrongLength = "sealed key has the wrong length";
 
 std::string system_text(int error) { return std::strerror(error); }
+
+// A failure to write the key file; no space left is said as such.
+StoreError key_write_error(int error) {
+  return is_no_space_errno(error) ? StoreError::disk_full(system_text(error)) : StoreError::key(system_text(error));
+}
 
 std::string env_text(const char* name) {
   const char* value = std::getenv(name);
@@ -88,24 +94,24 @@ std::expected<Stored, StoreError> store_new_key_file(const std::filesystem::path
   std::error_code ec;
   if (!folder.empty()) {
     std::filesystem::create_directories(folder, ec);
-    if (ec) return std::unexpected(StoreError::key(ec.message()));
+    if (ec) return std::unexpected(key_write_error(ec.default_error_condition().value()));
   }
   std::string temp = (folder / (key_path.filename().string() + ".new-XXXXXX")).string();
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // created exclusively, mode 0600
-  if (fd < 0) return std::unexpected(StoreError::key(system_text(errno)));
+  if (fd < 0) return std::unexpected(key_write_error(errno));
   bool written = write_all(fd, sealed) && ::fsync(fd) == 0;
   int write_error = errno;
   ::close(fd);
   if (!written) {
     ::unlink(temp.c_str());
-    return std::unexpected(StoreError::key(system_text(write_error)));
+    return std::unexpected(key_write_error(write_error));
   }
   int linked = ::link(temp.c_str(), key_path.c_str());
   int link_error = errno;
   ::unlink(temp.c_str());
   if (linked != 0) {
     if (link_error == EEXIST) return Stored::AlreadyThere;
-    return std::unexpected(StoreError::key(system_text(link_error)));
+    return std::unexpected(key_write_error(link_error));
   }
   sync_folder(folder.empty() ? std::filesystem::path(".") : folder);
   return Stored::Written;
@@ -148,6 +154,17 @@ std::string key_statement(const DatabaseKey& key) {
   }
   sql += "'\";";
   return sql;
+}
+
+// student_search_text(full_name, phone, student_no), for the search index's trigger and its
+// filling: the same text the search's query is made against (core/arabic_search.h).
+void student_search_text_function(sqlite3_context* context, int /*count*/, sqlite3_value** args) {
+  auto text_of = [](sqlite3_value* value) {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return bytes == nullptr ? std::string_view() : std::string_view(bytes, sqlite3_value_bytes(value));
+  };
+  const std::string text = core::student_search_text(text_of(args[0]), text_of(args[1]), sqlite3_value_int64(args[2]));
+  sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
 }  // namespace
@@ -203,7 +220,7 @@ StoreResult<DatabaseKey> load_database_key(const std::filesystem::path& key_path
   return read_key_file(key_path);
 }
 
-StoreResult<Connection> open_database(const std::filesystem::path& data_dir) {
+StoreResult<Connection> open_keyed_connection(const std::filesystem::path& data_dir) {
   const std::filesystem::path key_path = data_dir / kKeyFileName;
   const std::filesystem::path database_path = data_dir / kDatabaseFileName;
 
@@ -227,7 +244,18 @@ StoreResult<Connection> open_database(const std::filesystem::path& data_dir) {
     }
     return std::unexpected(checked.error());
   }
+  return std::move(*conn);
+}
 
+StoreResult<Connection> open_database(const std::filesystem::path& data_dir) {
+  auto conn = open_keyed_connection(data_dir);
+  if (!conn) return std::unexpected(conn.error());
+  if (int rc = sqlite3_create_function_v2(conn->raw(), "student_search_text", 3,
+                                          SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                          &student_search_text_function, nullptr, nullptr, nullptr);
+      rc != SQLITE_OK) {
+    return std::unexpected(StoreError::sqlite(conn->last_error(rc)));
+  }
   // Every page read from the file is decrypted and checked first; a page cache that holds a
   // centre's working set (the engine's default is 2 MiB) spares that on every later read. The
   // size was chosen with bench/centre_bench (bench/README.md).

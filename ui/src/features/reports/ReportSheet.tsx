@@ -24,6 +24,16 @@ export function initial_params(entry: ReportEntry | undefined): ReportParamsIn {
   return {};
 }
 
+/**
+ * A file's path, read left to right one piece at a time: each piece between "/" and "-" is isolated,
+ * so the Arabic words of an exported file's name and the date after them keep the order they have
+ * in the name instead of being turned round with it.
+ */
+function PathText({ path }: { path: string }) {
+  const pieces = path.split(/([/\\-])/);
+  return <span className="ltr num">{pieces.map((piece, index) => (index % 2 === 1 || piece === "" ? piece : <bdi key={index}>{piece}</bdi>))}</span>;
+}
+
 export function ReportSheet() {
   const { kind: route_kind = "" }: { kind?: string } = useParams({ strict: false });
   // The route's text goes to the native side unchanged; it refuses a kind it does not know.
@@ -72,7 +82,7 @@ export function ReportSheet() {
         {saved_path !== null && (
           <div className="report-exported">
             <span className="report-exported__label">حُفظ الملف: </span>
-            <span className="ltr num">{saved_path}</span>
+            <PathText path={saved_path} />
             <Button variant="ghost" size="sm" onClick={() => open_folder.submit(saved_path)}>فتح المجلد</Button>
           </div>
         )}

@@ -23,9 +23,20 @@ async function node_bits(): Promise<NodeBits> {
   return { env: proc.env, loadavg: () => os.loadavg() };
 }
 
-/** Milliseconds from `start` (run in the page) to the first frame drawn with `count` matches of `selector`. */
-function time_until(page: Page, start: string, selector: string, count: number): Promise<number> {
-  return page.evaluate(
+interface Took {
+  /** From `start` to the first frame drawn with the rows, as the page's clock runs. */
+  wall: number;
+  /** The CPU time the page's main thread spent meanwhile (the machine's load aside). */
+  cpu: number;
+}
+
+/** Runs `start` in the page (a hash to go to, or a selector to click) and times it until `count` matches of `selector` are drawn. */
+async function time_until(page: Page, start: string, selector: string, count: number): Promise<Took> {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Performance.enable");
+  const thread_time = async () => (await cdp.send("Performance.getMetrics")).metrics.find((metric) => metric.name === "ThreadTime")?.value ?? 0;
+  const cpu_before = await thread_time();
+  const wall = await page.evaluate(
     async ({ start, selector, count }) => {
       const shown = () => document.querySelectorAll(selector).length >= count;
       const t0 = performance.now();
@@ -46,11 +57,16 @@ function time_until(page: Page, start: string, selector: string, count: number):
     },
     { start, selector, count },
   );
+  const cpu = ((await thread_time()) - cpu_before) * 1000;
+  await cdp.detach();
+  return { wall, cpu };
 }
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const summary = (values: number[]) =>
   `median ${median(values).toFixed(1)} ms, lowest ${Math.min(...values).toFixed(1)}, highest ${Math.max(...values).toFixed(1)} (${values.length} runs)`;
+const summary_took = (times: Took[]) =>
+  `${summary(times.map((took) => took.wall))}; main-thread CPU median ${median(times.map((took) => took.cpu)).toFixed(1)} ms`;
 
 describe("the administration screens on the large centre", () => {
   let server: ZuvoServer;
@@ -80,14 +96,14 @@ describe("the administration screens on the large centre", () => {
     return page;
   }
 
-  async function measure(label: string, run: (page: Page) => Promise<number>): Promise<number[]> {
-    const times: number[] = [];
+  async function measure(label: string, run: (page: Page) => Promise<Took>): Promise<Took[]> {
+    const times: Took[] = [];
     for (let i = 0; i < RUNS; i++) {
       const page = await fresh_page();
       times.push(await run(page));
       await page.context().close();
     }
-    console.log(`${label}: ${summary(times)}; load average ${bits.loadavg().map((n) => n.toFixed(1)).join(" ")}`);
+    console.log(`${label}: ${summary_took(times)}; load average ${bits.loadavg().map((n) => n.toFixed(1)).join(" ")}`);
     return times;
   }
 
@@ -111,7 +127,8 @@ describe("the administration screens on the large centre", () => {
   });
 
   it("shows the catalogue's groups tab", async () => {
-    const times = await measure("catalogue, groups tab (400 rows)", (page) => time_until(page, "#/catalog", "main tbody tr", 400));
+    // Only the rows in view are drawn: the first ten stand for the list.
+    const times = await measure("catalogue, groups tab (400 groups, the rows in view)", (page) => time_until(page, "#/catalog", "main tbody tr[data-index]", 10));
     expect(times).toHaveLength(RUNS);
   });
 
@@ -126,11 +143,12 @@ describe("the administration screens on the large centre", () => {
     const month = (await bridgeResult(server, "expenses_list", { from: "2025-12-01", to: FIXTURE_DAY })) as unknown[];
     const times = await measure(`expenses tab, December 2025 (${month.length} rows), from choosing the tab`, async (page) => {
       await time_until(page, "#/finance", ".zv-tabs button", 4);
-      return time_until(page, ".zv-tabs button:nth-child(2)", "main tbody tr", month.length);
+      return time_until(page, ".zv-tabs button:nth-child(2)", "main tbody tr[data-index]", 10);
     });
     const whole = await measure(`finance route to the expenses tab's rows (the route opened, then the tab)`, async (page) => {
       const route = await time_until(page, "#/finance", ".zv-tabs button", 4);
-      return route + (await time_until(page, ".zv-tabs button:nth-child(2)", "main tbody tr", month.length));
+      const tab = await time_until(page, ".zv-tabs button:nth-child(2)", "main tbody tr[data-index]", 10);
+      return { wall: route.wall + tab.wall, cpu: route.cpu + tab.cpu };
     });
     expect([times, whole]).toHaveLength(2);
   });
@@ -142,19 +160,20 @@ describe("the administration screens on the large centre", () => {
       if (request.url().endsWith("/ipc/group_conflicts")) checks.push(performance.now());
     });
     await page.evaluate(() => (window.location.hash = "#/catalog"));
-    await page.locator("main tbody tr").nth(399).waitFor();
+    await page.locator("main tbody tr[data-index]").nth(5).waitFor();
     await page.locator("main tbody tr").filter({ hasText: "مفتوحة" }).first().locator("td").first().click();
     const from = page.locator("dialog[open]").getByLabel("من", { exact: true }).first();
     await from.waitFor();
     await page.waitForTimeout(1000);
     const before = checks.length;
     await from.focus();
-    for (let i = 0; i < 8; i++) await page.keyboard.press("ArrowDown");
+    // Three quarter-hours later: the slot stays checkable (its start before its end).
+    for (let i = 0; i < 3; i++) await page.keyboard.press("ArrowUp");
     await page.waitForTimeout(1000);
-    console.log(`group dialog: ${checks.length - before} clash check(s) for 8 quick changes of a start time`);
+    console.log(`group dialog: ${checks.length - before} clash check(s) for 3 quick changes of a start time`);
     const t0 = performance.now();
     const answered = page.waitForResponse((response) => response.url().endsWith("/ipc/group_conflicts"));
-    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("ArrowUp");
     await answered;
     console.log(`group dialog: a settled change answered ${(performance.now() - t0).toFixed(1)} ms after the key (250 ms of it the settling)`);
     expect(checks.length - before).toBe(1);

@@ -6,7 +6,7 @@
 // Pictures of every screen and dialog are kept at the window's restored size and at its minimum.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page, Request } from "playwright-core";
-import { approve, dialog, print_to_pdf, shoot_both, type Id } from "./support/pages";
+import { approve, dialog, last_toast, main_rail, print_to_pdf, screen_title, shoot_both, type Id } from "./support/pages";
 import { bridgeResult, eventually, fieldErrors, openPage, setUpCentre, withZuvo, type Account } from "./support/zuvo";
 
 const ACCOUNTANT: Account = { full_name: "ريم المحاسبة", username: "reem", password: "Reem-Books-2026" };
@@ -25,9 +25,9 @@ describe("the administration screens", () => {
   const zuvo = withZuvo();
   let page: Page;
   let problems: string[];
-  const toast = () => page.locator(".zv-toast").last().textContent();
-  const title = () => page.locator("main#main h1").textContent();
-  const rail = () => page.getByRole("complementary", { name: "القائمة الرئيسية" });
+  const toast = () => last_toast(page);
+  const title = () => screen_title(page);
+  const rail = () => main_rail(page);
   const conflict_checks: Request[] = [];
 
   beforeAll(async () => {

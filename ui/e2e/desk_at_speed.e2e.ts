@@ -5,7 +5,7 @@
 // dates are typed and shown day first; large figures stay inside their boxes.
 import { beforeAll, afterAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { bridgeResult, eventually, openPage, setUpCentre, shoot, withZuvo, type Account } from "./support/zuvo";
+import { bridgeResult, centreToday, eventually, openGroup, openPage, setUpCentre, shoot, withZuvo, type Account } from "./support/zuvo";
 
 // A receptionist who may refund credit but not void receipts: voiding is refused with a toast.
 const RECEPTIONIST: Account = { full_name: "أسماء القماطي", username: "asma", password: "Asma-Desk-2026" };
@@ -66,16 +66,7 @@ describe("the counter at a cashier's pace", () => {
   beforeAll(async () => {
     const server = zuvo.server;
     await setUpCentre(server);
-    const today = new Date(Date.now() + 7_200_000).toISOString().slice(0, 10);
-    const course = (await bridgeResult(server, "course_save", { input: { name: "حاسوب", pricing_type: "fixed", default_price: 300_000 } })) as Id;
-    const room = (await bridgeResult(server, "room_save", { input: { name: "القاعة 2", capacity: 20 } })) as Id;
-    const teacher = (await bridgeResult(server, "instructor_save", { input: { full_name: "فرج المقريف", phone: "0921234567", default_pay_rule: { kind: "per_session", rate: 20_000 } } })) as Id;
-    await bridgeResult(server, "group_save", {
-      input: {
-        course_id: course.id, name: "الصباحية", pricing_type: "fixed", price: 300_000, capacity: 12, start_date: today,
-        instructor_id: teacher.id, slots: [{ weekday: 0, start: "09:00", end: "11:00", room_id: room.id }], status: "open",
-      },
-    });
+    await openGroup(server, { course: "حاسوب", group: "الصباحية", weekday: 0, start: "09:00", end: "11:00" });
     await bridgeResult(server, "staff_save", { input: { ...RECEPTIONIST, role: "receptionist", overrides: { "credit.refund": true } } });
     for (const [key, person] of Object.entries({ maryam: MARYAM, suad: SUAD, rich: RICH })) {
       ids[key] = ((await bridgeResult(server, "student_create", { input: person })) as { student: Id }).student.id;
@@ -292,7 +283,7 @@ describe("the counter at a cashier's pace", () => {
     await page.getByRole("radio", { name: /الصباحية/ }).click();
     await page.getByRole("group", { name: "طريقة الدفع" }).first().getByRole("button", { name: "أقساط" }).click();
     const first_due = page.getByLabel("تاريخ القسط الأول");
-    const today = new Date(Date.now() + 7_200_000).toISOString().slice(0, 10);
+    const today = centreToday();
     expect(await first_due.inputValue()).toBe(today.split("-").reverse().join("/"));
     const next_year = Number(today.slice(0, 4)) + 1;
     await first_due.fill(`5/11/${next_year}`);

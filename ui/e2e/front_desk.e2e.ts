@@ -6,8 +6,8 @@
 // window's restored size and at its minimum.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { approve, dialog, last_toast, main_rail, print_to_pdf, screen_title, shoot_both, toasts_in_top_layer, type Id } from "./support/pages";
-import { bridgeResult, eventually, fieldErrors, openPage, setUpCentre, withZuvo, type Account } from "./support/zuvo";
+import { approve, dialog, last_toast, main_rail, print_to_pdf, screen_title, shoot_both, toasts_in_top_layer } from "./support/pages";
+import { bridgeResult, eventually, fieldErrors, openGroup, openPage, setUpCentre, withZuvo, type Account } from "./support/zuvo";
 
 const RECEPTIONIST: Account = { full_name: "هدى الفيتوري", username: "huda", password: "Huda-Desk-2026" };
 describe("the counter", () => {
@@ -21,17 +21,7 @@ describe("the counter", () => {
   beforeAll(async () => {
     const server = zuvo.server;
     await setUpCentre(server, { name: "مركز النور للتدريب", city: "طرابلس", address: "شارع عمر المختار", phones: ["+218912000111"], accent_primary: "#1f4fa3" });
-    const now = new Date(Date.now() + 7_200_000);
-    const today = now.toISOString().slice(0, 10);
-    const course = (await bridgeResult(server, "course_save", { input: { name: "لغة إنجليزية", pricing_type: "fixed", default_price: 300_000 } })) as Id;
-    const room = (await bridgeResult(server, "room_save", { input: { name: "القاعة 1", capacity: 20 } })) as Id;
-    const teacher = (await bridgeResult(server, "instructor_save", { input: { full_name: "نوري الزنتاني", phone: "0921234567", default_pay_rule: { kind: "percent_collected", percent_bp: 3000 } } })) as Id;
-    await bridgeResult(server, "group_save", {
-      input: {
-        course_id: course.id, name: "المسائية", pricing_type: "fixed", price: 300_000, capacity: 12, start_date: today,
-        instructor_id: teacher.id, slots: [{ weekday: now.getUTCDay(), start: "16:00", end: "18:00", room_id: room.id }], status: "open",
-      },
-    });
+    await openGroup(server, { course: "لغة إنجليزية", group: "المسائية" });
     await bridgeResult(server, "staff_save", {
       input: { ...RECEPTIONIST, role: "receptionist", overrides: { "receipts.void": true, "credit.refund": true } },
     });

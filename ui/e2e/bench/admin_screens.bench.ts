@@ -4,6 +4,9 @@
 // screen's chunk fetched again unless the browser kept it). The program runs under faketime on the
 // fixture's last day, and the page's clock is set to the same day, so "this month" is a month with
 // expenses. Medians, lowest and highest of each, with the machine's load average, on standard output.
+//
+//   ZUVO_BINARY=../build/zuvo ZUVO_BENCH_DATA=<copy of the fixture's ProgramData> npx vitest run \
+//     --config e2e/bench.config.ts e2e/bench/admin_screens.bench.ts
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
 import { bridgeResult, launchBrowser, openPage, startZuvo, type ZuvoServer } from "../support/zuvo";

@@ -1,11 +1,11 @@
 // The page's own date field: the day typed and shown day first (DD/MM/YYYY) in every engine, and a
 // calendar that opens from its button. The engine's date control is not used: it writes the month
 // first in some engines and speaks English in others.
-import { lazy, Suspense, useEffect, useId, useRef, useState, type ReactNode } from "react";
+import { lazy, Suspense, useEffect, useId, useRef, useState } from "react";
 import { CalendarDays } from "lucide-react";
 import { date_range_problem, DATE_PROBLEM_TEXT, format_day_first, is_iso_date, parse_day_first } from "../lib/date_text";
 import { centre_today } from "../lib/format";
-import { Field } from "./forms";
+import { WordedField, type WordedFieldProps } from "./forms";
 
 const Calendar = lazy(() => import("./Calendar"));
 
@@ -25,8 +25,10 @@ export interface DateInputProps {
   "aria-label"?: string;
 }
 
-// The order of the parts in the empty field, isolated so that each word stands where its digits go.
-const PLACEHOLDER = "يوم\u200e/\u200eشهر\u200e/\u200eسنة";
+// The order of the parts in the empty field: each word stands where its digits go (the day at the
+// left), held there by left-to-right marks, the first of which also sets the line's direction in
+// engines that take it from the text.
+const PLACEHOLDER = "\u200eيوم\u200e/\u200eشهر\u200e/\u200eسنة";
 
 interface DateText {
   text: string;
@@ -99,6 +101,7 @@ function DateBox({ date, props, invalid }: { date: DateText; props: DateInputPro
   const pop = useRef<HTMLDivElement>(null);
   const box = useRef<HTMLDivElement>(null);
   const input = useRef<HTMLInputElement>(null);
+  const button = useRef<HTMLButtonElement>(null);
   const pop_id = useId();
   const chosen = parse_day_first(date.text);
 
@@ -107,10 +110,13 @@ function DateBox({ date, props, invalid }: { date: DateText; props: DateInputPro
   useEffect(() => {
     const element = pop.current;
     if (!element) return;
+    // A day picked or Escape sends the typing back to the field (the platform would leave the focus on
+    // the calendar's button); a click elsewhere keeps the focus where it went.
     const toggled = (event: Event) => {
       const now_open = (event as ToggleEvent).newState === "open";
       set_open(now_open);
-      if (!now_open && (element.contains(document.activeElement) || document.activeElement === document.body)) input.current?.focus();
+      const focus = document.activeElement;
+      if (!now_open && (focus === null || focus === document.body || focus === button.current || element.contains(focus))) input.current?.focus();
     };
     element.addEventListener("toggle", toggled);
     return () => element.removeEventListener("toggle", toggled);
@@ -151,6 +157,20 @@ function DateBox({ date, props, invalid }: { date: DateText; props: DateInputPro
     }
   };
 
+  // Escape closes the calendar alone: caught before a dialog around the field takes it as its own
+  // (WebKit would close both).
+  useEffect(() => {
+    if (!open) return;
+    const escape = (event: KeyboardEvent) => {
+      if (event.key !== "Escape") return;
+      event.preventDefault();
+      event.stopPropagation();
+      show(false);
+    };
+    window.addEventListener("keydown", escape, true);
+    return () => window.removeEventListener("keydown", escape, true);
+  });
+
   return (
     <div className="zv-date" ref={box}>
       <input
@@ -176,6 +196,7 @@ function DateBox({ date, props, invalid }: { date: DateText; props: DateInputPro
         }}
       />
       <button
+        ref={button}
         type="button"
         className="zv-date__open"
         aria-label="اختر من التقويم"
@@ -222,22 +243,17 @@ export function DateInput(props: DateInputProps) {
   return <DateBox date={date} props={props} invalid={Boolean(props.invalid || date.shown_problem)} />;
 }
 
-export interface DateFieldProps extends Omit<DateInputProps, "invalid"> {
-  label: ReactNode;
-  hint?: ReactNode;
-  /** The caller's message; the field's own words about its text come first. */
-  error?: ReactNode;
-  optional?: boolean;
-  className?: string;
-}
+export interface DateFieldProps extends Omit<DateInputProps, "invalid">, WordedFieldProps {}
 
 /** A labelled date field that says under it what is wrong with the typed day. */
 export function DateField({ label, hint, error, optional, className, ...props }: DateFieldProps) {
   const date = useDateText(props);
-  const message = date.shown_problem ?? error;
   return (
-    <Field label={label} hint={hint} error={message} optional={optional} htmlFor={props.id} className={className}>
-      <DateBox date={date} props={props} invalid={Boolean(message)} />
-    </Field>
+    <WordedField
+      frame={{ label, hint, error, optional, className }}
+      id={props.id}
+      own={date.shown_problem}
+      control={(invalid) => <DateBox date={date} props={props} invalid={invalid} />}
+    />
   );
 }

@@ -168,24 +168,41 @@ export function MoneyInput(props: MoneyInputProps) {
   return <MoneyBox money={money} props={props} invalid={Boolean(props.invalid || money.shown_problem)} />;
 }
 
-export interface MoneyFieldProps extends Omit<MoneyInputProps, "invalid"> {
+/** The labelled row around a control that has words of its own about what is typed in it. */
+export interface WordedFieldProps {
   label: ReactNode;
   hint?: ReactNode;
-  /** The caller's message (a refusal, a form rule); the field's own words about its text come first. */
+  /** The caller's message (a refusal, a form rule); the control's own words come first. */
   error?: ReactNode;
   /** Shows "(اختياري)" after the label. */
   optional?: boolean;
   className?: string;
 }
 
+/** A `Field` whose control's own words (while its text is wrong) stand before the caller's error. */
+export function WordedField({
+  frame, id, own, control,
+}: { frame: WordedFieldProps; id?: string; own: string | null; control: (invalid: boolean) => ReactNode }) {
+  const message = own ?? frame.error;
+  return (
+    <Field label={frame.label} hint={frame.hint} error={message} optional={frame.optional} htmlFor={id} className={frame.className}>
+      {control(Boolean(message))}
+    </Field>
+  );
+}
+
+export interface MoneyFieldProps extends Omit<MoneyInputProps, "invalid">, WordedFieldProps {}
+
 /** A labelled money field that says under it, in words, what is wrong with the amount. */
 export function MoneyField({ label, hint, error, optional, className, ...props }: MoneyFieldProps) {
   const money = useMoneyText(props);
-  const message = money.shown_problem ?? error;
   return (
-    <Field label={label} hint={hint} error={message} optional={optional} htmlFor={props.id} className={className}>
-      <MoneyBox money={money} props={props} invalid={Boolean(message)} />
-    </Field>
+    <WordedField
+      frame={{ label, hint, error, optional, className }}
+      id={props.id}
+      own={money.shown_problem}
+      control={(invalid) => <MoneyBox money={money} props={props} invalid={invalid} />}
+    />
   );
 }
 

@@ -29,19 +29,38 @@ async function node_bits(): Promise<NodeBits> {
 interface Took {
   /** From `start` to the first frame drawn with the rows, as the page's clock runs. */
   wall: number;
+  /** From `start` to the moment the bridge had read the text of the last answer the rows need. */
+  answered: number;
   /** The CPU time the page's main thread spent meanwhile (the machine's load aside). */
   cpu: number;
 }
 
-/** Runs `start` in the page (a hash to go to, or a selector to click) and times it until `count` matches of `selector` are drawn. */
-async function time_until(page: Page, start: string, selector: string, count: number): Promise<Took> {
+/** Notes, in every page, when the bridge has read the text of each command's answer. */
+function note_answers(): void {
+  const read = Object.getOwnPropertyDescriptor(Response.prototype, "text")!.value as (this: Response) => Promise<string>;
+  Response.prototype.text = async function (this: Response) {
+    const text = await read.call(this);
+    const answers = (window as unknown as { __answers?: Record<string, number> }).__answers;
+    const command = /\/ipc\/([^/?#]+)$/.exec(this.url)?.[1];
+    if (answers && command) answers[command] = performance.now();
+    return text;
+  };
+}
+
+/**
+ * Runs `start` in the page (a hash to go to, or a selector to click) and times it until `count`
+ * matches of `selector` are drawn, and until the answers of `commands` had been read.
+ */
+async function time_until(page: Page, start: string, selector: string, count: number, commands: readonly string[] = []): Promise<Took> {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Performance.enable");
   const thread_time = async () => (await cdp.send("Performance.getMetrics")).metrics.find((metric) => metric.name === "ThreadTime")?.value ?? 0;
   const cpu_before = await thread_time();
-  const wall = await page.evaluate(
-    async ({ start, selector, count }) => {
+  const { wall, answered } = await page.evaluate(
+    async ({ start, selector, count, commands }) => {
       const shown = () => document.querySelectorAll(selector).length >= count;
+      const answers: Record<string, number> = {};
+      (window as unknown as { __answers: Record<string, number> }).__answers = answers;
       const t0 = performance.now();
       if (start.startsWith("#")) window.location.hash = start;
       else document.querySelector<HTMLElement>(start)?.click();
@@ -55,21 +74,25 @@ async function time_until(page: Page, start: string, selector: string, count: nu
         });
         watch.observe(document.body, { childList: true, subtree: true });
       });
-      await new Promise((frame) => requestAnimationFrame(frame));
-      return performance.now() - t0;
+      // The first frame painted with the rows: the next animation frame, then a task.
+      await new Promise((painted) => requestAnimationFrame(() => setTimeout(painted)));
+      const last_answer = Math.max(t0, ...commands.map((command) => answers[command] ?? t0));
+      return { wall: performance.now() - t0, answered: last_answer - t0 };
     },
-    { start, selector, count },
+    { start, selector, count, commands },
   );
   const cpu = ((await thread_time()) - cpu_before) * 1000;
   await cdp.detach();
-  return { wall, cpu };
+  return { wall, answered, cpu };
 }
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const summary = (values: number[]) =>
   `median ${median(values).toFixed(1)} ms, lowest ${Math.min(...values).toFixed(1)}, highest ${Math.max(...values).toFixed(1)} (${values.length} runs)`;
 const summary_took = (times: Took[]) =>
-  `${summary(times.map((took) => took.wall))}; main-thread CPU median ${median(times.map((took) => took.cpu)).toFixed(1)} ms`;
+  `${summary(times.map((took) => took.wall))}; answers read at median ${median(times.map((took) => took.answered)).toFixed(1)} ms, ` +
+  `on screen ${median(times.map((took) => took.wall - took.answered)).toFixed(1)} ms after them; ` +
+  `main-thread CPU median ${median(times.map((took) => took.cpu)).toFixed(1)} ms`;
 
 describe("the administration screens on the large centre", () => {
   let server: ZuvoServer;
@@ -93,7 +116,10 @@ describe("the administration screens on the large centre", () => {
 
   /** A fresh page at home on the fixture's day, its rail drawn. */
   async function fresh_page(): Promise<Page> {
-    const { page } = await openPage(browser, server, "/", (p) => p.clock.setFixedTime(CENTRE_MORNING));
+    const { page } = await openPage(browser, server, "/", async (p) => {
+      await p.clock.setFixedTime(CENTRE_MORNING);
+      await p.addInitScript(note_answers);
+    });
     await page.locator(".rail__link").first().waitFor();
     await page.locator("main#main h1").waitFor();
     return page;
@@ -131,14 +157,18 @@ describe("the administration screens on the large centre", () => {
 
   it("shows the catalogue's groups tab", async () => {
     // Only the rows in view are drawn: the first ten stand for the list.
-    const times = await measure("catalogue, groups tab (400 groups, the rows in view)", (page) => time_until(page, "#/catalog", "main tbody tr[data-index]", 10));
+    const times = await measure("catalogue, groups tab (400 groups, the rows in view)", (page) =>
+      time_until(page, "#/catalog", "main tbody tr[data-index]", 10, ["groups_list", "catalog_lists"]),
+    );
     expect(times).toHaveLength(RUNS);
   });
 
   it("shows the weekly timetable", async () => {
     const groups = (await bridgeResult(server, "groups_list", { status: "open" })) as Array<{ slots: Array<{ weekday: number }> }>;
     const drawn = groups.flatMap((group) => group.slots).filter((slot) => slot.weekday !== 5).length;
-    const times = await measure(`timetable (${drawn} blocks of ${groups.length} open groups)`, (page) => time_until(page, "#/schedule", ".tt__block", drawn));
+    const times = await measure(`timetable (${drawn} blocks of ${groups.length} open groups)`, (page) =>
+      time_until(page, "#/schedule", ".tt__block", drawn, ["groups_list", "catalog_lists"]),
+    );
     expect(times).toHaveLength(RUNS);
   });
 
@@ -146,12 +176,12 @@ describe("the administration screens on the large centre", () => {
     const month = (await bridgeResult(server, "expenses_list", { from: "2025-12-01", to: FIXTURE_DAY })) as unknown[];
     const times = await measure(`expenses tab, December 2025 (${month.length} rows), from choosing the tab`, async (page) => {
       await time_until(page, "#/finance", ".zv-tabs button", 4);
-      return time_until(page, ".zv-tabs button:nth-child(2)", "main tbody tr[data-index]", 10);
+      return time_until(page, ".zv-tabs button:nth-child(2)", "main tbody tr[data-index]", 10, ["expenses_list"]);
     });
     const whole = await measure(`finance route to the expenses tab's rows (the route opened, then the tab)`, async (page) => {
       const route = await time_until(page, "#/finance", ".zv-tabs button", 4);
-      const tab = await time_until(page, ".zv-tabs button:nth-child(2)", "main tbody tr[data-index]", 10);
-      return { wall: route.wall + tab.wall, cpu: route.cpu + tab.cpu };
+      const tab = await time_until(page, ".zv-tabs button:nth-child(2)", "main tbody tr[data-index]", 10, ["expenses_list"]);
+      return { wall: route.wall + tab.wall, answered: route.wall + tab.answered, cpu: route.cpu + tab.cpu };
     });
     expect([times, whole]).toHaveLength(2);
   });

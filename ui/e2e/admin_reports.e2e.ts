@@ -4,7 +4,7 @@
 // call. Pictures of the catalogue and the sheets at the window's two sizes.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { fake_file_manager, print_to_pdf, run, shoot_both, type FileManager } from "./support/pages";
+import { fake_file_manager, last_toast, print_to_pdf, run, screen_title, shoot_both, type FileManager } from "./support/pages";
 import { bridgeResult, eventually, openPage, setUpCentre, startZuvo, launchBrowser, type ZuvoServer } from "./support/zuvo";
 import type { Browser } from "playwright-core";
 
@@ -38,8 +38,6 @@ describe("the reports", () => {
   let desktop: FileManager;
   let page: Page;
   let problems: string[];
-  const toast = () => page.locator(".zv-toast").last().textContent();
-  const title = () => page.locator("main#main h1").textContent();
 
   beforeAll(async () => {
     desktop = await fake_file_manager();
@@ -64,14 +62,14 @@ describe("the reports", () => {
     for (const [kind, name, fields] of CATALOGUE) {
       await page.locator("a.report", { hasText: name }).click();
       await eventually(() => Promise.resolve(page.url())).toContain(`/reports/${kind}`);
-      await eventually(() => title()).toBe(name);
+      await eventually(() => screen_title(page)).toBe(name);
       const sheet = page.locator("article.report-sheet");
       await eventually(() => sheet.locator("h2").textContent(), kind).toBe(name);
       expect(await page.locator(".report-params label").allInnerTexts(), kind).toEqual(fields);
       expect(await sheet.locator(".report-sheet__foot").innerText()).toBe(`أُعدّ في ${day_first(centre_day())} · زُوفُو`);
       if (kind === "daily_cash" || kind === "income_expense" || kind === "unpaid_months") await shoot_both(page, `report-${kind}`);
       await page.locator("a.back").click();
-      await eventually(() => title()).toBe("التقارير");
+      await eventually(() => screen_title(page)).toBe("التقارير");
     }
   });
 
@@ -107,7 +105,7 @@ describe("the reports", () => {
   let saved = "";
   it("exports the report to a workbook and shows its folder", async () => {
     await page.getByRole("button", { name: "Excel" }).click();
-    await eventually(() => toast()).toBe("صُدّر التقرير إلى ملف Excel.");
+    await eventually(() => last_toast(page)).toBe("صُدّر التقرير إلى ملف Excel.");
     saved = await page.locator(".report-exported .ltr").innerText();
     expect(saved.startsWith(`${desktop.profile}/Documents/Zuvo Exports/تقرير-الإيرادات-والمصروفات-${centre_day()}-`)).toBe(true);
     await shoot_both(page, "report-exported");

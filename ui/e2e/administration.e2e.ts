@@ -6,8 +6,8 @@
 // Pictures of every screen and dialog are kept at the window's restored size and at its minimum.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page, Request } from "playwright-core";
-import { approve, dialog, print_to_pdf, shoot_both, type Id } from "./support/pages";
-import { bridgeResult, eventually, fieldErrors, openPage, setUpCentre, withZuvo, type Account } from "./support/zuvo";
+import { approve, dialog, last_toast, main_rail, print_to_pdf, screen_title, shoot_both, SIZES, type Id } from "./support/pages";
+import { bridgeResult, eventually, fieldErrors, openPage, setUpCentre, shoot, withZuvo, type Account } from "./support/zuvo";
 
 const ACCOUNTANT: Account = { full_name: "ريم المحاسبة", username: "reem", password: "Reem-Books-2026" };
 const WEEKDAYS = ["الأحد", "الإثنين", "الثلاثاء", "الأربعاء", "الخميس", "الجمعة", "السبت"];
@@ -25,9 +25,9 @@ describe("the administration screens", () => {
   const zuvo = withZuvo();
   let page: Page;
   let problems: string[];
-  const toast = () => page.locator(".zv-toast").last().textContent();
-  const title = () => page.locator("main#main h1").textContent();
-  const rail = () => page.getByRole("complementary", { name: "القائمة الرئيسية" });
+  const toast = () => last_toast(page);
+  const title = () => screen_title(page);
+  const rail = () => main_rail(page);
   const conflict_checks: Request[] = [];
 
   beforeAll(async () => {
@@ -124,10 +124,15 @@ describe("the administration screens", () => {
     );
     expect(await clash.innerText()).toContain("تعارض في المواعيد — لا يمكن الحفظ حتى يُحل:");
     expect(conflict_checks.length - checks_before).toBe(1);
-    await clash.scrollIntoViewIfNeeded();
     expect(await group.locator(".slot").getAttribute("data-bad")).toBe("");
     expect(await group.getByRole("button", { name: "حفظ المجموعة" }).isDisabled()).toBe(true);
-    await shoot_both(page, "group-dialog-clash");
+    // The dialog's body scrolls: each picture shows the clash box, at each size.
+    for (const size of SIZES) {
+      await page.setViewportSize(size);
+      await clash.scrollIntoViewIfNeeded();
+      await shoot(page, `group-dialog-clash-${size.width}x${size.height}`);
+    }
+    await page.setViewportSize(SIZES[0]);
 
     await group.getByLabel("القاعة", { exact: true }).selectOption({ label: "مختبر الحاسوب" });
     await eventually(() => clash.count()).toBe(0);

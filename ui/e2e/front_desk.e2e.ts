@@ -6,7 +6,7 @@
 // window's restored size and at its minimum.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { approve, dialog, print_to_pdf, shoot_both, toasts_in_top_layer } from "./support/pages";
+import { approve, dialog, last_toast, main_rail, print_to_pdf, screen_title, shoot_both, toasts_in_top_layer } from "./support/pages";
 import { bridgeResult, eventually, fieldErrors, openGroup, openPage, setUpCentre, withZuvo, type Account } from "./support/zuvo";
 
 const RECEPTIONIST: Account = { full_name: "هدى الفيتوري", username: "huda", password: "Huda-Desk-2026" };
@@ -15,9 +15,9 @@ describe("the counter", () => {
   const zuvo = withZuvo();
   let page: Page;
   let problems: string[];
-  const toast = () => page.locator(".zv-toast").last().textContent();
-  const title = () => page.locator("main#main h1").textContent();
-  const rail = () => page.getByRole("complementary", { name: "القائمة الرئيسية" });
+  const toast = () => last_toast(page);
+  const title = () => screen_title(page);
+  const rail = () => main_rail(page);
 
   beforeAll(async () => {
     const server = zuvo.server;

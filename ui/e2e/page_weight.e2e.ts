@@ -3,6 +3,7 @@
 // compressed with Brotli as the program embeds it, stays within 300 KB.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page, Response } from "playwright-core";
+import { main_rail, screen_title } from "./support/pages";
 import { eventually, MANAGER, openPage, setUpCentre, withZuvo } from "./support/zuvo";
 
 const BUDGET_BYTES = 300_000;
@@ -33,9 +34,9 @@ describe("the page's weight at the front desk", () => {
     await page.getByLabel("اسم المستخدم").fill(MANAGER.username);
     await page.getByLabel("كلمة المرور").fill(MANAGER.password);
     await page.getByRole("button", { name: "دخول" }).click();
-    const title = () => page.locator("main#main h1").textContent();
+    const title = () => screen_title(page);
     await eventually(() => title()).toMatch(/الخير/);
-    const rail = page.getByRole("complementary", { name: "القائمة الرئيسية" });
+    const rail = main_rail(page);
     await rail.getByRole("link", { name: "الطلاب" }).click();
     await eventually(() => title()).toBe("الطلاب");
     await page.goto(new URL("/#/enroll", zuvo.server.url).toString());

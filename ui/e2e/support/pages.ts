@@ -124,3 +124,12 @@ export async function fake_file_manager(): Promise<FileManager> {
         .map((line) => line.replace(/\t$/, "").split("\t")),
   };
 }
+
+/** The text of the newest toast. */
+export const last_toast = (page: Page) => page.locator(".zv-toast").last().textContent();
+
+/** The heading of the screen in the work area. */
+export const screen_title = (page: Page) => page.locator("main#main h1").textContent();
+
+/** The shell's rail. */
+export const main_rail = (page: Page) => page.getByRole("complementary", { name: "القائمة الرئيسية" });

@@ -42,3 +42,15 @@ export function useFieldProblems() {
   const clear = useCallback(() => set_problems({}), []);
   return { any: Object.keys(problems).length > 0, note, clear };
 }
+
+/**
+ * The change of a date field whose day is never empty: an emptied field stands for the default day
+ * again, and a day typed wrong keeps the last good one (the field says what is wrong, and `note`, when
+ * given, hears it so that the form can hold its send).
+ */
+export function day_or_default(set: (day: string) => void, fallback: () => string, note?: (problem: string | null) => void) {
+  return (day: string | null, problem: string | null) => {
+    note?.(problem);
+    if (day !== null || problem === null) set(day ?? fallback());
+  };
+}

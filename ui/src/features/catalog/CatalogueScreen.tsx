@@ -9,7 +9,7 @@ import { VirtualTableBody } from "../../components/VirtualTableBody";
 import { useBackend } from "../../lib/backend";
 import { error_text } from "../../lib/errors";
 import { count_seats, format_display_date, format_money, format_time_range, weekday_names } from "../../lib/format";
-import { query_keys } from "../../lib/query";
+import { reads } from "../../lib/reads";
 import { usePermission } from "../../lib/session";
 import { useTimeFormat } from "../../lib/time_format";
 import type { Course, GroupDetail, GroupStatus, Room } from "../../lib/types";
@@ -47,9 +47,9 @@ export function CatalogueScreen() {
   const [tab, set_tab] = useState<Tab>("groups");
   const [dialog, set_dialog] = useState<OpenDialog | null>(null);
   const [pending, set_pending] = useState<StatusChange | null>(null);
-  const groups = useQuery({ queryKey: query_keys.groups("all"), queryFn: () => backend.listGroups() }).data ?? [];
-  const courses = useQuery({ queryKey: query_keys.courses(), queryFn: () => backend.listCourses() }).data ?? [];
-  const rooms = useQuery({ queryKey: query_keys.rooms(), queryFn: () => backend.listRooms() }).data ?? [];
+  const groups = useQuery(reads.groups(backend, "all")).data ?? [];
+  const courses = useQuery(reads.courses(backend)).data ?? [];
+  const rooms = useQuery(reads.rooms(backend)).data ?? [];
 
   const change = useWrite({
     write: "group_set_status",

@@ -10,10 +10,11 @@ import {
 import { DateField } from "../../components/DateField";
 import { useBackend } from "../../lib/backend";
 import { useDebounce } from "../../lib/debounce";
-import { useDialogForm, useFieldProblems } from "../../lib/dialog_form";
+import { day_or_default, useDialogForm, useFieldProblems } from "../../lib/dialog_form";
 import { today_local, weekday_names } from "../../lib/format";
 import { check_pay_rule, default_pay_rule_for_kind, describe_pay_rule } from "../../lib/pay_rules";
 import { NEVER_FRESH, query_keys } from "../../lib/query";
+import { reads } from "../../lib/reads";
 import type { GroupConflict, GroupDetail, GroupIn, PricingType, Room, SlotIn } from "../../lib/types";
 import { useSaveMutation } from "../../lib/write";
 import {
@@ -122,9 +123,9 @@ function GroupForm({ form, set_form, group, errors, conflicts, note_problem, on_
   const backend = useBackend();
   const ids = useId();
   const id = (part: string) => `${ids}-${part}`;
-  const courses = useQuery({ queryKey: query_keys.courses(), queryFn: () => backend.listCourses() }).data ?? [];
-  const rooms = useQuery({ queryKey: query_keys.rooms(), queryFn: () => backend.listRooms() }).data ?? [];
-  const people = useQuery({ queryKey: query_keys.instructors(), queryFn: () => backend.listInstructors() }).data ?? [];
+  const courses = useQuery(reads.courses(backend)).data ?? [];
+  const rooms = useQuery(reads.rooms(backend)).data ?? [];
+  const people = useQuery(reads.instructors(backend)).data ?? [];
   const locked = is_locked(group);
   const offered_courses = course_choices(courses, group);
   const offered_people = instructor_choices(people, group);
@@ -180,11 +181,7 @@ function GroupForm({ form, set_form, group, errors, conflicts, note_problem, on_
         label="تاريخ البداية"
         id={id("start")}
         value={form.start_date}
-        onChange={(day, problem) => {
-          note_problem("start_date", problem);
-          // An emptied start falls back to today; a day typed wrong keeps the last good one.
-          if (day !== null || problem === null) edit("start_date", day ?? today_local());
-        }}
+        onChange={day_or_default((day) => edit("start_date", day), today_local, (problem) => note_problem("start_date", problem))}
       />
       <DateField
         label="تاريخ النهاية"

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { screen, waitFor, within } from "@testing-library/react";
+import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { install_fake_bridge, refusal, type FakeBridge } from "../../test/fake_bridge";
 import { mount_page } from "../../test/mount";
@@ -97,12 +97,13 @@ describe("the group dialog", () => {
     await waitFor(() => expect(sent("group_conflicts")).toHaveLength(1));
     // The name is not part of what is checked.
     await user.type(within(dialog).getByLabelText("اسم المجموعة"), "أ");
-    await user.click(within(dialog).getByRole("button", { name: "إضافة موعد" }));
+    // A new slot and three quick changes of it settle into one check; they are made at once, so
+    // that a loaded machine cannot stretch them past the settling time.
+    fireEvent.click(within(dialog).getByRole("button", { name: "إضافة موعد" }));
     const [from, to] = [within(dialog).getAllByLabelText("من")[1], within(dialog).getAllByLabelText("إلى")[1]];
-    // Three quick changes of the second slot settle into one check.
-    await user.selectOptions(from, "16:30");
-    await user.selectOptions(from, "17:00");
-    await user.selectOptions(to, "19:00");
+    fireEvent.change(from, { target: { value: "16:30" } });
+    fireEvent.change(from, { target: { value: "17:00" } });
+    fireEvent.change(to, { target: { value: "19:00" } });
     const alert = await within(dialog).findByText("تعارض في المواعيد — لا يمكن الحفظ حتى يُحل:");
     expect(alert.closest(".clash")!.textContent).toContain(SELF_CLASH.message_ar);
     expect(sent("group_conflicts")).toHaveLength(2);

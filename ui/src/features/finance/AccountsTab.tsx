@@ -8,7 +8,7 @@ import { Badge, Button, Dialog, EmptyState, Field, MoneyField, SegmentedControl,
 import { DateField } from "../../components/DateField";
 import { VirtualTableBody } from "../../components/VirtualTableBody";
 import { useBackend } from "../../lib/backend";
-import { useDialogForm, useFieldProblems } from "../../lib/dialog_form";
+import { day_or_default, useDialogForm, useFieldProblems } from "../../lib/dialog_form";
 import { format_display_date, format_money, join_classes, today_local } from "../../lib/format";
 import { query_keys } from "../../lib/query";
 import { usePermission } from "../../lib/session";
@@ -307,10 +307,7 @@ function OpeningBalanceDialog({ account, onClose }: { account: MoneyAccountView 
           max={today_local()}
           error={save.field_errors.date}
           value={form.date}
-          onChange={(date, problem) => {
-            problems.note("date", problem);
-            if (date !== null || problem === null) set_form((current) => ({ ...current, date: date ?? today_local() }));
-          }}
+          onChange={day_or_default((date) => set_form((current) => ({ ...current, date })), today_local, (problem) => problems.note("date", problem))}
         />
       </form>
     </Dialog>
@@ -405,10 +402,7 @@ function TransferDialog({ open, accounts, onClose }: { open: boolean; accounts: 
           max={today_local()}
           error={save.field_errors.date}
           value={form.date}
-          onChange={(date, problem) => {
-            problems.note("date", problem);
-            if (date !== null || problem === null) edit({ date: date ?? today_local() });
-          }}
+          onChange={day_or_default((date) => edit({ date }), today_local, (problem) => problems.note("date", problem))}
         />
         <Field label="ملاحظة" optional htmlFor={`${ids}-note`} className="span-2">
           <TextInput id={`${ids}-note`} placeholder="مثال: إيداع مقبوضات الأسبوع" value={form.note} onChange={(event) => edit({ note: event.target.value })} />

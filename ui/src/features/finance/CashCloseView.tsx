@@ -8,6 +8,7 @@ import { ApprovalDialog, Button, Field, MoneyField, Select, TextInput, useToast 
 import { DateField } from "../../components/DateField";
 import { useApprovalFlow } from "../../lib/approval";
 import { useBackend } from "../../lib/backend";
+import { day_or_default } from "../../lib/dialog_form";
 import { error_text } from "../../lib/errors";
 import { format_display_date, format_long_date, format_money, join_classes, today_local } from "../../lib/format";
 import { query_keys } from "../../lib/query";
@@ -110,9 +111,7 @@ export function CashCloseView() {
             id={`${ids}-day`}
             max={today_local()}
             value={day}
-            onChange={(next, problem) => {
-              if (next !== null || problem === null) choose(next ?? today_local(), box);
-            }}
+            onChange={day_or_default((next) => choose(next, box), today_local)}
           />
           {boxes.length > 1 && (
             <Field label="الخزينة" htmlFor={`${ids}-box`}>

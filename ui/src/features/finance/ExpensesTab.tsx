@@ -13,7 +13,7 @@ import { VirtualTableBody } from "../../components/VirtualTableBody";
 import { ExpenseDoc } from "../../components/vouchers";
 import { useApprovalFlow } from "../../lib/approval";
 import { useBackend } from "../../lib/backend";
-import { useDialogForm, useFieldProblems } from "../../lib/dialog_form";
+import { day_or_default, useDialogForm, useFieldProblems } from "../../lib/dialog_form";
 import { error_text } from "../../lib/errors";
 import { format_display_date, format_money, join_classes, month_start_local, today_local } from "../../lib/format";
 import { query_keys } from "../../lib/query";
@@ -68,18 +68,14 @@ export function ExpensesTab() {
             id="exp-from"
             max={to}
             value={from}
-            onChange={(day, problem) => {
-              if (day !== null || problem === null) set_from(day ?? month_start_local());
-            }}
+            onChange={day_or_default(set_from, month_start_local)}
           />
           <DateField
             label="إلى"
             id="exp-to"
             min={from}
             value={to}
-            onChange={(day, problem) => {
-              if (day !== null || problem === null) set_to(day ?? today_local());
-            }}
+            onChange={day_or_default(set_to, today_local)}
           />
         </div>
         <dl className="fin__totals">
@@ -418,10 +414,7 @@ function ExpenseFields({ form, set_form, create, problems }: ExpenseFieldsProps)
         max={today_local()}
         error={errors.date}
         value={form.date}
-        onChange={(date, problem) => {
-          note_problem("date", problem);
-          if (date !== null || problem === null) edit({ date: date ?? today_local() });
-        }}
+        onChange={day_or_default((date) => edit({ date }), today_local, (problem) => note_problem("date", problem))}
       />
       <Field label="المستفيد" optional htmlFor={id("paid-to")}>
         <TextInput id={id("paid-to")} placeholder="مثال: الشركة العامة للكهرباء" value={form.paid_to ?? ""} onChange={(event) => edit({ paid_to: event.target.value })} />

@@ -7,6 +7,7 @@ import { ReceiptStub, Tabs } from "../../components";
 import { DateField } from "../../components/DateField";
 import { useActions } from "../../lib/actions";
 import { useBackend } from "../../lib/backend";
+import { day_or_default } from "../../lib/dialog_form";
 import { format_clock, format_long_date, format_money, today_local } from "../../lib/format";
 import type { PermissionKey } from "../../lib/permissions";
 import { query_keys } from "../../lib/query";
@@ -83,10 +84,8 @@ function ReceiptsTab() {
           id="receipts-day"
           className="fin__day"
           value={day}
-          onChange={(next, problem) => {
-            // Any day may be chosen, later ones included; an emptied field is today again.
-            if (next !== null || problem === null) set_day(next ?? today_local());
-          }}
+          // Any day may be chosen, later ones included; an emptied field is today again.
+          onChange={day_or_default(set_day, today_local)}
         />
         <dl className="fin__totals">
           <div>

@@ -83,8 +83,8 @@ describe("the weekly timetable", () => {
     const user = userEvent.setup();
     mount_page("#/schedule");
     await waitFor(() => expect(blocks()).toHaveLength(2));
-    const hours = [...document.querySelectorAll(".tt__hours span")].map((label) => label.textContent);
-    expect([hours[0], hours[4], hours[12]]).toEqual(["8:00 ص", "12:00 م", "8:00 م"]);
+    const hours = () => [...document.querySelectorAll(".tt__hours span")].map((label) => label.textContent);
+    await waitFor(() => expect([hours()[0], hours()[4], hours()[12]]).toEqual(["8:00 ص", "12:00 م", "8:00 م"]));
     await user.click(within(screen.getByRole("group", { name: "عرض" })).getByRole("button", { name: "حسب القاعة" }));
     expect(blocks()).toHaveLength(1);
     await user.click(within(screen.getByRole("group", { name: "القاعة" })).getByRole("button", { name: "مختبر" }));

@@ -3,7 +3,7 @@
 // page from the route opening (or the tab chosen) to the first frame drawn with the rows; how the
 // largest report scrolls (frame by frame) and that its printout holds every row. Not run by the
 // tests or CI (see bench/README.md): ZUVO_BENCH_DATA=<copy of the fixture's ProgramData> npx vitest
-// run --config e2e/bench/vitest.config.ts e2e/bench/pay_reports_log.bench.ts
+// run --config e2e/bench.config.ts e2e/bench/pay_reports_log.bench.ts
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { print_to_pdf } from "../support/pages";
@@ -105,10 +105,14 @@ describe("the pay, report and log screens on the large centre", () => {
         `99th ${sorted[Math.floor(sorted.length * 0.99)].toFixed(1)}, worst ${sorted[sorted.length - 1].toFixed(1)}, ${long} above 50 ms; ${load_text(run.bits)}`,
     );
 
-    // The print button draws every row for the printout (the engine's print dialog stands in here).
-    await page.evaluate(() => (window.print = () => undefined));
+    // The print button draws every row for the printout, a part per frame, then asks the engine to
+    // print (its dialog stands in here as a flag); the rows are counted once it has asked.
+    await page.evaluate(() => {
+      window.print = () => void ((window as unknown as { __printed: boolean }).__printed = true);
+    });
     const t0 = Date.now();
     await page.getByRole("button", { name: "طباعة A4" }).click();
+    await page.waitForFunction(() => (window as unknown as { __printed?: boolean }).__printed === true, undefined, { timeout: 120_000 });
     const drawn = await page.locator("table.report-table tbody tr").count();
     console.log(`unpaid months, print: ${drawn} of ${rows} rows drawn ${Date.now() - t0} ms after the button`);
     expect(drawn).toBe(rows);

@@ -96,11 +96,15 @@ describe("the report catalogue", () => {
 });
 
 describe("the report sheet", () => {
+  const SAVED = "/home/u/Documents/Zuvo Exports/تقرير-الأرصدة-2026-12-14-0915.xlsx";
+  /** The saved path's line, whole as the file's path (its pieces are drawn apart). */
+  const saved_path_text = (path: string) => (_: string, element: Element | null) =>
+    element?.matches(".report-exported .ltr") === true && element.textContent === path;
   beforeEach(() => {
     bridge = install_fake_bridge({
       ...signed_in(),
       report_run: ({ kind }) => (kind === "bogus" ? Promise.reject(refusal("validation", "نوع التقرير غير معروف.")) : table()),
-      report_export: () => ({ path: "/home/u/Documents/Zuvo Exports/تقرير.xlsx" }),
+      report_export: () => ({ path: SAVED }),
       open_path: () => Promise.reject(refusal("forbidden", "يمكن فتح ملفات التصدير فقط.")),
     });
   });
@@ -149,10 +153,12 @@ describe("the report sheet", () => {
     await screen.findByRole("article");
     expect(sent("report_run")[0]).toEqual({ kind: "balances", params: {} });
     await user.click(screen.getByRole("button", { name: "Excel" }));
-    expect(await screen.findByText("/home/u/Documents/Zuvo Exports/تقرير.xlsx")).toBeTruthy();
+    const shown = await screen.findByText(saved_path_text(SAVED));
+    // The name's words and its date each stand isolated, in the order of the name.
+    expect([...shown.querySelectorAll("bdi")].slice(-6).map((piece) => piece.textContent)).toEqual(["تقرير", "الأرصدة", "2026", "12", "14", "0915.xlsx"]);
     await waitFor(() => expect(toasts()).toContain("صُدّر التقرير إلى ملف Excel."));
     await user.click(screen.getByRole("button", { name: "فتح المجلد" }));
-    expect(sent("open_path")).toEqual([{ path: "/home/u/Documents/Zuvo Exports/تقرير.xlsx" }]);
+    expect(sent("open_path")).toEqual([{ path: SAVED }]);
     await waitFor(() => expect(toasts()).toContain("يمكن فتح ملفات التصدير فقط."));
   });
 
@@ -160,11 +166,11 @@ describe("the report sheet", () => {
     mount_page("#/reports/balances");
     await screen.findByRole("article");
     await user.click(screen.getByRole("button", { name: "Excel" }));
-    await screen.findByText("/home/u/Documents/Zuvo Exports/تقرير.xlsx");
+    await screen.findByText(saved_path_text(SAVED));
     bridge.answer({ report_export: () => Promise.reject(refusal("forbidden", "ليست لديك صلاحية: التصدير إلى Excel.")) });
     await user.click(screen.getByRole("button", { name: "Excel" }));
     await waitFor(() => expect(toasts()).toContain("ليست لديك صلاحية: التصدير إلى Excel."));
-    expect(screen.getByText("/home/u/Documents/Zuvo Exports/تقرير.xlsx")).toBeTruthy();
+    expect(screen.getByText(saved_path_text(SAVED))).toBeTruthy();
   });
 
   it("draws every row of a long report before printing it, a part at a time", async () => {

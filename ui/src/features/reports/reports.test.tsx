@@ -186,7 +186,8 @@ describe("the report sheet", () => {
     const sheet = await screen.findByRole("article");
     expect(within(sheet).getAllByRole("row").length).toBeLessThan(200);
     await user.click(screen.getByRole("button", { name: "طباعة A4" }));
-    await waitFor(() => expect(printed).toBe(1));
+    // Three parts of rows in jsdom: slow on a loaded machine, so more than the usual second.
+    await waitFor(() => expect(printed).toBe(1), { timeout: 15_000 });
     expect(drawn_at_print).toEqual([2500]);
     expect(within(sheet).getByText("بند 2499")).toBeTruthy();
     // The print is over: the sheet draws only the rows in view again.

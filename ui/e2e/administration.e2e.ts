@@ -7,9 +7,11 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page, Request } from "playwright-core";
 import { approve, dialog, last_toast, main_rail, print_to_pdf, screen_title, shoot_both, SIZES, type Id } from "./support/pages";
-import { bridgeResult, eventually, fieldErrors, openPage, setUpCentre, shoot, withZuvo, type Account } from "./support/zuvo";
+import { bridgeResult, eventually, fieldErrors, MANAGER, openPage, setUpCentre, shoot, withZuvo, type Account } from "./support/zuvo";
 
 const ACCOUNTANT: Account = { full_name: "ريم المحاسبة", username: "reem", password: "Reem-Books-2026" };
+/** Well past the group dialog's settling time before it checks a changed slot. */
+const SETTLED_MS = 600;
 const WEEKDAYS = ["الأحد", "الإثنين", "الثلاثاء", "الأربعاء", "الخميس", "الجمعة", "السبت"];
 const NATIVE_WEEKDAYS = ["الأحد", "الاثنين", "الثلاثاء", "الأربعاء", "الخميس", "الجمعة", "السبت"];
 
@@ -112,17 +114,21 @@ describe("the administration screens", () => {
     await group.getByLabel("المدرّب", { exact: true }).selectOption({ label: "خالد عمر" });
     await group.getByRole("button", { name: "إضافة موعد" }).click();
     await group.getByLabel("اليوم", { exact: true }).selectOption(String(SLOT_DAY));
-    // Held arrow keys on the start time: one check once the slot has settled, not one per step.
-    const checks_before = conflict_checks.length;
-    await group.getByLabel("من", { exact: true }).focus();
-    for (let i = 0; i < 4; i++) await page.keyboard.press("ArrowDown");
-    expect(await group.getByLabel("من", { exact: true }).inputValue()).toBe("17:00");
     await group.getByLabel("إلى", { exact: true }).selectOption("19:00");
     const clash = group.locator(".clash");
+    await eventually(() => clash.count()).toBe(1);
+    // Held arrow keys on the start time: one check once the slot has settled, not one per step. The
+    // keys go back to back, so that a loaded machine cannot spread them past the settling time.
+    const checks_before = conflict_checks.length;
+    await group.getByLabel("من", { exact: true }).focus();
+    await Promise.all(Array.from({ length: 4 }, () => page.keyboard.press("ArrowDown")));
+    expect(await group.getByLabel("من", { exact: true }).inputValue()).toBe("17:00");
+    await eventually(() => conflict_checks.length - checks_before).toBe(1);
     await eventually(() => clash.innerText()).toContain(
       `القاعة 1 محجوزة يوم ${NATIVE_WEEKDAYS[SLOT_DAY]} 16:00–18:00 لمجموعة «لغة إنجليزية — المستوى الأول — مسائي».`,
     );
     expect(await clash.innerText()).toContain("تعارض في المواعيد — لا يمكن الحفظ حتى يُحل:");
+    await page.waitForTimeout(SETTLED_MS);
     expect(conflict_checks.length - checks_before).toBe(1);
     expect(await group.locator(".slot").getAttribute("data-bad")).toBe("");
     expect(await group.getByRole("button", { name: "حفظ المجموعة" }).isDisabled()).toBe(true);
@@ -324,5 +330,30 @@ describe("the administration screens", () => {
     await page.getByText("عدّ النقدية الموجودة فعلاً").waitFor();
     // The day's own shortage entry counts in none of its figures: the same cash is expected again.
     expect(await page.locator(".close .zv-sum").innerText()).toMatch(/المفترض في الخزينة\s+1,000\.000/);
+  });
+
+  it("lists the day's receipts, totals the valid ones by method and stamps a voided one", async () => {
+    await bridgeResult(zuvo.server, "auth_login", { username: MANAGER.username, password: MANAGER.password });
+    const student = ((await bridgeResult(zuvo.server, "student_create", { input: { full_name: "منى خليفة الزروق", phone: "0913456789" } })) as { student: Id }).student;
+    const pay = async (amount: number, method: "cash" | "transfer") =>
+      (await bridgeResult(zuvo.server, "payment_commit", {
+        input: { student_id: student.id, amount, method, ...(method === "transfer" ? { transfer_ref: "TR-5521" } : {}) },
+      })) as Id;
+    await pay(50_000, "cash");
+    await pay(20_500, "transfer");
+    const voided = await pay(10_000, "cash");
+    await bridgeResult(zuvo.server, "receipt_void", {
+      id: voided.id,
+      approval: null,
+    });
+
+    await page.reload();
+    await eventually(() => title()).toBe("المالية");
+    await page.getByRole("tab", { name: "الإيصالات" }).click();
+    await eventually(() => page.locator(".zv-stub").count()).toBe(3);
+    expect(await page.locator(".fin__totals").innerText()).toMatch(/كاش\s+50\.000\s+تحويل\s+20\.500\s+الإجمالي\s+70\.500/);
+    expect(await page.locator(".zv-stub--void").count()).toBe(1);
+    expect(await page.locator(".zv-stub--void").innerText()).toContain("ملغى");
+    await shoot_both(page, "finance-receipts-day");
   });
 });

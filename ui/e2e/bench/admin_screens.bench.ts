@@ -114,7 +114,10 @@ describe("the administration screens on the large centre", () => {
     await server?.stop();
   });
 
-  /** A fresh page at home on the fixture's day, its rail drawn. */
+  /**
+   * A fresh page at home on the fixture's day, its rail drawn and the home screen's own reads done
+   * (no request for half a second), so that what is timed is the route's work alone.
+   */
   async function fresh_page(): Promise<Page> {
     const { page } = await openPage(browser, server, "/", async (p) => {
       await p.clock.setFixedTime(CENTRE_MORNING);
@@ -122,6 +125,7 @@ describe("the administration screens on the large centre", () => {
     });
     await page.locator(".rail__link").first().waitFor();
     await page.locator("main#main h1").waitFor();
+    await page.waitForLoadState("networkidle");
     return page;
   }
 

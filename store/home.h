@@ -52,6 +52,7 @@ StoreResult<std::vector<HomeDueRow>> list_home_dues(Connection& conn, const core
 
 struct InstalmentState {
   std::string due_date;
+  bool settled = false;  // paid in full; amount and paid are then not read
   std::int64_t amount = 0;
   std::int64_t paid = 0;
 };

@@ -57,7 +57,9 @@ void write_due(const store::HomeDueRow& due, const std::vector<store::Instalment
   out.key("frieze");
   out.begin_array();
   for (const store::InstalmentState& instalment : instalments) {
-    out.string(core::installment_status_word(instalment.due_date, instalment.amount, instalment.paid, today_text));
+    out.string(instalment.settled ? core::kPaidWord
+                                  : core::installment_status_word(instalment.due_date, instalment.amount,
+                                                                  instalment.paid, today_text));
   }
   out.end_array();
   for (auto [key, value] : {std::pair<std::string_view, std::string_view>{"label", due.label},

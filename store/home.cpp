@@ -5,6 +5,7 @@
 #include <span>
 #include <tuple>
 
+#include "core/home_rules.h"
 #include "store/students.h"
 
 namespace zuvo::store {
@@ -90,21 +91,19 @@ bool before(const OpenInstalment& open, const ListedInstalment& listed) {
   return std::tie(open.student_id, open.due_date) < std::tie(listed.student_id, listed.due_date);
 }
 
-// The states of one student's instalments due on one day, in the listing's order. An instalment
-// with no open row is settled. Where that does not tell the instalments apart (some of the day's
-// are open, some settled, or the open ones differ), each is matched to its open row by its id.
-StoreResult<void> day_states(Connection& conn, std::span<const ListedInstalment> listed,
-                             std::span<const OpenInstalment> open, std::vector<InstalmentState>& out) {
-  const auto state_of = [&](const OpenInstalment& row) {
-    return InstalmentState{row.due_date, false, row.amount, row.paid};
+// The words of one student's instalments due on one day, in the listing's order. An instalment
+// with no open row is paid. Where that does not tell the instalments apart (some of the day's are
+// open and some paid, or the open ones' words differ), each is matched to its open row by its id.
+StoreResult<void> day_words(Connection& conn, std::span<const ListedInstalment> listed,
+                            std::span<const OpenInstalment> open, const std::string& today,
+                            std::vector<std::string_view>& out) {
+  const auto word_of = [&](const OpenInstalment& row) {
+    return core::installment_status_word(row.due_date, row.amount, row.paid, today);
   };
-  const bool alike = std::ranges::all_of(open, [&](const OpenInstalment& row) {
-    return row.amount == open.front().amount && row.paid == open.front().paid;
-  });
+  const bool alike =
+      std::ranges::all_of(open, [&](const OpenInstalment& row) { return word_of(row) == word_of(open.front()); });
   if (open.empty() || (open.size() == listed.size() && alike)) {
-    for (const ListedInstalment& row : listed) {
-      out.push_back(open.empty() ? InstalmentState{row.due_date, true, 0, 0} : state_of(open.front()));
-    }
+    out.insert(out.end(), listed.size(), open.empty() ? core::kPaidWord : word_of(open.front()));
     return {};
   }
   for (const ListedInstalment& row : listed) {
@@ -112,7 +111,7 @@ StoreResult<void> day_states(Connection& conn, std::span<const ListedInstalment>
                              [](Row& found) { return found.text(0); });
     if (!id) return std::unexpected(id.error());
     auto match = std::ranges::find_if(open, [&](const OpenInstalment& o) { return *id && o.id == **id; });
-    out.push_back(match == open.end() ? InstalmentState{row.due_date, true, 0, 0} : state_of(*match));
+    out.push_back(match == open.end() ? core::kPaidWord : word_of(*match));
   }
   return {};
 }
@@ -122,8 +121,8 @@ StoreResult<void> day_states(Connection& conn, std::span<const ListedInstalment>
 // Every instalment of every owing student from the due-date index alone (by student, due date,
 // then the order they were written), merged with the open instalments' index: looking up each
 // instalment's row and paid amount cost three b-tree searches for each of tens of thousands.
-StoreResult<std::map<std::string, std::vector<InstalmentState>>> owing_students_instalments(
-    Connection& conn, const core::CalendarDate& cutoff) {
+StoreResult<std::map<std::string, std::vector<std::string_view>>> owing_students_instalment_words(
+    Connection& conn, const core::CalendarDate& cutoff, const core::CalendarDate& today) {
   std::vector<ListedInstalment> listed;
   auto read = conn.each_row(
       "SELECT i.student_id, i.due_date, i.rowid FROM installment i INDEXED BY installment_student_due "
@@ -142,8 +141,9 @@ StoreResult<std::map<std::string, std::vector<InstalmentState>>> owing_students_
       });
   if (!opened) return std::unexpected(opened.error());
 
-  std::map<std::string, std::vector<InstalmentState>> by_student;
-  std::vector<InstalmentState>* student = nullptr;
+  const std::string today_text = core::format_date(today);
+  std::map<std::string, std::vector<std::string_view>> by_student;
+  std::vector<std::string_view>* student = nullptr;
   auto next_open = open.begin();
   for (auto day = listed.begin(); day != listed.end();) {
     auto day_end = std::find_if(day, listed.end(), [&](const ListedInstalment& row) {
@@ -153,8 +153,9 @@ StoreResult<std::map<std::string, std::vector<InstalmentState>>> owing_students_
     auto open_end =
         std::find_if(next_open, open.end(), [&](const OpenInstalment& row) { return !same_day(*day, row); });
     if (student == nullptr || by_student.rbegin()->first != day->student_id) student = &by_student[day->student_id];
-    if (auto states = day_states(conn, std::span(day, day_end), std::span(next_open, open_end), *student); !states) {
-      return std::unexpected(states.error());
+    if (auto words = day_words(conn, std::span(day, day_end), std::span(next_open, open_end), today_text, *student);
+        !words) {
+      return std::unexpected(words.error());
     }
     next_open = open_end;
     day = day_end;

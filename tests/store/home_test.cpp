@@ -1,6 +1,7 @@
-// The dashboard's owing students read from the open instalments' index, set against the same
-// answers read afresh through every instalment's row and paid amount: instalments due on one day
-// (paid and open, open ones paid in part and not at all) keep the order they were written in.
+// The words of the dashboard's owing students' instalments, read from the due-date and open
+// instalments' indexes, set against the words of every instalment's row and paid amount read
+// afresh: instalments due on one day (paid and open, paid in part and not at all) keep the order
+// they were written in.
 #include "store/home.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/home_rules.h"
 #include "store/database.h"
 #include "store/migrations.h"
 #include "tests/support/temp_dir.h"
@@ -24,12 +26,7 @@ struct Db {
   }
 };
 
-std::string state_text(const InstalmentState& state) {
-  if (state.settled) return state.due_date + " settled";
-  return state.due_date + " " + std::to_string(state.amount) + "/" + std::to_string(state.paid);
-}
-
-TEST(HomeReads, OwingStudentsInstalmentsMatchEveryRowReadAfresh) {
+TEST(HomeReads, OwingStudentsInstalmentWordsMatchEveryRowReadAfresh) {
   Db db;
   ASSERT_TRUE(run_pending_migrations(db.conn, 0, "t"));
   db.exec("PRAGMA foreign_keys = OFF");
@@ -62,26 +59,31 @@ TEST(HomeReads, OwingStudentsInstalmentsMatchEveryRowReadAfresh) {
     }
   }
 
-  for (const char* cutoff : {"2025-03-21", "2025-03-02", "2025-01-01"}) {
-    auto read = owing_students_instalments(db.conn, *core::parse_date(cutoff));
+  struct Look {
+    const char* cutoff;
+    const char* today;
+  };
+  // Days where one day's instalments are paid and open, open with different words, open alike with
+  // different amounts, and no one owing.
+  for (const Look look : {Look{"2025-03-21", "2025-03-19"}, Look{"2025-03-27", "2025-03-25"},
+                          Look{"2025-03-02", "2025-02-28"}, Look{"2025-01-01", "2024-12-30"}}) {
+    auto read = owing_students_instalment_words(db.conn, *core::parse_date(look.cutoff), *core::parse_date(look.today));
     ASSERT_TRUE(read) << read.error().display();
     std::vector<std::string> kept;
-    for (const auto& [student, states] : *read) {
-      for (const InstalmentState& state : states) kept.push_back(student + " " + state_text(state));
+    for (const auto& [student, words] : *read) {
+      for (std::string_view word : words) kept.push_back(student + " " + std::string(word));
     }
     // Every instalment's row and paid amount, in the due-date index's order.
     auto afresh = db.conn.query(
         "SELECT i.student_id, i.due_date, i.amount_dh, i.paid_dh FROM installment_status i "
         "WHERE i.student_id IN (SELECT o.student_id FROM installment_paid o "
         "WHERE o.amount_dh > o.paid_dh AND o.due_date <= ?1) ORDER BY i.student_id, i.due_date",
-        {std::string(cutoff)}, [](Row& row) {
-          const std::int64_t amount = row.i64(2), paid = row.i64(3);
+        {std::string(look.cutoff)}, [&](Row& row) {
           return row.text(0) + " " +
-                 state_text(InstalmentState{row.text(1), paid >= amount, paid >= amount ? 0 : amount,
-                                            paid >= amount ? 0 : paid});
+                 std::string(core::installment_status_word(row.text(1), row.i64(2), row.i64(3), look.today));
         });
     ASSERT_TRUE(afresh);
-    EXPECT_EQ(kept, *afresh) << cutoff;
+    EXPECT_EQ(kept, *afresh) << look.cutoff;
   }
 }
 

@@ -191,13 +191,18 @@ TEST_F(ServedBridge, ChecksHostAndKeyBeforeReadingAnyBody) {
     EXPECT_EQ(reply->body, "") << c.head;
     EXPECT_TRUE(peer.ended_by_server()) << c.head;
   }
+  // The two keyless calls are one stretch of refusals, said once with its count when the next
+  // keyed call ends it.
+  ASSERT_TRUE(program_.ask(program_.call_request("app_inf", program_.key())));
   std::string errors = program_.standard_error();
   size_t lines = 0;
   for (size_t at = errors.find("wrong or missing bridge key"); at != std::string::npos;
        at = errors.find("wrong or missing bridge key", at + 1)) {
     ++lines;
   }
-  EXPECT_EQ(lines, 2u) << errors;
+  EXPECT_EQ(lines, 1u) << errors;
+  EXPECT_NE(errors.find("[zuvo] bridge: dropped 2 calls with a wrong or missing bridge key\n"), std::string::npos)
+      << errors;
 }
 
 TEST_F(ServedBridge, RefusesABodyPastTheLimitAsSoonAsItGetsThere) {

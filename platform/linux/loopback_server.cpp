@@ -1,8 +1,8 @@
 // The event loop (one Boost.Asio io_context on the thread that calls run()): accepting, waiting
 // for input and reading it into each connection's request reader, handing whole requests to the
-// service, writing answers (Beast's serializer) that may come from other threads, timeouts, and
-// giving way when the connection table is full. Sockets are made close-on-exec as they are
-// created, so a program the process starts never inherits one.
+// service, writing answers that may come from other threads, timeouts, and giving way when the
+// connection table is full. Sockets are made close-on-exec as they are created, so a program the
+// process starts never inherits one. The HTTP itself is in http_messages.cpp.
 #include "platform/linux/loopback_server.h"
 
 #include <sys/socket.h>
@@ -13,10 +13,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
-#include <boost/beast/http/message.hpp>
-#include <boost/beast/http/serializer.hpp>
-#include <boost/beast/http/string_body.hpp>
-#include <boost/beast/http/write.hpp>
 
 #include <array>
 #include <atomic>
@@ -29,7 +25,6 @@ namespace zuvo::platform {
 namespace {
 
 namespace net = boost::asio;
-namespace http = boost::beast::http;
 using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 using ErrorCode = boost::system::error_code;
@@ -80,8 +75,9 @@ struct Connection {
   bool sending_continue = false;  // "100 Continue" is on its way; the answer waits for it
   bool keep_alive = true;
   bool head_only = false;  // a HEAD request: the answer's head alone
-  http::response<http::string_body> answer;
-  std::optional<http::response_serializer<http::string_body>> serializer;
+  std::string answer_head;
+  std::string answer_body;
+  size_t sent = 0;  // of the head, then of the body
   Clock::time_point last_progress = Clock::now();
 };
 using ConnectionPtr = std::shared_ptr<Connection>;
@@ -354,40 +350,37 @@ struct LoopbackServer::Impl {
                      });
   }
 
-  void send(const ConnectionPtr& c, HttpAnswer given) {
+  void send(const ConnectionPtr& c, HttpAnswer answer) {
     if (stopping) c->keep_alive = false;
-    auto& answer = c->answer;
-    answer = {};
-    answer.version(11);
-    answer.result(static_cast<unsigned>(given.status));
-    for (auto& [name, value] : given.fields) answer.insert(name, value);
-    answer.content_length(given.body.size());
-    if (!c->keep_alive) answer.keep_alive(false);
-    answer.body() = std::move(given.body);
-    c->serializer.emplace(answer);
+    c->answer_head = answer_head(answer.status, answer.fields, answer.body.size(), !c->keep_alive);
+    c->answer_body = c->head_only ? std::string() : std::move(answer.body);
+    c->sent = 0;
     c->phase = Phase::writing;
     if (!c->sending_continue) write_some(c);
   }
 
+  // Head and body go out together (one gathered write while the socket takes them), and each
+  // write that moves counts as progress.
   void write_some(const ConnectionPtr& c) {
-    auto written = [this, c](const ErrorCode& error, size_t) {
+    const std::string& head = c->answer_head;
+    const std::string& body = c->answer_body;
+    size_t in_body = c->sent > head.size() ? c->sent - head.size() : 0;
+    std::array<net::const_buffer, 2> rest{net::buffer(head) + std::min(c->sent, head.size()),
+                                          net::buffer(body) + in_body};
+    c->socket.async_write_some(rest, [this, c](const ErrorCode& error, size_t written) {
       if (c->dead) return;
       if (error) return close(c);
+      c->sent += written;
       c->last_progress = Clock::now();
-      if (c->head_only ? c->serializer->is_header_done() : c->serializer->is_done()) return answered(c);
+      if (c->sent == c->answer_head.size() + c->answer_body.size()) return answered(c);
       write_some(c);
-    };
-    if (c->head_only) {
-      http::async_write_header(c->socket, *c->serializer, std::move(written));
-    } else {
-      http::async_write_some(c->socket, *c->serializer, std::move(written));
-    }
+    });
   }
 
   // The answer is out: next request, or the end of the connection.
   void answered(const ConnectionPtr& c) {
-    c->serializer.reset();
-    c->answer = {};
+    c->answer_head.clear();
+    c->answer_body = std::string();  // a large answer's memory goes back now, not at the next one
     c->last_progress = Clock::now();
     if (stopping) return close(c);
     if (!c->keep_alive) {

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/http_reader.h"
+#include "platform/linux/http_messages.h"
 
 namespace zuvo::platform {
 

@@ -1,10 +1,10 @@
-// Reading requests from raw bytes, without a socket: heads kept as the bytes sent and screened
-// before any body byte is read, the refusals of malformed or oversized heads, body framing,
-// chunked bodies split anywhere, the body limit enforced on an announced size before its data,
-// lines that only a CRLF ends, bounded chunk lines and trailers, and pipelined requests.
+// Requests read from raw bytes, without a socket: heads kept as the bytes sent and screened before
+// any body byte is read, the refusals of malformed or oversized heads, body framing, chunked
+// bodies split anywhere, the body limit enforced on an announced size before its data, lines that
+// only a CRLF ends, bounded chunk lines and trailers, pipelined requests; and answer heads.
 #include <gtest/gtest.h>
 
-#include "platform/linux/http_reader.h"
+#include "platform/linux/http_messages.h"
 
 namespace zuvo::platform {
 namespace {
@@ -267,6 +267,14 @@ TEST(RequestReader, TellsABegunRequestFromAnIdleConnection) {
   ASSERT_EQ(reader.advance(), Step::request);
   reader.next();
   EXPECT_FALSE(reader.has_unread());
+}
+
+TEST(AnswerHead, WritesTheStatusTheFieldsInOrderAndTheLength) {
+  EXPECT_EQ(answer_head(200, {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}}, 12, false),
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nCache-Control: no-store\r\n"
+            "Content-Length: 12\r\n\r\n");
+  EXPECT_EQ(answer_head(413, {}, 0, true),
+            "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
-// Request heads and bodies read by Boost.Beast's parser, driven by hand from the kept bytes. On
-// top of the parser: the checks where two readers of the same bytes could disagree or a client
-// could make the server hold too much (a framing other than one plain "chunked", chunks from an
-// HTTP/1.0 client, a chunk line or trailer without end), and the head kept as the bytes sent.
-#include "platform/linux/http_reader.h"
+// Request heads and bodies read by Boost.Beast's parser, driven by hand from the kept bytes, and
+// answer heads written by its serializer. On top of the parser: the checks where two readers of
+// the same bytes could disagree or a client could make the server hold too much (a framing other
+// than one plain "chunked", chunks from an HTTP/1.0 client, a chunk line or trailer without end),
+// and the head kept as the bytes sent.
+#include "platform/linux/http_messages.h"
 
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/rfc7230.hpp>
+#include <boost/beast/http/status.hpp>
 #include <boost/beast/http/string_body.hpp>
 
 #include <algorithm>
@@ -256,5 +258,17 @@ void RequestReader::next() { impl_->start(); }
 HttpRefusal RequestReader::refusal() const { return impl_->refusal; }
 
 bool RequestReader::has_unread() const { return impl_->stage != Impl::Stage::head || !impl_->unread().empty(); }
+
+std::string answer_head(int status, const std::vector<std::pair<std::string, std::string>>& fields, size_t body_size,
+                        bool close) {
+  std::string head = "HTTP/1.1 " + std::to_string(status) + " ";
+  head += http::obsolete_reason(http::int_to_status(static_cast<unsigned>(status)));
+  head += "\r\n";
+  for (const auto& [name, value] : fields) head += name + ": " + value + "\r\n";
+  head += "Content-Length: " + std::to_string(body_size) + "\r\n";
+  if (close) head += "Connection: close\r\n";
+  head += "\r\n";
+  return head;
+}
 
 }  // namespace zuvo::platform

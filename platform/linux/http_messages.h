@@ -1,8 +1,9 @@
-// Reading HTTP/1.1 requests from the bytes a connection receives, for the loopback server: the
-// head first (kept as the bytes sent, never decoded, so the server can screen it before any body
-// byte is read), then the body by its declared length or chunk by chunk, each with a size limit
-// checked as the bytes arrive. The parsing is Boost.Beast's; this header keeps Boost out of
-// everything that includes it, and the reader needs no socket: a test or a fuzzer feeds it bytes.
+// HTTP/1.1 messages on the wire for the loopback server, by Boost.Beast: requests read from the
+// bytes a connection receives (the head first, kept as the bytes sent and never decoded, so the
+// server can screen it before any body byte is read; then the body by its declared length or
+// chunk by chunk, each with a size limit checked as the bytes arrive), and the heads of answers.
+// This header keeps Boost out of everything that includes it, and nothing here needs a socket: a
+// test or a fuzzer feeds the reader bytes.
 #pragma once
 
 #include <cstddef>
@@ -87,5 +88,10 @@ class RequestReader {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// The head of an answer as the bytes to send: the status line, `fields` in their order,
+// Content-Length for a body of `body_size` bytes, and "Connection: close" when `close`.
+std::string answer_head(int status, const std::vector<std::pair<std::string, std::string>>& fields, size_t body_size,
+                        bool close);
 
 }  // namespace zuvo::platform

@@ -88,10 +88,9 @@ struct LoopbackServer::Impl {
   Impl(HttpService& s, ServerLimits l)
       : service(s), limits(l), mailbox(std::make_shared<Mailbox>(loop)), acceptor(loop), sweeper(loop) {}
 
-  ~Impl() {
-    mailbox->close();
-    for (auto& [id, connection] : connections) connection->dead = true;
-  }
+  // Answers still on their way are dropped from now on; handlers left in the loop are destroyed
+  // with it, never run.
+  ~Impl() { mailbox->close(); }
 
   // ------------------------------------------------------------------ set-up
 
@@ -296,8 +295,7 @@ struct LoopbackServer::Impl {
 
   void hand_over(const ConnectionPtr& c) {
     c->phase = Phase::busy;
-    std::shared_ptr<Mailbox> box = mailbox;
-    auto pending = std::make_shared<PendingAnswer>(box, c->id, this);
+    auto pending = std::make_shared<PendingAnswer>(mailbox, c->id, this);
     service.handle(HttpRequest{c->reader.head(), c->reader.take_body()},
                    [pending](HttpAnswer answer) { pending->give(std::move(answer)); });
   }

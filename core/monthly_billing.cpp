@@ -19,6 +19,11 @@ std::uint8_t billing_day_of(const std::optional<std::int64_t>& stored) {
   return static_cast<std::uint8_t>(std::min<std::int64_t>(*stored, 31));
 }
 
+bool billed_already(const std::optional<CalendarDate>& billed_through, const CalendarDate& day) {
+  return billed_through &&
+         (day.year < billed_through->year || (day.year == billed_through->year && day.month <= billed_through->month));
+}
+
 }  // namespace
 
 std::string period_month_text(const CalendarDate& date) { return format_date(date).substr(0, 7); }
@@ -29,7 +34,7 @@ std::vector<CalendarDate> due_months(const MonthlyTerms& terms, const CalendarDa
   for (std::int64_t k = 0; k <= kMonthWalkLimit; ++k) {
     const CalendarDate candidate = k == 0 ? terms.enrolled_on : month_on_day(terms.enrolled_on, k, day);
     if (candidate > today || (terms.end_date && candidate > *terms.end_date)) break;
-    if (is_frozen(terms.freezes, candidate)) continue;
+    if (is_frozen(terms.freezes, candidate) || billed_already(terms.billed_through, candidate)) continue;
     if (terms.charged_months.contains(period_month_text(candidate))) continue;
     due.push_back(candidate);
   }

@@ -1,6 +1,7 @@
 // Which months a monthly enrolment owes: the first on its enrolment day, every later one on its
-// billing day, up to today and the end date, skipping frozen and already charged months; and the
-// every-month discount as it is applied to each month.
+// billing day, up to today and the end date, skipping frozen months and months already billed
+// (charged, or settled up to the enrolment's billed-through month); and the every-month discount
+// as it is applied to each month.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,9 @@ struct MonthlyTerms {
   std::optional<CalendarDate> end_date;     // the earlier of the group's end and the enrolment's stop
   std::vector<FreezeRange> freezes;
   std::set<std::string> charged_months;  // YYYY-MM of the months already charged
+  // Any day of the month up to which every month is billed, with a charge or without one (the
+  // first month at enrolment, months settled at a price of 0). None: only charges count.
+  std::optional<CalendarDate> billed_through;
 };
 
 // The walk stops after this many months past the enrolment month.

@@ -95,14 +95,18 @@ StoreResult<void> insert_enrollment(WriteTx& tx, const std::string& id, const co
                                     const core::EnrollQuote& quote, const MonthlyDiscount& discount) {
   std::optional<std::int64_t> billing_day;
   if (quote.billing_day) billing_day = *quote.billing_day;
+  // A monthly enrolment's first month is billed here, also when it costs nothing and writes no
+  // charge; the monthly job starts after it.
+  std::optional<std::string> billed_through_month;
+  if (quote.pricing == core::Pricing::monthly) billed_through_month = core::period_month_text(request.first_due_date);
   auto inserted = exec_journaled(
       tx,
       "INSERT INTO enrollment(id, student_id, group_id, pricing_type, list_price_dh, enrolled_on, billing_day, "
-      "monthly_discount_bp, monthly_discount_dh, monthly_discount_reason, monthly_discount_approval_id, created_at) "
-      "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)",
+      "monthly_discount_bp, monthly_discount_dh, monthly_discount_reason, monthly_discount_approval_id, created_at, "
+      "billed_through_month) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)",
       {id, request.student_id, request.group_id, quote.group.pricing_type, quote.list_price_dh,
        core::format_date(request.first_due_date), billing_day, discount.bp, discount.dh, discount.reason,
-       discount.approval_id, tx.now_text()},
+       discount.approval_id, tx.now_text(), billed_through_month},
       "enrollment", id, JournalOp::Insert,
       Fields{
           {"group_id", request.group_id}, {"monthly_discount_bp", discount.bp}, {"monthly_discount_dh", discount.dh}});

@@ -303,6 +303,11 @@ StoreResult<GroupSaveRequest> prepare_group_save(Connection& conn, const GroupIn
   return request;
 }
 
+bool bills_months_before_save(const GroupSaveRequest& request) {
+  return request.stored && request.stored->pricing_type == core::pricing_type_text(core::PricingType::monthly) &&
+         request.stored->price_dh != request.input.price;
+}
+
 StoreResult<void> save_group(WriteTx& tx, const GroupSaveRequest& request) {
   const bool is_new = !request.stored;
   if (auto written = write_group_row(tx, request); !written) return written;

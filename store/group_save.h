@@ -80,6 +80,11 @@ StoreResult<GroupSaveRequest> prepare_group_save(Connection& conn, const GroupIn
                                                  const NormalizeStoredPayRule& normalize_stored_rule,
                                                  const core::CalendarDate& today);
 
+// An edit that changes a monthly group's price: the months its students owe up to `today` are
+// billed at the old price first (generate_group_monthly_charges), in their own transactions,
+// before the save's transaction begins, so the new price applies only to months due after it.
+bool bills_months_before_save(const GroupSaveRequest& request);
+
 // Writes a checked save in the caller's transaction, in this order: the group row (inserted, or
 // updated on every edit), the own rule and its date when it changed, the slots replaced and the
 // sessions regenerated when the schedule changed (sessions only for a planned or open group), the

@@ -31,6 +31,7 @@ struct FactsRow {
   std::string course_id;
   std::string instructor_id;
   std::string pricing_type;
+  core::Dirhams price_dh;
   std::string status;
   std::string start_date;
   std::optional<std::string> end_date;
@@ -108,11 +109,12 @@ StoreResult<std::optional<RoomRef>> lookup_room(Connection& conn, std::string_vi
 
 StoreResult<std::optional<GroupFacts>> check_group_input(Connection& conn, std::string_view group_id) {
   auto row = conn.query_one(
-      "SELECT course_id, coalesce(instructor_id, ''), pricing_type, status, start_date, end_date, "
+      "SELECT course_id, coalesce(instructor_id, ''), pricing_type, price_dh, status, start_date, end_date, "
       "(SELECT count(*) FROM enrollment e WHERE e.group_id = g.id AND e.status IN ('active','frozen')), "
       "(SELECT count(*) FROM enrollment e WHERE e.group_id = g.id) FROM class_group g WHERE id = ?1",
       {group_id}, [](Row& r) {
-        return FactsRow{r.text(0), r.text(1), r.text(2), r.text(3), r.text(4), r.opt_text(5), r.i64(6), r.i64(7)};
+        return FactsRow{r.text(0), r.text(1),     r.text(2), r.dirhams(3), r.text(4),
+                        r.text(5), r.opt_text(6), r.i64(7),  r.i64(8)};
       });
   if (!row) return std::unexpected(row.error());
   if (!*row) return std::nullopt;
@@ -127,6 +129,7 @@ StoreResult<std::optional<GroupFacts>> check_group_input(Connection& conn, std::
   GroupFacts facts{std::move(stored.course_id),
                    std::move(stored.instructor_id),
                    std::move(stored.pricing_type),
+                   stored.price_dh,
                    {},
                    core::sorted_slot_keys(*slots),
                    *start,

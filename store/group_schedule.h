@@ -46,6 +46,7 @@ struct GroupFacts {
   std::string course_id;
   std::string instructor_id;  // the empty text when none
   std::string pricing_type;
+  core::Dirhams price_dh;
   std::vector<std::string> room_ids;     // of its slots, in load_group_slots order
   std::vector<core::SlotKey> slot_keys;  // sorted
   core::CalendarDate start_date;

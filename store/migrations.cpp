@@ -28,6 +28,7 @@ constexpr std::array<StepName, kSchemaVersion> kSteps = {{
     {"day_lookups", 11, false},
     {"open_dues", 12, false},
     {"student_credit", 13, false},
+    {"billed_through", 14, false},
 }};
 
 std::string step_label(const MigrationStep& step) {

@@ -1,4 +1,4 @@
-// The schema's eleven migration steps, compiled into the program, and their runner: the schema
+// The schema's migration steps, compiled into the program, and their runner: the schema
 // version of a database is the highest step recorded in `schema_migrations`; each pending step
 // runs in its own transaction, in order, and is recorded with the start's timestamp.
 #pragma once
@@ -20,7 +20,7 @@ struct MigrationStep {
 };
 
 // The highest step version: the schema this program writes.
-inline constexpr std::uint32_t kSchemaVersion = 13;
+inline constexpr std::uint32_t kSchemaVersion = 14;
 
 // foundation, academic_billing, catalog, prefs, instructor_pay, staff_salaries, finance, credit, users,
 // ledger_lookups, day_lookups, open_dues, student_credit.

@@ -1,6 +1,9 @@
-// The monthly charge job: brings every monthly enrolment of a group still running up to date,
-// one write transaction per month charged, each posted on `today` and rolled forward past locked
-// days. Run at start-up and before a group is completed or cancelled; writes no activity row.
+// The monthly charge job: brings every monthly enrolment of a group still running up to date at
+// the group's price, one write transaction per month charged, each posted on `today` and rolled
+// forward past locked days. Months due while the price is 0 write no charge: after the charges,
+// one transaction marks those enrolments billed through them, so no later price reaches back.
+// Run at start-up, before a group is completed or cancelled, and for one group before its price
+// changes; writes no activity row.
 #pragma once
 
 #include <cstdint>
@@ -17,5 +20,9 @@ namespace zuvo::store {
 // stay. The caller has exclusive use of the store and holds no transaction open.
 StoreResult<std::uint32_t> generate_monthly_charges(Store& store, const std::optional<std::string>& user_id,
                                                     const core::CalendarDate& today);
+
+// The same for the enrolments of one group.
+StoreResult<std::uint32_t> generate_group_monthly_charges(Store& store, const std::optional<std::string>& user_id,
+                                                          const std::string& group_id, const core::CalendarDate& today);
 
 }  // namespace zuvo::store

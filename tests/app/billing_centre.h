@@ -98,6 +98,31 @@ struct BillingCentre {
   }
 
   // ---- commands
+  // A group made through group_save, meeting weekly on `weekday` (groups on other days never
+  // clash) in a room with an instructor who earns nothing, so that later saves can change it as
+  // the page does. Gives the input with the group's id, ready to be sent again.
+  Json saved_group(std::int64_t price_dh, std::string_view pricing, std::string_view name, int weekday = 0) {
+    if (room_.empty()) {
+      room_ = insert("INSERT INTO room(id, name, capacity) VALUES (?1, 'القاعة', 30)");
+      teacher_ = instructor("{}");
+    }
+    Json input = {{"course_id", course},
+                  {"name", name},
+                  {"pricing_type", pricing},
+                  {"price", price_dh},
+                  {"capacity", 20},
+                  {"start_date", "2025-01-01"},
+                  {"instructor_id", teacher_},
+                  {"status", "open"},
+                  {"slots", {{{"weekday", weekday}, {"start", "16:00"}, {"end", "18:00"}, {"room_id", room_}}}}};
+    input["id"] = ok("group_save", {{"input", input}}).json["id"];
+    return input;
+  }
+  // Saves the group again at another price.
+  Reply reprice(Json& group_input, std::int64_t price_dh) {
+    group_input["price"] = price_dh;
+    return call("group_save", {{"input", group_input}});
+  }
   std::string student(std::string_view name = "سارة علي") {
     static int phone = 0;
     const std::string number = "09" + std::to_string(11000000 + ++phone);
@@ -147,6 +172,10 @@ struct BillingCentre {
     EXPECT_EQ(count("SELECT coalesce(sum(debit_dh - credit_dh), 0) FROM journal_line WHERE account_code = 1300"),
               count(kOpenDues));
   }
+
+ private:
+  std::string room_;
+  std::string teacher_;
 };
 
 }  // namespace zuvo::test

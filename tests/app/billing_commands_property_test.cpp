@@ -1,6 +1,8 @@
 // A seeded random run of billing through the dispatcher over several weeks: enrolments with
 // plans, discounts, fee items and first payments, payments in cash and by transfer, voids,
-// credit refunds, and the monthly charges of each start of the program. After every day the
+// credit refunds, monthly groups repriced through group_save (to nothing and back), and the
+// monthly charges of each start of the program. Every month is billed at the price its group had
+// when it fell due, and none that cost nothing is billed. After every day the
 // journal balances, every student's dues as the payment preview shows them equal what was
 // charged less what was allocated and applied, the credit is what the receipts left over less
 // what was spent and refunded, and the cash box holds what the rows say, day by day as well.
@@ -10,6 +12,7 @@
 
 #include "tests/app/billing_centre.h"
 #include "tests/support/day_totals.h"
+#include "tests/support/monthly_prices.h"
 
 namespace zuvo::test {
 namespace {
@@ -32,19 +35,33 @@ class CommandBillingRun {
         c_.set_today(date);
         c_.app.reopen();
         c_.as(c_.boss);
+        last_start_ = today;
       } else {
         c_.set_today(date);
       }
-      for (int i = 0, n = 2 + static_cast<int>(pick(4)); i < n && !testing::Test::HasFatalFailure(); ++i) operate();
+      for (int i = 0, n = 2 + static_cast<int>(pick(4)); i < n && !testing::Test::HasFatalFailure(); ++i) {
+        operate(today);
+      }
       check();
+    }
+    // Up to the last start every month due is billed; after it some may still wait for the next.
+    {
+      auto store = c_.app.store();
+      EXPECT_EQ(months_off_their_price(store->conn, prices_, last_start_, false), std::vector<std::string>{});
+      EXPECT_EQ(months_off_their_price(store->conn, prices_, core::add_days(today, -1), true),
+                std::vector<std::string>{});
     }
     // The run went down every road it is meant to test.
     for (std::string_view kind : {"charge", "payment", "credit_apply", "reversal", "refund"}) {
       EXPECT_GT(c_.count("SELECT count(*) FROM journal_entry WHERE kind = ?1", {kind}), 0) << kind;
     }
     EXPECT_GT(c_.count("SELECT count(*) FROM credit_application WHERE reversed_entry_id IS NOT NULL"), 0);
-    EXPECT_GT(c_.count("SELECT count(*) FROM charge WHERE kind = 'monthly'"),
-              c_.count("SELECT count(*) FROM enrollment WHERE pricing_type = 'monthly'"));
+    EXPECT_GT(c_.count(kLaterMonthsCharged), 0);
+    // Months billed before a price change: the only later months written by a signed-in user.
+    EXPECT_GT(c_.count("SELECT count(*) FROM change_journal j JOIN charge c ON c.id = j.entity_id "
+                       "JOIN enrollment e ON e.id = c.enrollment_id WHERE j.entity = 'charge' AND j.user_id IS NOT "
+                       "NULL AND c.period_month > substr(e.enrolled_on, 1, 7)"),
+              0);
   }
 
  private:
@@ -55,16 +72,21 @@ class CommandBillingRun {
   }
 
   void setup_catalogue() {
+    monthly_groups_ = {c_.saved_group(40000, "monthly", "شهري أ", 0), c_.saved_group(35500, "monthly", "شهري ب", 1),
+                       c_.saved_group(0, "monthly", "شهري مجاني", 2)};
     groups_ = {c_.group({.name = "صباحي", .price_dh = 90000}), c_.group({.name = "مسائي", .price_dh = 125000}),
-               c_.monthly_group(40000, "شهري أ"), c_.monthly_group(35500, "شهري ب"),
                c_.group({.name = "مجاني", .price_dh = 0})};
+    for (const Json& g : monthly_groups_) {
+      prices_.set(g["id"].get<std::string>(), *core::parse_date("2000-01-01"), g["price"].get<std::int64_t>());
+      groups_.push_back(g["id"].get<std::string>());
+    }
     fees_ = {c_.fee_item("كتاب", 5000), c_.fee_item("زي", 12500)};
     every_month_ = c_.discount_type("every_month");
     for (const char* name : {"سارة علي", "خالد عمر", "منى سالم", "يوسف أحمد"}) students_.push_back(c_.student(name));
   }
 
-  void operate() {
-    switch (pick(10)) {
+  void operate(const core::CalendarDate& today) {
+    switch (pick(11)) {
       case 0:
       case 1: enroll_one(); break;
       case 2:
@@ -72,8 +94,17 @@ class CommandBillingRun {
       case 4: pay_one(); break;
       case 5:
       case 6: void_one(); break;
+      case 7: reprice_one(today); break;
       default: refund_one(); break;
     }
+  }
+
+  void reprice_one(const core::CalendarDate& today) {
+    Json& g = monthly_groups_[static_cast<std::size_t>(pick(static_cast<std::int64_t>(monthly_groups_.size())))];
+    const std::int64_t price = any(std::vector<std::int64_t>{0, 0, 25000, 40000, 61500});
+    Reply reply = c_.reprice(g, price);
+    ASSERT_TRUE(reply.ok) << reply;
+    prices_.set(g["id"].get<std::string>(), today, price);
   }
 
   void enroll_one() {
@@ -182,6 +213,9 @@ class CommandBillingRun {
   BillingCentre c_{"2025-01-05"};
   std::mt19937_64 rng_;
   std::vector<std::string> groups_;
+  std::vector<Json> monthly_groups_;
+  PriceHistory prices_;
+  core::CalendarDate last_start_;
   std::vector<std::string> fees_;
   std::vector<std::string> students_;
   std::vector<std::string> payments_;

@@ -97,6 +97,14 @@ TEST(MonthlyBilling, TheMonthsOwedUpToTodayAndTheEnd) {
        {"2025-01-15", "2025-04-15"}},
       {"the end date", {day(2025, 1, 15), 15, day(2025, 2, 20), {}, {}}, day(2025, 6, 1), {"2025-01-15", "2025-02-15"}},
       {"enrolled after today", {day(2025, 5, 1), 1, {}, {}, {}}, day(2025, 4, 30), {}},
+      {"months up to the billed-through month, across a year end, charged or not",
+       {day(2024, 11, 15), 15, {}, {}, {"2025-02"}, day(2025, 1, 1)},
+       day(2025, 3, 15),
+       {"2025-03-15"}},
+      {"a billed-through month of an earlier year holds back nothing",
+       {day(2025, 1, 15), 15, {}, {}, {}, day(2024, 12, 31)},
+       day(2025, 2, 15),
+       {"2025-01-15", "2025-02-15"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,9 +1,10 @@
 // A seeded random run of billing over several weeks: enrolments in fixed and monthly groups with
 // plans, discounts, fee items and first payments, payments in cash and by transfer, voids,
-// credit refunds and the monthly job every day. After every step the journal balances, every
-// student's dues equal what was charged less what was allocated, the ledger's 1300 and 2200 agree
-// with the rows, credit and open dues never stand side by side, and the cash box holds what the
-// rows say it received.
+// credit refunds, monthly groups repriced (to nothing and back), and the monthly job every day.
+// After every step the journal balances, every student's dues equal what was charged less what
+// was allocated, the ledger's 1300 and 2200 agree with the rows, credit and open dues never stand
+// side by side, and the cash box holds what the rows say it received. At the end every month is
+// billed at the price its group had when it fell due, and none that cost nothing is billed.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -13,6 +14,7 @@
 #include "store/receipt_void.h"
 #include "tests/store/billing_fixture.h"
 #include "tests/support/day_totals.h"
+#include "tests/support/monthly_prices.h"
 
 namespace zuvo::test {
 namespace {
@@ -33,17 +35,19 @@ class BillingProperty : public BillingTest {
       ASSERT_TRUE(charged) << charged.error().display();
       check();
       for (int i = 0, n = 2 + pick(4); i < n && !HasFatalFailure(); ++i) {
-        operate();
+        operate(today);
         check();
       }
     }
+    const core::CalendarDate last_day = core::add_days(today, -1);
+    EXPECT_EQ(months_off_their_price(db.store.conn, prices_, last_day, false), std::vector<std::string>{});
     // The run went down every road it is meant to test.
     for (std::string_view kind : {"charge", "payment", "credit_apply", "reversal", "refund"}) {
       EXPECT_GT(count("SELECT count(*) FROM journal_entry WHERE kind = ?1", {kind}), 0) << kind;
     }
     EXPECT_GT(count("SELECT count(*) FROM credit_application WHERE reversed_entry_id IS NOT NULL"), 0);
-    EXPECT_GT(count("SELECT count(*) FROM charge WHERE kind = 'monthly'"), count("SELECT count(*) FROM enrollment "
-                                                                                 "WHERE pricing_type = 'monthly'"));
+    EXPECT_GT(count(kLaterMonthsCharged), 0);
+    EXPECT_GT(count(kEnrolmentsSettledFree), 0);
   }
 
  private:
@@ -54,15 +58,20 @@ class BillingProperty : public BillingTest {
   }
 
   void setup_catalogue() {
-    groups_ = {group("صباحي", 90000), group("مسائي", 125000), group("شهري أ", 40000, "monthly"),
-               group("شهري ب", 35500, "monthly"), group("مجاني", 0)};
+    monthly_groups_ = {group("شهري أ", 40000, "monthly"), group("شهري ب", 35500, "monthly"),
+                       group("شهري مجاني", 0, "monthly")};
+    for (const std::string& g : monthly_groups_) {
+      prices_.set(g, day(2000, 1, 1), count("SELECT price_dh FROM class_group WHERE id = ?1", {g}));
+    }
+    groups_ = {group("صباحي", 90000), group("مسائي", 125000), group("مجاني", 0)};
+    groups_.insert(groups_.end(), monthly_groups_.begin(), monthly_groups_.end());
     fees_ = {fee_item("كتاب", 5000), fee_item("زي", 12500)};
     every_month_ = discount_type("every_month");
     for (const char* name : {"سارة علي", "خالد عمر", "منى سالم", "يوسف أحمد"}) students_.push_back(student(name));
   }
 
-  void operate() {
-    switch (pick(10)) {
+  void operate(const core::CalendarDate& today) {
+    switch (pick(11)) {
       case 0:
       case 1: enroll_one(); break;
       case 2:
@@ -70,8 +79,19 @@ class BillingProperty : public BillingTest {
       case 4: pay_one(); break;
       case 5:
       case 6: void_one(); break;
+      case 7: reprice_one(today); break;
       default: refund_one(); break;
     }
+  }
+
+  // As a group save does: the months due so far billed at the old price, then the new price.
+  void reprice_one(const core::CalendarDate& today) {
+    const std::string& g = any(monthly_groups_);
+    const std::int64_t price = any(std::vector<std::int64_t>{0, 0, 25000, 40000, 61500});
+    auto billed = store::generate_group_monthly_charges(db.store, std::string("boss"), g, today);
+    ASSERT_TRUE(billed) << billed.error().display();
+    exec("UPDATE class_group SET price_dh = ?2 WHERE id = ?1", {g, price});
+    prices_.set(g, today, price);
   }
 
   void enroll_one() {
@@ -169,6 +189,8 @@ class BillingProperty : public BillingTest {
 
   std::mt19937_64 rng_;
   std::vector<std::string> groups_;
+  std::vector<std::string> monthly_groups_;
+  PriceHistory prices_;
   std::vector<std::string> fees_;
   std::vector<std::string> students_;
   std::vector<std::string> payments_;

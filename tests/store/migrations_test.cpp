@@ -1,5 +1,6 @@
-// The migration runner over real keyed databases: the twelve steps, partial schemas, failing steps,
-// the foreign-key step, and the table rebuilds that must keep every row.
+// The migration runner over real keyed databases: every step in order, partial schemas, failing steps,
+// the foreign-key step, the table rebuilds that must keep every row, and the columns filled from
+// the rows already there.
 #include "store/migrations.h"
 
 #include <gtest/gtest.h>
@@ -36,15 +37,15 @@ TEST(Migrations, NewDatabaseGetsEveryStepInOrderWithOneTimestamp) {
   ASSERT_EQ(current_schema_version(db.conn).value(), 0u);
   ASSERT_EQ(run_pending_migrations(db.conn, 0, kAt).value(), kSchemaVersion);
 
-  EXPECT_EQ(
-      db.texts("SELECT version || ' ' || name || ' ' || applied_at FROM schema_migrations ORDER BY version"),
-      (std::vector<std::string>{
-          "1 foundation 2024-03-31T22:00:00.000Z", "2 academic_billing 2024-03-31T22:00:00.000Z",
-          "3 catalog 2024-03-31T22:00:00.000Z", "4 prefs 2024-03-31T22:00:00.000Z",
-          "5 instructor_pay 2024-03-31T22:00:00.000Z", "6 staff_salaries 2024-03-31T22:00:00.000Z",
-          "7 finance 2024-03-31T22:00:00.000Z", "8 credit 2024-03-31T22:00:00.000Z", "9 users 2024-03-31T22:00:00.000Z",
-          "10 ledger_lookups 2024-03-31T22:00:00.000Z", "11 day_lookups 2024-03-31T22:00:00.000Z",
-          "12 open_dues 2024-03-31T22:00:00.000Z", "13 student_credit 2024-03-31T22:00:00.000Z"}));
+  EXPECT_EQ(db.texts("SELECT version || ' ' || name || ' ' || applied_at FROM schema_migrations ORDER BY version"),
+            (std::vector<std::string>{
+                "1 foundation 2024-03-31T22:00:00.000Z", "2 academic_billing 2024-03-31T22:00:00.000Z",
+                "3 catalog 2024-03-31T22:00:00.000Z", "4 prefs 2024-03-31T22:00:00.000Z",
+                "5 instructor_pay 2024-03-31T22:00:00.000Z", "6 staff_salaries 2024-03-31T22:00:00.000Z",
+                "7 finance 2024-03-31T22:00:00.000Z", "8 credit 2024-03-31T22:00:00.000Z",
+                "9 users 2024-03-31T22:00:00.000Z", "10 ledger_lookups 2024-03-31T22:00:00.000Z",
+                "11 day_lookups 2024-03-31T22:00:00.000Z", "12 open_dues 2024-03-31T22:00:00.000Z",
+                "13 student_credit 2024-03-31T22:00:00.000Z", "14 billed_through 2024-03-31T22:00:00.000Z"}));
   EXPECT_EQ(current_schema_version(db.conn).value(), kSchemaVersion);
   EXPECT_EQ(db.count("PRAGMA foreign_keys"), 1);
   // A current schema runs nothing.
@@ -227,7 +228,7 @@ TEST(Migrations, OnlyTheHighestRecordedVersionCounts) {
   ASSERT_TRUE(ran) << ran.error().display();
   ASSERT_EQ(*ran, kSchemaVersion);
   EXPECT_EQ(db.texts("SELECT version || '' FROM schema_migrations WHERE applied_at = 'second' ORDER BY version"),
-            (std::vector<std::string>{"6", "7", "8", "9", "10", "11", "12", "13"}));
+            (std::vector<std::string>{"6", "7", "8", "9", "10", "11", "12", "13", "14"}));
 }
 
 TEST(Migrations, AFailingStepLeavesNoTraceAndIsRetriedNextTime) {
@@ -428,6 +429,30 @@ TEST(Migrations, ThePaidAmountsStartAsTheSumsOfTheRowsAlreadyThere) {
       {}, [](Row& row) { return row.text(3); });
   ASSERT_TRUE(plan && !plan->empty());
   EXPECT_NE(plan->front().find("installment_paid_open"), std::string::npos) << plan->front();
+}
+
+// Step 14 marks each stored monthly enrolment billed through its first month (settled by its
+// commit, with a charge or without one when it cost nothing), or through its last charged month
+// when that is later; fixed-price enrolments have no months.
+TEST(Migrations, StoredMonthlyEnrolmentsAreBilledThroughTheirFirstOrLastChargedMonth) {
+  Db db;
+  ASSERT_TRUE(run_pending_migrations(db.conn, 0, kAt, first_steps(13)));
+  db.exec("PRAGMA foreign_keys = OFF");
+  db.exec(
+      "INSERT INTO enrollment(id, student_id, group_id, pricing_type, list_price_dh, enrolled_on, created_at) VALUES "
+      "('charged', 's', 'g', 'monthly', 1, '2024-11-15', 't'), ('free', 's', 'g', 'monthly', 0, '2024-12-31', 't'), "
+      "('ahead', 's', 'g', 'monthly', 1, '2025-04-10', 't'), ('course', 's', 'g', 'fixed', 1, '2024-11-15', 't');"
+      "INSERT INTO charge(id, student_id, enrollment_id, kind, period_month, label_ar, gross_dh, net_dh, "
+      "journal_entry_id, created_at) VALUES "
+      "('c1', 's', 'charged', 'monthly', '2024-11', 'x', 1, 1, 'j', 't'), "
+      "('c2', 's', 'charged', 'monthly', '2025-02', 'x', 1, 1, 'j', 't'), "
+      "('c3', 's', 'charged', 'monthly', '2025-01', 'x', 1, 1, 'j', 't'), "
+      "('c4', 's', 'charged', 'fee_item', NULL, 'x', 1, 1, 'j', 't'), "
+      "('c5', 's', 'ahead', 'monthly', '2025-04', 'x', 1, 1, 'j', 't'), "
+      "('c6', 's', 'course', 'course', NULL, 'x', 1, 1, 'j', 't');");
+  ASSERT_EQ(run_pending_migrations(db.conn, 13, kAt).value(), kSchemaVersion);
+  EXPECT_EQ(db.texts("SELECT id || ' ' || coalesce(billed_through_month, '-') FROM enrollment ORDER BY id"),
+            (std::vector<std::string>{"ahead 2025-04", "charged 2025-02", "course -", "free 2024-12"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The monthly charge job on a real database: months across month ends on the billing day,
-// freezes, end dates and stopped enrolments, groups that left the job, the every-month discount,
-// one transaction per month rolled past locked days, idempotence, and stopping at a failure.
+// freezes, end dates and stopped enrolments, groups that left the job, months that cost nothing
+// settled without a charge, one group's run, the every-month discount, one transaction per month
+// rolled past locked days, idempotence, and stopping at a failure.
 #include "store/monthly_charges.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,42 @@ TEST_F(MonthlyChargesTest, FreezesEndDatesAndStatusesKeepMonthsUncharged) {
   EXPECT_TRUE(months_of(withdrawn).empty());
   EXPECT_TRUE(months_of(completed).empty());
   EXPECT_TRUE(months_of(free_group).empty());
+}
+
+TEST_F(MonthlyChargesTest, MonthsThatCostNothingAreSettledWithoutAChargeAndNeverBilledLater) {
+  const std::string g = group("مجانية", 0, "monthly");
+  const std::string e = enrolment(g, "2025-01-15", 15);
+  freeze(e, "2025-03-01", std::string("2025-03-31"));
+  const std::string other = enrolment(group("تجريبية", 0, "monthly"), "2025-02-01", 1);
+  auto settled = run(day(2025, 4, 20));
+  ASSERT_TRUE(settled) << settled.error().display();
+  EXPECT_EQ(*settled, 0u);
+  EXPECT_TRUE(months_of(e).empty());
+  // One transaction marks each enrolment billed through its last month due, journaled.
+  EXPECT_EQ(texts("SELECT entity || ' ' || entity_id || ' ' || op || ' ' || fields FROM change_journal ORDER BY seq"),
+            (std::vector<std::string>{"enrollment " + e + " update {\"billed_through_month\":\"2025-04\"}",
+                                      "enrollment " + other + " update {\"billed_through_month\":\"2025-04\"}"}));
+  EXPECT_EQ(count("SELECT count(DISTINCT tx_id) FROM change_journal"), 1);
+  ASSERT_TRUE(run(day(2025, 4, 20)));
+  EXPECT_EQ(count("SELECT count(*) FROM change_journal"), 2) << "nothing new to settle";
+
+  // A price set later applies from the next month due; the free months stay free.
+  exec("UPDATE class_group SET price_dh = 20000 WHERE id = ?1", {g});
+  ASSERT_TRUE(run(day(2025, 6, 15)));
+  EXPECT_EQ(months_of(e), (std::vector<std::string>{"2025-05 2025-05-15 20000", "2025-06 2025-06-15 20000"}));
+  expect_books_balance();
+}
+
+TEST_F(MonthlyChargesTest, OneGroupsRunBillsOnlyThatGroup) {
+  const std::string g = group("شهري", 40000, "monthly");
+  const std::string mine = enrolment(g, "2025-01-15", 15);
+  const std::string other = enrolment(group("أخرى", 40000, "monthly"), "2025-01-15", 15);
+  auto charged = store::generate_group_monthly_charges(db.store, std::string("boss"), g, day(2025, 3, 15));
+  ASSERT_TRUE(charged) << charged.error().display();
+  EXPECT_EQ(*charged, 3u);
+  EXPECT_EQ(months_of(mine).size(), 3u);
+  EXPECT_TRUE(months_of(other).empty());
+  EXPECT_EQ(texts("SELECT DISTINCT user_id FROM change_journal"), std::vector<std::string>{"boss"});
 }
 
 TEST_F(MonthlyChargesTest, TheEveryMonthDiscountIsReappliedWithItsApproval) {

@@ -6,17 +6,13 @@
 // window's restored size and at its minimum.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
-import { bridgeResult, eventually, fieldErrors, MANAGER, openPage, setUpCentre, shoot, withZuvo, type Account } from "./support/zuvo";
+import { bridgeResult, eventually, fieldErrors, MANAGER, openGroup, openPage, setUpCentre, shoot, withZuvo, type Account } from "./support/zuvo";
 
 const RECEPTIONIST: Account = { full_name: "هدى الفيتوري", username: "huda", password: "Huda-Desk-2026" };
 const SIZES = [
   { width: 1366, height: 768 },
   { width: 1100, height: 680 },
 ] as const;
-
-interface Id {
-  id: string;
-}
 
 // ------------------------------------------------------------------------------------------------
 // Node's own modules, typed by hand for the few calls used here.
@@ -86,17 +82,7 @@ describe("the counter", () => {
   beforeAll(async () => {
     const server = zuvo.server;
     await setUpCentre(server, { name: "مركز النور للتدريب", city: "طرابلس", address: "شارع عمر المختار", phones: ["+218912000111"], accent_primary: "#1f4fa3" });
-    const now = new Date(Date.now() + 7_200_000);
-    const today = now.toISOString().slice(0, 10);
-    const course = (await bridgeResult(server, "course_save", { input: { name: "لغة إنجليزية", pricing_type: "fixed", default_price: 300_000 } })) as Id;
-    const room = (await bridgeResult(server, "room_save", { input: { name: "القاعة 1", capacity: 20 } })) as Id;
-    const teacher = (await bridgeResult(server, "instructor_save", { input: { full_name: "نوري الزنتاني", phone: "0921234567", default_pay_rule: { kind: "percent_collected", percent_bp: 3000 } } })) as Id;
-    await bridgeResult(server, "group_save", {
-      input: {
-        course_id: course.id, name: "المسائية", pricing_type: "fixed", price: 300_000, capacity: 12, start_date: today,
-        instructor_id: teacher.id, slots: [{ weekday: now.getUTCDay(), start: "16:00", end: "18:00", room_id: room.id }], status: "open",
-      },
-    });
+    await openGroup(server, { course: "لغة إنجليزية", group: "المسائية" });
     await bridgeResult(server, "staff_save", {
       input: { ...RECEPTIONIST, role: "receptionist", overrides: { "receipts.void": true, "credit.refund": true } },
     });
@@ -145,7 +131,9 @@ describe("the counter", () => {
 
   it("creates a student past the duplicate warning", async () => {
     await rail().getByRole("link", { name: "الطلاب" }).click();
-    await eventually(() => page.locator("main#main tbody tr").count()).toBe(2);
+    await eventually(() => page.locator("main#main tbody tr[data-clickable]").count()).toBe(2);
+    // No export of the list exists: its button is shown disabled.
+    expect(await page.getByRole("button", { name: "تصدير Excel" }).isDisabled()).toBe(true);
     await shoot_both(page, "students-list");
     await page.getByRole("button", { name: "طالب جديد" }).click();
     const form = dialog(page, "طالب جديد");
@@ -193,6 +181,7 @@ describe("the counter", () => {
     const balance = page.locator(".profile__balance");
     await eventually(() => balance.innerText()).toContain("90.000");
     expect(await balance.innerText()).toContain("أقساط قادمة 180.000 د.ل");
+    expect(await page.getByRole("button", { name: "كشف حساب" }).isDisabled()).toBe(true);
     await shoot_both(page, "profile");
   });
 
@@ -245,6 +234,10 @@ describe("the counter", () => {
   it("voids the receipt with the manager's approval", async () => {
     const receipt = dialog(page, `إيصال ${serial}`);
     await receipt.getByRole("button", { name: "إلغاء الإيصال" }).click();
+    // The example reason is the void's own, not a discount's.
+    const reason = dialog(page, "موافقة المدير").getByLabel("السبب");
+    await eventually(() => reason.isVisible()).toBe(true);
+    expect(await reason.getAttribute("placeholder")).not.toContain("خصم");
     await approve(page);
     await eventually(() => toast()).toBe(`أُلغي الإيصال ${serial}. يبقى رقمه محفوظاً في السجل.`);
     await eventually(() => receipt.locator(".doc__void").textContent()).toBe("ملغى");

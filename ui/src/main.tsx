@@ -1,6 +1,7 @@
 // Mounts the page into #root: one command client and one query cache for the page's whole life,
 // inside the holders of `Page`.
 import "@fontsource-variable/cairo/wght.css";
+import "react-day-picker/style.css";
 import "./styles/foundation.css";
 import "./styles/widgets.css";
 import "./styles/shell.css";

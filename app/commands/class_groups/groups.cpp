@@ -1,5 +1,6 @@
 // Class groups: the list by status, the live clash check while a group is planned or edited, and
-// saving a group with its weekly slots and its own instructor pay rule.
+// saving a group with its weekly slots and its own instructor pay rule (a monthly group's months
+// due so far billed at its old price before its price changes).
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "core/scheduling.h"
 #include "store/group_save.h"
 #include "store/group_schedule.h"
+#include "store/monthly_charges.h"
 #include "store/pay_rules.h"
 
 namespace zuvo::app {
@@ -67,6 +69,11 @@ Result<Json> save_group(Work& work, const GroupInWithRule& input) {
   auto request =
       store::prepare_group_save(work.conn(), input, checked_pay_rule(input.pay_rule), stored_rule_text, today);
   if (!request) return std::unexpected(request.error());
+  // The months billed here stay even when the save itself fails afterwards.
+  if (store::bills_months_before_save(*request)) {
+    auto billed = store::generate_group_monthly_charges(work.store(), work.signed_in().id, request->group_id, today);
+    if (!billed) return std::unexpected(billed.error());
+  }
   auto saved = work.write([&](store::WriteTx& tx) { return store::save_group(tx, *request); });
   if (!saved) return std::unexpected(saved.error());
   return group_detail_json(work.conn(), request->group_id);

@@ -279,6 +279,40 @@ export async function setUpCentre(
   await bridgeResult(server, "setup_create_manager", { input: manager });
 }
 
+/** The centre's date today (UTC plus two hours), YYYY-MM-DD. */
+export function centreToday(): string {
+  return new Date(Date.now() + 7_200_000).toISOString().slice(0, 10);
+}
+
+export interface GroupFixture {
+  course: string; // the course's name
+  group: string; // the group's name
+  price?: number; // dirhams, for the whole course (300,000 by default)
+  capacity?: number; // 12 by default
+  weekday?: number; // of its one weekly slot, 0 = Sunday (today's by default)
+  start?: string; // "16:00" by default
+  end?: string; // "18:00" by default
+}
+
+/**
+ * A fixed-price course with one open group starting today, in a room and with an instructor of its
+ * own, made through the bridge by a signed-in manager. Answers the group's id.
+ */
+export async function openGroup(server: ZuvoServer, fixture: GroupFixture): Promise<string> {
+  const price = fixture.price ?? 300_000;
+  const id = async (command: string, input: Record<string, unknown>) => ((await bridgeResult(server, command, { input })) as { id: string }).id;
+  const course = await id("course_save", { name: fixture.course, pricing_type: "fixed", default_price: price });
+  const room = await id("room_save", { name: `قاعة ${fixture.group}`, capacity: 40 });
+  const teacher = await id("instructor_save", {
+    full_name: `مدرّب ${fixture.group}`, phone: "0921234567", default_pay_rule: { kind: "percent_collected", percent_bp: 3000 },
+  });
+  const weekday = fixture.weekday ?? new Date(Date.now() + 7_200_000).getUTCDay();
+  return id("group_save", {
+    course_id: course, name: fixture.group, pricing_type: "fixed", price, capacity: fixture.capacity ?? 12, start_date: centreToday(),
+    instructor_id: teacher, slots: [{ weekday, start: fixture.start ?? "16:00", end: fixture.end ?? "18:00", room_id: room }], status: "open",
+  });
+}
+
 /** Keeps a picture of the page as test-results/NAME.png (seen from ui/). */
 export async function shoot(page: Page, name: string): Promise<void> {
   // Pictures show the settled page: finished entrance animations and loaded fonts.

@@ -12,6 +12,8 @@ export interface ApprovalDialogProps {
   /** A short Arabic name of what needs consent. */
   action: string;
   summary?: ReactNode;
+  /** An example reason of this operation's own, shown in the empty reason field; none by default. */
+  reasonExample?: string;
   error?: string | null;
   /** Called when the manager changes the password that the error stands on; the caller drops it. */
   onClearError?: () => void;
@@ -25,7 +27,7 @@ export function approval_ready(username: string, password: string, reason: strin
   return username !== "" && password !== "" && reason.trim().length >= 3;
 }
 
-export function ApprovalDialog({ open, action, summary, error, onClearError, busy, onApprove, onClose }: ApprovalDialogProps) {
+export function ApprovalDialog({ open, action, summary, reasonExample, error, onClearError, busy, onApprove, onClose }: ApprovalDialogProps) {
   const [username, set_username] = useState("");
   const [password, set_password] = useState("");
   const [reason, set_reason] = useState("");
@@ -99,7 +101,7 @@ export function ApprovalDialog({ open, action, summary, error, onClearError, bus
           <TextInput
             id={`${ids}-reason`}
             autoComplete="off"
-            placeholder="مثال: خصم الإخوة، الأخ مسجّل في ICDL"
+            placeholder={reasonExample}
             value={reason}
             onChange={(event) => set_reason(event.target.value)}
           />

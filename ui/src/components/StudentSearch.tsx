@@ -1,15 +1,15 @@
 // The student finder of the front desk: a large search box with a pop-up of matching students,
 // driven from the keyboard. In open mode a chosen student's profile opens and each row offers to
-// take a payment or to enrol; in pick mode the chosen student is only handed back.
-import { useEffect, useId, useRef, useState, type KeyboardEvent } from "react";
+// take a payment or to enrol; in pick mode the chosen student is only handed back. Only a row found
+// for the text now in the box can be chosen (see search_picker.ts).
+import { useEffect, useId, useRef } from "react";
 import { useNavigate } from "@tanstack/react-router";
-import { useQuery } from "@tanstack/react-query";
 import { Banknote, ClipboardPlus, User, UserPlus } from "lucide-react";
 import { useActions } from "../lib/actions";
 import { useBackend } from "../lib/backend";
-import { useDebounce } from "../lib/debounce";
 import { format_money, format_phone } from "../lib/format";
 import { query_keys } from "../lib/query";
+import { useSearchPicker } from "../lib/search_picker";
 import type { StudentListRow } from "../lib/types";
 import { SearchBox } from "./controls";
 
@@ -32,22 +32,14 @@ export function StudentSearch({ autoFocus = false, onPick }: StudentSearchProps)
   const navigate = useNavigate();
   const input = useRef<HTMLInputElement>(null);
   const pop_id = useId();
-  const [typed, set_typed] = useState("");
-  const settled = useDebounce(typed);
-  // The active row belongs to one settled text: a new settled text starts again at the first row.
-  const [active_of, set_active_of] = useState({ text: settled, index: 0 });
-  const active = active_of.text === settled ? active_of.index : 0;
-  const set_active = (index: number) => set_active_of({ text: settled, index });
-
-  const wanted = settled.trim() !== "";
-  const search = useQuery({
-    queryKey: query_keys.search(settled),
-    queryFn: () => backend.searchStudents(settled),
-    enabled: wanted,
+  const search = useSearchPicker<StudentListRow>({
+    query_key: query_keys.search,
+    read: (text) => backend.searchStudents(text),
+    on_choose: (row) => {
+      if (onPick) onPick(row);
+      else void navigate({ to: "/students/$studentId", params: { studentId: row.id } });
+    },
   });
-  const rows = wanted ? (search.data ?? []) : [];
-  const open = typed.trim() !== "";
-  const no_match = open && settled === typed && !search.isFetching && rows.length === 0;
 
   useEffect(() => {
     if (autoFocus) input.current?.focus();
@@ -64,48 +56,29 @@ export function StudentSearch({ autoFocus = false, onPick }: StudentSearchProps)
     return () => window.removeEventListener("keydown", focus_search);
   }, []);
 
-  const choose = (row: StudentListRow) => {
-    set_typed("");
-    if (onPick) onPick(row);
-    else void navigate({ to: "/students/$studentId", params: { studentId: row.id } });
-  };
-
-  const on_key = (event: KeyboardEvent<HTMLInputElement>) => {
-    if (event.key === "ArrowDown") {
-      event.preventDefault();
-      set_active(Math.min(active + 1, rows.length - 1));
-    } else if (event.key === "ArrowUp") {
-      event.preventDefault();
-      set_active(Math.max(active - 1, 0));
-    } else if (event.key === "Enter") {
-      const row = rows[active];
-      if (!row) return;
-      event.preventDefault();
-      choose(row);
-    } else if (event.key === "Escape") {
-      // With text to clear, Escape only clears it (a dialog around the search stays open).
-      if (typed !== "") {
-        event.preventDefault();
-        event.stopPropagation();
-      }
-      set_typed("");
-    }
-  };
-
   return (
-    <div className="ssearch" role="combobox" aria-haspopup="listbox" aria-controls={pop_id} aria-expanded={open}>
-      <SearchBox value={typed} onChange={set_typed} placeholder={SEARCH_PLACEHOLDER} inputRef={input} onKeyDown={on_key} />
-      {open && (
-        <div className="ssearch__pop" role="listbox" id={pop_id} aria-label="نتائج البحث">
-          {rows.map((row, index) => (
+    <div className="ssearch" role="combobox" aria-haspopup="listbox" aria-controls={pop_id} aria-expanded={search.open}>
+      <SearchBox
+        value={search.typed}
+        onChange={search.set_typed}
+        placeholder={SEARCH_PLACEHOLDER}
+        inputRef={input}
+        onKeyDown={search.on_key}
+        autoFocus={autoFocus}
+      />
+      {search.open && (
+        <div className="ssearch__pop" role="listbox" id={pop_id} aria-label="نتائج البحث" aria-busy={!search.current}>
+          {search.rows.map((row, index) => (
             <div
               key={row.id}
               role="option"
               className="ssearch__row"
-              aria-selected={index === active}
-              onMouseEnter={() => set_active(index)}
+              aria-selected={index === search.active}
+              aria-disabled={search.current ? undefined : "true"}
+              data-stale={search.current ? undefined : ""}
+              onMouseEnter={() => search.set_active(index)}
             >
-              <button type="button" className="ssearch__main" onClick={() => choose(row)}>
+              <button type="button" className="ssearch__main" onClick={() => search.choose(row)}>
                 <User aria-hidden="true" />
                 <span>
                   <b>{row.full_name}</b>
@@ -120,25 +93,11 @@ export function StudentSearch({ autoFocus = false, onPick }: StudentSearchProps)
               </button>
               {!onPick && (
                 <span className="ssearch__acts">
-                  <button
-                    type="button"
-                    title="قبض دفعة"
-                    onClick={() => {
-                      set_typed("");
-                      actions.takePayment(row.id);
-                    }}
-                  >
+                  <button type="button" title="قبض دفعة" onClick={() => search.act(row, (r) => actions.takePayment(r.id))}>
                     <Banknote aria-hidden="true" />
                     قبض
                   </button>
-                  <button
-                    type="button"
-                    title="تسجيل في دورة"
-                    onClick={() => {
-                      set_typed("");
-                      actions.enroll(row.id);
-                    }}
-                  >
+                  <button type="button" title="تسجيل في دورة" onClick={() => search.act(row, (r) => actions.enroll(r.id))}>
                     <ClipboardPlus aria-hidden="true" />
                     تسجيل
                   </button>
@@ -146,13 +105,13 @@ export function StudentSearch({ autoFocus = false, onPick }: StudentSearchProps)
               )}
             </div>
           ))}
-          {no_match && (
+          {search.no_match && (
             <div className="ssearch__none">
               <span>لا يوجد طالب بهذا الاسم أو الرقم.</span>
               <button
                 type="button"
                 onClick={() => {
-                  set_typed("");
+                  search.set_typed("");
                   actions.newStudent({ thenEnroll: true });
                 }}
               >

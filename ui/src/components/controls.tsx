@@ -37,9 +37,11 @@ export interface SearchBoxProps {
   inputRef?: RefObject<HTMLInputElement | null>;
   onKeyDown?: KeyboardEventHandler<HTMLInputElement>;
   ariaLabel?: string;
+  /** Marks the box as the field a dialog focuses when it opens. */
+  autoFocus?: boolean;
 }
 
-export function SearchBox({ value, onChange, placeholder, shortcut = "Ctrl K", inputRef, onKeyDown, ariaLabel }: SearchBoxProps) {
+export function SearchBox({ value, onChange, placeholder, shortcut = "Ctrl K", inputRef, onKeyDown, ariaLabel, autoFocus }: SearchBoxProps) {
   return (
     <div className="zv-search">
       <Search className="zv-search__icon" aria-hidden="true" />
@@ -47,6 +49,7 @@ export function SearchBox({ value, onChange, placeholder, shortcut = "Ctrl K", i
         ref={inputRef}
         type="search"
         autoComplete="off"
+        data-autofocus={autoFocus ? "" : undefined}
         value={value}
         placeholder={placeholder}
         aria-label={ariaLabel ?? placeholder}

@@ -1,6 +1,6 @@
 // The shared widgets every screen is built from.
 export { Button, type ButtonProps, type ButtonSize, type ButtonVariant } from "./Button";
-export { Field, TextInput, Select, MoneyInput, enter_runs, type SelectOption } from "./forms";
+export { Field, TextInput, Select, MoneyInput, MoneyField, enter_runs, type MoneyFieldProps, type MoneyInputProps, type SelectOption } from "./forms";
 export { SegmentedControl, SearchBox, Tabs } from "./controls";
 export {
   Badge, Stamp, Frieze, ReceiptStub, EmptyState, Stepper, INSTALMENT_STATE_LABELS, frieze_label, type BadgeTone, type InstalmentState,

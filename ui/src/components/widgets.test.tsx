@@ -1,8 +1,9 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
-import { Button, Dialog, Frieze, MoneyInput, Stepper, TextInput, ToastProvider, useToast } from ".";
+import { Button, Dialog, Frieze, MoneyField, MoneyInput, Stepper, TextInput, ToastProvider, useToast } from ".";
+import { DateField } from "./DateField";
 
 afterEach(() => {
   vi.useRealTimers();
@@ -58,6 +59,120 @@ describe("MoneyInput", () => {
     await userEvent.type(input(), "7");
     await userEvent.click(screen.getByRole("button", { name: "كامل الرصيد" }));
     expect(input().value).toBe("250.500");
+  });
+});
+
+describe("MoneyField", () => {
+  function Harness({ error, required, reports }: { error?: string; required?: boolean; reports: Array<[number | null, string | null]> }) {
+    const [value, set_value] = useState<number | null>(null);
+    return (
+      <MoneyField
+        label="المبلغ"
+        id="m"
+        required={required}
+        error={error}
+        value={value}
+        onChange={(v, problem) => {
+          reports.push([v, problem]);
+          set_value(v);
+        }}
+      />
+    );
+  }
+  const input = () => screen.getByLabelText<HTMLInputElement>("المبلغ");
+  const words = () => screen.queryByRole("alert")?.textContent ?? null;
+
+  it.each([
+    ["abc", "اكتب المبلغ بالأرقام، مثل 150 أو 12.500."],
+    ["-5", "المبلغ لا يكون سالباً."],
+    ["1.2345", "ثلاثة أرقام بعد الفاصلة على الأكثر (الدرهم جزء من ألف)."],
+    ["99999999999999", "المبلغ غير صالح."],
+    ["1000000000.001", "المبلغ غير صالح."],
+  ])("says at once what is wrong with %j, reports no amount and marks the field", async (typed, expected) => {
+    const reports: Array<[number | null, string | null]> = [];
+    render(<Harness reports={reports} />);
+    await userEvent.type(input(), typed);
+    expect(words()).toBe(expected);
+    expect(reports.at(-1)).toEqual([null, expected]);
+    expect(input().getAttribute("aria-invalid")).toBe("true");
+  });
+
+  it("tells of a zero or an emptied field only once it is left, and puts its own words before the caller's", async () => {
+    const reports: Array<[number | null, string | null]> = [];
+    const { rerender } = render(<Harness reports={reports} required error="رصيده 20.000 د.ل فقط." />);
+    expect(words()).toBe("رصيده 20.000 د.ل فقط.");
+    await userEvent.type(input(), "0");
+    expect(words()).toBe("رصيده 20.000 د.ل فقط.");
+    expect(reports.at(-1)).toEqual([null, "اكتب مبلغاً أكبر من صفر."]);
+    fireEvent.blur(input());
+    expect(words()).toBe("اكتب مبلغاً أكبر من صفر.");
+    await userEvent.clear(input());
+    expect(words()).toBe("اكتب المبلغ.");
+    await userEvent.type(input(), "0.5");
+    rerender(<Harness reports={reports} required />);
+    expect(words()).toBeNull();
+    expect(reports.at(-1)).toEqual([500, null]);
+  });
+});
+
+describe("DateField", () => {
+  function Harness({ reports, max, fallback }: { reports: Array<[string | null, string | null]>; max?: string; fallback?: string }) {
+    const [value, set_value] = useState<string | null>("2026-04-05");
+    return (
+      <DateField
+        label="التاريخ"
+        id="d"
+        max={max}
+        value={value}
+        onChange={(v, problem) => {
+          reports.push([v, problem]);
+          set_value(v ?? (problem ? value : (fallback ?? null)));
+        }}
+      />
+    );
+  }
+  const input = () => screen.getByLabelText<HTMLInputElement>("التاريخ");
+  const words = () => screen.queryByRole("alert")?.textContent ?? null;
+
+  it("shows and reads the day first, and says what is wrong once the field is left", async () => {
+    const reports: Array<[string | null, string | null]> = [];
+    render(<Harness reports={reports} max="2026-12-31" />);
+    expect(input().value).toBe("05/04/2026");
+    await userEvent.clear(input());
+    await userEvent.type(input(), "9-4-2026");
+    expect(reports.at(-1)).toEqual(["2026-04-09", null]);
+    fireEvent.blur(input());
+    expect(input().value).toBe("09/04/2026");
+    await userEvent.clear(input());
+    await userEvent.type(input(), "31/04/2026");
+    expect(reports.at(-1)).toEqual([null, "اكتب التاريخ يوماً ثم شهراً ثم سنة، مثل 25/04/2026."]);
+    expect(words()).toBe("اكتب التاريخ يوماً ثم شهراً ثم سنة، مثل 25/04/2026.");
+    await userEvent.clear(input());
+    await userEvent.type(input(), "01/01/2027");
+    expect(words()).toBe("آخر تاريخ مسموح 31/12/2026.");
+  });
+
+  it("shows a default the caller puts back into an emptied field once the field is left, not while typing", async () => {
+    render(<Harness reports={[]} fallback="2026-12-14" />);
+    await userEvent.clear(input());
+    expect(input().value).toBe("");
+    await userEvent.type(input(), "1");
+    await userEvent.clear(input());
+    expect(input().value).toBe("");
+    fireEvent.blur(input());
+    expect(input().value).toBe("14/12/2026");
+  });
+
+  it("opens a calendar on the chosen month, and a day picked there fills the field day first", async () => {
+    const reports: Array<[string | null, string | null]> = [];
+    render(<Harness reports={reports} />);
+    await userEvent.click(screen.getByRole("button", { name: "اختر من التقويم" }));
+    const calendar = await screen.findByRole("grid");
+    expect(within(calendar).getByRole("gridcell", { selected: true }).textContent).toBe("5");
+    await userEvent.click(within(calendar).getByText("20", { selector: "button" }));
+    expect(input().value).toBe("20/04/2026");
+    expect(reports.at(-1)).toEqual(["2026-04-20", null]);
+    expect(screen.queryByRole("grid")).toBeNull();
   });
 });
 

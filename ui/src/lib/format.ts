@@ -91,8 +91,22 @@ function to_date(instant: Instant): Date | null {
   return Number.isNaN(date.getTime()) ? null : date;
 }
 
+// A zone-aware formatter costs far more to build than to use (a list of thousands of rows would spend
+// seconds building them): each one is built once, on first use, and kept for the page's life.
+const formatters = new Map<string, Intl.DateTimeFormat>();
+
+function formatter(locale: string, options: Intl.DateTimeFormatOptions): Intl.DateTimeFormat {
+  const key = locale + JSON.stringify(options);
+  let made = formatters.get(key);
+  if (!made) {
+    made = new Intl.DateTimeFormat(locale, options);
+    formatters.set(key, made);
+  }
+  return made;
+}
+
 function zone_parts(date: Date, locale: string, options: Intl.DateTimeFormatOptions) {
-  const parts = new Intl.DateTimeFormat(locale, { timeZone: CENTRE_TIME_ZONE, ...options }).formatToParts(date);
+  const parts = formatter(locale, { timeZone: CENTRE_TIME_ZONE, ...options }).formatToParts(date);
   const get = (type: Intl.DateTimeFormatPartTypes) => parts.find((p) => p.type === type)?.value ?? "";
   return get;
 }
@@ -101,7 +115,7 @@ function zone_parts(date: Date, locale: string, options: Intl.DateTimeFormatOpti
 export function format_long_date(instant: Instant, digits: DigitStyle = "western"): string {
   const date = to_date(instant);
   if (!date) return "";
-  const text = new Intl.DateTimeFormat("ar-LY-u-nu-latn", {
+  const text = formatter("ar-LY-u-nu-latn", {
     timeZone: CENTRE_TIME_ZONE,
     weekday: "long",
     day: "numeric",
@@ -115,7 +129,7 @@ export function format_long_date(instant: Instant, digits: DigitStyle = "western
 export function format_month_year(date_text: string): string {
   const date = to_date(`${date_text}T12:00:00Z`);
   if (!date) return "";
-  return new Intl.DateTimeFormat("ar-LY-u-nu-latn", { timeZone: "UTC", month: "long", year: "numeric" }).format(date);
+  return formatter("ar-LY-u-nu-latn", { timeZone: "UTC", month: "long", year: "numeric" }).format(date);
 }
 
 /** DD/MM/YYYY in the centre's zone. */

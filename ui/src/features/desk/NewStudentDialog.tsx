@@ -5,7 +5,8 @@ import { useId, useRef, useState, type FormEvent } from "react";
 import { AlertTriangle, ChevronDown } from "lucide-react";
 import { Button, Dialog, enter_runs, Field, SegmentedControl, TextInput, useToast } from "../../components";
 import { useBackend } from "../../lib/backend";
-import { format_phone, parse_phone } from "../../lib/format";
+import { DateField } from "../../components/DateField";
+import { centre_today, format_phone, parse_phone } from "../../lib/format";
 import { check_student_input } from "../../lib/student_schema";
 import type { DuplicateWarning, Student, StudentIn } from "../../lib/types";
 import { useWrite } from "../../lib/write";
@@ -41,6 +42,8 @@ export function NewStudentDialog({ open, onClose, onCreated }: NewStudentDialogP
   const [form, set_form] = useState<StudentIn>({ full_name: "", phone: "" });
   const [warnings, set_warnings] = useState<DuplicateWarning[]>([]);
   const [details, set_details] = useState(false);
+  // What is wrong with a typed birth date: nothing is saved until it is mended or emptied.
+  const [birth_problem, set_birth_problem] = useState<string | null>(null);
   const [was_open, set_was_open] = useState(false);
   // Only the dialog's current opening may take a duplicate answer.
   const opening = useRef(0);
@@ -61,6 +64,7 @@ export function NewStudentDialog({ open, onClose, onCreated }: NewStudentDialogP
       set_form({ full_name: "", phone: "" });
       set_warnings([]);
       set_details(false);
+      set_birth_problem(null);
       save.clear();
     }
   }
@@ -85,6 +89,7 @@ export function NewStudentDialog({ open, onClose, onCreated }: NewStudentDialogP
     event?.preventDefault();
     if (save.pending) return;
     const errors = new_student_errors(form);
+    if (birth_problem) errors.birth_date = birth_problem;
     if (Object.keys(errors).length > 0) {
       save.set_field_errors(errors);
       return;
@@ -170,7 +175,16 @@ export function NewStudentDialog({ open, onClose, onCreated }: NewStudentDialogP
             </div>
           </div>
         )}
-        <button type="button" className="disclose span-2" aria-expanded={details} onClick={() => set_details((shown) => !shown)}>
+        <button
+          type="button"
+          className="disclose span-2"
+          aria-expanded={details}
+          onClick={() => {
+            // Hiding the details drops a half-typed birth date with its field.
+            if (details) set_birth_problem(null);
+            set_details(!details);
+          }}
+        >
           <ChevronDown aria-hidden="true" />
           معلومات إضافية (ولي الأمر، تاريخ الميلاد، ملاحظات)
         </button>
@@ -190,9 +204,18 @@ export function NewStudentDialog({ open, onClose, onCreated }: NewStudentDialogP
                 onChange={(event) => edit("guardian_phone", event.target.value)}
               />
             </Field>
-            <Field label="تاريخ الميلاد" optional htmlFor={id("birth")} error={err.birth_date}>
-              <TextInput id={id("birth")} type="date" value={form.birth_date ?? ""} onChange={(event) => edit("birth_date", event.target.value)} />
-            </Field>
+            <DateField
+              label="تاريخ الميلاد"
+              optional
+              id={id("birth")}
+              max={centre_today()}
+              value={form.birth_date || null}
+              error={err.birth_date}
+              onChange={(value, problem) => {
+                set_birth_problem(problem);
+                edit("birth_date", value ?? "");
+              }}
+            />
             <Field label="هاتف آخر" optional htmlFor={id("phone2")} error={err.phone2}>
               <TextInput id={id("phone2")} ltr type="tel" inputMode="tel" value={form.phone2 ?? ""} onChange={(event) => edit("phone2", event.target.value)} />
             </Field>

@@ -100,6 +100,7 @@ export function ReceiptDialog({ receiptId, onClose }: { receiptId: string | null
       <ApprovalDialog
         {...flow.dialog}
         action="إلغاء الإيصال"
+        reasonExample="مثال: كُتب المبلغ خطأً وسيُصدر إيصال صحيح"
         summary={
           view && (
             <>

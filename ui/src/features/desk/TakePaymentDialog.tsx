@@ -4,11 +4,12 @@
 import { useState } from "react";
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { Printer, X } from "lucide-react";
-import { Button, Dialog, Field, Frieze, MoneyInput, TextInput, useToast, type InstalmentState } from "../../components";
+import { Button, Dialog, Field, Frieze, MoneyField, TextInput, useToast, type InstalmentState } from "../../components";
 import { PaymentMethodField } from "../../components/PaymentMethodField";
 import { StudentSearch } from "../../components/StudentSearch";
 import { useBackend } from "../../lib/backend";
 import { format_money, format_phone, format_short_date, join_classes } from "../../lib/format";
+import { value_problem } from "../../lib/money";
 import { query_keys } from "../../lib/query";
 import type { PaymentIn, PaymentMethod, PaymentPreview, ReceiptView } from "../../lib/types";
 import { useWrite } from "../../lib/write";
@@ -33,8 +34,15 @@ export function payment_input(student_id: string, amount: number, method: Paymen
   return method === "transfer" ? { student_id, amount, method, transfer_ref: reference } : { student_id, amount, method };
 }
 
+/** A student, an amount within the rules (above 0, at most the ceiling), a reference for a transfer. */
 export function can_save_payment(student_id: string | undefined, amount: number | null, method: PaymentMethod, reference: string, saving: boolean) {
-  return Boolean(student_id) && amount !== null && amount > 0 && (method === "cash" || reference.trim() !== "") && !saving;
+  return (
+    Boolean(student_id) &&
+    amount !== null &&
+    value_problem(amount) === null &&
+    (method === "cash" || reference.trim() !== "") &&
+    !saving
+  );
 }
 
 export function TakePaymentDialog({ open, initialStudentId, onClose, onDone }: TakePaymentDialogProps) {
@@ -168,9 +176,15 @@ export function TakePaymentDialog({ open, initialStudentId, onClose, onDone }: T
                 {balance === undefined ? "—" : format_money(Math.abs(balance))} <small>د.ل</small>
               </strong>
             </div>
-            <Field label="المبلغ المدفوع" htmlFor="pay-amt" error={save.field_errors.amount}>
-              <MoneyInput id="pay-amt" autoFocus value={amount} onChange={set_amount} invalid={Boolean(save.field_errors.amount)} />
-            </Field>
+            <MoneyField
+              label="المبلغ المدفوع"
+              id="pay-amt"
+              autoFocus
+              required
+              value={amount}
+              onChange={(value) => set_amount(value)}
+              error={save.field_errors.amount}
+            />
             {((balance !== undefined && balance > 0) || oldest) && (
               <div className="pay__chips">
                 {balance !== undefined && balance > 0 && (

@@ -6,7 +6,8 @@ import { useState, type ReactNode } from "react";
 import { useNavigate, useSearch } from "@tanstack/react-router";
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { Check, ChevronDown, UserPlus, X } from "lucide-react";
-import { ApprovalDialog, Button, Field, Frieze, MoneyInput, SegmentedControl, Select, TextInput, useToast } from "../../components";
+import { ApprovalDialog, Button, Field, Frieze, MoneyField, SegmentedControl, Select, TextInput, useToast } from "../../components";
+import { DateField } from "../../components/DateField";
 import { PaymentMethodField } from "../../components/PaymentMethodField";
 import { StudentSearch } from "../../components/StudentSearch";
 import { useActions } from "../../lib/actions";
@@ -19,7 +20,7 @@ import { query_keys } from "../../lib/query";
 import type { ApprovalIn, EnrollCommitResult, EnrollIn, FirstPaymentIn, GroupDetail, PaymentMethod } from "../../lib/types";
 import { useWrite } from "../../lib/write";
 import {
-  billing_day, can_confirm, discount_record, enrol_input, percent_text, read_percent, reason_missing, schedule_summary,
+  billing_day, can_confirm, discount_record, enrol_input, entry_problem, percent_text, read_percent, reason_missing, schedule_summary,
   type DiscountMode, type EnrolChoices, type Plan,
 } from "./enrol_input";
 
@@ -65,6 +66,10 @@ export function EnrollScreen() {
   const [method, set_method] = useState<PaymentMethod>("cash");
   const [reference, set_reference] = useState("");
   const [discount_open, set_discount_open] = useState(false);
+  // What is wrong with a typed amount or date; confirming waits until each is mended.
+  const [problems, set_problems] = useState<Record<string, string | null>>({});
+  const set_problem = (field: "first_due" | "discount" | "pay_now", problem: string | null) =>
+    set_problems((current) => (current[field] === problem ? current : { ...current, [field]: problem }));
   const [fees_open, set_fees_open] = useState(false);
 
   const student = useQuery({
@@ -122,6 +127,7 @@ export function EnrollScreen() {
     value: choices.value,
     reason: choices.reason,
     committing: flow.pending,
+    entry_problem: entry_problem(problems, choices, group),
   });
   const confirm = () => {
     if (!allowed || !input) return;
@@ -135,6 +141,7 @@ export function EnrollScreen() {
   };
 
   const set_mode = (mode: DiscountMode) => {
+    set_problem("discount", null);
     choose({ mode, value: null });
     set_discount_open(mode !== "none");
   };
@@ -220,14 +227,16 @@ export function EnrollScreen() {
                       <Field label="عدد الأقساط" htmlFor="en-n">
                         <Select id="en-n" options={COUNT_OPTIONS} value={String(choices.count)} onChange={(e) => choose({ count: Number(e.target.value) })} />
                       </Field>
-                      <Field label="تاريخ القسط الأول" htmlFor="en-d">
-                        <TextInput
-                          id="en-d"
-                          type="date"
-                          value={choices.first_due}
-                          onChange={(e) => choose({ first_due: e.target.value || centre_today() })}
-                        />
-                      </Field>
+                      <DateField
+                        label="تاريخ القسط الأول"
+                        id="en-d"
+                        value={choices.first_due}
+                        onChange={(value, problem) => {
+                          set_problem("first_due", problem);
+                          // An emptied date falls back to today.
+                          if (value !== null || problem === null) choose({ first_due: value ?? centre_today() });
+                        }}
+                      />
                     </div>
                   )}
                 </div>
@@ -272,8 +281,18 @@ export function EnrollScreen() {
                   )}
                   {(choices.mode === "percent" || choices.mode === "fixed") && (
                     <div className="row2">
-                      <Field label={choices.mode === "percent" ? "النسبة" : "المبلغ"} htmlFor="en-dv">
-                        {choices.mode === "percent" ? (
+                      {choices.mode === "fixed" ? (
+                        <MoneyField
+                          label="المبلغ"
+                          id="en-dv"
+                          value={choices.value}
+                          onChange={(value, problem) => {
+                            set_problem("discount", problem);
+                            choose({ value });
+                          }}
+                        />
+                      ) : (
+                        <Field label="النسبة" htmlFor="en-dv">
                           <TextInput
                             id="en-dv"
                             ltr
@@ -282,10 +301,8 @@ export function EnrollScreen() {
                             value={percent_text(choices.value)}
                             onChange={(e) => choose({ value: read_percent(e.target.value) })}
                           />
-                        ) : (
-                          <MoneyInput id="en-dv" value={choices.value} onChange={(value) => choose({ value })} />
-                        )}
-                      </Field>
+                        </Field>
+                      )}
                       <Field
                         label="السبب"
                         htmlFor="en-dr"
@@ -323,16 +340,18 @@ export function EnrollScreen() {
           {group && (
             <Step n={4} title="الدفع الآن">
               <div className="row2">
-                <Field label="المبلغ المدفوع اليوم" htmlFor="en-pay" hint="اتركه فارغاً إن لم يدفع الطالب الآن.">
-                  <MoneyInput
-                    id="en-pay"
-                    value={paying}
-                    onChange={(value) => {
-                      set_pay_now(value);
-                      set_pay_touched(true);
-                    }}
-                  />
-                </Field>
+                <MoneyField
+                  label="المبلغ المدفوع اليوم"
+                  id="en-pay"
+                  hint="اتركه فارغاً إن لم يدفع الطالب الآن."
+                  allowZero
+                  value={paying}
+                  onChange={(value, problem) => {
+                    set_problem("pay_now", problem);
+                    set_pay_now(value);
+                    set_pay_touched(true);
+                  }}
+                />
                 <PaymentMethodField value={method} onChange={set_method} transferLabel="تحويل" />
                 {method === "transfer" && pays_today && (
                   <Field
@@ -398,6 +417,7 @@ export function EnrollScreen() {
       <ApprovalDialog
         {...flow.dialog}
         action="الخصم"
+        reasonExample="مثال: خصم الإخوة، الأخ مسجّل في ICDL"
         summary={
           quote && discount ? (
             <>

@@ -85,6 +85,8 @@ export interface ConfirmState {
   value: number | null;
   reason: string;
   committing: boolean;
+  /** A typed amount or date on screen is wrong. */
+  entry_problem: boolean;
 }
 
 /** Whether the reason of a typed discount is too short (fewer than 3 characters once trimmed). */
@@ -99,6 +101,20 @@ export function can_confirm(state: ConfirmState): boolean {
     !state.group_full &&
     !(paying && state.method === "transfer" && state.reference.trim() === "") &&
     !reason_missing(state.mode, state.value, state.reason) &&
+    !state.entry_problem &&
     !state.committing
   );
+}
+
+/**
+ * Whether a field the user can see holds a wrong amount or date: the first due date (shown with the
+ * instalment plan of a non-monthly group), the fixed discount and the amount paid today.
+ */
+export function entry_problem(
+  problems: Readonly<Record<string, string | null>>,
+  choices: Pick<EnrolChoices, "plan" | "mode">,
+  group: Pick<GroupDetail, "pricing_type"> | undefined,
+): boolean {
+  const dated = group !== undefined && group.pricing_type !== "monthly" && choices.plan === "equal_installments";
+  return Boolean((dated && problems.first_due) || (choices.mode === "fixed" && problems.discount) || (group && problems.pay_now));
 }

@@ -5,7 +5,7 @@ import type { EnrollIn, GroupDetail } from "../../lib/types";
 import { install_fake_bridge, refusal, type FakeBridge } from "../../test/fake_bridge";
 import { mount_page } from "../../test/mount";
 import { MANAGER, profile, receipt, signed_in, student } from "../../test/records";
-import { billing_day, can_confirm, discount_record, read_percent, schedule_summary, type EnrolChoices } from "./enrol_input";
+import { billing_day, can_confirm, discount_record, entry_problem, read_percent, schedule_summary, type EnrolChoices } from "./enrol_input";
 
 function group(fields: Partial<GroupDetail>): GroupDetail {
   return {
@@ -49,8 +49,11 @@ describe("the enrolment input", () => {
     expect([billing_day("2026-03-31"), billing_day("2026-03-16")]).toEqual([28, 16]);
   });
 
-  it("allows confirming only with a quote, a free seat, a transfer reference and a reason", () => {
-    const ok = { has_quote: true, group_full: false, pay_now: 90_000, method: "cash" as const, reference: "", mode: "none" as const, value: null, reason: "", committing: false };
+  it("allows confirming only with a quote, a free seat, a transfer reference, a reason and no wrong entry", () => {
+    const ok = {
+      has_quote: true, group_full: false, pay_now: 90_000, method: "cash" as const, reference: "", mode: "none" as const, value: null, reason: "",
+      committing: false, entry_problem: false,
+    };
     expect(can_confirm(ok)).toBe(true);
     expect(can_confirm({ ...ok, has_quote: false })).toBe(false);
     expect(can_confirm({ ...ok, group_full: true })).toBe(false);
@@ -58,6 +61,23 @@ describe("the enrolment input", () => {
     expect(can_confirm({ ...ok, method: "transfer", reference: "  ", pay_now: null })).toBe(true);
     expect(can_confirm({ ...ok, mode: "percent", value: 10_000, reason: " ab " })).toBe(false);
     expect(can_confirm({ ...ok, committing: true })).toBe(false);
+    expect(can_confirm({ ...ok, entry_problem: true })).toBe(false);
+  });
+
+  it("counts a wrong entry only in a field that is on screen", () => {
+    const fixed = { pricing_type: "fixed" as const };
+    const plan = { plan: "equal_installments" as const, mode: "none" as const };
+    const cases: Array<[Record<string, string | null>, typeof plan | { plan: "full"; mode: "fixed" | "none" }, typeof fixed | { pricing_type: "monthly" } | undefined, boolean]> = [
+      [{ first_due: "x" }, plan, fixed, true],
+      [{ first_due: "x" }, { plan: "full", mode: "none" }, fixed, false],
+      [{ first_due: "x" }, plan, { pricing_type: "monthly" }, false],
+      [{ discount: "x" }, { plan: "full", mode: "fixed" }, fixed, true],
+      [{ discount: "x" }, { plan: "full", mode: "none" }, fixed, false],
+      [{ pay_now: "x" }, { plan: "full", mode: "none" }, fixed, true],
+      [{ pay_now: "x" }, { plan: "full", mode: "none" }, undefined, false],
+      [{ pay_now: null }, { plan: "full", mode: "none" }, fixed, false],
+    ];
+    for (const [problems, choices, chosen, expected] of cases) expect(entry_problem(problems, choices, chosen)).toBe(expected);
   });
 });
 

@@ -70,6 +70,46 @@ describe("the student search", () => {
     expect(await screen.findByRole("heading", { level: 1, name: "سالم علي" })).toBeTruthy();
   });
 
+  it("chooses only a row found for the text now in the box: an early Enter waits for it, a click on an older row does nothing", async () => {
+    let answer_phone: (rows: unknown[]) => void = () => undefined;
+    bridge.answer({
+      students_search: ({ q }) =>
+        String(q) === "0913"
+          ? new Promise((resolve) => (answer_phone = resolve))
+          : String(q).includes("سالم") ? ROWS : [],
+    });
+    const user = userEvent.setup();
+    mount_page("#/");
+    await user.type(await screen.findByRole("searchbox"), "سالم");
+    await waitFor(() => expect(screen.getAllByRole("option")).toHaveLength(3));
+    // Another student's phone: until it settles, the rows on screen are those of "سالم", and a
+    // click on one of them does nothing.
+    fireEvent.change(box(), { target: { value: "0913" } });
+    const older = screen.getAllByRole("option");
+    expect(older[0].getAttribute("aria-disabled")).toBe("true");
+    fireEvent.click(within(older[0]).getByRole("button", { name: /منى سالم/ }));
+    expect(window.location.hash).toBe("#/");
+    // Enter at once chooses nothing of theirs.
+    fireEvent.keyDown(box(), { key: "Enter" });
+    expect(window.location.hash).toBe("#/");
+    // The Enter settled the text at once; its rows arrive and the first of them is chosen.
+    await waitFor(() => expect(searches()).toContain("0913"));
+    answer_phone([list_row({ id: "s9", student_no: 1009, full_name: "ريم خالد", phone: "+218913000111" })]);
+    await waitFor(() => expect(window.location.hash).toBe("#/students/s9"));
+  });
+
+  it("does nothing for an early Enter whose text finds nobody", async () => {
+    const user = userEvent.setup();
+    mount_page("#/");
+    await user.type(await screen.findByRole("searchbox"), "سالم");
+    await waitFor(() => expect(screen.getAllByRole("option")).toHaveLength(3));
+    await user.clear(box());
+    await user.type(box(), "زكريا{Enter}");
+    await screen.findByText("لا يوجد طالب بهذا الاسم أو الرقم.");
+    expect(window.location.hash).toBe("#/");
+    expect(box().value).toBe("زكريا");
+  });
+
   it("offers a new student when nothing matches, and Enter there does nothing", async () => {
     const user = userEvent.setup();
     mount_page("#/");

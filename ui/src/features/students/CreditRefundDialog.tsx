@@ -2,7 +2,7 @@
 // manager's approval given on the spot, and then shows the numbered refund voucher for printing.
 import { useId, useState, type FormEvent } from "react";
 import { Banknote, Landmark, Printer, Undo2 } from "lucide-react";
-import { ApprovalDialog, Button, Dialog, enter_runs, Field, MoneyInput, SegmentedControl, TextInput, useToast } from "../../components";
+import { ApprovalDialog, Button, Dialog, enter_runs, Field, MoneyField, SegmentedControl, TextInput, useToast } from "../../components";
 import { RefundVoucher } from "../../components/vouchers";
 import { useApprovalFlow } from "../../lib/approval";
 import { format_money } from "../../lib/format";
@@ -122,15 +122,15 @@ export function CreditRefundDialog({ studentId, studentName, credit, open, onClo
           </div>
         ) : (
           <form className="form-grid" onSubmit={submit} onKeyDown={enter_runs(() => submit())} autoComplete="off" noValidate>
-            <Field label="المبلغ" htmlFor={id("amount")} error={err.amount}>
-              <MoneyInput
-                id={id("amount")}
-                autoFocus
-                value={form.amount === 0 ? null : form.amount}
-                invalid={Boolean(err.amount)}
-                onChange={(amount) => set_form((f) => ({ ...f, amount: amount ?? 0 }))}
-              />
-            </Field>
+            <MoneyField
+              label="المبلغ"
+              id={id("amount")}
+              autoFocus
+              required
+              value={form.amount === 0 ? null : form.amount}
+              error={err.amount}
+              onChange={(amount) => set_form((f) => ({ ...f, amount: amount ?? 0 }))}
+            />
             <Field label="الطريقة">
               <SegmentedControl<PaymentMethod>
                 label="الطريقة"
@@ -175,6 +175,7 @@ export function CreditRefundDialog({ studentId, studentName, credit, open, onClo
       <ApprovalDialog
         {...flow.dialog}
         action="استرداد رصيد طالب"
+        reasonExample="مثال: انسحب الطالب ويريد ما بقي من رصيده"
         summary={
           <>
             ردّ <b className="num">{format_money(form.amount)}</b> د.ل إلى {studentName} {form.method === "cash" ? "من الخزينة" : "بتحويل مصرفي"}.

@@ -107,7 +107,10 @@ function Profile({ profile }: { profile: StudentProfile }) {
             استرداد الرصيد
           </Button>
         )}
-        <Button variant="ghost" icon={<FileText aria-hidden="true" />}>كشف حساب</Button>
+        {/* No statement of account exists yet: the button is shown, and plainly does nothing. */}
+        <Button variant="ghost" icon={<FileText aria-hidden="true" />} disabled>
+          كشف حساب
+        </Button>
       </div>
       <Tabs<ProfileTab>
         value={tab}

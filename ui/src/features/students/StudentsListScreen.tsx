@@ -1,10 +1,12 @@
 // Every student in one table, newest first, with a tab that keeps only the students who owe now and
-// shows the sum they owe; the student search above it and a button for a new student.
+// shows the sum they owe; the student search above it and a button for a new student. A centre of
+// thousands of students is listed whole, and only the rows in view are drawn.
 import { useState } from "react";
 import { useNavigate } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
 import { FileSpreadsheet, UserPlus } from "lucide-react";
 import { Button, Tabs } from "../../components";
+import { VirtualTableBody } from "../../components/VirtualTableBody";
 import { StudentSearch } from "../../components/StudentSearch";
 import { useActions } from "../../lib/actions";
 import { useBackend } from "../../lib/backend";
@@ -15,9 +17,14 @@ import type { StudentListRow } from "../../lib/types";
 
 type ListTab = "all" | "owing";
 
-/** What the students shown owe now: their balances above 0 added up (credit adds nothing). */
-export function sum_owed(rows: readonly StudentListRow[]): number {
-  return rows.reduce((sum, row) => sum + Math.max(0, row.balance), 0);
+/** A row's height before it is measured: one line of text in the table's padding. */
+const ROW_HEIGHT = 50;
+
+/** What the students shown owe now: their balances above 0 added up exactly (credit adds nothing). */
+export function sum_owed(rows: readonly StudentListRow[]): bigint {
+  let sum = 0n;
+  for (const row of rows) if (row.balance > 0) sum += BigInt(row.balance);
+  return sum;
 }
 
 export function StudentsListScreen() {
@@ -43,7 +50,10 @@ export function StudentsListScreen() {
           </p>
         </div>
         <div className="page__actions">
-          <Button variant="secondary" icon={<FileSpreadsheet aria-hidden="true" />}>تصدير Excel</Button>
+          {/* No export of the list exists yet: the button is shown, and plainly does nothing. */}
+          <Button variant="secondary" icon={<FileSpreadsheet aria-hidden="true" />} disabled>
+            تصدير Excel
+          </Button>
           {can("students.create") && (
             <Button variant="primary" icon={<UserPlus aria-hidden="true" />} onClick={() => actions.newStudent()}>
               طالب جديد
@@ -60,9 +70,17 @@ export function StudentsListScreen() {
           { value: "owing", label: "عليهم مستحقات" },
         ]}
       />
-      <table className="zv-table">
+      <table className="zv-table students__table" aria-rowcount={rows.length + 1}>
+        <colgroup>
+          <col className="students__no" />
+          <col />
+          <col className="students__phone" />
+          <col className="students__count" />
+          <col className="students__date" />
+          <col className="students__balance" />
+        </colgroup>
         <thead>
-          <tr>
+          <tr aria-rowindex={1}>
             <th>رقم</th>
             <th>الاسم</th>
             <th>الهاتف</th>
@@ -71,9 +89,13 @@ export function StudentsListScreen() {
             <th className="zv-num">الرصيد</th>
           </tr>
         </thead>
-        <tbody>
-          {rows.map((row) => (
-            <tr key={row.id} data-clickable="" onClick={() => void navigate({ to: "/students/$studentId", params: { studentId: row.id } })}>
+        {/* Every student is listed, but only the rows in view are drawn. */}
+        <VirtualTableBody
+          rows={rows}
+          rowHeight={ROW_HEIGHT}
+          columns={6}
+          renderRow={(row, _index, props) => (
+            <tr key={row.id} {...props} data-clickable="" onClick={() => void navigate({ to: "/students/$studentId", params: { studentId: row.id } })}>
               <td className="num muted">{row.student_no}</td>
               <td><b>{row.full_name}</b></td>
               <td className="num"><span className="ltr">{format_phone(row.phone)}</span></td>
@@ -81,8 +103,8 @@ export function StudentsListScreen() {
               <td className="num muted">{format_short_date(row.created_at)}</td>
               <BalanceCell balance={row.balance} />
             </tr>
-          ))}
-        </tbody>
+          )}
+        />
       </table>
     </div>
   );

@@ -1,11 +1,12 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { screen, waitFor, within } from "@testing-library/react";
 import userEvent, { type UserEvent } from "@testing-library/user-event";
-import { centre_today } from "../../lib/format";
+import { centre_today, format_money } from "../../lib/format";
 import type { ProfileEnrollment } from "../../lib/types";
 import { install_fake_bridge, refusal, type FakeBridge } from "../../test/fake_bridge";
 import { mount_page } from "../../test/mount";
 import { list_row, MANAGER, profile, signed_in, student } from "../../test/records";
+import { sum_owed } from "./StudentsListScreen";
 
 let bridge: FakeBridge;
 
@@ -44,6 +45,21 @@ describe("the students list", () => {
     await waitFor(() => expect(document.querySelectorAll("tbody tr")).toHaveLength(3));
     expect(document.querySelector(".page__head p")!.textContent).toBe("3 طلاب · مجموع المستحق 150.000 د.ل");
     expect(sent("students_list")).toEqual([{ owing: false }, { owing: true }]);
+  });
+
+  it("adds up what is owed exactly, past the largest whole number a double holds", () => {
+    const rows = [list_row({ balance: Number.MAX_SAFE_INTEGER }), list_row({ balance: 2 }), list_row({ balance: -5 })];
+    expect(format_money(sum_owed(rows))).toBe("9,007,199,254,740.993");
+  });
+
+  it("draws only the rows in view of a long list, and tells assistive technology how many there are", async () => {
+    bridge.answer({ students_list: () => Array.from({ length: 5_000 }, (_, n) => list_row({ id: `s${n}`, student_no: 5_000 - n })) });
+    mount_page("#/students");
+    await screen.findByText("5000 طالب");
+    const drawn = document.querySelectorAll("tbody tr[data-clickable]");
+    expect(drawn.length).toBeGreaterThan(10);
+    expect(drawn.length).toBeLessThan(100);
+    expect(document.querySelector("table")!.getAttribute("aria-rowcount")).toBe("5001");
   });
 });
 

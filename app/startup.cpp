@@ -15,6 +15,7 @@
 #include "core/system.h"
 #include "store/database.h"
 #include "store/migrations.h"
+#include "store/wal_checkpoints.h"
 
 namespace zuvo::app {
 namespace {
@@ -63,6 +64,13 @@ std::expected<void, StartupFailure> start_store(Shell& shell, const StartupOptio
 
   // 8. The Store; from here on the jobs use it exactly as commands do.
   store::Store store{std::string(store::kDeviceSeries), std::move(*conn), 0, 0};
+  // The WAL's checkpoints leave the path of the jobs and the calls from here on. Without a second
+  // connection the engine's automatic checkpoint simply stays.
+  if (auto checkpointer = store::WalCheckpointer::attach(data_dir, store.conn); checkpointer) {
+    shell.spawn([&shell, checkpointer = std::move(*checkpointer)] {
+      checkpointer->run([&shell](std::chrono::milliseconds wait) { return shell.wait_for_ms(wait.count()); });
+    });
+  }
 
   // 9 to 11. The catch-up jobs, each with the business date read just before it.
   for (const StartupJob& job : options.jobs) {

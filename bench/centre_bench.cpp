@@ -1,24 +1,34 @@
-// Every command measured on a large centre: the warm start with its start-up jobs and a month of
-// charges due; each read command and the common writes, with each write beside the same rows
-// inserted bare on the same connection (into empty tables and into tables of the real ones' size);
-// a mixed load, where a call also waits for whatever the call before it left to do after
+// Every command measured on a large centre, as its users meet it: the warm start with its
+// start-up jobs and a month of charges due, on a copy of the fixture synced to disk first; each
+// quick read alone; the lists, the dashboard, every report and every export interleaved with each
+// other and with the front desk's writes and searches; the common writes, each beside the same
+// rows inserted bare on the same connection (into empty tables and into tables of the real ones'
+// size); a mixed load, where a call also waits for whatever the call before it left to do after
 // answering; and the whole mix under SQLCipher beside the same mix on a plain SQLite build of the
-// same amalgamation (the program centre_bench_plain).
+// same amalgamation (the program centre_bench_plain). Each section prints the machine's load
+// average, since the machine is shared.
 //
 //   centre_bench [--students N] [--seed S] [--cache DIR] [--reps R] [--cache-kib K] [--statements]
-//                [--warm-only]
+//                [--warm-only] [--more-students M] [--pages] [--quick-only]
 //
 // --cache-kib sets the engine's page cache of the measured connection (to choose the program's);
 // --statements prints, for one call of each kind, the statements it ran and their engine time.
 // --warm-only measures the warm start alone; with --statements it also runs the start-up jobs on a
 // fresh copy already open and prints each job's time and statements.
+// --more-students registers M more students through student_create before anything is timed (the
+// search at twice the fixture's size without generating a second fixture).
+// --pages prints, for one call of each write kind and one month of the charges job, the pages it
+// wrote to the WAL by table and index. --quick-only stops after the quick reads.
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -28,9 +38,11 @@
 #include "bench/support/centre_fixture.h"
 #include "bench/support/statement_times.h"
 #include "bench/support/stats.h"
+#include "bench/support/wal_pages.h"
 #include "core/calendar.h"
 #include "core/report_table.h"
 #include "core/text.h"
+#include "store/monthly_charges.h"
 
 #ifndef ZUVO_BENCH_BUILD
 #define ZUVO_BENCH_BUILD "sqlcipher"
@@ -51,6 +63,9 @@ struct Options {
   int cache_kib = 0;        // the engine's page cache for the measured connection; 0: the program's own
   bool statements = false;  // print where each command's time goes, statement by statement
   bool warm_only = false;   // measure the warm start only (with --statements: the start-up jobs' statements)
+  int more_students = 0;    // students registered before anything is timed
+  bool pages = false;       // print the pages each write kind wrote, by table and index
+  bool quick_only = false;  // stop after the quick reads (the search at another size)
   std::string self;
 };
 
@@ -79,16 +94,56 @@ Options parse_options(int argc, char** argv) {
       options.statements = true;
     else if (arg == "--warm-only")
       options.warm_only = true;
+    else if (arg == "--more-students")
+      options.more_students = std::stoi(value());
+    else if (arg == "--pages")
+      options.pages = true;
+    else if (arg == "--quick-only")
+      options.quick_only = true;
     else
       fail("unknown option " + arg +
-           " (options: --students N --seed S --cache DIR --reps R --cache-kib K --statements --warm-only)");
+           " (options: --students N --seed S --cache DIR --reps R --cache-kib K --statements --warm-only"
+           " --more-students M --pages --quick-only)");
   }
   return options;
 }
 
+// The machine's load average over 1, 5 and 15 minutes, as /proc/loadavg gives it.
+std::string load_average() {
+  FILE* file = std::fopen("/proc/loadavg", "r");
+  if (file == nullptr) return "?";
+  double one = 0, five = 0, fifteen = 0;
+  const int read = std::fscanf(file, "%lf %lf %lf", &one, &five, &fifteen);
+  std::fclose(file);
+  if (read != 3) return "?";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", one, five, fifteen);
+  return text;
+}
+
+void print_load(const char* when) { std::printf("load average %s: %s\n", when, load_average().c_str()); }
+
+// Every file under `folder`, then the folders themselves, written through to the disk: a copy
+// left in the system's cache would be written back by the program's first sync, inside whatever
+// the benchmark is timing then.
+void sync_tree(const fs::path& folder) {
+  auto sync_one = [](const fs::path& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) fail("cannot open " + path.string() + " to sync it");
+    if (::fsync(fd) != 0) fail("cannot sync " + path.string());
+    ::close(fd);
+  };
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) sync_one(entry.path(), O_RDONLY);
+    if (entry.is_directory()) sync_one(entry.path(), O_RDONLY | O_DIRECTORY);
+  }
+  sync_one(folder, O_RDONLY | O_DIRECTORY);
+}
+
 // A fresh copy of the cached fixture to work on, opened once at the fixture's last day (so that
-// any migration and the day's catch-up are behind us) and closed again. A copy made while another
-// is still open goes to a folder of its own (`slot`), so the open one keeps its files.
+// any migration and the day's catch-up are behind us), closed again and synced to disk. A copy
+// made while another is still open goes to a folder of its own (`slot`), so the open one keeps
+// its files.
 fs::path fresh_copy(const fs::path& fixture, const Options& options, const FixturePlan& plan,
                     const std::string& slot = "work-") {
   const fs::path work = options.cache / (slot + plan.key(ZUVO_BENCH_BUILD));
@@ -96,6 +151,7 @@ fs::path fresh_copy(const fs::path& fixture, const Options& options, const Fixtu
   fs::copy(fixture, work, fs::copy_options::recursive);
   bench_system().set_day(plan.last_day);
   { BenchApp settle(work); }
+  sync_tree(work);
   return work;
 }
 
@@ -110,6 +166,7 @@ std::string first_words(const std::string& name, int words) {
 struct Picks {
   std::vector<std::string> students;
   std::vector<std::string> queries;
+  std::vector<std::string> misses;  // texts that find no student: names, phones and numbers not on file
   std::string group;
   CalendarDate today;
   std::size_t next_student = 0;
@@ -118,6 +175,8 @@ struct Picks {
 
   const std::string& student() { return students[next_student++ % students.size()]; }
   const std::string& query() { return queries[next_query++ % queries.size()]; }
+  const std::string& miss() { return misses[next_miss++ % misses.size()]; }
+  std::size_t next_miss = 0;
 };
 
 Picks make_picks(BenchApp& app, const CalendarDate& today) {
@@ -156,6 +215,10 @@ Picks make_picks(BenchApp& app, const CalendarDate& today) {
       }
     }
   }
+  // No stored name holds these letters or words, and no Libyan mobile number (+218 9[1-5]...)
+  // nor student number holds a nine-digit key that begins 96. The two-letter one is searched by
+  // name only (fewer than three digits or letters).
+  picks.misses = {"ظظظ", "سليمان غير مسجل", "0961234567", "0965550123", "ظظ"};
   Json rooms = app.ok("catalog_lists");
   std::string room = rooms["rooms"][0].value("id", "");
   std::string teacher;
@@ -205,6 +268,10 @@ std::vector<CallKind> read_kinds() {
        [](Picks& p) {
          return Json{{"q", p.query()}};
        }},
+      {"students_search (miss)", "students_search",
+       [](Picks& p) {
+         return Json{{"q", p.miss()}};
+       }},
       {"student_get", "student_get",
        [](Picks& p) {
          return Json{{"id", p.student()}};
@@ -238,12 +305,13 @@ std::vector<CallKind> report_kinds() {
   return kinds;
 }
 
+// Every report exported with the same periods as it is run.
 std::vector<CallKind> export_kinds() {
   std::vector<CallKind> kinds;
-  for (const char* name : {"dues_ageing", "balances", "daily_cash"}) {
-    kinds.push_back({std::string("report_export ") + name, "report_export", [name](Picks& p) {
-                       return Json{{"kind", name}, {"params", {{"date", zuvo::core::format_date(p.today)}}}};
-                     }});
+  for (const CallKind& report : report_kinds()) {
+    if (report.command != "report_run") continue;
+    kinds.push_back(
+        {"report_export" + report.label.substr(std::string("report_run").size()), "report_export", report.args});
   }
   return kinds;
 }
@@ -292,7 +360,32 @@ std::vector<CallKind> write_kinds() {
 double call_ms(BenchApp& app, const CallKind& kind, Picks& picks) {
   Answer answer = app.call(kind.command, kind.args(picks));
   if (!answer.ok) fail(kind.label + " was refused: " + answer.text);
+  // A workbook is removed once written, so that thousands of exports leave no trace.
+  if (kind.command == "report_export") fs::remove(Json::parse(answer.text).value("path", ""));
   return answer.answered_ms;
+}
+
+// The lists, the dashboard, every report and every export taken in turns (a new order each round),
+// each followed by one of the front desk's writes and a search, as a day at a centre mixes them:
+// no report is timed right after itself with all its pages and answers still warm.
+void run_interleaved(BenchApp& app, Picks& picks, int rounds, Samples& heavy, Samples& between) {
+  std::vector<CallKind> kinds = list_kinds();
+  for (auto more : {report_kinds(), export_kinds()}) kinds.insert(kinds.end(), more.begin(), more.end());
+  const std::vector<CallKind> writes = write_kinds();
+  const CallKind search = read_kinds().front();
+  std::vector<std::size_t> order(kinds.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::mt19937 shuffler(7);
+  std::size_t next_write = 0;
+  for (int round = 0; round < rounds; ++round) {
+    std::shuffle(order.begin(), order.end(), shuffler);
+    for (std::size_t at : order) {
+      heavy.add(kinds[at].label, call_ms(app, kinds[at], picks));
+      const CallKind& write = writes[next_write++ % writes.size()];
+      between.add(write.label, call_ms(app, write, picks));
+      between.add(search.label, call_ms(app, search, picks));
+    }
+  }
 }
 
 // The mix: what a front desk does in a busy hour, in a fixed order.
@@ -329,6 +422,52 @@ double run_mix(BenchApp& app, Picks& picks, int rounds, Samples* samples) {
 }
 
 constexpr int kMixRounds = 3;
+
+// `count` more students, registered one by one as the front desk does, each with the name of a
+// student already on file (so names repeat as they do in a real centre) and a phone of its own.
+void register_more_students(BenchApp& app, int count) {
+  std::vector<std::string> names;
+  {
+    auto store = app.store();
+    auto found = store->conn.query_text_list("SELECT full_name FROM student ORDER BY student_no");
+    if (!found || found->empty()) fail("no student names");
+    names = std::move(*found);
+  }
+  const auto start = Clock::now();
+  for (int i = 0; i < count; ++i) {
+    app.ok("student_create", {{"input",
+                               {{"full_name", names[static_cast<std::size_t>(i) % names.size()]},
+                                {"phone", "095" + std::to_string(7'000'000 + i)}}}});
+  }
+  std::printf("registered %d more students in %.1f s\n", count, ms_since(start) / 1000);
+}
+
+// One call of each write kind, and the next day's monthly charges, each with the pages it wrote to
+// the WAL by table and index (WAL emptied before each; the charges job's first transaction read).
+void print_pages_written(BenchApp& app, Picks& picks, const CalendarDate& today) {
+  const fs::path wal = app.state().data_dir / "zuvo.db-wal";
+  std::vector<std::pair<std::string, WalTransaction>> written;
+  auto empty_wal = [&] {
+    if (!app.store()->conn.exec("PRAGMA wal_checkpoint(TRUNCATE)")) fail("checkpoint before counting pages");
+  };
+  for (const CallKind& kind : write_kinds()) {
+    empty_wal();
+    call_ms(app, kind, picks);
+    written.emplace_back(kind.label, first_wal_transaction(wal));
+  }
+  empty_wal();
+  {
+    const CalendarDate next = zuvo::core::add_days(today, 1);
+    bench_system().set_day(next);
+    auto store = app.store();
+    auto charged = zuvo::store::generate_monthly_charges(*store, std::nullopt, next);
+    if (!charged) fail("the monthly charges of the next day");
+    written.emplace_back("one month of the charges job (of " + std::to_string(*charged) + ")",
+                         first_wal_transaction(wal));
+    bench_system().set_day(today);
+  }
+  print_pages_by_btree(app.store()->conn.raw(), written);
+}
 
 double plain_mix_ms(const Options& options) {
   const fs::path plain = fs::path(options.self).parent_path() / "centre_bench_plain";
@@ -383,6 +522,7 @@ static void measure_warm_start(const fs::path& fixture, const Options& options, 
 }
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure is seen as soon as it is printed
   const Options options = parse_options(argc, argv);
   FixturePlan plan;
   plan.seed = options.seed;
@@ -391,6 +531,7 @@ int main(int argc, char** argv) {
   // report_export writes its workbooks into the Documents folder of this profile.
   ::setenv("USERPROFILE", (options.cache / "profile").c_str(), 1);
   const fs::path fixture = ensure_fixture(options.cache, plan, ZUVO_BENCH_BUILD);
+  print_load("at the start");
 
   if (options.warm_only) {
     measure_warm_start(fixture, options, plan);
@@ -411,13 +552,14 @@ int main(int argc, char** argv) {
     cache_kib = -store->conn.query_int("PRAGMA cache_size").value_or(0);
   }
   sign_in_manager(app);
+  if (options.more_students > 0) register_more_students(app, options.more_students);
   Picks picks = make_picks(app, today);
 
   // The whole mix, the figure compared between the two builds.
   run_mix(app, picks, 1, nullptr);  // warms the engine's and the system's caches
   std::vector<double> mix_runs;
-  for (int i = 0; i < 3; ++i) mix_runs.push_back(run_mix(app, picks, kMixRounds, nullptr));
-  const double mix_ms = median(mix_runs);
+  for (int i = 0; i < 3 && !options.quick_only; ++i) mix_runs.push_back(run_mix(app, picks, kMixRounds, nullptr));
+  const double mix_ms = options.quick_only ? 0 : median(mix_runs);
   if (options.mix_only) {
     std::printf("mix_ms %.3f\n", mix_ms);
     return 0;
@@ -437,7 +579,7 @@ int main(int argc, char** argv) {
                 static_cast<long long>(count("SELECT count(*) FROM session")));
   }
   std::printf("\nwarm start with its start-up jobs, a month of charges due: %.1f ms\n", app.start_ms());
-  {
+  if (!options.quick_only) {
     std::vector<double> starts;
     for (int i = 0; i < 3; ++i) {
       const fs::path again = fresh_copy(fixture, options, plan, "restart-");
@@ -449,17 +591,21 @@ int main(int argc, char** argv) {
                 percentile(starts, 1.0));
   }
 
+  print_load("before the reads");
   Samples reads;
   for (const CallKind& kind : read_kinds()) {
     for (int i = 0; i < options.reps; ++i) reads.add(kind.label, call_ms(app, kind, picks));
   }
-  for (auto kinds : {list_kinds(), report_kinds(), export_kinds()}) {
-    for (const CallKind& kind : kinds) {
-      for (int i = 0; i < std::max(5, options.reps / 5); ++i) reads.add(kind.label, call_ms(app, kind, picks));
-    }
-  }
-  reads.print("reads, each call alone (answered):");
+  reads.print("quick reads, each call alone (answered):");
+  if (options.quick_only) return 0;
 
+  print_load("before the interleaved calls");
+  Samples heavy, between;
+  run_interleaved(app, picks, std::max(5, options.reps / 5), heavy, between);
+  heavy.print("lists, home, reports and exports, interleaved with each other and with writes (answered):");
+  between.print("the writes and searches between them (answered):");
+
+  print_load("before the writes");
   Samples writes;
   // Two baselines: the bare rows into tables made empty (a few always-cached pages) and into
   // tables holding a copy of the real rows, where an insert with a random key dirties a leaf of
@@ -494,6 +640,9 @@ int main(int argc, char** argv) {
   }
   writes.print("writes (answered):");
 
+  if (options.pages) print_pages_written(app, picks, today);
+
+  print_load("before the mixed load");
   Samples mixed;
   run_mix(app, picks, 5, &mixed);
   mixed.print("mixed load, each call as its caller waits for it (incl. what the call before left to do):");
@@ -515,6 +664,7 @@ int main(int argc, char** argv) {
     }
   }
   const double plain_ms = plain_mix_ms(options);
+  print_load("at the end");
   std::printf("\nthe mix (%zu calls x %d): SQLCipher %.1f ms", mix_kinds().size(), kMixRounds, mix_ms);
   if (plain_ms > 0) {
     std::printf(", plain SQLite %.1f ms, ratio %.3f\n", plain_ms, mix_ms / plain_ms);

@@ -23,6 +23,17 @@ struct SearchQuery {
   bool searches_digits() const { return digit_key.size() > 2; }
   // A student matches by folded name, else by phone or student number containing the digit key.
   bool matches(std::string_view full_name, std::string_view phone, std::int64_t student_no) const;
+  // The search index's query (FTS5 over the trigrams of `student_search_text`): the trigrams of
+  // the folded query (its first 16 distinct ones), or those of the digit key when it is searched.
+  // Every student that `matches` accepts is among its results; others may be too, so each is
+  // checked again.
+  std::string index_query() const;
 };
+
+// What the search index holds of one student, whose trigrams it keeps: the folded name; the folded
+// name again with a mark (U+0002) before and after every character, so that one typed character
+// "c" is the trigram "\x02c\x02" and two typed characters "cd" the trigram "c\x02d"; the phone;
+// and the student number, each part after a U+0001.
+std::string student_search_text(std::string_view full_name, std::string_view phone, std::int64_t student_no);
 
 }  // namespace zuvo::core

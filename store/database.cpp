@@ -16,6 +16,7 @@
 #include <expected>
 #include <string>
 
+#include "core/arabic_search.h"
 #include "core/ids.h"
 #include "core/system.h"
 #include "store/store.h"
@@ -150,6 +151,17 @@ std::string key_statement(const DatabaseKey& key) {
   return sql;
 }
 
+// student_search_text(full_name, phone, student_no), for the search index's trigger and its
+// filling: the same text the search's query is made against (core/arabic_search.h).
+void student_search_text_function(sqlite3_context* context, int /*count*/, sqlite3_value** args) {
+  auto text_of = [](sqlite3_value* value) {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return bytes == nullptr ? std::string_view() : std::string_view(bytes, sqlite3_value_bytes(value));
+  };
+  const std::string text = core::student_search_text(text_of(args[0]), text_of(args[1]), sqlite3_value_int64(args[2]));
+  sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
 }  // namespace
 
 DatabaseKey::~DatabaseKey() { explicit_bzero(bytes.data(), bytes.size()); }
@@ -203,7 +215,7 @@ StoreResult<DatabaseKey> load_database_key(const std::filesystem::path& key_path
   return read_key_file(key_path);
 }
 
-StoreResult<Connection> open_database(const std::filesystem::path& data_dir) {
+StoreResult<Connection> open_keyed_connection(const std::filesystem::path& data_dir) {
   const std::filesystem::path key_path = data_dir / kKeyFileName;
   const std::filesystem::path database_path = data_dir / kDatabaseFileName;
 
@@ -227,7 +239,18 @@ StoreResult<Connection> open_database(const std::filesystem::path& data_dir) {
     }
     return std::unexpected(checked.error());
   }
+  return std::move(*conn);
+}
 
+StoreResult<Connection> open_database(const std::filesystem::path& data_dir) {
+  auto conn = open_keyed_connection(data_dir);
+  if (!conn) return std::unexpected(conn.error());
+  if (int rc = sqlite3_create_function_v2(conn->raw(), "student_search_text", 3,
+                                          SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                          &student_search_text_function, nullptr, nullptr, nullptr);
+      rc != SQLITE_OK) {
+    return std::unexpected(StoreError::sqlite(conn->last_error(rc)));
+  }
   // Every page read from the file is decrypted and checked first; a page cache that holds a
   // centre's working set (the engine's default is 2 MiB) spares that on every later read. The
   // size was chosen with bench/centre_bench (bench/README.md).

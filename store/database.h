@@ -39,6 +39,10 @@ StoreResult<std::string> unseal_key(std::string_view sealed);
 StoreResult<DatabaseKey> load_database_key(const std::filesystem::path& key_path,
                                            const std::filesystem::path& database_path);
 
+// Opens zuvo.db in `data_dir` (created when missing), keys it with db.key and checks the key; no
+// pragma set. Sqlite, Key or WrongKeyOrCorrupt.
+StoreResult<Connection> open_keyed_connection(const std::filesystem::path& data_dir);
+
 // Opens zuvo.db in `data_dir` (created when missing), keys it with db.key, checks the key and sets
 // WAL, synchronous FULL, foreign keys and the 5 s busy timeout. Sqlite, Key or WrongKeyOrCorrupt.
 StoreResult<Connection> open_database(const std::filesystem::path& data_dir);

@@ -29,6 +29,8 @@ constexpr std::array<StepName, kSchemaVersion> kSteps = {{
     {"open_dues", 12, false},
     {"student_credit", 13, false},
     {"billed_through", 14, false},
+    {"student_search", 15, false},
+    {"report_lookups", 16, false},
 }};
 
 std::string step_label(const MigrationStep& step) {

@@ -20,10 +20,10 @@ struct MigrationStep {
 };
 
 // The highest step version: the schema this program writes.
-inline constexpr std::uint32_t kSchemaVersion = 14;
+inline constexpr std::uint32_t kSchemaVersion = 16;
 
 // foundation, academic_billing, catalog, prefs, instructor_pay, staff_salaries, finance, credit, users,
-// ledger_lookups, day_lookups, open_dues, student_credit.
+// ledger_lookups, day_lookups, open_dues, student_credit, billed_through, student_search, report_lookups.
 std::span<const MigrationStep> migration_steps();
 
 // The embedded scripts of store/migrations/*.sql in file-name order (generated at build time).

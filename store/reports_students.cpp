@@ -123,17 +123,18 @@ StoreResult<ReportTable> build_discounts_report(Connection& conn, const core::Re
        report_column("approved_by", "وافق عليه", ColumnKind::text)},
       params.generated_at);
 
-  auto charges = report_rows(
-      conn,
-      "SELECT e.business_date, s.full_name, c.label_ar, c.gross_dh, "
-      "(SELECT coalesce(sum(l.debit_dh - l.credit_dh), 0) FROM journal_line l "
-      "WHERE l.entry_id = e.id AND l.account_code = 4500), "
-      "c.discount_reason, ru.full_name, au.full_name "
-      "FROM charge c JOIN journal_entry e ON e.id = c.journal_entry_id JOIN student s ON s.id = c.student_id "
-      "LEFT JOIN approval a ON a.id = c.approval_id LEFT JOIN staff_user ru ON ru.id = a.requested_by "
-      "LEFT JOIN staff_user au ON au.id = a.approved_by "
-      "WHERE c.discount_dh > 0 AND e.business_date BETWEEN ?1 AND ?2 ORDER BY e.business_date, e.entry_no",
-      {core::format_date(range.from), core::format_date(range.to)}, read_discount_row);
+  auto charges =
+      report_rows(conn,
+                  "SELECT e.business_date, s.full_name, c.label_ar, c.gross_dh, "
+                  "(SELECT coalesce(sum(l.debit_dh - l.credit_dh), 0) FROM journal_line l "
+                  "WHERE l.entry_id = e.id AND l.account_code = 4500), "
+                  "c.discount_reason, ru.full_name, au.full_name "
+                  "FROM charge c INDEXED BY charge_discounted JOIN journal_entry e ON e.id = c.journal_entry_id "
+                  "JOIN student s ON s.id = c.student_id "
+                  "LEFT JOIN approval a ON a.id = c.approval_id LEFT JOIN staff_user ru ON ru.id = a.requested_by "
+                  "LEFT JOIN staff_user au ON au.id = a.approved_by "
+                  "WHERE c.discount_dh > 0 AND e.business_date BETWEEN ?1 AND ?2 ORDER BY e.business_date, e.entry_no",
+                  {core::format_date(range.from), core::format_date(range.to)}, read_discount_row);
   if (!charges) return std::unexpected(charges.error());
   for (const DiscountRow& charge : *charges) {
     auto net = figure(core::figure_sub(charge.gross, charge.discount));
@@ -233,7 +234,8 @@ StoreResult<ReportTable> build_voided_receipts_report(Connection& conn, const co
                   "(SELECT coalesce(sum(l.credit_dh - l.debit_dh), 0) FROM journal_line l "
                   "WHERE l.entry_id = v.id AND l.account_code IN (1100, 1200)), "
                   "v.business_date, d.void_reason, ru.full_name, au.full_name "
-                  "FROM payment p JOIN document d ON d.id = p.document_id JOIN student s ON s.id = p.student_id "
+                  "FROM payment p INDEXED BY payment_voided JOIN document d ON d.id = p.document_id "
+                  "JOIN student s ON s.id = p.student_id "
                   "JOIN journal_entry pe ON pe.id = p.journal_entry_id JOIN journal_entry v ON v.id = p.void_entry_id "
                   "LEFT JOIN approval a ON a.id = v.approval_id LEFT JOIN staff_user ru ON ru.id = a.requested_by "
                   "LEFT JOIN staff_user au ON au.id = a.approved_by "
@@ -269,10 +271,13 @@ StoreResult<ReportTable> build_dues_ageing_report(Connection& conn, const core::
        report_column("oldest", "أقدم استحقاق", ColumnKind::date)},
       params.generated_at);
 
+  // Read in the open instalments' own index order, a student's rows together by due date: the
+  // figures are kept per student and ordered afterwards, so reading by name first would only add
+  // a sort of every open instalment.
   auto open = report_rows(conn,
                           "SELECT s.id, s.full_name, s.phone, k.due_date, k.amount_dh - k.paid_dh "
-                          "FROM installment_paid k JOIN student s ON s.id = k.student_id "
-                          "WHERE k.amount_dh > k.paid_dh ORDER BY s.full_name, k.due_date",
+                          "FROM installment_paid k CROSS JOIN student s ON s.id = k.student_id "
+                          "WHERE k.amount_dh > k.paid_dh ORDER BY k.student_id, k.due_date",
                           {}, read_open_installment_row);
   if (!open) return std::unexpected(open.error());
   std::map<std::string, StudentAgeing> by_student;

@@ -179,17 +179,19 @@ StoreResult<std::vector<StudentSummary>> search_students(Connection& conn, std::
                                                          const core::CalendarDate& day) {
   const core::SearchQuery query(q);
   if (query.empty()) return std::vector<StudentSummary>{};
-  // The walk reads only the three searched columns, newest first along the student_no index, and
-  // stops at the 20th match: a common name ends after a few rows, and no student becomes a full
-  // record before it matched.
+  // The index gives the students whose text holds every trigram of what was typed, newest first;
+  // each is checked by the search's own rule, and the walk stops at the 20th match. A text on
+  // file nowhere is answered from the index alone, whatever the number of students.
   std::vector<std::string> kept_ids;
-  auto walked = conn.each_row_while("SELECT id, full_name, phone, student_no FROM student ORDER BY student_no DESC", {},
-                                    [&](Row& row) {
-                                      if (query.matches(row.text_view(1), row.text_view(2), row.i64(3))) {
-                                        kept_ids.push_back(row.text(0));
-                                      }
-                                      return kept_ids.size() < kSearchLimit;
-                                    });
+  auto walked = conn.each_row_while(
+      "SELECT s.id, s.full_name, s.phone, s.student_no FROM student_search JOIN student s "
+      "ON s.student_no = student_search.rowid WHERE student_search MATCH ?1 ORDER BY student_search.rowid DESC",
+      {query.index_query()}, [&](Row& row) {
+        if (query.matches(row.text_view(1), row.text_view(2), row.i64(3))) {
+          kept_ids.push_back(row.text(0));
+        }
+        return kept_ids.size() < kSearchLimit;
+      });
   if (!walked) return std::unexpected(walked.error());
   std::vector<Student> kept;
   kept.reserve(kept_ids.size());

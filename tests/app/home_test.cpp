@@ -3,6 +3,7 @@
 // and the day's last five receipts.
 #include <gtest/gtest.h>
 
+#include "app/dispatch/json.h"
 #include "tests/app/report_centre.h"
 
 namespace zuvo::test {
@@ -86,7 +87,10 @@ TEST(Home, StudentsOwingByTheDayAfterTomorrowWithEveryInstalmentsWord) {
   enrol(sara, group("هـ", 300), "2025-03-23");
 
   c.set_today(kToday);
-  Json dues = c.ok("home").json["dues"];
+  Reply home = c.ok("home");
+  // The answer is written as text directly: byte for byte what the tree of its values gives.
+  EXPECT_EQ(home.text, app::to_json_text(home.json));
+  Json dues = home.json["dues"];
   ASSERT_EQ(dues.size(), 2u);
   EXPECT_EQ(dues[0]["student_id"], ahmad);
   EXPECT_EQ(dues[0]["student_name"], "أحمد علي");
@@ -112,7 +116,9 @@ TEST(Home, TheDaysMoneyNetOfVoidsAndItsLastFiveReceipts) {
   c.void_receipt(receipts[5]);
   c.expense(150, std::string(kToday));
 
-  Json home = c.ok("home").json;
+  Reply answered = c.ok("home");
+  EXPECT_EQ(answered.text, app::to_json_text(answered.json));
+  Json home = answered.json;
   // Cash: 1000 + 3000 + 4000 + 5000 (+ 6000 taken back by its void); transfer: 2000.
   EXPECT_EQ(home["cash"], (Json{{"cash", 13000}, {"expenses", 150}, {"receipts", 5}, {"transfer", 2000}}));
   ASSERT_EQ(home["recent_receipts"].size(), 5u);

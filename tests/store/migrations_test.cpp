@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/arabic_search.h"
 #include "store/database.h"
 #include "tests/support/day_totals.h"
 #include "tests/support/temp_dir.h"
@@ -45,7 +46,8 @@ TEST(Migrations, NewDatabaseGetsEveryStepInOrderWithOneTimestamp) {
                 "7 finance 2024-03-31T22:00:00.000Z", "8 credit 2024-03-31T22:00:00.000Z",
                 "9 users 2024-03-31T22:00:00.000Z", "10 ledger_lookups 2024-03-31T22:00:00.000Z",
                 "11 day_lookups 2024-03-31T22:00:00.000Z", "12 open_dues 2024-03-31T22:00:00.000Z",
-                "13 student_credit 2024-03-31T22:00:00.000Z", "14 billed_through 2024-03-31T22:00:00.000Z"}));
+                "13 student_credit 2024-03-31T22:00:00.000Z", "14 billed_through 2024-03-31T22:00:00.000Z",
+                "15 student_search 2024-03-31T22:00:00.000Z", "16 report_lookups 2024-03-31T22:00:00.000Z"}));
   EXPECT_EQ(current_schema_version(db.conn).value(), kSchemaVersion);
   EXPECT_EQ(db.count("PRAGMA foreign_keys"), 1);
   // A current schema runs nothing.
@@ -105,11 +107,16 @@ TEST(Migrations, TheSchemaHoldsEveryTableViewIndexAndTrigger) {
                                                      "schema_migrations",
                                                      "session",
                                                      "staff_user",
-                                                     "student"}));
+                                                     "student",
+                                                     "student_search",
+                                                     "student_search_config",
+                                                     "student_search_data",
+                                                     "student_search_idx"}));
   EXPECT_EQ(of_type("view"), (std::set<std::string>{"installment_status"}));
   EXPECT_EQ(of_type("index"), (std::set<std::string>{"activity_log_at",
                                                      "cash_close_day",
                                                      "change_journal_entity",
+                                                     "charge_discounted",
                                                      "charge_enrollment",
                                                      "charge_one_per_month",
                                                      "charge_student",
@@ -137,6 +144,7 @@ TEST(Migrations, TheSchemaHoldsEveryTableViewIndexAndTrigger) {
                                                      "payment_entry",
                                                      "payment_received",
                                                      "payment_student",
+                                                     "payment_voided",
                                                      "payout_instructor",
                                                      "period_lock_through",
                                                      "schedule_slot_group",
@@ -200,7 +208,8 @@ TEST(Migrations, TheSchemaHoldsEveryTableViewIndexAndTrigger) {
                                                        "period_lock_immutable",
                                                        "period_lock_no_delete",
                                                        "period_reopen_immutable",
-                                                       "period_reopen_no_delete"}));
+                                                       "period_reopen_no_delete",
+                                                       "student_search_add"}));
   // Seed rows of the schema itself.
   EXPECT_EQ(db.texts("SELECT code || ' ' || type || ' ' || name_ar FROM account WHERE code IN (2100, 5300, 5890) "
                      "ORDER BY code"),
@@ -228,7 +237,7 @@ TEST(Migrations, OnlyTheHighestRecordedVersionCounts) {
   ASSERT_TRUE(ran) << ran.error().display();
   ASSERT_EQ(*ran, kSchemaVersion);
   EXPECT_EQ(db.texts("SELECT version || '' FROM schema_migrations WHERE applied_at = 'second' ORDER BY version"),
-            (std::vector<std::string>{"6", "7", "8", "9", "10", "11", "12", "13", "14"}));
+            (std::vector<std::string>{"6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16"}));
 }
 
 TEST(Migrations, AFailingStepLeavesNoTraceAndIsRetriedNextTime) {
@@ -429,6 +438,57 @@ TEST(Migrations, ThePaidAmountsStartAsTheSumsOfTheRowsAlreadyThere) {
       {}, [](Row& row) { return row.text(3); });
   ASSERT_TRUE(plan && !plan->empty());
   EXPECT_NE(plan->front().find("installment_paid_open"), std::string::npos) << plan->front();
+}
+
+// Step 16 widens a person's earnings index (the sums of the balances read it alone) and adds the
+// discounted charges' and the voided payments' own indexes.
+TEST(Migrations, ThePayAndReportSumsReadIndexesOfTheirOwn) {
+  Db db;
+  ASSERT_TRUE(run_pending_migrations(db.conn, 0, kAt));
+  struct Case {
+    const char* sql;
+    const char* plan;
+  };
+  const Case cases[] = {
+      {"SELECT coalesce(sum(amount_dh), 0) FROM instructor_earning WHERE instructor_id = 'p'",
+       "COVERING INDEX instructor_earning_instructor"},
+      {"SELECT coalesce(sum(e.amount_dh), 0) FROM instructor_earning e WHERE e.group_id = 'g' AND e.instructor_id = "
+       "'p'",
+       "COVERING INDEX instructor_earning_instructor"},
+      {"SELECT label_ar FROM charge WHERE discount_dh > 0", "INDEX charge_discounted"},
+      {"SELECT id FROM payment WHERE status = 'void'", "INDEX payment_voided"},
+  };
+  for (const Case& c : cases) {
+    auto plan = db.conn.query(std::string("EXPLAIN QUERY PLAN ") + c.sql, {}, [](Row& row) { return row.text(3); });
+    ASSERT_TRUE(plan && !plan->empty());
+    EXPECT_NE(plan->front().find(c.plan), std::string::npos) << plan->front();
+  }
+}
+
+// Step 15 indexes the students already on file and, through its trigger, every later one: a
+// search finds both, by name, by phone and by number.
+TEST(Migrations, TheSearchIndexHoldsTheStudentsBeforeTheStepAndAfterIt) {
+  Db db;
+  ASSERT_TRUE(run_pending_migrations(db.conn, 0, kAt, first_steps(13)));
+  db.exec(
+      "INSERT INTO student(id, student_no, full_name, phone, created_at, updated_at) VALUES "
+      "('s1', 1001, 'أحمد سالم', '+218912345678', 't', 't'), ('s2', 1002, 'فاطمة علي', '+218921111111', 't', 't')");
+  ASSERT_EQ(run_pending_migrations(db.conn, 13, kAt).value(), kSchemaVersion);
+  db.exec(
+      "INSERT INTO student(id, student_no, full_name, phone, created_at, updated_at) VALUES "
+      "('s3', 1003, 'أمينة أحمد', '+218933333333', 't', 't')");
+  auto found = [&](std::string_view q) {
+    const std::string sql =
+        "SELECT group_concat(rowid, ' ') FROM (SELECT rowid FROM student_search WHERE "
+        "student_search MATCH '" +
+        core::SearchQuery(q).index_query() + "' ORDER BY rowid)";
+    return db.texts(sql).front();
+  };
+  EXPECT_EQ(found("احمد"), "1001 1003");
+  EXPECT_EQ(found("فاطمه"), "1002");
+  EXPECT_EQ(found("0912345678"), "1001");
+  EXPECT_EQ(found("1003"), "1003");
+  EXPECT_EQ(found("م"), "1001 1002 1003");
 }
 
 // Step 14 marks each stored monthly enrolment billed through its first month (settled by its

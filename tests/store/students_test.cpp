@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <tuple>
+
+#include "core/arabic_search.h"
 #include "tests/support/money.h"
 #include "tests/support/school_rows.h"
 #include "tests/support/test_store.h"
@@ -175,6 +179,48 @@ TEST_F(StudentStoreTest, SearchFindsByFoldedNamePhoneOrNumberNewestFirstUpToTwen
   ASSERT_EQ(many.size(), 20u);
   EXPECT_EQ(many.front().student.student_no, 1027);
   EXPECT_EQ(many.back().student.student_no, 1008);
+}
+
+// The index only narrows which students are read: for every kind of text typed (one, two or many
+// characters, folded letters, phones in every form, numbers, quotes, marks, misses) the answer is
+// the one a walk over every student newest first gives, also past the 20th match.
+TEST_F(StudentStoreTest, SearchThroughTheIndexAnswersAsAWalkOverEveryStudent) {
+  const char* names[] = {"أحمد سالم",    "محمد علي",    "فاطمة الزهراء", "عيسى موسى",  "آمنة إبراهيم",
+                         "Ali \"Bo\" x", "سالم أحمد",   "مريم",          "هبة الله",   "ليلى مصطفى",
+                         "إسراء",        "حمدي المحمد", "زكريا يحيى",    "عبد الرحمن", "أ ب ت"};
+  for (int i = 0; i < 60; ++i) {
+    add(names[i % std::size(names)], "+2189" + std::to_string(1 + i % 5) + std::to_string(1000000 + i * 7919));
+  }
+  auto walk = [&](std::string_view q) {
+    const core::SearchQuery query(q);
+    std::vector<std::string> out;
+    if (query.empty()) return out;
+    auto all =
+        db.store.conn.query("SELECT id, full_name, phone, student_no FROM student ORDER BY student_no DESC", {},
+                            [](Row& row) { return std::tuple(row.text(0), row.text(1), row.text(2), row.i64(3)); });
+    for (const auto& [id, name, phone, number] : all.value()) {
+      if (out.size() < 20 && query.matches(name, phone, number)) out.push_back(id);
+    }
+    return out;
+  };
+  auto searched = [&](std::string_view q) {
+    std::vector<std::string> out;
+    const std::vector<StudentSummary> found = search_students(db.store.conn, q, kToday).value();
+    for (const StudentSummary& s : found) out.push_back(s.student.id);
+    return out;
+  };
+  const char* queries[] = {"ا",     "أ",     "م",         "ظ",          "مد",      "ظظ",         "ى",    "ة",
+                           "احمد",  "أحمد",  "سالم احمد", "محمد علي",   "ظظظ",     "سليمان غير", "Bo",   "\"Bo\"",
+                           "\"",    "i \"B", "x",         "1001",       "100",     "25",         "7",    "0912",
+                           "00218", "218",   "+218 92",   "0961234567", "(091) 1", "1 0 0 2",    "\x02", "ا\x02",
+                           "هبه",   "يحيي",  " ليلى ",    "مصطفي"};
+  for (const char* q : queries) EXPECT_EQ(searched(q), walk(q)) << "q = " << q;
+  // A long text asks the index for its first trigrams only, and is still checked whole.
+  const std::string pasted = std::string("محمد علي") + std::string(200, 'x');
+  for (const std::string& q : {std::string("أحمد سالم أحمد سالم أحمد سالم"), pasted, pasted.substr(0, 8)}) {
+    EXPECT_EQ(searched(q), walk(q)) << "q = " << q;
+  }
+  EXPECT_EQ(walk("ا").size(), 20u);  // the limit is reached through the index too
 }
 
 }  // namespace

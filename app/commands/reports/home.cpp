@@ -18,41 +18,64 @@ CommandError statement_failure(const store::StoreError& error) {
   return store_error_to_command_error(error);
 }
 
-Json cash_json(const store::HomeCash& cash) {
-  return Json{
-      {"cash", cash.cash}, {"expenses", cash.expenses}, {"receipts", cash.receipts}, {"transfer", cash.transfer}};
-}
-
-Json session_json(const store::HomeSlotRow& slot, std::int64_t minute) {
-  return Json{{"course_name", slot.course_name},
-              {"end", slot.end},
-              {"group_id", slot.group_id},
-              {"group_name", slot.group_name},
-              {"instructor_name", slot.instructor_name},
-              {"room_name", slot.room_name},
-              {"start", slot.start},
-              {"state", std::string(core::meeting_state(minute, slot.start, slot.end))},
-              {"students", slot.students}};
-}
-
-Json due_json(const store::HomeDueRow& due, const std::vector<store::InstalmentState>& instalments,
-              const core::CalendarDate& today) {
-  const std::string today_text = core::format_date(today);
-  Json frieze = Json::array();
-  for (const store::InstalmentState& instalment : instalments) {
-    frieze.push_back(std::string(
-        core::installment_status_word(instalment.due_date, instalment.amount, instalment.paid, today_text)));
+// The answer is written as JSON text directly (members in ascending key order, as the tree would
+// put them): a large centre's dashboard lists thousands of owing students, each with the state of
+// every one of their instalments, and a tree of that size costs more to build than to read.
+void write_cash(const store::HomeCash& cash, JsonTextWriter& out) {
+  out.begin_object();
+  for (auto [key, value] : {std::pair<std::string_view, std::int64_t>{"cash", cash.cash},
+                            {"expenses", cash.expenses},
+                            {"receipts", cash.receipts},
+                            {"transfer", cash.transfer}}) {
+    out.key(key);
+    out.integer(value);
   }
-  return Json{{"amount", due.amount},
-              {"days_late", core::days_late(due.due_date, today)},
-              {"due_date", due.due_date},
-              {"frieze", std::move(frieze)},
-              {"label", due.label},
-              {"student_id", due.student_id},
-              {"student_name", due.student_name}};
+  out.end_object();
 }
 
-Result<Json> home(Work& work) {
+void write_session(const store::HomeSlotRow& slot, std::int64_t minute, JsonTextWriter& out) {
+  out.begin_object();
+  for (auto [key, value] : {std::pair<std::string_view, std::string_view>{"course_name", slot.course_name},
+                            {"end", slot.end},
+                            {"group_id", slot.group_id},
+                            {"group_name", slot.group_name},
+                            {"instructor_name", slot.instructor_name},
+                            {"room_name", slot.room_name},
+                            {"start", slot.start},
+                            {"state", core::meeting_state(minute, slot.start, slot.end)}}) {
+    out.key(key);
+    out.string(value);
+  }
+  out.key("students");
+  out.integer(slot.students);
+  out.end_object();
+}
+
+void write_due(const store::HomeDueRow& due, const std::vector<store::InstalmentState>& instalments,
+               const core::CalendarDate& today, const std::string& today_text, JsonTextWriter& out) {
+  out.begin_object();
+  out.key("amount");
+  out.integer(due.amount);
+  out.key("days_late");
+  out.integer(core::days_late(due.due_date, today));
+  out.key("due_date");
+  out.string(due.due_date);
+  out.key("frieze");
+  out.begin_array();
+  for (const store::InstalmentState& instalment : instalments) {
+    out.string(core::installment_status_word(instalment.due_date, instalment.amount, instalment.paid, today_text));
+  }
+  out.end_array();
+  for (auto [key, value] : {std::pair<std::string_view, std::string_view>{"label", due.label},
+                            {"student_id", due.student_id},
+                            {"student_name", due.student_name}}) {
+    out.key(key);
+    out.string(value);
+  }
+  out.end_object();
+}
+
+Result<JsonText> home(Work& work) {
   store::Connection& conn = work.conn();
   const core::CalendarDate today = core::business_today();
   auto cash = store::home_day_figures(conn, today);
@@ -61,30 +84,39 @@ Result<Json> home(Work& work) {
   const std::int64_t minute = core::local_minute_of_day(core::now_ms());
   auto slots = store::list_home_slots(conn, core::weekday_of(today));
   if (!slots) return std::unexpected(statement_failure(slots.error()));
-  Json sessions = Json::array();
-  for (const store::HomeSlotRow& slot : *slots) sessions.push_back(session_json(slot, minute));
 
   const core::CalendarDate cutoff = core::add_days(today, 2);
   auto owing = store::list_home_dues(conn, cutoff);
   if (!owing) return std::unexpected(statement_failure(owing.error()));
   auto instalments = store::owing_students_instalments(conn, cutoff);
   if (!instalments) return std::unexpected(statement_failure(instalments.error()));
-  static const std::vector<store::InstalmentState> kNone;
-  Json dues = Json::array();
-  for (const store::HomeDueRow& due : *owing) {
-    auto found = instalments->find(due.student_id);
-    dues.push_back(due_json(due, found == instalments->end() ? kNone : found->second, today));
-  }
 
   auto payment_ids = store::recent_payment_ids(conn, today);
   if (!payment_ids) return std::unexpected(statement_failure(payment_ids.error()));
   auto receipts = receipts_json(conn, *payment_ids, today);
   if (!receipts) return std::unexpected(receipts.error());
 
-  return Json{{"cash", cash_json(*cash)},
-              {"dues", std::move(dues)},
-              {"recent_receipts", Json(std::move(*receipts))},
-              {"sessions", std::move(sessions)}};
+  JsonTextWriter out;
+  out.begin_object();
+  out.key("cash");
+  write_cash(*cash, out);
+  out.key("dues");
+  out.begin_array();
+  static const std::vector<store::InstalmentState> kNone;
+  const std::string today_text = core::format_date(today);
+  for (const store::HomeDueRow& due : *owing) {
+    auto found = instalments->find(due.student_id);
+    write_due(due, found == instalments->end() ? kNone : found->second, today, today_text, out);
+  }
+  out.end_array();
+  out.key("recent_receipts");
+  out.tree(Json(std::move(*receipts)));
+  out.key("sessions");
+  out.begin_array();
+  for (const store::HomeSlotRow& slot : *slots) write_session(slot, minute, out);
+  out.end_array();
+  out.end_object();
+  return out.take();
 }
 
 }  // namespace

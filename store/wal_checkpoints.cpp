@@ -1,0 +1,85 @@
+// The commit hook, the checkpointer's loop and its connection.
+#include "store/wal_checkpoints.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "store/database.h"
+
+namespace zuvo::store {
+
+StoreResult<std::shared_ptr<WalCheckpointer>> WalCheckpointer::attach(const std::filesystem::path& data_dir,
+                                                                      Connection& writer, CheckpointLimits limits) {
+  auto own = open_keyed_connection(data_dir);
+  if (!own) return std::unexpected(own.error());
+  // The checkpoint syncs the database file before the WAL may be reused, as a full sync asks.
+  if (auto set = own->exec("PRAGMA synchronous = FULL;"); !set) return std::unexpected(set.error());
+  std::shared_ptr<WalCheckpointer> checkpointer(new WalCheckpointer(std::move(*own), limits));
+  // The writer holds a share of the checkpointer until it is closed: the engine calls a function's
+  // destroy callback when its connection closes, and this function is never called otherwise.
+  auto* held = new std::shared_ptr<WalCheckpointer>(checkpointer);
+  if (int rc = sqlite3_create_function_v2(
+          writer.raw(), "zuvo_wal_checkpointer", 0, SQLITE_UTF8, held,
+          [](sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_null(context); }, nullptr, nullptr,
+          [](void* share) { delete static_cast<std::shared_ptr<WalCheckpointer>*>(share); });
+      rc != SQLITE_OK) {
+    return std::unexpected(StoreError::sqlite(writer.last_error(rc)));  // the engine destroyed `held`
+  }
+  // Replaces the engine's automatic checkpoint, which is itself a commit hook of this kind.
+  sqlite3_wal_hook(writer.raw(), &WalCheckpointer::on_commit, checkpointer.get());
+  return checkpointer;
+}
+
+WalCheckpointer::WalCheckpointer(Connection own, CheckpointLimits limits) : own_(std::move(own)), limits_(limits) {}
+
+int WalCheckpointer::on_commit(void* self, sqlite3* db, const char* /*name*/, int pages) {
+  auto* checkpointer = static_cast<WalCheckpointer*>(self);
+  {
+    std::lock_guard hold(checkpointer->mutex_);
+    checkpointer->wal_pages_ = pages;
+    ++checkpointer->commits_;
+    checkpointer->last_commit_ = Clock::now();
+  }
+  // The bound: the checkpointer is behind (or gone), so this commit copies the WAL itself. A
+  // checkpoint already running elsewhere answers busy at once; the next commit tries again.
+  if (pages >= checkpointer->limits_.writer_pages) {
+    (void)sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  }
+  return SQLITE_OK;
+}
+
+bool WalCheckpointer::due(std::chrono::milliseconds& wait) const {
+  using std::chrono::milliseconds;
+  wait = milliseconds(200);
+  if (commits_ == covered_ || wal_pages_ < limits_.start_pages) return false;
+  if (wal_pages_ >= limits_.urgent_pages) return true;
+  const auto quiet = std::chrono::duration_cast<milliseconds>(Clock::now() - last_commit_);
+  if (quiet >= limits_.settle) return true;
+  wait = std::min(wait, limits_.settle - quiet);
+  return false;
+}
+
+void WalCheckpointer::run(const std::function<bool(std::chrono::milliseconds)>& pause) {
+  std::chrono::milliseconds wait{0};
+  while (!pause(wait)) {
+    std::unique_lock hold(mutex_);
+    if (!due(wait)) continue;
+    covered_ = commits_;
+    hold.unlock();
+    // Passive: copies what no reader still needs and never blocks the writer, which goes on
+    // appending to the WAL meanwhile; the WAL is reused from its start once all of it is copied.
+    (void)sqlite3_wal_checkpoint_v2(own_.raw(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    hold.lock();
+    ++checkpoints_;
+    wait = std::chrono::milliseconds(0);
+  }
+}
+
+std::uint64_t WalCheckpointer::checkpoints() const {
+  std::lock_guard hold(mutex_);
+  return checkpoints_;
+}
+
+}  // namespace zuvo::store

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <variant>
 
 #include "store/store_error.h"
@@ -18,7 +19,11 @@ inline constexpr std::string_view kProductName = "زُوفُو";
 // A failure outside the store: a file-system error, the clock, the engine during a checkpoint.
 struct SystemFailure {
   std::string text;
+  bool disk_full = false;  // the file system had no space left for a write
 };
+
+// A file-system error as a failure, marked when it was the lack of space.
+SystemFailure system_failure(const std::error_code& error);
 
 using StartupFailure = std::variant<store::StoreError, SystemFailure>;
 

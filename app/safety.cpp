@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -28,15 +29,35 @@ std::string copy_folder_name(std::uint32_t found, std::string_view start_timesta
 }
 
 // Copies `from` over `to` and flushes the copy to disk.
-std::expected<void, std::string> copy_and_sync(const std::filesystem::path& from, const std::filesystem::path& to) {
+std::expected<void, SystemFailure> copy_and_sync(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::error_code ec;
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) return std::unexpected(ec.message());
+  if (ec) return std::unexpected(system_failure(ec));
   int fd = ::open(to.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
-    ::fsync(fd);
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
     ::close(fd);
+    // Some file systems find out that space ran short only when the copy is flushed.
+    if (!synced && store::is_no_space_errno(error)) {
+      return std::unexpected(system_failure(std::error_code(error, std::generic_category())));
+    }
   }
+  return {};
+}
+
+// Copies the database and its key into `folder`.
+std::expected<void, SystemFailure> copy_files(const std::filesystem::path& data_dir,
+                                              const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return std::unexpected(system_failure(ec));
+  if (auto copied = copy_and_sync(data_dir / store::kDatabaseFileName, folder / store::kDatabaseFileName); !copied) {
+    return copied;
+  }
+  struct stat info {};
+  const std::filesystem::path key = data_dir / store::kKeyFileName;
+  if (::stat(key.c_str(), &info) == 0) return copy_and_sync(key, folder / store::kKeyFileName);
   return {};
 }
 
@@ -74,22 +95,15 @@ std::expected<std::optional<std::filesystem::path>, StartupFailure> take_safety_
   if (*found == 0 || *found >= store::kSchemaVersion) return std::optional<std::filesystem::path>{};
 
   if (auto checkpoint = store::checkpoint_wal(conn); !checkpoint) {
-    return std::unexpected(SystemFailure{checkpoint.error().engine().message});
+    return std::unexpected(SystemFailure{checkpoint.error().engine().message, checkpoint.error().is_disk_full()});
   }
   const std::filesystem::path safety_dir = data_dir / kSafetyFolderName;
   const std::filesystem::path folder = safety_dir / copy_folder_name(*found, start_timestamp);
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return std::unexpected(SystemFailure{ec.message()});
-  if (auto copied = copy_and_sync(data_dir / store::kDatabaseFileName, folder / store::kDatabaseFileName); !copied) {
-    return std::unexpected(SystemFailure{copied.error()});
-  }
-  struct stat info {};
-  const std::filesystem::path key = data_dir / store::kKeyFileName;
-  if (::stat(key.c_str(), &info) == 0) {
-    if (auto copied = copy_and_sync(key, folder / store::kKeyFileName); !copied) {
-      return std::unexpected(SystemFailure{copied.error()});
-    }
+  if (auto copied = copy_files(data_dir, folder); !copied) {
+    // A copy that could not be finished is no copy: it must never be mistaken for one.
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return std::unexpected(copied.error());
   }
   prune_safety_copies(safety_dir, folder);
   return std::optional<std::filesystem::path>(folder);

@@ -2,6 +2,7 @@
 #include "app/startup.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -25,14 +26,50 @@ constexpr std::string_view kClockBefore1970 = "second time provided was later th
 
 std::expected<void, StartupFailure> store_failure(store::StoreError error) { return std::unexpected(std::move(error)); }
 
-}  // namespace
+bool is_there(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
 
-std::expected<void, StartupFailure> start_store(Shell& shell, const StartupOptions& options) {
+bool has_content(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  return !ec && size > 0;
+}
+
+// What a first start makes, noted before it begins, so that a first start that fails (a full
+// disk, say) can take it all away again: the next start then begins afresh, and no empty
+// database is left to look like a centre whose data cannot be opened.
+struct FirstStart {
+  bool folder_made = false;
+  bool key_made = false;
+};
+
+std::optional<FirstStart> note_first_start(const std::filesystem::path& data_dir) {
+  const std::filesystem::path database = data_dir / store::kDatabaseFileName;
+  std::filesystem::path wal = database;
+  wal += "-wal";
+  if (has_content(database) || has_content(wal)) return std::nullopt;
+  return FirstStart{!is_there(data_dir), !is_there(data_dir / store::kKeyFileName)};
+}
+
+void remove_first_start(const std::filesystem::path& data_dir, const FirstStart& first) {
+  std::error_code ignored;
+  for (std::string_view suffix : {"", "-wal", "-shm", "-journal"}) {
+    std::filesystem::path file = data_dir / store::kDatabaseFileName;
+    file += suffix;
+    std::filesystem::remove(file, ignored);
+  }
+  if (first.key_made) std::filesystem::remove(data_dir / store::kKeyFileName, ignored);
+  if (first.folder_made) std::filesystem::remove(data_dir, ignored);  // only while empty
+}
+
+std::expected<void, StartupFailure> run_start(Shell& shell, const StartupOptions& options,
+                                              const std::filesystem::path& data_dir) {
   // 1. The data folder, with every missing parent.
-  const std::filesystem::path data_dir = store::default_data_dir();
   std::error_code ec;
   std::filesystem::create_directories(data_dir, ec);
-  if (ec) return std::unexpected(SystemFailure{ec.message()});
+  if (ec) return std::unexpected(system_failure(ec));
 
   // 2. The keyed, checked and configured connection.
   auto conn = store::open_database(data_dir);
@@ -81,6 +118,16 @@ std::expected<void, StartupFailure> start_store(Shell& shell, const StartupOptio
   shell.manage(std::make_unique<AppState>(data_dir, std::move(store), *schema_version));
   spawn_hourly_accrual(shell);
   return {};
+}
+
+}  // namespace
+
+std::expected<void, StartupFailure> start_store(Shell& shell, const StartupOptions& options) {
+  const std::filesystem::path data_dir = store::default_data_dir();
+  const std::optional<FirstStart> first = note_first_start(data_dir);
+  auto started = run_start(shell, options, data_dir);  // the connection is closed when it returns
+  if (!started && first) remove_first_start(data_dir, *first);
+  return started;
 }
 
 void open_store(Shell& shell) {

@@ -42,6 +42,13 @@ class BasisPoints {
 inline constexpr Dirhams kZeroDirhams{0};
 inline constexpr BasisPoints kWholePercent{10000};  // 100 %
 
+// The largest amount or price anyone may enter, either way (one thousand million dinars). Refusing
+// more where it is typed keeps every later sum and product of stored amounts far inside 64 bits,
+// so no read, report or later write can fail on a figure already kept.
+inline constexpr std::int64_t kAmountLimit = 1'000'000'000'000;
+inline constexpr std::string_view kInvalidAmountMessage = "المبلغ غير صالح.";
+constexpr bool within_amount_limit(std::int64_t dirhams) { return dirhams >= -kAmountLimit && dirhams <= kAmountLimit; }
+
 // The one overflow error of all money arithmetic; its text is "money overflow".
 struct MoneyOverflow {};
 inline constexpr std::string_view kMoneyOverflowText = "money overflow";

@@ -25,7 +25,7 @@ bool in_range(const std::optional<std::int64_t>& value, std::int64_t low, std::i
 // "المبلغ غير صالح.".
 std::expected<Dirhams, std::string_view> check_money(const std::optional<std::int64_t>& value) {
   if (!value || *value < 0) return std::unexpected(kPayRuleAmountMessage);
-  if (*value > kPayAmountLimit) return std::unexpected(kInvalidAmountMessage);
+  if (*value > kAmountLimit) return std::unexpected(kInvalidAmountMessage);
   return Dirhams(*value);
 }
 

@@ -45,22 +45,16 @@ struct Fixed {
   friend bool operator==(const Fixed&, const Fixed&) = default;
 };
 
-// A valid rule: percentages 0..10000 basis points, rates and amounts 0..kPayAmountLimit.
+// A valid rule: percentages 0..10000 basis points, rates and amounts 0..kAmountLimit.
 using PayRule = std::variant<PercentCollected, PercentBilled, PerHour, PerSession, Fixed>;
 
 PayRuleKind pay_rule_kind(const PayRule& rule);
 
-// The largest rate, fixed amount, salary, adjustment or payout anyone may enter (one thousand
-// million dinars). Refusing more where it is typed keeps every later product and sum of pay in
-// range, so no run of the accrual can fail on a stored figure.
-inline constexpr std::int64_t kPayAmountLimit = 1'000'000'000'000;
-
-// The refusals of validate_pay_rule, and the text of an amount out of range.
+// The refusals of validate_pay_rule (an amount out of range is kInvalidAmountMessage).
 inline constexpr std::string_view kPayRuleKindMessage = "اختر طريقة احتساب أجر المدرّب.";
 inline constexpr std::string_view kPayRulePercentMessage = "نسبة المدرّب يجب أن تكون بين 0 و100٪.";
 inline constexpr std::string_view kPayRuleAmountMessage = "اكتب مبلغ أجر المدرّب (صفر أو أكثر).";
 inline constexpr std::string_view kPayRuleWhenMessage = "اختر متى يُستحق المبلغ الثابت: عند بدء المجموعة أو شهرياً.";
-inline constexpr std::string_view kInvalidAmountMessage = "المبلغ غير صالح.";
 
 // A rule as sent, one member per key of its JSON object, before any check. The decoder fills it:
 // `object` is true only for a JSON object (false for null, an absent value and every other type);
@@ -77,7 +71,7 @@ struct PayRuleIn {
 };
 
 // The checks in order: the kind; then the percentage (0..10000), or the rate (0 or more, at most
-// kPayAmountLimit), or for a fixed amount first `when` and then the amount. The refusal is one of
+// kAmountLimit), or for a fixed amount first `when` and then the amount. The refusal is one of
 // the four messages above, or kInvalidAmountMessage for a rate or amount above the limit.
 std::expected<PayRule, std::string_view> validate_pay_rule(const PayRuleIn& input);
 

@@ -12,6 +12,7 @@ packages=(
   xvfb xauth chromium faketime curl
   xdotool x11-utils imagemagick poppler-utils
   python3-openpyxl clang-format
+  clang-19 libclang-rt-19-dev
 )
 # Node.js may come from another source that bundles npm; Debian's packages only when it is absent.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -189,7 +189,7 @@ SqliteError Connection::last_error(int rc) const {
   const char* message = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
   int extended = db_ != nullptr ? sqlite3_extended_errcode(db_) : rc;
   if ((extended & 0xff) != (rc & 0xff)) extended = rc;
-  return SqliteError{rc & 0xff, extended, message};
+  return SqliteError{rc & 0xff, extended, message, db_ != nullptr ? sqlite3_system_errno(db_) : 0};
 }
 
 StoreResult<void> Connection::exec(std::string_view sql) {

@@ -30,6 +30,11 @@ constexpr std::string_view kWrongLength = "sealed key has the wrong length";
 
 std::string system_text(int error) { return std::strerror(error); }
 
+// A failure to write the key file; no space left is said as such.
+StoreError key_write_error(int error) {
+  return is_no_space_errno(error) ? StoreError::disk_full(system_text(error)) : StoreError::key(system_text(error));
+}
+
 std::string env_text(const char* name) {
   const char* value = std::getenv(name);
   return value == nullptr ? std::string() : std::string(value);
@@ -89,24 +94,24 @@ std::expected<Stored, StoreError> store_new_key_file(const std::filesystem::path
   std::error_code ec;
   if (!folder.empty()) {
     std::filesystem::create_directories(folder, ec);
-    if (ec) return std::unexpected(StoreError::key(ec.message()));
+    if (ec) return std::unexpected(key_write_error(ec.default_error_condition().value()));
   }
   std::string temp = (folder / (key_path.filename().string() + ".new-XXXXXX")).string();
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // created exclusively, mode 0600
-  if (fd < 0) return std::unexpected(StoreError::key(system_text(errno)));
+  if (fd < 0) return std::unexpected(key_write_error(errno));
   bool written = write_all(fd, sealed) && ::fsync(fd) == 0;
   int write_error = errno;
   ::close(fd);
   if (!written) {
     ::unlink(temp.c_str());
-    return std::unexpected(StoreError::key(system_text(write_error)));
+    return std::unexpected(key_write_error(write_error));
   }
   int linked = ::link(temp.c_str(), key_path.c_str());
   int link_error = errno;
   ::unlink(temp.c_str());
   if (linked != 0) {
     if (link_error == EEXIST) return Stored::AlreadyThere;
-    return std::unexpected(StoreError::key(system_text(link_error)));
+    return std::unexpected(key_write_error(link_error));
   }
   sync_folder(folder.empty() ? std::filesystem::path(".") : folder);
   return Stored::Written;

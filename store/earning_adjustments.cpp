@@ -17,7 +17,7 @@ StoreResult<Adjustment> prepare_adjustment(Connection& conn, const AdjustIn& inp
   if (input.amount.is_zero()) {
     return std::unexpected(field_error("اكتب مبلغ المكافأة أو الخصم (لا يكون صفراً).", "amount"));
   }
-  if (input.amount.value() > core::kPayAmountLimit || input.amount.value() < -core::kPayAmountLimit) {
+  if (!core::within_amount_limit(input.amount.value())) {
     return std::unexpected(field_error(core::kInvalidAmountMessage, "amount"));
   }
   struct Person {

@@ -34,7 +34,7 @@ struct Adjustment {
 
 // In order: "اكتب سبب المكافأة أو الخصم." (reason, under 3 characters once trimmed);
 // "اكتب مبلغ المكافأة أو الخصم (لا يكون صفراً)." (amount); "المبلغ غير صالح." (amount, beyond
-// kPayAmountLimit either way); "لم يُعثر على المدرّب." (instructor_id, not found). Reads only.
+// kAmountLimit either way); "لم يُعثر على المدرّب." (instructor_id, not found). Reads only.
 StoreResult<Adjustment> prepare_adjustment(Connection& conn, const AdjustIn& input, const core::CalendarDate& today);
 
 // Writes the adjustment and gives the new earning's id. Refusals: "الخصم أكبر من المستحق ..."

@@ -186,6 +186,9 @@ StoreResult<core::EnrollRequest> build_enroll_request(const EnrollIn& input, boo
                      : core::PlanChoice::full();
   if (input.discount && input.discount->value >= 1) {
     const DiscountIn& asked = *input.discount;
+    if (asked.kind != "percent" && !core::within_amount_limit(asked.value)) {
+      return std::unexpected(field_error(core::kInvalidAmountMessage, "discount"));
+    }
     request.discount = asked.kind == "percent" ? core::RequestedDiscount{core::BasisPoints(asked.value), asked.reason}
                                                : core::RequestedDiscount{core::Dirhams(asked.value), asked.reason};
   }

@@ -130,7 +130,7 @@ StoreResult<SalaryTerms> validate_salary(const SalaryIn& salary) {
   if (!salary.amount.is_positive()) {
     return std::unexpected(field_error("اكتب مبلغ الراتب الشهري (أكبر من صفر).", "salary"));
   }
-  if (salary.amount.value() > core::kPayAmountLimit) {
+  if (salary.amount.value() > core::kAmountLimit) {
     return std::unexpected(field_error(core::kInvalidAmountMessage, "salary"));
   }
   std::optional<core::CalendarDate> start = core::parse_date(core::trim(salary.start_date));

@@ -18,7 +18,7 @@
 
 namespace zuvo::store {
 
-// A validated salary: amount 1..kPayAmountLimit, start date in YYYY-MM-DD form.
+// A validated salary: amount 1..kAmountLimit, start date in YYYY-MM-DD form.
 struct SalaryTerms {
   core::Dirhams amount;
   std::string start_date;

@@ -66,7 +66,7 @@ Fields voucher_copy(const PayoutRequest& request, core::Dirhams owed_before, cor
 StoreResult<PayoutRequest> prepare_payout(Connection& conn, const PayoutIn& input,
                                           const std::optional<std::string>& user_id, const core::CalendarDate& today) {
   if (!input.amount.is_positive()) return std::unexpected(field_error("اكتب مبلغاً أكبر من صفر.", "amount"));
-  if (input.amount.value() > core::kPayAmountLimit) {
+  if (input.amount.value() > core::kAmountLimit) {
     return std::unexpected(field_error(core::kInvalidAmountMessage, "amount"));
   }
   PayoutRequest request;

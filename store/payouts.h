@@ -43,7 +43,7 @@ struct PayoutRequest {
 };
 
 // In order: "اكتب مبلغاً أكبر من صفر." (amount); "المبلغ غير صالح." (amount, above
-// kPayAmountLimit); for cash "لا توجد خزينة مفعّلة."; for transfer "اكتب رقم الحوالة أو مرجعها."
+// kAmountLimit); for cash "لا توجد خزينة مفعّلة."; for transfer "اكتب رقم الحوالة أو مرجعها."
 // (transfer_ref) then "لا يوجد حساب مصرفي مفعّل. ..."; another method "طريقة الصرف غير معروفة."
 // (method); "لم يُعثر على المدرّب." (instructor_id, not found); for cash the box's funds on
 // `today` and later days ("المبلغ أكبر مما في «...»؛ ..." with field amount, or the account's

@@ -17,14 +17,15 @@ enum class SignInRefusal { WrongCredentials, Locked, Disabled, NotManager };
 
 struct SignInCheck {
   std::expected<core::SignedInUser, SignInRefusal> outcome;
-  // The store error of an attempt that could not be recorded (the outcome stands regardless:
-  // a wrong password is still refused); the caller reports it on the standard error stream.
+  // The store error of a judged attempt that could not be recorded (a full disk): the caller
+  // answers it instead of the outcome, since neither a sign-in nor a wrong password was kept.
   std::optional<StoreError> unrecorded;
 };
 
-// Looks `username` up (ASCII letter case ignored) and judges `password`. Never refuses for a
-// database failure: a failed lookup or a failed record of the attempt is answered
-// WrongCredentials. The caller trims the user name; the password is used as typed.
+// Looks `username` up (ASCII letter case ignored) and judges `password`. A failed lookup is
+// answered WrongCredentials; a failed record of the attempt is given in `unrecorded`, and a right
+// password whose record failed is never counted as a wrong one. The caller trims the user name;
+// the password is used as typed.
 SignInCheck verify_sign_in(Store& store, std::string_view username, std::string_view password);
 
 // The account's row as the sign-in read it (for the activity summaries).

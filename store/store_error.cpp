@@ -1,6 +1,10 @@
 // Display and debug texts of StoreError.
 #include "store/store_error.h"
 
+#include <sqlite3.h>
+
+#include "core/money.h"
+
 namespace zuvo::store {
 
 StoreError StoreError::sqlite(SqliteError error) {
@@ -15,6 +19,26 @@ StoreError StoreError::key(std::string text) {
   e.kind_ = Kind::Key;
   e.text_ = std::move(text);
   return e;
+}
+
+StoreError StoreError::disk_full(std::string text) {
+  StoreError e;
+  e.kind_ = Kind::DiskFull;
+  e.text_ = std::move(text);
+  return e;
+}
+
+bool StoreError::is_disk_full() const {
+  if (kind_ == Kind::DiskFull) return true;
+  if (kind_ != Kind::Sqlite) return false;
+  return engine_.primary == SQLITE_FULL || (engine_.primary == SQLITE_IOERR && is_no_space_errno(engine_.system_errno));
+}
+
+bool StoreError::is_engine_overflow() const { return kind_ == Kind::Sqlite && engine_.message == "integer overflow"; }
+
+StoreError money_overflow_or(StoreError error) {
+  if (error.is_engine_overflow()) return StoreError::domain(std::string(core::kMoneyOverflowText));
+  return error;
 }
 
 StoreError StoreError::wrong_key_or_corrupt() {
@@ -57,6 +81,7 @@ std::string StoreError::display() const {
       return "the database (schema " + std::to_string(found_) + ") is newer than this version of Zuvo (schema " +
              std::to_string(supported_) + ")";
     case Kind::Domain: return text_;
+    case Kind::DiskFull: return "disk full: " + text_;
   }
   return {};
 }
@@ -69,6 +94,7 @@ std::string StoreError::debug() const {
     case Kind::Migration: return "Migration(" + text_ + ")";
     case Kind::NewerSchema: return "NewerSchema(" + std::to_string(found_) + ", " + std::to_string(supported_) + ")";
     case Kind::Domain: return "Domain(" + text_ + ")";
+    case Kind::DiskFull: return "DiskFull(" + text_ + ")";
   }
   return {};
 }

@@ -3,6 +3,7 @@
 // whose display text goes to the standard error stream.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -16,6 +17,7 @@ struct SqliteError {
   int primary = 0;   // primary result code (extended & 0xff)
   int extended = 0;  // extended result code
   std::string message;
+  int system_errno = 0;  // the operating system's error behind an I/O failure, when the engine knows it
 };
 
 // What a `Domain` refusal says about the request: a broken rule, a record that does not exist,
@@ -25,10 +27,12 @@ enum class RefusalKind { rule, not_found, schedule_conflict, forbidden };
 
 class StoreError {
  public:
-  enum class Kind { Sqlite, Key, WrongKeyOrCorrupt, Migration, NewerSchema, Domain };
+  enum class Kind { Sqlite, Key, WrongKeyOrCorrupt, Migration, NewerSchema, Domain, DiskFull };
 
   static StoreError sqlite(SqliteError error);
   static StoreError key(std::string text);
+  // A file the store writes itself (the key file) found no space; `text` is the system's.
+  static StoreError disk_full(std::string text);
   static StoreError wrong_key_or_corrupt();
   static StoreError migration(std::string text);
   static StoreError newer_schema(std::uint32_t found, std::uint32_t supported);
@@ -38,9 +42,14 @@ class StoreError {
 
   Kind kind() const { return kind_; }
   bool is_domain() const { return kind_ == Kind::Domain; }
+  // No space was left for a write: the engine's "database or disk is full", an I/O failure the
+  // system gave as no space or no quota, or a file of the store's own.
+  bool is_disk_full() const;
+  // The engine's own "integer overflow": a SUM, or a kept total's trigger, left 64 bits.
+  bool is_engine_overflow() const;
   // The engine error of a `Sqlite` error (empty otherwise).
   const SqliteError& engine() const { return engine_; }
-  // The text of `Key`, `Migration` and `Domain` errors.
+  // The text of `Key`, `Migration`, `Domain` and `DiskFull` errors.
   const std::string& text() const { return text_; }
   // The input a `Domain` refusal is about (none when no single input is at fault).
   const std::optional<std::string>& field() const { return field_; }
@@ -65,6 +74,12 @@ class StoreError {
 
 template <class T>
 using StoreResult = std::expected<T, StoreError>;
+
+// An engine "integer overflow" as the money overflow refusal of a sum; any other error unchanged.
+StoreError money_overflow_or(StoreError error);
+
+// True for the system's errors of a file system out of space (or of the user's quota).
+constexpr bool is_no_space_errno(int error) { return error == ENOSPC || error == EDQUOT; }
 
 // A business-rule refusal holding a copy of `message`.
 inline StoreError domain_error(std::string_view message) { return StoreError::domain(std::string(message)); }

@@ -21,13 +21,6 @@ constexpr std::size_t kSearchLimit = 20;
 
 }  // namespace
 
-StoreError money_overflow_or(StoreError error) {
-  if (error.kind() == StoreError::Kind::Sqlite && error.engine().message == "integer overflow") {
-    return domain_error(core::kMoneyOverflowText);
-  }
-  return error;
-}
-
 Student student_from_row(Row& row) {
   Student s;
   s.id = row.text(0);

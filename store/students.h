@@ -149,7 +149,4 @@ StoreResult<std::vector<InstallmentLine>> enrollment_installments(Connection& co
 StoreResult<std::vector<std::string>> student_payment_ids(Connection& conn, std::string_view student_id);
 StoreResult<std::vector<EnrollmentEvent>> enrollment_events(Connection& conn, std::string_view student_id);
 
-// An engine "integer overflow" from a SUM becomes the money overflow refusal.
-StoreError money_overflow_or(StoreError error);
-
 }  // namespace zuvo::store

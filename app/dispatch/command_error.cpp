@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "core/money.h"
+
 namespace zuvo::app {
 
 std::string_view error_code_text(ErrorCode code) {
@@ -64,6 +66,20 @@ CommandError internal_error() {
 }  // namespace
 
 CommandError store_error_to_command_error(const store::StoreError& error) {
+  CommandError out = store_error_to_command_error_quiet(error);
+  if (out.code == ErrorCode::internal) log_internal_error(error.display());
+  return out;
+}
+
+CommandError engine_error_to_command_error(const store::StoreError& error) {
+  CommandError out = store_error_to_command_error_quiet(error);
+  if (out.code != ErrorCode::internal) return out;
+  log_internal_error(error.kind() == store::StoreError::Kind::Sqlite ? error.engine().message : error.display());
+  return out;
+}
+
+CommandError store_error_to_command_error_quiet(const store::StoreError& error) {
+  if (error.is_engine_overflow()) return validation_error(std::string(core::kMoneyOverflowText));
   if (error.is_domain()) {
     ErrorCode code = ErrorCode::validation;
     switch (error.refusal()) {
@@ -76,7 +92,7 @@ CommandError store_error_to_command_error(const store::StoreError& error) {
     }
     return CommandError{code, error.text(), error.field()};
   }
-  log_internal_error(error.display());
+  if (error.is_disk_full()) return CommandError{ErrorCode::internal, std::string(kDiskFullText), std::nullopt};
   return internal_error();
 }
 

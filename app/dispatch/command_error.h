@@ -29,6 +29,8 @@ std::string_view error_code_text(ErrorCode code);
 
 // The generic text of every `internal` error.
 inline constexpr std::string_view kInternalErrorText = "حدث خطأ غير متوقع. أعد المحاولة، وإن تكرر تواصل مع الدعم.";
+// Any write that found the disk full: nothing of it was kept, and space must be freed first.
+inline constexpr std::string_view kDiskFullText = "القرص ممتلئ، فلم يُحفظ شيء. أفرغ مساحة على القرص ثم أعد المحاولة.";
 // The store's refusal of a posting into a locked day.
 inline constexpr std::string_view kLockedDayText = "هذا اليوم مُقفَل. اطلب من المدير إعادة فتحه.";
 
@@ -46,9 +48,16 @@ CommandError forbidden_error(std::string message_ar);
 // {"code", "field"?, "message_ar"}: keys in ascending byte order, `field` only when set.
 nlohmann::json encode_command_error(const CommandError& error);
 
-// Domain -> validation (or period_locked for the exact locked-day text), no line written;
-// every other kind -> internal with the generic text, its display text on one stderr line.
+// Domain -> validation (or period_locked for the exact locked-day text), no line written; the
+// engine's "integer overflow" -> validation "money overflow", no line; a full disk -> internal with
+// the disk-full text, every other kind -> internal with the generic text, each with its display
+// text on one stderr line.
 CommandError store_error_to_command_error(const store::StoreError& error);
+// The same, but an engine failure's stderr line holds the engine's own text alone (without the
+// "database error: " prefix), as the read commands log their statements' failures.
+CommandError engine_error_to_command_error(const store::StoreError& error);
+// The same without the stderr line, for failures that must leave none (recording a sign-in).
+CommandError store_error_to_command_error_quiet(const store::StoreError& error);
 // A lock left broken by an abnormal failure.
 CommandError poisoned_lock_error();
 // A database engine error met outside the store's operations.

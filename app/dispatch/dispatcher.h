@@ -8,6 +8,7 @@
 
 #include "app/app_state.h"
 #include "app/dispatch/call.h"
+#include "app/dispatch/command_check.h"
 #include "app/shell.h"
 
 namespace zuvo::app {
@@ -18,6 +19,7 @@ struct CommandEntry {
   std::string_view name;
   std::function<void(Shell& shell, CallRecord& call)> run;
   bool background = false;  // runs as a task on the shell's runtime
+  Check check;              // who may call it
 };
 
 // True when the call was taken (it is or will be answered); false for an unknown name, whose call

@@ -24,11 +24,17 @@ CommandError sign_in_error(store::SignInRefusal refusal) {
                       std::string(sign_in_refusal_text(refusal)), std::nullopt};
 }
 
-std::expected<core::SignedInUser, store::SignInRefusal> sign_in(store::Store& store, std::string_view username,
-                                                                std::string_view password) {
+CommandError approval_sign_in_error(store::SignInRefusal refusal) {
+  return CommandError{ErrorCode::approval_invalid, std::string(sign_in_refusal_text(refusal)), "manager_password"};
+}
+
+std::expected<core::SignedInUser, CommandError> sign_in(store::Store& store, std::string_view username,
+                                                        std::string_view password,
+                                                        CommandError (*refused)(store::SignInRefusal)) {
   store::SignInCheck check = store::verify_sign_in(store, username, password);
-  if (check.unrecorded) log_internal_error(check.unrecorded->display());
-  return std::move(check.outcome);
+  if (check.unrecorded) return std::unexpected(store_error_to_command_error_quiet(*check.unrecorded));
+  if (!check.outcome) return std::unexpected(refused(check.outcome.error()));
+  return std::move(*check.outcome);
 }
 
 std::expected<void, CommandError> set_signed_in(AppState& state, std::optional<core::SignedInUser> user) {
@@ -112,11 +118,9 @@ std::expected<std::optional<std::string>, CommandError> authorize_with_approval(
   const bool key_needs_approval = core::required_permission_entry(key).needs_approval;
   std::optional<VerifiedApproval> verified;
   if (approval) {
-    auto approver = sign_in(store, core::trim(approval->manager_username), approval->manager_password);
-    if (!approver) {
-      return std::unexpected(CommandError{ErrorCode::approval_invalid,
-                                          std::string(sign_in_refusal_text(approver.error())), "manager_password"});
-    }
+    auto approver =
+        sign_in(store, core::trim(approval->manager_username), approval->manager_password, approval_sign_in_error);
+    if (!approver) return std::unexpected(approver.error());
     if (approver->role != core::Role::manager) {
       return std::unexpected(
           CommandError{ErrorCode::approval_invalid, std::string(kNotManagerText), "manager_password"});

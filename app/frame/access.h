@@ -48,10 +48,15 @@ CommandError sign_in_error(store::SignInRefusal refusal);
 // The refusal's text alone (an approval answers every one with approval_invalid).
 std::string_view sign_in_refusal_text(store::SignInRefusal refusal);
 
-// `store::verify_sign_in`, writing one "[zuvo] internal error: " line when the attempt could not be
-// recorded (its outcome stands).
-std::expected<core::SignedInUser, store::SignInRefusal> sign_in(store::Store& store, std::string_view username,
-                                                                std::string_view password);
+// The refusal of a manager's approval: approval_invalid with the refusal's text, on `manager_password`.
+CommandError approval_sign_in_error(store::SignInRefusal refusal);
+
+// `store::verify_sign_in`, its refusal given by `refused`. An attempt that could not be recorded
+// is answered as the failure it is (a full disk says so), never as wrong credentials, and leaves
+// no line on the standard error stream (the sign-in keeps its details to itself).
+std::expected<core::SignedInUser, CommandError> sign_in(store::Store& store, std::string_view username,
+                                                        std::string_view password,
+                                                        CommandError (*refused)(store::SignInRefusal) = sign_in_error);
 
 // Replaces the signed-in account (none signs out).
 std::expected<void, CommandError> set_signed_in(AppState& state, std::optional<core::SignedInUser> user);

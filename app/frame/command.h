@@ -31,33 +31,6 @@
 namespace zuvo::app {
 
 // ---------------------------------------------------------------------------------------------
-// Checks
-
-struct Check {
-  enum class Kind {
-    anyone,     // no sign-in needed (the body may still ask)
-    signed_in,  // any signed-in account
-    read,       // a manager, or an account holding `key`
-    either,     // ... holding `key` or `other`
-    write,      // require_write_permission(`key`)
-    approval,   // signed in, then authorize_with_approval(`key`, the `approval` argument, action `other`)
-  };
-  Kind kind = Kind::anyone;
-  std::string_view key;
-  std::string_view other;
-  std::string_view missing_approval;  // approval: the refusal when no approval row results
-
-  static constexpr Check anyone() { return {}; }
-  static constexpr Check signed_in() { return {Kind::signed_in}; }
-  static constexpr Check read(std::string_view key) { return {Kind::read, key}; }
-  static constexpr Check either(std::string_view key, std::string_view other) { return {Kind::either, key, other}; }
-  static constexpr Check write(std::string_view key) { return {Kind::write, key}; }
-  static constexpr Check approval(std::string_view key, std::string_view action, std::string_view missing_text) {
-    return {Kind::approval, key, action, missing_text};
-  }
-};
-
-// ---------------------------------------------------------------------------------------------
 // What a body is given, and what it gives back
 
 // A body's failure: an error record it made itself, or a store failure the command's mapping
@@ -324,7 +297,8 @@ class Declared {
 // (a large answer written as text directly, the same bytes as one of the other two).
 template <class Body, class... A>
 CommandEntry declare(CommandInfo info, Body body, A... args) {
-  return CommandEntry{info.name, Declared<Body, A...>(info, std::move(body), args...), info.runs == Runs::task};
+  return CommandEntry{info.name, Declared<Body, A...>(info, std::move(body), args...), info.runs == Runs::task,
+                      info.check};
 }
 
 }  // namespace zuvo::app

@@ -307,11 +307,14 @@ requires(std::is_integral_v<N> && !std::is_same_v<N, bool> && !std::is_same_v<N,
   }
 };
 
+// An amount typed by a person: beyond the amount limit either way it is refused on its own field
+// before anything is written, so no stored figure can carry a later sum out of 64 bits.
 template <>
 struct Codec<core::Dirhams> {
-  static void read(const Json& value, core::Dirhams& out, const FieldContext&, Reading& reading) {
+  static void read(const Json& value, core::Dirhams& out, const FieldContext& context, Reading& reading) {
     auto number = whole_number(value);
     if (!number) return refuse_number(value, reading);
+    if (!core::within_amount_limit(*number)) reading.refuse(core::kInvalidAmountMessage, context.refusal_key());
     out = core::Dirhams(*number);
   }
   template <class J>

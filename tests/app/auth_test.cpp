@@ -159,7 +159,10 @@ TEST(SignIn, AnAccountDisabledWhileSignedInIsSignedOutByItsNextCommand) {
   }
 }
 
-TEST(SignIn, AnAttemptThatCannotBeRecordedIsStillRefusedAndReported) {
+// A judged attempt that cannot be recorded (here a trigger stands in for a full disk) is answered
+// as the failure it is, whether the password was right or wrong: never as wrong credentials, never
+// counted, and with no line on the standard error stream.
+TEST(SignIn, AnAttemptThatCannotBeRecordedIsAnsweredAsTheFailureNotAsWrongCredentials) {
   test::TestApp app;
   const std::string sara = test::add_staff(app, "sara", core::Role::receptionist);
   app.store()
@@ -173,11 +176,9 @@ TEST(SignIn, AnAttemptThatCannotBeRecordedIsStillRefusedAndReported) {
     testing::internal::CaptureStderr();
     auto reply = login(app, "sara", password);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(reply.message(), kWrong) << password;
-    EXPECT_EQ(err.rfind("[zuvo] internal error: ", 0), 0u) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find("disk says no"), std::string::npos) << err;
-    EXPECT_EQ(err.find(password), std::string::npos) << err;
+    EXPECT_EQ(reply.code(), "internal") << password;
+    EXPECT_EQ(reply.message(), kInternalErrorText) << password;
+    EXPECT_EQ(err, "") << password;
   }
   EXPECT_EQ(test::failed_attempts(app, sara), 0);
   EXPECT_EQ(app.call("auth_current").text, "null");

@@ -15,6 +15,7 @@
 #include "core/ids.h"
 #include "tests/app/finance_fixture.h"
 #include "tests/support/books_checks.h"
+#include "tests/support/ledger_invariants.h"
 
 namespace zuvo::test {
 
@@ -164,11 +165,9 @@ struct BillingCentre {
   }
   // "account debit credit" per line of one entry, in line order.
   std::vector<std::string> entry_lines(std::string_view entry_id) { return texts(kEntryLines, {entry_id}); }
-  // Every entry sealed and balanced, the journal balanced, and 1300 equal to the open instalments.
+  // The ledger invariants every suite asks, and 1300 equal to the open instalments.
   void expect_books_balance() {
-    EXPECT_EQ(count(kUnsealedEntries), 0);
-    EXPECT_EQ(count(kUnbalancedEntries), 0);
-    EXPECT_EQ(count(kJournalNet), 0);
+    EXPECT_EQ(broken_ledger_invariants(app.store()->conn), std::vector<std::string>{});
     EXPECT_EQ(count("SELECT coalesce(sum(debit_dh - credit_dh), 0) FROM journal_line WHERE account_code = 1300"),
               count(kOpenDues));
   }

@@ -280,6 +280,15 @@ TEST_F(ReportExport, OpenPathShowsOnlyWhatLiesInAnExportFolder) {
     }
   }
 
+  // A path holding a NUL (or any control character) is refused as every other text is: nothing
+  // after the NUL is ever resolved.
+  for (std::string path : {in_data.string() + std::string(1, '\0') + "/../../zuvo.db", in_data.string() + "\x01"}) {
+    recorder.shown.clear();
+    expect_refusal(c.call("open_path", {{"path", path}}), "validation", "النص يحتوي على رموز تحكم غير مسموح بها.",
+                   "path");
+    EXPECT_TRUE(recorder.shown.empty());
+  }
+
   recorder.fail = true;
   EXPECT_EQ(c.call("open_path", {{"path", in_data.string()}}).code(), "internal");
 

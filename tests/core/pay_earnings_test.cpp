@@ -74,7 +74,7 @@ TEST(PayEarnings, SessionPayByRuleKind) {
     std::int64_t expected;
   };
   for (const Case& c : {Case{10000, 45, 7500}, Case{1000, 1, 17}, Case{1, 30, 1}, Case{1, 29, 0},
-                        Case{kPayAmountLimit, 1440, kPayAmountLimit * 24}}) {
+                        Case{kAmountLimit, 1440, kAmountLimit * 24}}) {
     SCOPED_TRACE(std::to_string(c.rate) + " per hour, " + std::to_string(c.minutes) + " minutes");
     auto pay = session_pay(PerHour{Dirhams(c.rate)}, SessionFacts{"2025-01-01", "08:00", "09:00", c.minutes});
     ASSERT_TRUE(pay);

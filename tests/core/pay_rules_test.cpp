@@ -61,9 +61,9 @@ TEST(PayRules, ValidationRefusesInItsOrderAndNormalises) {
        R"({"kind":"per_hour","rate":15000})"},
       {"rate missing", with("per_hour", none), kPayRuleAmountMessage},
       {"negative rate", with("per_session", [](PayRuleIn& in) { in.rate = -1; }), kPayRuleAmountMessage},
-      {"rate at the limit", with("per_session", [](PayRuleIn& in) { in.rate = kPayAmountLimit; }),
+      {"rate at the limit", with("per_session", [](PayRuleIn& in) { in.rate = kAmountLimit; }),
        R"({"kind":"per_session","rate":1000000000000})"},
-      {"rate above the limit", with("per_hour", [](PayRuleIn& in) { in.rate = kPayAmountLimit + 1; }),
+      {"rate above the limit", with("per_hour", [](PayRuleIn& in) { in.rate = kAmountLimit + 1; }),
        kInvalidAmountMessage},
       {"when before amount",
        with("fixed",
@@ -78,7 +78,7 @@ TEST(PayRules, ValidationRefusesInItsOrderAndNormalises) {
        with("fixed",
             [](PayRuleIn& in) {
               in.when = "on_group_start";
-              in.amount = kPayAmountLimit + 1;
+              in.amount = kAmountLimit + 1;
             }),
        kInvalidAmountMessage},
       {"fixed monthly",

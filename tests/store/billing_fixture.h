@@ -16,6 +16,7 @@
 #include "store/payments.h"
 #include "store/write_tx.h"
 #include "tests/support/books_checks.h"
+#include "tests/support/ledger_invariants.h"
 #include "tests/support/money.h"
 #include "tests/support/school_rows.h"
 #include "tests/support/test_store.h"
@@ -157,12 +158,10 @@ class BillingTest : public testing::Test {
   // The journal's lines of one entry as "account debit credit" texts, in line order.
   std::vector<std::string> entry_lines(std::string_view entry_id) { return texts(kEntryLines, {entry_id}); }
 
-  // Every entry sealed and balanced, the whole journal balanced, and what students owe on 1300
-  // equal to their open instalments.
+  // The ledger invariants every suite asks, and what students owe on 1300 equal to their open
+  // instalments.
   void expect_books_balance() {
-    EXPECT_EQ(count(kUnsealedEntries), 0);
-    EXPECT_EQ(count(kUnbalancedEntries), 0);
-    EXPECT_EQ(count(kJournalNet), 0);
+    EXPECT_EQ(broken_ledger_invariants(db.store.conn), std::vector<std::string>{});
     EXPECT_EQ(balance_of(1300), count(kOpenDues));
   }
 

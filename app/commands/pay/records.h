@@ -17,8 +17,9 @@ namespace zuvo::app {
 template <>
 struct RecordOf<store::SalaryIn> {
   using R = store::SalaryIn;
-  static constexpr auto description =
-      record<R>({"SalaryIn", RecordForm::named}, field("amount", &R::amount), field("start_date", &R::start_date));
+  static constexpr auto description = record<R>(
+      {"SalaryIn", RecordForm::named}, field("amount", &R::amount).refuse(core::kInvalidAmountMessage, "salary"),
+      field("start_date", &R::start_date));
 };
 
 // `salary`: absent keeps the stored salary, null removes it.

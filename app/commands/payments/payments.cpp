@@ -9,9 +9,10 @@ namespace zuvo::app {
 // The instructor-pay refusal of a share that cannot be computed is raised without a field; at
 // the front desk it is about the amount typed.
 CommandError payment_error(const store::StoreError& error) {
-  constexpr std::string_view kEarningAmountText = "المبلغ غير صالح.";
   CommandError out = store_error_to_command_error(error);
-  if (out.code == ErrorCode::validation && !out.field && out.message_ar == kEarningAmountText) out.field = "amount";
+  if (out.code == ErrorCode::validation && !out.field && out.message_ar == core::kInvalidAmountMessage) {
+    out.field = "amount";
+  }
   return out;
 }
 
@@ -31,6 +32,9 @@ Json open_charge_json(const store::OpenCharge& charge, std::string_view state) {
 }
 
 Result<Json> preview_payment(Work& work, const std::string& student_id, const std::uint64_t& amount) {
+  if (amount > static_cast<std::uint64_t>(core::kAmountLimit)) {
+    return std::unexpected(validation_error(std::string(core::kInvalidAmountMessage), "amount"));
+  }
   const core::CalendarDate today = core::business_today();
   auto preview =
       store::preview_payment(work.conn(), student_id, core::Dirhams(static_cast<std::int64_t>(amount)), today);

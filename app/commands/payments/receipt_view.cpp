@@ -8,13 +8,6 @@ namespace {
 
 constexpr std::string_view kReceiptNotFound = "لم يُعثر على الإيصال.";
 
-// An engine failure is logged with its own text and answered as internal; a refusal (money
-// overflow of the balance) keeps its text.
-CommandError read_failure(const store::StoreError& error) {
-  if (error.kind() == store::StoreError::Kind::Sqlite) return internal_error_logged(error.engine().message);
-  return store_error_to_command_error(error);
-}
-
 }  // namespace
 
 Json receipt_json(const store::ReceiptView& view) {
@@ -38,7 +31,7 @@ Json receipt_json(const store::ReceiptView& view) {
 std::expected<Json, CommandError> load_receipt(store::Connection& conn, std::string_view payment_id,
                                                const core::CalendarDate& day) {
   auto view = store::load_receipt_view(conn, payment_id, day);
-  if (!view) return std::unexpected(read_failure(view.error()));
+  if (!view) return std::unexpected(engine_error_to_command_error(view.error()));
   if (!*view) return std::unexpected(not_found_error(std::string(kReceiptNotFound)));
   return receipt_json(**view);
 }

@@ -12,12 +12,6 @@
 namespace zuvo::app {
 namespace {
 
-// A failure of the dashboard's own statements: the engine's text on the standard error stream.
-CommandError statement_failure(const store::StoreError& error) {
-  if (error.kind() == store::StoreError::Kind::Sqlite) return internal_error_logged(error.engine().message);
-  return store_error_to_command_error(error);
-}
-
 // The answer is written as JSON text directly (members in ascending key order, as the tree would
 // put them): a large centre's dashboard lists thousands of owing students, each with the state of
 // every one of their instalments, and a tree of that size costs more to build than to read.
@@ -83,16 +77,16 @@ Result<JsonText> home(Work& work) {
 
   const std::int64_t minute = core::local_minute_of_day(core::now_ms());
   auto slots = store::list_home_slots(conn, core::weekday_of(today));
-  if (!slots) return std::unexpected(statement_failure(slots.error()));
+  if (!slots) return std::unexpected(engine_error_to_command_error(slots.error()));
 
   const core::CalendarDate cutoff = core::add_days(today, 2);
   auto owing = store::list_home_dues(conn, cutoff);
-  if (!owing) return std::unexpected(statement_failure(owing.error()));
+  if (!owing) return std::unexpected(engine_error_to_command_error(owing.error()));
   auto instalments = store::owing_students_instalments(conn, cutoff);
-  if (!instalments) return std::unexpected(statement_failure(instalments.error()));
+  if (!instalments) return std::unexpected(engine_error_to_command_error(instalments.error()));
 
   auto payment_ids = store::recent_payment_ids(conn, today);
-  if (!payment_ids) return std::unexpected(statement_failure(payment_ids.error()));
+  if (!payment_ids) return std::unexpected(engine_error_to_command_error(payment_ids.error()));
   auto receipts = receipts_json(conn, *payment_ids, today);
   if (!receipts) return std::unexpected(receipts.error());
 

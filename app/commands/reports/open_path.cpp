@@ -40,8 +40,7 @@ Result<Json> open_path(Work& work, const std::string& path) {
 }  // namespace
 
 std::vector<CommandEntry> open_path_commands() {
-  return {declare({.name = "open_path", .check = Check::read(perm::reports_export)}, open_path,
-                  arg::text("path", TextKind::secret))};
+  return {declare({.name = "open_path", .check = Check::read(perm::reports_export)}, open_path, arg::text("path"))};
 }
 
 }  // namespace zuvo::app

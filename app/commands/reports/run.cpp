@@ -71,23 +71,23 @@ Result<JsonText> report_run(Work& work, const std::string& kind, const std::opti
 }
 
 // The first free name in the folder: the name itself, else "{stem}-2.xlsx", "-3", ...
-std::expected<std::filesystem::path, std::string> free_path(const std::filesystem::path& folder,
-                                                            const std::string& file_name) {
+std::expected<std::filesystem::path, WorkbookFailure> free_path(const std::filesystem::path& folder,
+                                                                const std::string& file_name) {
   std::filesystem::path candidate = folder / file_name;
   for (std::uint64_t n = 2;; ++n) {
     std::error_code ec;
     auto status = std::filesystem::symlink_status(candidate, ec);
     if (status.type() == std::filesystem::file_type::not_found) return candidate;
-    if (ec) return std::unexpected(xlsx_error_text(ec.message()));
+    if (ec) return std::unexpected(WorkbookFailure{xlsx_error_text(ec.message())});
     candidate = folder / core::numbered_file_name(file_name, n);
   }
 }
 
-// Tries each export folder in turn; the path of the saved workbook, or the last failure's text.
-std::expected<std::filesystem::path, std::string> save_workbook(const core::ReportTable& table,
-                                                                const std::string& file_name,
-                                                                const std::filesystem::path& data_dir) {
-  std::optional<std::string> last_failure;
+// Tries each export folder in turn; the path of the saved workbook, or the last failure.
+std::expected<std::filesystem::path, WorkbookFailure> save_workbook(const core::ReportTable& table,
+                                                                    const std::string& file_name,
+                                                                    const std::filesystem::path& data_dir) {
+  std::optional<WorkbookFailure> last_failure;
   for (const std::filesystem::path& folder : export_folders(data_dir)) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -101,7 +101,7 @@ std::expected<std::filesystem::path, std::string> save_workbook(const core::Repo
     if (written) return *path;
     last_failure = written.error();
   }
-  return std::unexpected(last_failure.value_or(std::string(kNoExportFolderText)));
+  return std::unexpected(last_failure.value_or(WorkbookFailure{std::string(kNoExportFolderText)}));
 }
 
 Result<OrderedJson> report_export(Work& work, const std::string& kind,
@@ -112,7 +112,11 @@ Result<OrderedJson> report_export(Work& work, const std::string& kind,
   work.release_store();
   const std::string file_name = core::export_file_name(table->title, core::now_ms());
   auto saved = save_workbook(*table, file_name, work.state().data_dir);
-  if (!saved) return std::unexpected(internal_error_from_text(saved.error()));
+  if (!saved) {
+    CommandError failed = internal_error_from_text(saved.error().text);
+    if (saved.error().disk_full) failed.message_ar = kDiskFullText;
+    return std::unexpected(std::move(failed));
+  }
   OrderedJson out = OrderedJson::object();
   out["path"] = saved->string();
   return out;

@@ -3,9 +3,11 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <system_error>
 
 #include "core/export_names.h"
+#include "store/store_error.h"
 
 namespace zuvo::app {
 namespace {
@@ -151,22 +153,35 @@ double column_width(core::ColumnKind kind) {
 
 std::string xlsx_error_text(std::string_view error) { return "تعذّر إنشاء ملف Excel: " + std::string(error); }
 
-std::expected<void, std::string> export_report_xlsx(const core::ReportTable& table, const std::filesystem::path& path) {
+namespace {
+
+WorkbookFailure writer_failure(std::string_view error, int system_errno) {
+  return WorkbookFailure{xlsx_error_text(error), store::is_no_space_errno(system_errno)};
+}
+
+}  // namespace
+
+std::expected<void, WorkbookFailure> export_report_xlsx(const core::ReportTable& table,
+                                                        const std::filesystem::path& path) {
   if (path.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) return std::unexpected("تعذّر إنشاء مجلد التصدير: " + ec.message());
+    if (ec) {
+      return std::unexpected(WorkbookFailure{"تعذّر إنشاء مجلد التصدير: " + ec.message(),
+                                             store::is_no_space_errno(ec.default_error_condition().value())});
+    }
   }
   // Rows go out to the file as they are written (the sheet is laid out top to bottom), so a long
   // report is neither held whole in memory nor indexed into a shared-string table.
   lxw_workbook_options options{};
   options.constant_memory = LXW_TRUE;
+  errno = 0;
   lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
-  if (book == nullptr) return std::unexpected(xlsx_error_text(lxw_strerror(LXW_ERROR_MEMORY_MALLOC_FAILED)));
+  if (book == nullptr) return std::unexpected(writer_failure(lxw_strerror(LXW_ERROR_MEMORY_MALLOC_FAILED), errno));
   lxw_worksheet* sheet = workbook_add_worksheet(book, std::string(kSheetName).c_str());
   if (sheet == nullptr) {
     lxw_workbook_free(book);
-    return std::unexpected(xlsx_error_text("the worksheet name was refused"));
+    return std::unexpected(writer_failure("the worksheet name was refused", 0));
   }
   worksheet_right_to_left(sheet);
   const Formats formats = add_formats(book);
@@ -174,13 +189,18 @@ std::expected<void, std::string> export_report_xlsx(const core::ReportTable& tab
   write_sheet(out, formats, table);
   if (out.failed() != LXW_NO_ERROR) {
     // Nothing is saved of a sheet that could not be laid out whole.
+    const int error = errno;
     lxw_workbook_free(book);
-    return std::unexpected(xlsx_error_text(lxw_strerror(out.failed())));
+    return std::unexpected(writer_failure(lxw_strerror(out.failed()), error));
   }
   const lxw_row_t first_data_row = table.subtitle ? 5 : 4;
   worksheet_freeze_panes(sheet, first_data_row, 0);
+  errno = 0;
   if (lxw_error saved = workbook_close(book); saved != LXW_NO_ERROR) {
-    return std::unexpected(xlsx_error_text(lxw_strerror(saved)));
+    const int error = errno;
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    return std::unexpected(writer_failure(lxw_strerror(saved), error));
   }
   return {};
 }

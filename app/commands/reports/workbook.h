@@ -11,9 +11,17 @@
 
 namespace zuvo::app {
 
-// Writes the workbook to `path` (creating its folder). The error is an Arabic text ready to log:
-// "تعذّر إنشاء مجلد التصدير: {error}" or "تعذّر إنشاء ملف Excel: {error}".
-std::expected<void, std::string> export_report_xlsx(const core::ReportTable& table, const std::filesystem::path& path);
+// Why a workbook was not written: an Arabic text ready to log ("تعذّر إنشاء مجلد التصدير: {error}"
+// or "تعذّر إنشاء ملف Excel: {error}"), and whether the disk had no space left.
+struct WorkbookFailure {
+  std::string text;
+  bool disk_full = false;
+};
+
+// Writes the workbook to `path` (creating its folder). A workbook that could not be written whole
+// is removed again: no half-made file is left to be opened.
+std::expected<void, WorkbookFailure> export_report_xlsx(const core::ReportTable& table,
+                                                        const std::filesystem::path& path);
 
 // "تعذّر إنشاء ملف Excel: {error}".
 std::string xlsx_error_text(std::string_view error);

@@ -74,7 +74,7 @@ Result<OrderedJson> create_manager(Work& work, const ManagerInput& input) {
   if (!id) return std::unexpected(id.error());
 
   auto user = sign_in(work.store(), core::trim(input.username), input.password);
-  if (!user) return std::unexpected(sign_in_error(user.error()));
+  if (!user) return std::unexpected(user.error());
   OrderedJson view = build_signed_in_user(*user);
   if (auto set = set_signed_in(work.state(), std::move(*user)); !set) return std::unexpected(set.error());
   return view;

@@ -7,7 +7,7 @@ namespace {
 
 Result<OrderedJson> log_in(Work& work, const std::string& username, const std::string& password) {
   auto user = sign_in(work.store(), core::trim(username), password);
-  if (!user) return std::unexpected(sign_in_error(user.error()));
+  if (!user) return std::unexpected(user.error());
   OrderedJson view = build_signed_in_user(*user);
   if (auto set = set_signed_in(work.state(), std::move(*user)); !set) return std::unexpected(set.error());
   return view;

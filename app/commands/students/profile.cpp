@@ -14,12 +14,6 @@ namespace {
 
 constexpr std::string_view kNoStudentText = "لم يُعثر على هذا الطالب.";
 
-// A failure of the profile's own queries: an engine error is logged and answered as internal.
-CommandError profile_query_error(const store::StoreError& error) {
-  if (error.kind() == store::StoreError::Kind::Sqlite) return internal_error_logged(error.engine().message);
-  return store_error_to_command_error(error);
-}
-
 // paid, overdue (due before today and not paid), partial, or due.
 std::string_view installment_state(const store::InstallmentLine& line, std::string_view today) {
   if (line.paid_dh >= line.amount_dh) return "paid";
@@ -44,7 +38,7 @@ Json installment_rows_json(const std::vector<store::InstallmentLine>& lines, std
 std::expected<Json, CommandError> enrollment_entry(store::Connection& conn, const store::ProfileEnrollment& e,
                                                    std::string_view today) {
   auto lines = store::enrollment_installments(conn, e.id);
-  if (!lines) return std::unexpected(profile_query_error(lines.error()));
+  if (!lines) return std::unexpected(engine_error_to_command_error(lines.error()));
   core::MoneySum net_total;
   core::MoneySum paid;
   for (const store::InstallmentLine& line : *lines) {
@@ -120,7 +114,7 @@ Result<Json> student_profile(Work& work, const std::string& id) {
   if (!balance) return std::unexpected(money_overflow_error());
 
   auto enrollments = store::student_enrollments(conn, id);
-  if (!enrollments) return std::unexpected(profile_query_error(enrollments.error()));
+  if (!enrollments) return std::unexpected(engine_error_to_command_error(enrollments.error()));
   Json entries = Json::array();
   for (const store::ProfileEnrollment& enrollment : *enrollments) {
     auto entry = enrollment_entry(conn, enrollment, today_text);
@@ -129,12 +123,12 @@ Result<Json> student_profile(Work& work, const std::string& id) {
   }
 
   auto payment_ids = store::student_payment_ids(conn, id);
-  if (!payment_ids) return std::unexpected(profile_query_error(payment_ids.error()));
+  if (!payment_ids) return std::unexpected(engine_error_to_command_error(payment_ids.error()));
   auto receipts = receipts_json(conn, *payment_ids, today);
   if (!receipts) return std::unexpected(receipts.error());
   std::vector<Json> timeline = receipt_events(*receipts);
   auto enrolled = store::enrollment_events(conn, id);
-  if (!enrolled) return std::unexpected(profile_query_error(enrolled.error()));
+  if (!enrolled) return std::unexpected(engine_error_to_command_error(enrolled.error()));
   for (const store::EnrollmentEvent& event : *enrolled) {
     timeline.push_back(
         Json{{"kind", "enrolled"}, {"at", event.created_at}, {"group", event.label}, {"amount", event.amount_dh}});

@@ -22,8 +22,6 @@ namespace http = boost::beast::http;
 using Parser = http::request_parser<http::string_body>;
 
 constexpr size_t kMaxFields = 100;
-// A chunk-size line with its extensions, or the trailer section, that has not ended by then.
-constexpr size_t kMaxChunkLine = 16 * 1024;
 
 bool same_name(std::string_view a, std::string_view b) { return boost::beast::iequals(a, b); }
 
@@ -132,10 +130,11 @@ struct RequestReader::Impl {
     return Step::refused;
   }
 
-  // Puts the unread bytes into the parser; false with `step` set when it stopped short.
-  bool put(Step& step) {
+  // Puts at most `window` of the unread bytes into the parser; false with `step` set when it
+  // stopped short.
+  bool put(Step& step, size_t window = std::numeric_limits<size_t>::max()) {
     boost::system::error_code error;
-    use(parser->put(boost::asio::buffer(unread().data(), unread().size()), error));
+    use(parser->put(boost::asio::buffer(unread().data(), std::min(window, unread().size())), error));
     if (error == http::error::need_more) {
       step = Step::need_more;
       return false;
@@ -201,14 +200,18 @@ struct RequestReader::Impl {
     return refusal;
   }
 
+  // The parser sees the body through a window one byte wider than the longest chunk line: a line
+  // or trailer that has not ended within it is refused, the same however the bytes were split.
   Step read_body() {
+    const size_t window = limits.max_chunk_line + 1;
     while (!parser->is_done()) {
       if (unread().empty()) return Step::need_more;
+      const size_t before = unread().size();
       Step step = Step::need_more;
-      if (!put(step)) {
-        if (step == Step::need_more && unread().size() > kMaxChunkLine) return refuse(400);
-        return step;
-      }
+      if (put(step, window)) continue;
+      if (step != Step::need_more) return step;
+      if (unread().size() < before) continue;  // a chunk line began inside the window: look from it
+      return before >= window ? refuse(400) : step;
     }
     body = std::move(parser->get().body());
     stage = Stage::done;

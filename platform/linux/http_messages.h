@@ -42,6 +42,7 @@ struct HttpHead {
 struct ReaderLimits {
   size_t max_head = 64 * 1024;  // request line and fields
   size_t max_body = 1024 * 1024;
+  size_t max_chunk_line = 16 * 1024;  // a chunk-size line with its extensions, or the trailer section
 };
 
 // One connection's requests, one after another (pipelined bytes wait their turn):

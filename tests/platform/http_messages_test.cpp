@@ -4,6 +4,8 @@
 // only a CRLF ends, bounded chunk lines and trailers, pipelined requests; and answer heads.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "platform/linux/http_messages.h"
 
 namespace zuvo::platform {
@@ -221,6 +223,9 @@ TEST(RequestReader, RefusesAChunkPastTheLimitBeforeItsDataAndEveryEndlessLine) {
       {"1;" + std::string(20000, 'x'), 400},              // extensions without end
       {"0\r\nX: " + std::string(20000, 'x'), 400},        // a trailer without end
       {"0\r\n" + std::string(20000, 'x') + "\r\n", 400},  // a trailer of 20,000 bytes
+      // Too long even when its end has come in the same read.
+      {"1;" + std::string(20000, 'x') + "\r\na\r\n0\r\n\r\n", 400},
+      {"0\r\nX: " + std::string(20000, 'x') + "\r\n\r\n", 400},
       // A bare line feed ends neither a chunk line nor the body.
       {"2\nab\n0\n\n", -1},
       {"2\nab\r\n", 400},
@@ -234,6 +239,16 @@ TEST(RequestReader, RefusesAChunkPastTheLimitBeforeItsDataAndEveryEndlessLine) {
   Outcome full = whole(std::string(kChunkedHead) + "64\r\n" + std::string(100, 'a') + "\r\n0\r\n\r\n");
   EXPECT_EQ(full.status, 0);
   EXPECT_EQ(full.body.size(), 100u);
+  // Chunks larger than the longest chunk line, in one read: each line is judged from where it starts.
+  std::string large;
+  for (size_t size : {16383u, 16384u, 16385u, 1u, 16384u}) {
+    char line[16];
+    std::snprintf(line, sizeof line, "%zx\r\n", size);
+    large += line + std::string(size, 'a') + "\r\n";
+  }
+  Outcome read_whole = whole(std::string(kChunkedHead) + large + "0\r\n\r\n", ReaderLimits{1024, 100000});
+  EXPECT_EQ(read_whole.status, 0);
+  EXPECT_EQ(read_whole.body.size(), 16383u + 16384 + 16385 + 1 + 16384);
 }
 
 TEST(RequestReader, AsksForTheBodyOnlyWhenTheClientWaitsForLeaveAndNothingOfItHasCome) {

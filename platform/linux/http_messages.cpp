@@ -56,6 +56,20 @@ int status_for(const boost::system::error_code& error) {
   return 400;
 }
 
+// Adds up the sizes of a body's chunks as their lines are read, before their data: past the
+// limit the body is refused (413).
+struct ChunkTally {
+  std::uint64_t limit = 0;
+  std::uint64_t total = 0;
+  void operator()(std::uint64_t size, boost::beast::string_view, boost::system::error_code& error) {
+    if (size > limit - total) {
+      error = http::error::body_limit;
+      return;
+    }
+    total += size;
+  }
+};
+
 }  // namespace
 
 std::optional<std::string_view> HttpHead::single(std::string_view name) const {
@@ -100,6 +114,8 @@ struct RequestReader::Impl {
 
   void start() {
     parser.emplace();
+    chunks = ChunkTally{limits.max_body, 0};
+    parser->on_chunk_header(chunks);
     parser->header_limit(static_cast<std::uint32_t>(limits.max_head));
     // No body limit while the head is read: an announced length is judged after the screening,
     // so a call without its key is refused as such whatever it announces. (The largest value, not
@@ -107,6 +123,7 @@ struct RequestReader::Impl {
     parser->body_limit(std::numeric_limits<std::uint64_t>::max());
     parser->eager(false);
     stage = Stage::head;
+    head_size = 0;
     head = HttpHead{};
     body.clear();
     continue_wanted = false;
@@ -151,8 +168,17 @@ struct RequestReader::Impl {
     while (!parser->got_some() && unread().starts_with("\r\n")) use(2);
     if (unread().empty() || unread() == "\r") return Step::need_more;
     Step step = Step::need_more;
-    if (!put(step)) return step;
-    if (!parser->is_header_done()) return Step::need_more;
+    const size_t before = unread().size();
+    const bool put_all = put(step);
+    head_size += before - unread().size();
+    // The parser counts its limit from the last line it took in, and takes in whole lines only
+    // when a read brings them: the head as a whole is held to it here, however it was split. One
+    // still unfinished at the limit cannot end within it.
+    if (!put_all || !parser->is_header_done()) {
+      if (step == Step::need_more && head_size + unread().size() >= limits.max_head) return refuse(431);
+      return step;
+    }
+    if (head_size > limits.max_head) return refuse(431);
     return take_head();
   }
 
@@ -186,7 +212,9 @@ struct RequestReader::Impl {
     if (boost::optional<std::uint64_t> length = parser->content_length(); length && *length > limits.max_body) {
       return refuse_now(413);
     }
-    parser->body_limit(limits.max_body);
+    // Chunks are counted against the limit by the tally: the parser would count a chunk again
+    // each time it reads its line once more.
+    parser->body_limit(parser->chunked() ? boost::optional<std::uint64_t>() : limits.max_body);
     parser->eager(true);
     std::optional<std::string_view> expect = head.single("Expect");
     continue_wanted =
@@ -231,9 +259,11 @@ struct RequestReader::Impl {
 
   ReaderLimits limits;
   std::string kept;
-  size_t used = 0;  // kept[0, used) is read
+  size_t used = 0;    // kept[0, used) is read
+  ChunkTally chunks;  // the parser holds on to it: declared first, gone last
   std::optional<Parser> parser;
   Stage stage = Stage::head;
+  size_t head_size = 0;  // bytes of the current head the parser has taken in
   HttpHead head;
   std::string body;
   HttpRefusal refusal;
@@ -260,7 +290,10 @@ void RequestReader::next() { impl_->start(); }
 
 HttpRefusal RequestReader::refusal() const { return impl_->refusal; }
 
-bool RequestReader::has_unread() const { return impl_->stage != Impl::Stage::head || !impl_->unread().empty(); }
+bool RequestReader::has_unread() const {
+  // The parser may already have taken in the request line and whole fields of an unfinished head.
+  return impl_->stage != Impl::Stage::head || impl_->parser->got_some() || !impl_->unread().empty();
+}
 
 std::string answer_head(int status, const std::vector<std::pair<std::string, std::string>>& fields, size_t body_size,
                         bool close) {

@@ -87,6 +87,9 @@ TEST(RequestReader, RefusesMalformedAndOversizedHeads) {
   };
   std::string many_fields = "GET / HTTP/1.1\r\n";
   for (int i = 0; i < 101; ++i) many_fields += "X: " + std::to_string(i) + "\r\n";
+  // A whole head of `size` bytes, request line included.
+  auto sized_head = [](size_t size) { return "GET / HTTP/1.1\r\nX: " + std::string(size - 23, 'a') + "\r\n\r\n"; };
+  EXPECT_EQ(head_of(sized_head(kLimits.max_head)).single("X")->size(), kLimits.max_head - 23);
   const Case cases[] = {
       {"GET / HTTP/1.1\r\nHost : a\r\n\r\n", 400},
       {"GET / HTTP/1.1\r\nNo colon\r\n\r\n", 400},
@@ -102,6 +105,7 @@ TEST(RequestReader, RefusesMalformedAndOversizedHeads) {
       {"GET / HTTP/1.1\r\nX: " + std::string(1024, 'a'), 431},
       {"GET / HTTP/1.1\r\nX: " + std::string(1024, 'a') + "\r\n\r\n", 431},
       {many_fields + "\r\n", 431},
+      {sized_head(kLimits.max_head + 1), 431},  // the limit counts the request line too
       // A bare line feed ends neither a line nor the head.
       {"GET / HTTP/1.1\nHost: a\n\n", 400},
       {"GET / HTTP/1.1\r\nHost: a\n\n", 400},
@@ -282,6 +286,9 @@ TEST(RequestReader, TellsABegunRequestFromAnIdleConnection) {
   ASSERT_EQ(reader.advance(), Step::request);
   reader.next();
   EXPECT_FALSE(reader.has_unread());
+  // A whole request line is taken in by the parser at once, and its request has still begun.
+  EXPECT_EQ(read(reader, "GET / HTTP/1.1\r\n"), Step::need_more);
+  EXPECT_TRUE(reader.has_unread());
 }
 
 TEST(AnswerHead, WritesTheStatusTheFieldsInOrderAndTheLength) {

@@ -13,6 +13,7 @@ beforeEach(() => {
 const HEADINGS: Record<string, RegExp> = {
   "/": /^(صباح|مساء) الخير، سالم$/,
   "/students/$studentId": /^أحمد علي الترهوني$/,
+  "/schedule": /^الجدول الأسبوعي$/,
 };
 
 describe("the screens table", () => {

@@ -10,6 +10,7 @@ import { approve, dialog, last_toast, main_rail, print_to_pdf, screen_title, sho
 import { bridgeResult, eventually, fieldErrors, openGroup, openPage, setUpCentre, withZuvo, type Account } from "./support/zuvo";
 
 const RECEPTIONIST: Account = { full_name: "هدى الفيتوري", username: "huda", password: "Huda-Desk-2026" };
+
 describe("the counter", () => {
   const zuvo = withZuvo();
   let page: Page;

@@ -1,6 +1,7 @@
 // What the browser tests of the screens share: pictures at the window's two sizes with a check that
 // nothing runs off the side, Chromium's print-to-PDF read back as text, the open dialog by its
-// title, and a manager's approval typed into the approval dialog.
+// title, a manager's approval typed into the approval dialog, and a stand-in file manager that
+// records what the program asks it to show.
 import { expect } from "vitest";
 import type { Locator, Page } from "playwright-core";
 import { eventually, MANAGER, shoot } from "./zuvo";
@@ -20,20 +21,32 @@ export interface Id {
 // Node's own modules, typed by hand for the few calls used here.
 interface NodeFiles {
   mkdir(path: string, options: { recursive: boolean }): Promise<unknown>;
+  mkdtemp(prefix: string): Promise<string>;
+  writeFile(path: string, text: string, options?: { mode: number }): Promise<void>;
+  readFile(path: string, encoding: "utf8"): Promise<string>;
 }
 interface NodeChild {
   execFileSync(file: string, args: string[], options: { encoding: "utf8" }): string;
 }
+interface NodeOs {
+  tmpdir(): string;
+}
 const load = <T>(name: string) => import(/* @vite-ignore */ name) as Promise<T>;
+
+/** Runs a program of this machine and answers what it wrote. */
+export async function run(file: string, args: string[]): Promise<string> {
+  const child = await load<NodeChild>("node:child_process");
+  return child.execFileSync(file, args, { encoding: "utf8" });
+}
 
 /** Prints the page as Chromium's print preview would, keeps the PDF and answers its text. */
 export async function print_to_pdf(page: Page, name: string): Promise<{ text: string; pages: number }> {
-  const [fs, child] = await Promise.all([load<NodeFiles>("node:fs/promises"), load<NodeChild>("node:child_process")]);
+  const fs = await load<NodeFiles>("node:fs/promises");
   await fs.mkdir("test-results", { recursive: true });
   const path = `test-results/${name}.pdf`;
   await page.pdf({ path, preferCSSPageSize: true, printBackground: true });
-  const text = child.execFileSync("pdftotext", ["-layout", path, "-"], { encoding: "utf8" });
-  const info = child.execFileSync("pdfinfo", [path], { encoding: "utf8" });
+  const text = await run("pdftotext", ["-layout", path, "-"]);
+  const info = await run("pdfinfo", [path]);
   return { text, pages: Number(/^Pages:\s+(\d+)/m.exec(info)?.[1] ?? 0) };
 }
 
@@ -73,6 +86,43 @@ export async function approve(page: Page, password = MANAGER.password): Promise<
   await approval.getByLabel("السبب").fill("موافقة عند الشباك");
   await approval.getByRole("button", { name: "موافقة وحفظ" }).click();
   return approval;
+}
+
+export interface FileManager {
+  /** The environment that makes the program use this stand-in (and find a Documents folder). */
+  env: Record<string, string>;
+  /** The profile folder whose Documents the exports go to. */
+  profile: string;
+  /** Each call the program made, as its argument list. */
+  calls(): Promise<string[][]>;
+}
+
+/**
+ * A stand-in for the desktop's file manager: no session bus, and an `xdg-open` first on the PATH
+ * that only writes down its arguments. Nothing is ever launched.
+ */
+export async function fake_file_manager(): Promise<FileManager> {
+  const [fs, os] = await Promise.all([load<NodeFiles>("node:fs/promises"), load<NodeOs>("node:os")]);
+  const root = await fs.mkdtemp(`${os.tmpdir()}/zuvo-e2e-desktop-`);
+  const record = `${root}/calls.txt`;
+  await fs.mkdir(`${root}/bin`, { recursive: true });
+  await fs.mkdir(`${root}/profile/Documents`, { recursive: true });
+  await fs.writeFile(`${root}/bin/xdg-open`, `#!/bin/sh\nfor a in "$@"; do printf '%s\\t' "$a"; done >> '${record}'\necho >> '${record}'\n`, { mode: 0o755 });
+  await fs.writeFile(record, "");
+  return {
+    env: {
+      PATH: `${root}/bin:/usr/bin:/bin`,
+      DBUS_SESSION_BUS_ADDRESS: "",
+      XDG_RUNTIME_DIR: "",
+      USERPROFILE: `${root}/profile`,
+    },
+    profile: `${root}/profile`,
+    calls: async () =>
+      (await fs.readFile(record, "utf8"))
+        .split("\n")
+        .filter((line) => line !== "")
+        .map((line) => line.replace(/\t$/, "").split("\t")),
+  };
 }
 
 /** The text of the newest toast. */

@@ -185,9 +185,11 @@ export function contractProblems(command: string, answer: unknown): string[] {
 }
 
 // Headless Debian Chromium; every launch starts from a new, empty profile of its own.
-export function launchBrowser(): Promise<Browser> {
+// `env`, when given, is the browser's whole environment (a benchmark runs it under libfaketime).
+export function launchBrowser(env?: Record<string, string | undefined>): Promise<Browser> {
   return chromium.launch({
     executablePath: "/usr/bin/chromium",
+    ...(env ? { env } : {}),
     args: [
       "--headless",
       "--no-sandbox",

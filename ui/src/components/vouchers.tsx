@@ -1,10 +1,10 @@
 // The printable vouchers: the frame every voucher is drawn in (head, title row, stamps, facts,
 // amounts, closing line, footer) for 80 mm or 58 mm thermal paper or A4, the two vouchers of the
-// front desk (the receipt of a payment and the credit-refund voucher) and the expense voucher. The print rules in
-// print.css hide everything else on the page when it is printed.
+// front desk (the receipt of a payment and the credit-refund voucher), the expense voucher and the
+// payout voucher. The print rules in print.css hide everything else on the page when it is printed.
 import { Fragment, type ReactNode } from "react";
 import { format_clock, format_money, format_phone, format_short_date, join_classes } from "../lib/format";
-import type { CenterView, CreditRefundResult, ExpenseView, ReceiptPaper, ReceiptView } from "../lib/types";
+import type { CenterView, CreditRefundResult, ExpenseView, PayoutView, ReceiptPaper, ReceiptView } from "../lib/types";
 
 /** A stored UTC moment as the vouchers write it: DD/MM/YYYY · HH:MM in the centre's zone. */
 export function voucher_moment(timestamp: string): string {
@@ -102,11 +102,11 @@ export function Voucher(props: VoucherProps) {
   );
 }
 
-/** How a payment was made, with the transfer's reference when there is one. */
-function method_fact(method: "cash" | "transfer", transfer_ref: string | null) {
+/** How the money went: cash (in the voucher's own words) or a bank transfer with its reference. */
+function method_fact(method: "cash" | "transfer", transfer_ref: string | null, cash_words = "كاش") {
   return (
     <>
-      {method === "cash" ? "كاش" : "تحويل مصرفي"}
+      {method === "cash" ? cash_words : "تحويل مصرفي"}
       {transfer_ref ? (
         <>
           {" · "}
@@ -210,6 +210,46 @@ export function RefundVoucher({ refund, centre, reason, issuer }: RefundVoucherP
       ]}
       total={{ label: "المبلغ المردود", amount: refund.amount }}
       foot={{ kind: "sign", issuer: `المُسلِّم: ${issuer}` }}
+    />
+  );
+}
+
+export interface PayoutDocProps {
+  payout: PayoutView;
+  centre: CenterView;
+  paper: ReceiptPaper;
+  /** A copy printed again from the statement carries "نسخة". */
+  copy?: boolean;
+}
+
+/** The voucher of a payout to an instructor or a staff member, signed by the person paid. */
+export function PayoutDoc({ payout, centre, paper, copy = false }: PayoutDocProps) {
+  const method = method_fact(payout.method, payout.transfer_ref, "كاش من الخزينة");
+  const meta: Array<readonly [string, ReactNode]> = [
+    ["التاريخ", <span className="num">{voucher_moment(payout.paid_at)}</span>],
+    ["صُرف إلى", payout.instructor_name],
+    ["الطريقة", method],
+  ];
+  if (payout.note) meta.push(["البيان", payout.note]);
+  return (
+    <Voucher
+      paper={paper}
+      label={`سند صرف ${payout.serial}`}
+      centre={centre}
+      full_head
+      title="سند صرف"
+      serial={payout.serial}
+      copy={copy}
+      void_word={payout.status === "void" ? "ملغى" : null}
+      meta={meta}
+      lines={[{ label: "المستحق قبل الصرف", amount: payout.owed_before }]}
+      total={{ label: "المبلغ المصروف", amount: payout.amount }}
+      after={
+        <>
+          المتبقي له بعد الصرف: <b className="num">{format_money(payout.owed_after)}</b> د.ل
+        </>
+      }
+      foot={{ kind: "sign", issuer: `المُسلِّم: ${payout.issued_by_name}` }}
     />
   );
 }

@@ -44,8 +44,11 @@ export function useWrite<Vars, Result>(options: WriteOptions<Vars, Result>): Wri
       await after_write(write, client, backend);
       on_success?.(result, vars);
     },
+    // What was sent (a new account's password, a manager's approval) is not kept once the write
+    // has settled: the mutation cache drops it at once, and `forget` empties this hook's state.
+    gcTime: 0,
   });
-  const { mutate, mutateAsync, isPending } = mutation;
+  const { mutate, mutateAsync, isPending, reset: forget } = mutation;
   const { clear, show_failure } = errors;
   // A write is never sent twice at once (a double click, Enter pressed again before the page redraws).
   const in_flight = useRef(false);
@@ -59,13 +62,15 @@ export function useWrite<Vars, Result>(options: WriteOptions<Vars, Result>): Wri
         onError: show_failure,
         onSettled: () => {
           in_flight.current = false;
+          forget();
         },
       });
     },
-    [clear, mutate, show_failure],
+    [clear, mutate, show_failure, forget],
   );
+  const run = useCallback((vars: Vars) => mutateAsync(vars).finally(forget), [mutateAsync, forget]);
 
-  return { ...errors, submit, run: mutateAsync, pending: isPending };
+  return { ...errors, submit, run, pending: isPending };
 }
 
 export interface SaveOptions<Vars, Result> {

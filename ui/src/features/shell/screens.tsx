@@ -13,7 +13,6 @@ import { EnrollScreen } from "../enroll/EnrollScreen";
 import { HomeScreen } from "../home/HomeScreen";
 import { StudentProfileScreen } from "../students/StudentProfileScreen";
 import { StudentsListScreen } from "../students/StudentsListScreen";
-import { NotFoundPage } from "./NotFoundPage";
 
 export interface Screen {
   /** The route path; `$name` parts are path parameters. */
@@ -35,13 +34,6 @@ export interface Screen {
 // opens (or a rail link to it is pointed at): signing in and the front desk never load them. A
 // screen's row names its module and export through `lazyRouteComponent`, and what reads the lists it
 // opens with (`prefetch`), which runs at the same moment rather than once its code has arrived.
-
-/** A screen whose own work has not landed: the shell's under-construction page with its title. */
-function pending(title: string): RouteComponent {
-  const PendingScreen = () => <NotFoundPage title={title} />;
-  PendingScreen.displayName = `Pending(${title})`;
-  return PendingScreen;
-}
 
 export const SCREENS = [
   { path: "/", title: "الرئيسية", icon: House, component: HomeScreen },
@@ -79,18 +71,24 @@ export const SCREENS = [
   },
   {
     path: "/instructors", title: "المدرّبون والموظفون", icon: Presentation, permissions: ["people.view", "pay.view"],
-    component: pending("المدرّبون والموظفون"),
+    component: lazyRouteComponent(() => import("../instructors/PeopleScreen"), "PeopleScreen"),
   },
-  { path: "/instructors/$instructorId", title: "المدرّبون والموظفون", component: pending("المدرّبون والموظفون") },
+  {
+    path: "/instructors/$instructorId", title: "المدرّبون والموظفون",
+    component: lazyRouteComponent(() => import("../instructors/PayStatementScreen"), "PayStatementScreen"),
+  },
   {
     path: "/reports", title: "التقارير", icon: ChartColumn, permissions: ["reports.daily", "reports.financial", "reports.staff"],
-    component: pending("التقارير"),
+    component: lazyRouteComponent(() => import("../reports/ReportCatalogue"), "ReportCatalogue"),
   },
-  { path: "/reports/$kind", title: "التقارير", component: pending("التقارير") },
+  {
+    path: "/reports/$kind", title: "التقارير",
+    component: lazyRouteComponent(() => import("../reports/ReportSheet"), "ReportSheet"),
+  },
   {
     path: "/settings", title: "الإعدادات", icon: Settings,
     permissions: ["settings.center", "settings.modules", "users.manage", "log.view"],
-    component: pending("الإعدادات"),
+    component: lazyRouteComponent(() => import("../settings/SettingsScreen"), "SettingsScreen"),
   },
 ] as const satisfies readonly Screen[];
 

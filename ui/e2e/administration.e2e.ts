@@ -123,7 +123,7 @@ describe("the administration screens", () => {
     await group.getByLabel("من", { exact: true }).focus();
     await Promise.all(Array.from({ length: 4 }, () => page.keyboard.press("ArrowDown")));
     expect(await group.getByLabel("من", { exact: true }).inputValue()).toBe("17:00");
-    await eventually(async () => conflict_checks.length - checks_before).toBe(1);
+    await eventually(() => Promise.resolve(conflict_checks.length - checks_before)).toBe(1);
     await eventually(() => clash.innerText()).toContain(
       `القاعة 1 محجوزة يوم ${NATIVE_WEEKDAYS[SLOT_DAY]} 16:00–18:00 لمجموعة «لغة إنجليزية — المستوى الأول — مسائي».`,
     );

@@ -42,6 +42,11 @@ function observe_rect(instance: Virtualizer<HTMLElement, Element>, report: (rect
   return observeElementRect(instance, (rect) => report(rect.height > 0 ? rect : { width: rect.width, height: window.innerHeight }));
 }
 
+/** A drawn row's height as last measured, without reading its box; 0 when never measured. */
+function known_size(element: Element, instance: Virtualizer<HTMLElement, Element>): number {
+  return instance.itemSizeCache.get(instance.options.getItemKey(instance.indexFromElement(element))) ?? 0;
+}
+
 export function VirtualTableBody<Row>({ rows, rowHeight, columns, renderRow, headerRows = 1, overscan = 10 }: VirtualTableBodyProps<Row>) {
   const [scroller, set_scroller] = useState<HTMLElement | null>(null);
   // Where the body starts inside the scrolling container's content: the rows' offsets count from it.
@@ -57,8 +62,12 @@ export function VirtualTableBody<Row>({ rows, rowHeight, columns, renderRow, hea
       set_start((known) => (Math.abs(offset - known) >= 1 ? offset : known));
     };
     set_scroller(parent);
-    measure();
-    if (typeof ResizeObserver === "undefined") return;
+    // Read no box while the page is being put together: reading one here would lay the whole page out
+    // at once in the middle of drawing it. The observer reports first after the browser's own layout.
+    if (typeof ResizeObserver === "undefined") {
+      measure();
+      return;
+    }
     const watch = new ResizeObserver(measure);
     watch.observe(parent.firstElementChild ?? parent);
     return () => watch.disconnect();
@@ -74,9 +83,13 @@ export function VirtualTableBody<Row>({ rows, rowHeight, columns, renderRow, hea
     scrollMargin: start,
     initialRect: { width: 0, height: window.innerHeight },
     observeElementRect: observe_rect,
-    // A row measured at no height is not laid out (a hidden container): it keeps its expected
-    // height, rather than letting every row of the list in at once.
-    measureElement: (element, entry, instance) => measureElement(element, entry, instance) || rowHeight,
+    // A row just put on the page is not measured at once (its height read there would lay the whole
+    // page out in the middle of drawing it): it counts at its known or expected height until the
+    // observer reports its box after the browser's own layout. A row measured at no height is not
+    // laid out (a hidden container): it keeps its expected height, rather than letting every row of
+    // the list in at once.
+    measureElement: (element, entry, instance) =>
+      (entry || typeof ResizeObserver === "undefined" ? measureElement(element, entry, instance) : known_size(element, instance)) || rowHeight,
   });
   const items = virtualizer.getVirtualItems();
   const first = items[0];

@@ -4,15 +4,15 @@
 #include <chrono>
 #include <condition_variable>
 
-#include <asio/post.hpp>
-#include <asio/thread_pool.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
 
 #include "app/app_state.h"
 
 namespace zuvo::app {
 
 struct Shell::Pool {
-  asio::thread_pool threads{4};
+  boost::asio::thread_pool threads{4};
 };
 
 Shell::Shell() : pool_(std::make_unique<Pool>()) {}
@@ -30,7 +30,7 @@ bool Shell::manage(std::unique_ptr<AppState> state) {
   return true;
 }
 
-void Shell::spawn(std::function<void()> task) { asio::post(pool_->threads, std::move(task)); }
+void Shell::spawn(std::function<void()> task) { boost::asio::post(pool_->threads, std::move(task)); }
 
 void Shell::join_tasks() {
   pool_->threads.join();

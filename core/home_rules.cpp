@@ -41,7 +41,7 @@ std::string_view meeting_state(std::int64_t minute, std::string_view start, std:
 
 std::string_view installment_status_word(std::string_view due_date, std::int64_t amount_dh, std::int64_t paid_dh,
                                          std::string_view today) {
-  if (paid_dh >= amount_dh) return "paid";
+  if (paid_dh >= amount_dh) return kPaidWord;
   if (due_date < today) return "overdue";
   if (paid_dh > 0) return "partial";
   return "due";

@@ -17,6 +17,8 @@ std::int64_t local_minute_of_day(std::int64_t unix_ms);
 std::int64_t parse_hhmm(std::string_view text);
 // "upcoming" before the start minute, "now" from the start until before the end, "done" after.
 std::string_view meeting_state(std::int64_t minute, std::string_view start, std::string_view end);
+// The word of an instalment paid in full.
+inline constexpr std::string_view kPaidWord = "paid";
 // "paid", "overdue", "partial" or "due" for an instalment on `today` (YYYY-MM-DD).
 std::string_view installment_status_word(std::string_view due_date, std::int64_t amount_dh, std::int64_t paid_dh,
                                          std::string_view today);

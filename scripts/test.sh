@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the C++ tests (CTest, with the short forms
-# of the crash trials, the disk-full runs and the permission matrix), the dispatcher's fuzz target
-# for a bounded time, the page's unit tests (Vitest), the browser tests (Playwright driving
-# Debian's Chromium against zuvo --serve) and the desktop smoke test (the real window under Xvfb).
+# of the crash trials, the disk-full runs and the permission matrix), the fuzz targets (the
+# dispatcher's, the bridge's request reader's) for a bounded time, the page's unit tests (Vitest),
+# the browser tests (Playwright driving Debian's Chromium against zuvo --serve) and the desktop
+# smoke test (the real window under Xvfb).
 # scripts/reliability.sh runs the long forms.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -14,8 +15,8 @@ echo "== C++ format"
 echo "== C++ tests"
 ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)" --timeout 300
 
-echo "== dispatcher fuzzing (short form)"
-"$root/scripts/fuzz.sh" "${ZUVO_FUZZ_SECONDS:-30}"
+echo "== fuzzing, the dispatcher and the bridge's request reader (short form)"
+"$root/scripts/fuzz.sh" "${ZUVO_FUZZ_SECONDS:-30}" "${ZUVO_FUZZ_REQUEST_SECONDS:-5}"
 
 (cd "$root/ui" && echo "== page lint" && npm run lint)
 echo "== page unit tests"

@@ -1,6 +1,11 @@
 // The dashboard's statements.
 #include "store/home.h"
 
+#include <algorithm>
+#include <span>
+#include <tuple>
+
+#include "core/home_rules.h"
 #include "store/students.h"
 
 namespace zuvo::store {
@@ -46,11 +51,14 @@ StoreResult<std::vector<HomeSlotRow>> list_home_slots(Connection& conn, std::int
       });
 }
 
+// Each owing student's figures come from the open instalments' index alone (the label is kept
+// there); the students' names are joined to the few thousand sums, not to every open instalment.
 StoreResult<std::vector<HomeDueRow>> list_home_dues(Connection& conn, const core::CalendarDate& cutoff) {
   auto dues = conn.query(
-      "SELECT k.student_id, s.full_name, min(i.label_ar), sum(k.amount_dh - k.paid_dh), min(k.due_date) "
-      "FROM installment_paid k JOIN installment i ON i.id = k.installment_id JOIN student s ON s.id = k.student_id "
-      "WHERE k.amount_dh > k.paid_dh AND k.due_date <= ?1 GROUP BY k.student_id ORDER BY min(k.due_date)",
+      "SELECT d.student_id, s.full_name, d.label, d.amount, d.due_date FROM (SELECT k.student_id AS student_id, "
+      "min(k.label_ar) AS label, sum(k.amount_dh - k.paid_dh) AS amount, min(k.due_date) AS due_date "
+      "FROM installment_paid k WHERE k.amount_dh > k.paid_dh AND k.due_date <= ?1 GROUP BY k.student_id) d "
+      "JOIN student s ON s.id = d.student_id ORDER BY d.due_date",
       {core::format_date(cutoff)}, [](Row& row) {
         return HomeDueRow{row.text(0), row.text(1), row.text(2), row.i64(3), row.text(4)};
       });
@@ -58,19 +66,100 @@ StoreResult<std::vector<HomeDueRow>> list_home_dues(Connection& conn, const core
   return dues;
 }
 
-// Every instalment of every student listed by `list_home_dues`, in one statement: asking each
-// owing student in turn cost one statement per student (thousands on a large centre).
-StoreResult<std::map<std::string, std::vector<InstalmentState>>> owing_students_instalments(
-    Connection& conn, const core::CalendarDate& cutoff) {
-  std::map<std::string, std::vector<InstalmentState>> by_student;
+namespace {
+
+// One instalment of an owing student as its due-date index gives it, and one open instalment as
+// the open instalments' index gives it; both come by student and due date.
+struct ListedInstalment {
+  std::string student_id;
+  std::string due_date;
+  std::int64_t rowid = 0;
+};
+struct OpenInstalment {
+  std::string student_id;
+  std::string due_date;
+  std::string id;
+  std::int64_t amount = 0;
+  std::int64_t paid = 0;
+};
+
+bool same_day(const ListedInstalment& listed, const OpenInstalment& open) {
+  return listed.student_id == open.student_id && listed.due_date == open.due_date;
+}
+
+bool before(const OpenInstalment& open, const ListedInstalment& listed) {
+  return std::tie(open.student_id, open.due_date) < std::tie(listed.student_id, listed.due_date);
+}
+
+// The words of one student's instalments due on one day, in the listing's order. An instalment
+// with no open row is paid. Where that does not tell the instalments apart (some of the day's are
+// open and some paid, or the open ones' words differ), each is matched to its open row by its id.
+StoreResult<void> day_words(Connection& conn, std::span<const ListedInstalment> listed,
+                            std::span<const OpenInstalment> open, const std::string& today,
+                            std::vector<std::string_view>& out) {
+  const auto word_of = [&](const OpenInstalment& row) {
+    return core::installment_status_word(row.due_date, row.amount, row.paid, today);
+  };
+  const bool alike =
+      std::ranges::all_of(open, [&](const OpenInstalment& row) { return word_of(row) == word_of(open.front()); });
+  if (open.empty() || (open.size() == listed.size() && alike)) {
+    out.insert(out.end(), listed.size(), open.empty() ? core::kPaidWord : word_of(open.front()));
+    return {};
+  }
+  for (const ListedInstalment& row : listed) {
+    auto id = conn.query_one("SELECT id FROM installment WHERE rowid = ?1", {row.rowid},
+                             [](Row& found) { return found.text(0); });
+    if (!id) return std::unexpected(id.error());
+    auto match = std::ranges::find_if(open, [&](const OpenInstalment& o) { return *id && o.id == **id; });
+    out.push_back(match == open.end() ? core::kPaidWord : word_of(*match));
+  }
+  return {};
+}
+
+}  // namespace
+
+// Every instalment of every owing student from the due-date index alone (by student, due date,
+// then the order they were written), merged with the open instalments' index: looking up each
+// instalment's row and paid amount cost three b-tree searches for each of tens of thousands.
+StoreResult<std::map<std::string, std::vector<std::string_view>>> owing_students_instalment_words(
+    Connection& conn, const core::CalendarDate& cutoff, const core::CalendarDate& today) {
+  std::vector<ListedInstalment> listed;
   auto read = conn.each_row(
-      "SELECT i.student_id, i.due_date, i.amount_dh, i.paid_dh FROM installment_status i "
+      "SELECT i.student_id, i.due_date, i.rowid FROM installment i INDEXED BY installment_student_due "
       "WHERE i.student_id IN (SELECT o.student_id FROM installment_paid o "
-      "WHERE o.amount_dh > o.paid_dh AND o.due_date <= ?1) ORDER BY i.student_id, i.due_date",
+      "WHERE o.amount_dh > o.paid_dh AND o.due_date <= ?1) ORDER BY i.student_id, i.due_date, i.rowid",
       {core::format_date(cutoff)}, [&](Row& row) {
-        by_student[row.text(0)].push_back(InstalmentState{row.text(1), row.i64(2), row.i64(3)});
+        listed.push_back(ListedInstalment{row.text(0), row.text(1), row.i64(2)});
       });
   if (!read) return std::unexpected(read.error());
+  std::vector<OpenInstalment> open;
+  auto opened = conn.each_row(
+      "SELECT student_id, due_date, installment_id, amount_dh, paid_dh FROM installment_paid "
+      "INDEXED BY installment_paid_open WHERE amount_dh > paid_dh ORDER BY student_id, due_date",
+      {}, [&](Row& row) {
+        open.push_back(OpenInstalment{row.text(0), row.text(1), row.text(2), row.i64(3), row.i64(4)});
+      });
+  if (!opened) return std::unexpected(opened.error());
+
+  const std::string today_text = core::format_date(today);
+  std::map<std::string, std::vector<std::string_view>> by_student;
+  std::vector<std::string_view>* student = nullptr;
+  auto next_open = open.begin();
+  for (auto day = listed.begin(); day != listed.end();) {
+    auto day_end = std::find_if(day, listed.end(), [&](const ListedInstalment& row) {
+      return row.student_id != day->student_id || row.due_date != day->due_date;
+    });
+    while (next_open != open.end() && before(*next_open, *day)) ++next_open;
+    auto open_end =
+        std::find_if(next_open, open.end(), [&](const OpenInstalment& row) { return !same_day(*day, row); });
+    if (student == nullptr || by_student.rbegin()->first != day->student_id) student = &by_student[day->student_id];
+    if (auto words = day_words(conn, std::span(day, day_end), std::span(next_open, open_end), today_text, *student);
+        !words) {
+      return std::unexpected(words.error());
+    }
+    next_open = open_end;
+    day = day_end;
+  }
   return by_student;
 }
 

@@ -50,15 +50,11 @@ struct HomeDueRow {
 // Earliest due date first.
 StoreResult<std::vector<HomeDueRow>> list_home_dues(Connection& conn, const core::CalendarDate& cutoff);
 
-struct InstalmentState {
-  std::string due_date;
-  std::int64_t amount = 0;
-  std::int64_t paid = 0;
-};
-// Every instalment of each student with open instalments due on or before the cut-off (the
-// students of `list_home_dues`), by student id, each student's by due date.
-StoreResult<std::map<std::string, std::vector<InstalmentState>>> owing_students_instalments(
-    Connection& conn, const core::CalendarDate& cutoff);
+// The word ("paid", "overdue", "partial" or "due" on `today`) of every instalment of each student
+// with open instalments due on or before the cut-off (the students of `list_home_dues`), by
+// student id, each student's by due date and then in the order they were written.
+StoreResult<std::map<std::string, std::vector<std::string_view>>> owing_students_instalment_words(
+    Connection& conn, const core::CalendarDate& cutoff, const core::CalendarDate& today);
 
 // The payments received on the business day (void ones too), newest first, at most five.
 StoreResult<std::vector<std::string>> recent_payment_ids(Connection& conn, const core::CalendarDate& day);

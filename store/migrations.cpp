@@ -31,6 +31,7 @@ constexpr std::array<StepName, kSchemaVersion> kSteps = {{
     {"billed_through", 14, false},
     {"student_search", 15, false},
     {"report_lookups", 16, false},
+    {"open_dues_charges", 17, false},
 }};
 
 std::string step_label(const MigrationStep& step) {

@@ -86,10 +86,6 @@ struct PersonRow {
   std::string status;
 };
 
-// The planned or open groups the person teaches now, and every group the person has earned in,
-// by course and group name; empty for staff.
-StoreResult<std::vector<InstructorGroupPay>> list_instructor_groups(Connection& conn, const PersonRow& person);
-
 // Every person by full name who is active or is owed (either way) anything. Fails whole on the
 // first error, "money overflow" included.
 StoreResult<std::vector<InstructorBalance>> list_instructor_balances(Connection& conn);

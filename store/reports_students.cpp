@@ -346,14 +346,16 @@ StoreResult<ReportTable> build_unpaid_months_report(Connection& conn, const core
 
   auto labels = group_labels(conn);
   if (!labels) return std::unexpected(labels.error());
+  // The month and group are kept beside each open instalment, so a row is read from the open
+  // instalments' index and its student alone, in the index's order (the order the sort below
+  // keeps for months alike in both keys). A month without an enrolment has no group.
   auto months = report_rows(conn,
-                            "SELECT c.period_month, s.full_name, s.phone, e.group_id, "
+                            "SELECT k.period_month, s.full_name, s.phone, k.group_id, "
                             "k.amount_dh, k.paid_dh, k.due_date "
-                            "FROM installment_paid k JOIN installment i ON i.id = k.installment_id "
-                            "JOIN charge c ON c.id = i.charge_id "
-                            "JOIN student s ON s.id = i.student_id JOIN enrollment e ON e.id = c.enrollment_id "
-                            "WHERE c.kind = 'monthly' AND k.amount_dh > k.paid_dh AND k.due_date <= ?1 "
-                            "AND (?2 IS NULL OR e.group_id = ?2)",
+                            "FROM installment_paid k INDEXED BY installment_paid_open "
+                            "CROSS JOIN student s ON s.id = k.student_id "
+                            "WHERE k.charge_kind = 'monthly' AND k.group_id IS NOT NULL AND k.amount_dh > k.paid_dh "
+                            "AND k.due_date <= ?1 AND (?2 IS NULL OR k.group_id = ?2)",
                             {core::format_date(day), params.group_id}, read_unpaid_month_row);
   if (!months) return std::unexpected(months.error());
   auto listed = labelled_months(*months, *labels);

@@ -19,10 +19,14 @@ export default defineConfig({
     emptyOutDir: true,
     assetsInlineLimit: 0,
     cssCodeSplit: false,
-    modulePreload: false,
+    // A screen's chunk and the chunks it shares with others are fetched together (no polyfill: the
+    // page's engines all know module preloading, and the content policy forbids its inline script).
+    modulePreload: { polyfill: false },
     rollupOptions: {
       output: {
         entryFileNames: "assets/index-[hash:8].js",
+        // The administration screens' chunks, named after their module (never "index").
+        chunkFileNames: "assets/[name]-[hash:8].js",
         assetFileNames: (asset) => {
           const name = asset.names?.[0] ?? "";
           return FIXED_ASSET_NAMES[name] ?? "assets/[name]-[hash:8][extname]";

@@ -19,6 +19,9 @@ struct Check {
   std::string_view key;
   std::string_view other;
   std::string_view missing_approval;  // approval: the refusal when no approval row results
+  // approval: an account that does not hold `key` is refused before any manager's credentials
+  // are judged, so that no sign-in attempt of a manager is spent on a request that cannot run.
+  bool key_before_approval = false;
 
   static constexpr Check anyone() { return {}; }
   static constexpr Check signed_in() { return {Kind::signed_in}; }
@@ -27,6 +30,11 @@ struct Check {
   static constexpr Check write(std::string_view key) { return {Kind::write, key}; }
   static constexpr Check approval(std::string_view key, std::string_view action, std::string_view missing_text) {
     return {Kind::approval, key, action, missing_text};
+  }
+  constexpr Check key_first() const {
+    Check check = *this;
+    check.key_before_approval = true;
+    return check;
   }
 };
 

@@ -54,6 +54,7 @@ std::expected<void, CommandError> run_check(const Check& check, Work& work,
   // who is calling, and before an approval row is written for a request that cannot run.
   if (refused) return std::unexpected(*refused);
   if (check.kind != Check::Kind::approval) return {};
+  if (check.key_before_approval && !work.signed_in().holds(check.key)) return std::unexpected(forbidden_for(check.key));
   auto approval_id = authorize_with_approval(work.store(), work.signed_in(), check.key, work.approval(), check.other);
   if (!approval_id) return std::unexpected(approval_id.error());
   if (!*approval_id) {

@@ -14,6 +14,7 @@
 #include "platform/linux/bridge_key.h"
 #include "platform/linux/bridge_script.h"
 #include "platform/linux/loopback_server.h"
+#include "platform/linux/refusal_log.h"
 #include "platform/linux/web_files.h"
 
 namespace zuvo::platform {
@@ -126,11 +127,14 @@ struct HttpBridge::Impl : HttpService {
     // text equal to it.
     std::optional<std::string_view> presented = head.single("Zuvo-Bridge-Key");
     if (!presented || !bridge_key_matches(*presented, key)) {
-      std::fputs("[zuvo] bridge: dropped a call with a wrong or missing bridge key\n", stderr);
+      refusals.refused(RefusalLog::Clock::now());
       return empty_answer(403);
     }
+    refusals.accepted();
     return std::nullopt;
   }
+
+  void tick() override { refusals.tick(RefusalLog::Clock::now()); }
 
   void handle(HttpRequest request, AnswerSink answer) override {
     if (request.head.method == "POST") {
@@ -158,6 +162,7 @@ struct HttpBridge::Impl : HttpService {
   std::string key;
   std::string host;
   std::unique_ptr<WebFiles> files;
+  RefusalLog refusals;  // touched only on the server's loop
   Dispatcher dispatcher{config};
   LoopbackServer server;
 };
@@ -177,7 +182,10 @@ std::expected<std::uint16_t, std::string> HttpBridge::start(std::uint16_t port) 
   return bound;
 }
 
-void HttpBridge::serve() { impl_->server.run(); }
+void HttpBridge::serve() {
+  impl_->server.run();
+  impl_->refusals.flush();
+}
 
 void HttpBridge::stop() { impl_->server.stop(); }
 

@@ -1,7 +1,8 @@
-// A small HTTP/1.1 server on 127.0.0.1 driven by one event loop: every connection is a few
-// buffers rather than a thread, so an idle or slow connection never holds up another. Resources
-// stay bounded: a fixed number of connections (the longest-quiet one gives way to a newcomer),
-// size limits on heads and bodies, and timeouts for connections that stop making progress.
+// A small HTTP/1.1 server on 127.0.0.1 on one Boost.Asio event loop, reading requests with
+// Boost.Beast: every connection is a reader and a pending wait rather than a thread, so an idle or
+// slow connection never holds up another. Resources stay bounded: a fixed number of connections
+// (the longest-quiet one gives way to a newcomer), size limits on heads and bodies, and timeouts
+// for connections that stop making progress. Boost stays inside the .cpp.
 #pragma once
 
 #include <chrono>
@@ -15,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/http_request.h"
+#include "platform/linux/http_messages.h"
 
 namespace zuvo::platform {
 
@@ -43,12 +44,13 @@ class HttpService {
   virtual std::optional<HttpAnswer> screen(const HttpHead& head) = 0;
   // Called with each whole request, in the order their last bytes arrived.
   virtual void handle(HttpRequest request, AnswerSink answer) = 0;
+  // Called on the loop about once a second.
+  virtual void tick() {}
 };
 
 struct ServerLimits {
   size_t max_connections = 256;
-  size_t max_head = 64 * 1024;
-  size_t max_body = 1024 * 1024;
+  ReaderLimits request;
   std::chrono::seconds idle_timeout{60};   // a kept-alive connection with no request begun
   std::chrono::seconds stall_timeout{15};  // a request or an answer that stopped moving
 };

@@ -19,6 +19,7 @@
 #include "platform/linux/bridge_key.h"
 #include "platform/linux/bridge_script.h"
 #include "platform/linux/context_menu.h"
+#include "platform/linux/refusal_log.h"
 #include "platform/linux/window_context.h"
 #include "platform/platform.h"
 
@@ -33,6 +34,7 @@ struct WindowShell {
   AppContext context;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
+  RefusalLog refusals;  // touched only on the GTK main thread
 };
 
 // Runs `task` on the GTK main thread: at once when called there, else from the loop.
@@ -107,11 +109,12 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   auto* shell = static_cast<WindowShell*>(data);
   std::optional<std::string> key = string_property(message, "key");
   if (!key || !bridge_key_matches(*key, shell->key)) {
-    std::fputs("[zuvo] bridge: dropped a call with a wrong or missing bridge key\n", stderr);
+    shell->refusals.refused(RefusalLog::Clock::now());
     // Dropped: the handler never sees it and no answer is sent (WebKit settles the page's promise
     // with undefined once the unused reply is released).
     return TRUE;
   }
+  shell->refusals.accepted();
   std::optional<std::string> name = string_property(message, "cmd");
   std::optional<std::string> args = string_property(message, "args");
   if (!name || !args) {
@@ -344,7 +347,15 @@ int run_window(ShellConfig config) {
         },
         nullptr);
   }
+  g_timeout_add_seconds(
+      1,
+      [](gpointer data) -> gboolean {
+        static_cast<WindowShell*>(data)->refusals.tick(RefusalLog::Clock::now());
+        return G_SOURCE_CONTINUE;
+      },
+      shell.get());
   gtk_main();
+  shell->refusals.flush();
   return 0;
 }
 

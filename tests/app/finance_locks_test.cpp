@@ -87,6 +87,16 @@ TEST(PeriodLocks, WhoMayLookLockAndReopen) {
   EXPECT_TRUE(c.call("period_lock_get").ok);
   expect_refusal(lock_through(c, "2024-03-01"), "forbidden", "ليست لديك صلاحية: قفل الأيام والفترات.");
   expect_refusal(c.reopen("2024-03-01"), "forbidden", "ليست لديك صلاحية: إعادة فتح يوم مقفل.");
+  // Without the key a manager's credentials are never judged: neither a wrong password nor a right
+  // one counts as a sign-in of the manager.
+  for (std::string_view password : {std::string_view("wrong"), kStaffPassword}) {
+    Json approval = {{"manager_username", "boss"}, {"manager_password", password}, {"reason", "تصحيح"}};
+    expect_refusal(c.call("period_reopen", {{"date", "2024-03-01"}, {"approval", approval}}), "forbidden",
+                   "ليست لديك صلاحية: إعادة فتح يوم مقفل.");
+  }
+  EXPECT_EQ(failed_attempts(c.app, c.boss), 0);
+  EXPECT_EQ(c.app.count("SELECT count(*) FROM activity_log WHERE action = 'auth.login' AND user_id = ?1", {c.boss}), 0);
+  EXPECT_EQ(c.app.count("SELECT count(*) FROM approval"), 0);
   c.app.call("auth_logout");
   expect_refusal(c.call("period_lock_get"), "forbidden", "سجّل الدخول أولاً.");
 }

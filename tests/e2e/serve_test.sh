@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `zuvo --serve` as a whole program: each start prints its own fresh 20-character Z85 bridge key;
 # a call carrying the key of an earlier start is dropped with 403, no body and one standard-error
-# line; a request naming another Host is refused; SIGTERM ends the server with exit code 0.
+# line counting it; a request naming another Host is refused; SIGTERM ends the server with exit code 0.
 set -euo pipefail
 binary="${ZUVO_BINARY:?set ZUVO_BINARY to the zuvo program}"
 work="$(mktemp -d)"
@@ -52,7 +52,11 @@ answer="$(call "$PORT" "$KEY" app_inf)"
 
 answer="$(call "$PORT" "$first_key" app_inf)"
 [ "$answer" = "403 " ] || fail "a call with the earlier start's key: $answer"
+# The dropped call is said, with its count, once the next keyed call ends the stretch of refusals.
+call "$PORT" "$KEY" app_inf >/dev/null
 [ "$(grep -c 'wrong or missing bridge key' "$work/second.err")" -eq 1 ] || fail "expected one stderr line for the dropped call"
+grep -q '^\[zuvo\] bridge: dropped 1 call with a wrong or missing bridge key$' "$work/second.err" ||
+  fail "the stderr line does not count the dropped call"
 
 answer="$(call "$PORT" "$KEY" app_inf "localhost:$PORT")"
 [ "${answer%% *}" = "403" ] || fail "a call naming another Host: $answer"

@@ -2,7 +2,6 @@
 // calls on one dispatcher thread in arrival order after the start-up hook, late answers from
 // other threads, and a call released unanswered.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <atomic>
 #include <chrono>
@@ -51,7 +50,7 @@ class HttpBridgeTest : public testing::Test {
   }
 
   void TearDown() override {
-    bridge_->stop();
+    bridge_->stop();  // again, when a test has stopped it
     if (server_.joinable()) server_.join();
     bridge_.reset();
     for (std::thread& t : late_) t.join();
@@ -81,14 +80,23 @@ class HttpBridgeTest : public testing::Test {
     return true;
   }
 
-  httplib::Result post(const std::string& command, const std::string& body, std::string_view key = kKey,
-                       std::string host = "") {
-    httplib::Client client("127.0.0.1", port_);
+  // One request on a connection of its own, as a page opens them; `host` replaces the server's own.
+  std::optional<test::HttpReply> ask(std::string request, const std::string& host = "") {
+    if (!host.empty()) {
+      const std::string own = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+      request.replace(request.find(own), own.size(), "Host: " + host + "\r\n");
+    }
+    test::HttpPeer peer(port_);
+    if (!peer.send_all(request)) return std::nullopt;
+    return peer.read_reply();
+  }
+
+  std::optional<test::HttpReply> post(const std::string& command, const std::string& body, std::string_view key = kKey,
+                                      const std::string& host = "") {
     // Browsers accept Brotli; answers must not be recompressed for them (seconds for a page load).
-    httplib::Headers headers{{"Accept-Encoding", "br, gzip"}};
-    if (!key.empty()) headers.emplace("Zuvo-Bridge-Key", std::string(key));
-    if (!host.empty()) headers.emplace("Host", host);
-    return client.Post(("/ipc/" + command).c_str(), headers, body, "application/json");
+    std::string fields = "Accept-Encoding: br, gzip\r\nContent-Type: application/json\r\n";
+    if (!key.empty()) fields += "Zuvo-Bridge-Key: " + std::string(key) + "\r\n";
+    return ask(test::http_request("POST", "/ipc/" + command, port_, fields, body), host);
   }
 
   Seen seen_;
@@ -117,23 +125,29 @@ TEST_F(HttpBridgeTest, AnswersByStatus) {
     ASSERT_TRUE(result) << c.command;
     EXPECT_EQ(result->status, c.status) << c.command;
     EXPECT_EQ(result->body, c.answer) << c.command;
-    EXPECT_EQ(result->get_header_value("Content-Type"), "application/json") << c.command;
-    EXPECT_FALSE(result->has_header("Content-Encoding")) << c.command;
+    EXPECT_EQ(result->field("Content-Type"), "application/json") << c.command;
+    EXPECT_EQ(result->field("Content-Encoding"), "") << c.command;
   }
 }
 
-TEST_F(HttpBridgeTest, DropsACallWithAWrongOrMissingKey) {
-  for (std::string_view key : {std::string_view("HelloWorldHelloWorlX"), std::string_view("")}) {
-    testing::internal::CaptureStderr();
+TEST_F(HttpBridgeTest, DropsCallsWithAWrongOrMissingKeyAndSaysSoOncePerStretch) {
+  testing::internal::CaptureStderr();
+  for (std::string_view key : {"HelloWorldHelloWorlX", "", "helloworldhelloworld"}) {
     auto result = post("echo", "{}", key);
-    std::string stderr_text = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->status, 403);
-    EXPECT_EQ(result->body, "");
-    EXPECT_EQ(std::count(stderr_text.begin(), stderr_text.end(), '\n'), 1) << stderr_text;
+    ASSERT_TRUE(result) << key;
+    EXPECT_EQ(result->status, 403) << key;
+    EXPECT_EQ(result->body, "") << key;
   }
+  // The next call that carries the key ends the stretch; a stretch still open is said at the stop.
+  ASSERT_TRUE(post("echo", "{}"));
+  ASSERT_TRUE(post("echo", "{}", "stale"));
+  bridge_->stop();
+  server_.join();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[zuvo] bridge: dropped 3 calls with a wrong or missing bridge key\n"
+            "[zuvo] bridge: dropped 1 call with a wrong or missing bridge key\n");
   std::lock_guard lock(seen_.mutex);
-  EXPECT_TRUE(seen_.calls.empty()) << "a dropped call must never reach the handler";
+  EXPECT_EQ(seen_.calls, std::vector<std::string>{"echo {}"}) << "a dropped call must never reach the handler";
 }
 
 TEST_F(HttpBridgeTest, RefusesEveryHostButItsOwnAddress) {
@@ -143,8 +157,7 @@ TEST_F(HttpBridgeTest, RefusesEveryHostButItsOwnAddress) {
     auto call = post("echo", "{}", kKey, host);
     ASSERT_TRUE(call);
     EXPECT_EQ(call->status, 403) << host;
-    httplib::Client client("127.0.0.1", port_);
-    auto page = client.Get("/", httplib::Headers{{"Host", host}});
+    auto page = ask(test::http_request("GET", "/", port_), host);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 403) << host;
     EXPECT_EQ(page->body, "") << host;
@@ -162,12 +175,11 @@ TEST_F(HttpBridgeTest, ASecondServerCannotShareThePort) {
 }
 
 TEST_F(HttpBridgeTest, ServesThePageWithItsPolicyNamingThisPort) {
-  httplib::Client client("127.0.0.1", port_);
-  auto page = client.Get("/students", httplib::Headers{{"Accept-Encoding", "br, gzip"}});
+  auto page = ask(test::http_request("GET", "/students", port_, "Accept-Encoding: br, gzip\r\n"));
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
-  EXPECT_FALSE(page->has_header("Content-Encoding"));
-  std::string policy = page->get_header_value("Content-Security-Policy");
+  EXPECT_EQ(page->field("Content-Encoding"), "");
+  std::string policy = page->field("Content-Security-Policy");
   EXPECT_NE(policy.find("connect-src 'self' ipc: http://127.0.0.1:" + std::to_string(port_) + ";"), std::string::npos)
       << policy;
   EXPECT_NE(page->body.find("const key = \"HelloWorldHelloWorld\";"), std::string::npos);

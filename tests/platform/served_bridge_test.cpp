@@ -1,7 +1,8 @@
 // `zuvo --serve` as a whole process, from outside: the bridge key compared as the bytes sent (with
 // the key pinned to one holding "%41"), heads checked before any body is read, bodies capped as
 // they arrive, calls answered while hundreds of idle and stalled connections are open, no Nagle
-// delay on the bridge's sockets, and the stored Brotli streams sent to clients that take them.
+// delay on the bridge's sockets and none inherited, and the stored Brotli streams sent to clients
+// that take them.
 #include <brotli/decode.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -191,13 +192,18 @@ TEST_F(ServedBridge, ChecksHostAndKeyBeforeReadingAnyBody) {
     EXPECT_EQ(reply->body, "") << c.head;
     EXPECT_TRUE(peer.ended_by_server()) << c.head;
   }
+  // The two keyless calls are one stretch of refusals, said once with its count when the next
+  // keyed call ends it.
+  ASSERT_TRUE(program_.ask(program_.call_request("app_inf", program_.key())));
   std::string errors = program_.standard_error();
   size_t lines = 0;
   for (size_t at = errors.find("wrong or missing bridge key"); at != std::string::npos;
        at = errors.find("wrong or missing bridge key", at + 1)) {
     ++lines;
   }
-  EXPECT_EQ(lines, 2u) << errors;
+  EXPECT_EQ(lines, 1u) << errors;
+  EXPECT_NE(errors.find("[zuvo] bridge: dropped 2 calls with a wrong or missing bridge key\n"), std::string::npos)
+      << errors;
 }
 
 TEST_F(ServedBridge, RefusesABodyPastTheLimitAsSoonAsItGetsThere) {
@@ -320,6 +326,22 @@ TEST_F(ServedBridge, TheBridgesSocketsSendWithoutNaglesDelay) {
   ASSERT_EQ(getsockopt(copy, IPPROTO_TCP, TCP_NODELAY, &nodelay, &length), 0);
   ::close(copy);
   EXPECT_NE(nodelay, 0) << "Nagle's algorithm is on for the bridge's connection";
+}
+
+TEST_F(ServedBridge, TheBridgesSocketsAreNotInheritedByProgramsItStarts) {
+  // The program starts others (the file manager): a connection they inherited would stay open.
+  HttpPeer peer(program_.port());
+  ASSERT_TRUE(peer.send_all(program_.call_request("app_inf", program_.key())));
+  ASSERT_TRUE(peer.read_reply());
+  int target = server_socket_of(program_.pid(), program_.port(), peer.local_port());
+  ASSERT_GE(target, 0) << "the server's socket for this connection was not found";
+  std::ifstream info("/proc/" + std::to_string(program_.pid()) + "/fdinfo/" + std::to_string(target));
+  std::string name;
+  std::string flags;
+  while (info >> name >> flags && name != "flags:") {
+  }
+  ASSERT_EQ(name, "flags:");
+  EXPECT_NE(std::stoul(flags, nullptr, 8) & O_CLOEXEC, 0u) << "flags " << flags;
 }
 
 std::optional<std::string> brotli_decoded(std::string_view stream) {

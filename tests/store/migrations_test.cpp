@@ -38,16 +38,17 @@ TEST(Migrations, NewDatabaseGetsEveryStepInOrderWithOneTimestamp) {
   ASSERT_EQ(current_schema_version(db.conn).value(), 0u);
   ASSERT_EQ(run_pending_migrations(db.conn, 0, kAt).value(), kSchemaVersion);
 
-  EXPECT_EQ(db.texts("SELECT version || ' ' || name || ' ' || applied_at FROM schema_migrations ORDER BY version"),
-            (std::vector<std::string>{
-                "1 foundation 2024-03-31T22:00:00.000Z", "2 academic_billing 2024-03-31T22:00:00.000Z",
-                "3 catalog 2024-03-31T22:00:00.000Z", "4 prefs 2024-03-31T22:00:00.000Z",
-                "5 instructor_pay 2024-03-31T22:00:00.000Z", "6 staff_salaries 2024-03-31T22:00:00.000Z",
-                "7 finance 2024-03-31T22:00:00.000Z", "8 credit 2024-03-31T22:00:00.000Z",
-                "9 users 2024-03-31T22:00:00.000Z", "10 ledger_lookups 2024-03-31T22:00:00.000Z",
-                "11 day_lookups 2024-03-31T22:00:00.000Z", "12 open_dues 2024-03-31T22:00:00.000Z",
-                "13 student_credit 2024-03-31T22:00:00.000Z", "14 billed_through 2024-03-31T22:00:00.000Z",
-                "15 student_search 2024-03-31T22:00:00.000Z", "16 report_lookups 2024-03-31T22:00:00.000Z"}));
+  EXPECT_EQ(
+      db.texts("SELECT version || ' ' || name || ' ' || applied_at FROM schema_migrations ORDER BY version"),
+      (std::vector<std::string>{
+          "1 foundation 2024-03-31T22:00:00.000Z", "2 academic_billing 2024-03-31T22:00:00.000Z",
+          "3 catalog 2024-03-31T22:00:00.000Z", "4 prefs 2024-03-31T22:00:00.000Z",
+          "5 instructor_pay 2024-03-31T22:00:00.000Z", "6 staff_salaries 2024-03-31T22:00:00.000Z",
+          "7 finance 2024-03-31T22:00:00.000Z", "8 credit 2024-03-31T22:00:00.000Z", "9 users 2024-03-31T22:00:00.000Z",
+          "10 ledger_lookups 2024-03-31T22:00:00.000Z", "11 day_lookups 2024-03-31T22:00:00.000Z",
+          "12 open_dues 2024-03-31T22:00:00.000Z", "13 student_credit 2024-03-31T22:00:00.000Z",
+          "14 billed_through 2024-03-31T22:00:00.000Z", "15 student_search 2024-03-31T22:00:00.000Z",
+          "16 report_lookups 2024-03-31T22:00:00.000Z", "17 open_dues_charges 2024-03-31T22:00:00.000Z"}));
   EXPECT_EQ(current_schema_version(db.conn).value(), kSchemaVersion);
   EXPECT_EQ(db.count("PRAGMA foreign_keys"), 1);
   // A current schema runs nothing.
@@ -237,7 +238,7 @@ TEST(Migrations, OnlyTheHighestRecordedVersionCounts) {
   ASSERT_TRUE(ran) << ran.error().display();
   ASSERT_EQ(*ran, kSchemaVersion);
   EXPECT_EQ(db.texts("SELECT version || '' FROM schema_migrations WHERE applied_at = 'second' ORDER BY version"),
-            (std::vector<std::string>{"6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16"}));
+            (std::vector<std::string>{"6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17"}));
 }
 
 TEST(Migrations, AFailingStepLeavesNoTraceAndIsRetriedNextTime) {
@@ -513,6 +514,53 @@ TEST(Migrations, StoredMonthlyEnrolmentsAreBilledThroughTheirFirstOrLastChargedM
   ASSERT_EQ(run_pending_migrations(db.conn, 13, kAt).value(), kSchemaVersion);
   EXPECT_EQ(db.texts("SELECT id || ' ' || coalesce(billed_through_month, '-') FROM enrollment ORDER BY id"),
             (std::vector<std::string>{"ahead 2025-04", "charged 2025-02", "course -", "free 2024-12"}));
+}
+
+// Step 17 keeps each instalment's charge kind and month, its enrolment's group and its label beside
+// its paid amount: filled from the rows already there (a charge without an enrolment, and an
+// instalment whose charge is missing, keep none), then by the start trigger for every later one;
+// the unpaid months and the dashboard's dues read the open instalments' index and the students alone.
+TEST(Migrations, TheOpenDuesKeepTheirChargesMonthGroupAndLabel) {
+  Db db;
+  ASSERT_TRUE(run_pending_migrations(db.conn, 0, kAt, first_steps(16)));
+  db.exec("PRAGMA foreign_keys = OFF");
+  const char* charges =
+      "INSERT INTO enrollment(id, student_id, group_id, pricing_type, list_price_dh, enrolled_on, created_at) VALUES "
+      "('e1', 's1', 'g1', 'monthly', 1, '2024-01-01', 't'), ('e2', 's1', 'g2', 'fixed', 1, '2024-01-01', 't');"
+      "INSERT INTO charge(id, student_id, enrollment_id, kind, period_month, label_ar, gross_dh, net_dh, "
+      "journal_entry_id, created_at) VALUES "
+      "('c1', 's1', 'e1', 'monthly', '2024-02', 'x', 1, 1, 'j', 't'), "
+      "('c2', 's1', 'e2', 'course', NULL, 'x', 1, 1, 'j', 't'), "
+      "('c3', 's2', NULL, 'fee_item', NULL, 'x', 1, 1, 'j', 't');";
+  db.exec(charges);
+  db.exec(
+      "INSERT INTO installment(id, charge_id, student_id, seq, due_date, amount_dh, label_ar) VALUES "
+      "('i1', 'c1', 's1', 1, '2024-02-01', 100, 'feb'), ('i2', 'c2', 's1', 1, '2024-02-01', 200, 'course 1/2'), "
+      "('i3', 'c3', 's2', 1, '2024-03-05', 50, 'book'), ('i4', 'gone', 's2', 1, '2024-03-05', 60, 'lost');");
+  ASSERT_EQ(run_pending_migrations(db.conn, 16, kAt).value(), kSchemaVersion);
+  db.exec(
+      "INSERT INTO charge(id, student_id, enrollment_id, kind, period_month, label_ar, gross_dh, net_dh, "
+      "journal_entry_id, created_at) VALUES ('c4', 's1', 'e1', 'monthly', '2024-03', 'x', 1, 1, 'j', 't');"
+      "INSERT INTO installment(id, charge_id, student_id, seq, due_date, amount_dh, label_ar) VALUES "
+      "('i5', 'c4', 's1', 1, '2024-03-01', 100, 'mar'), ('i6', 'c3', 's2', 2, '2024-04-05', 50, 'book 2');");
+
+  EXPECT_EQ(db.texts("SELECT installment_id || ' ' || coalesce(charge_kind, '-') || ' ' || coalesce(period_month, '-') "
+                     "|| ' ' || coalesce(group_id, '-') || ' ' || coalesce(label_ar, '-') FROM installment_paid "
+                     "ORDER BY installment_id"),
+            (std::vector<std::string>{"i1 monthly 2024-02 g1 feb", "i2 course - g2 course 1/2", "i3 fee_item - - book",
+                                      "i4 - - - lost", "i5 monthly 2024-03 g1 mar", "i6 fee_item - - book 2"}));
+  EXPECT_EQ(db.count(std::string(test::kPaidAmountsOffTheRows)), 0);
+
+  for (const char* sql :
+       {"SELECT k.period_month, s.full_name, k.group_id FROM installment_paid k INDEXED BY installment_paid_open "
+        "CROSS JOIN student s ON s.id = k.student_id WHERE k.charge_kind = 'monthly' AND k.amount_dh > k.paid_dh "
+        "AND k.due_date <= '2024-03-01'",
+        "SELECT k.student_id, min(k.label_ar), sum(k.amount_dh - k.paid_dh), min(k.due_date) FROM installment_paid k "
+        "WHERE k.amount_dh > k.paid_dh AND k.due_date <= '2024-03-01' GROUP BY k.student_id"}) {
+    auto plan = db.conn.query(std::string("EXPLAIN QUERY PLAN ") + sql, {}, [](Row& row) { return row.text(3); });
+    ASSERT_TRUE(plan && !plan->empty());
+    EXPECT_NE(plan->front().find("COVERING INDEX installment_paid_open"), std::string::npos) << plan->front();
+  }
 }
 
 }  // namespace

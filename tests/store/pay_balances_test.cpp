@@ -125,6 +125,48 @@ TEST_F(PayBalancesTest, ABalanceRowShowsTheGroupsTaughtNowAndEveryGroupEarnedIn)
   EXPECT_EQ(staff_statement->balance.kind, "staff");
 }
 
+TEST_F(PayBalancesTest, TheListReadTogetherGivesEveryoneTheBalanceOfTheirOwnStatement) {
+  const std::string first = rows.person({.full_name = "باسم"});
+  const std::string second =
+      rows.person({.full_name = "خالد", .default_pay_rule = R"({"kind":"per_session","rate":5})"});
+  const std::string staff = rows.person({.full_name = "أمل", .kind = "staff"});
+  const std::string shared = rows.group(math, {.instructor_id = first, .name = "أ"});
+  const std::string taught = rows.group(arabic, {.instructor_id = second, .status = "planned", .name = "ب"});
+  earn({earning(first, shared, 400), earning(second, shared, 250), earning(second, std::nullopt, 30),
+        earning(staff, shared, 90), earning(first, shared, -100)});
+  pay_by_transfer(second, 80);
+
+  auto balances = list_instructor_balances(db.store.conn);
+  ASSERT_TRUE(balances);
+  ASSERT_EQ(balances->size(), 3u);
+  for (const InstructorBalance& listed : *balances) {
+    auto statement = load_statement(db.store.conn, listed.instructor_id);
+    ASSERT_TRUE(statement);
+    const InstructorBalance& own = statement->balance;
+    EXPECT_EQ(listed.earned, own.earned) << listed.instructor_name;
+    EXPECT_EQ(listed.paid, own.paid) << listed.instructor_name;
+    EXPECT_EQ(listed.owed, own.owed) << listed.instructor_name;
+    ASSERT_EQ(listed.by_group.size(), own.by_group.size()) << listed.instructor_name;
+    for (std::size_t i = 0; i < own.by_group.size(); ++i) {
+      EXPECT_EQ(listed.by_group[i].group_id, own.by_group[i].group_id);
+      EXPECT_EQ(listed.by_group[i].earned, own.by_group[i].earned);
+      EXPECT_EQ(core::pay_rule_text(listed.by_group[i].rule), core::pay_rule_text(own.by_group[i].rule));
+    }
+  }
+  // خالد: his share of the other's group and the planned group he teaches, by course name; the
+  // earning without a group counts in his total only.
+  const InstructorBalance& khaled = (*balances)[2];
+  ASSERT_EQ(khaled.by_group.size(), 2u);
+  EXPECT_EQ(khaled.by_group[0].group_id, shared);
+  EXPECT_EQ(khaled.by_group[0].earned, 250);
+  EXPECT_EQ(khaled.by_group[1].group_id, taught);
+  EXPECT_EQ(khaled.by_group[1].earned, 0);
+  EXPECT_EQ(khaled.earned, 280);
+  EXPECT_EQ(khaled.owed, 200);
+  EXPECT_EQ((*balances)[1].by_group[0].earned, 300);
+  EXPECT_TRUE((*balances)[0].by_group.empty());
+}
+
 TEST_F(PayBalancesTest, AStatementListsNewestFirstAndVoidPayoutsAreNotPaid) {
   const std::string person = rows.person({.full_name = "باسم", .job_title = "مدرّس"});
   const std::string group = rows.group(math, {.instructor_id = person});

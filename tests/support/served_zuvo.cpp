@@ -3,7 +3,6 @@
 #include "app/dispatch/json.h"
 
 #include <fcntl.h>
-#include <httplib.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,6 +13,8 @@
 #include <regex>
 #include <sstream>
 #include <vector>
+
+#include "tests/support/http_peer.h"
 
 extern char** environ;
 
@@ -93,25 +94,37 @@ std::string ServedZuvo::standard_error() const {
   return text.str();
 }
 
+// One kept-alive connection, opened again when the program has closed it (an idle timeout, or a
+// restart between calls).
 struct BridgeClient::Impl {
-  httplib::Client client;
-  httplib::Headers headers;
-  Impl(std::uint16_t port, const std::string& key) : client("127.0.0.1", port), headers{{"Zuvo-Bridge-Key", key}} {
-    client.set_keep_alive(true);
-    client.set_read_timeout(120, 0);  // a guard only
+  std::uint16_t port;
+  std::string key_field;
+  std::unique_ptr<HttpPeer> peer;
+
+  HttpPeer& connection() {
+    if (!peer || !peer->connected() || peer->has_input()) peer = std::make_unique<HttpPeer>(port);
+    return *peer;
   }
 };
 
-BridgeClient::BridgeClient(const ServedZuvo& program) : impl_(std::make_unique<Impl>(program.port(), program.key())) {}
+BridgeClient::BridgeClient(const ServedZuvo& program)
+    : impl_(std::make_unique<Impl>(program.port(), "Zuvo-Bridge-Key: " + program.key() + "\r\n", nullptr)) {}
 
 BridgeClient::~BridgeClient() = default;
 
 BridgeClient::Answer BridgeClient::call(std::string_view command, const app::Json& args) {
   Answer answer;
-  auto result = impl_->client.Post("/ipc/" + std::string(command), impl_->headers, args.dump(), "application/json");
-  if (!result) return answer;
-  answer.status = result->status;
-  answer.body = result->body;
+  HttpPeer& peer = impl_->connection();
+  const std::string request = http_request("POST", "/ipc/" + std::string(command), impl_->port,
+                                           impl_->key_field + "Content-Type: application/json\r\n", args.dump());
+  std::optional<HttpReply> reply;
+  if (peer.send_all(request)) reply = peer.read_reply();
+  if (!reply) {
+    impl_->peer.reset();
+    return answer;
+  }
+  answer.status = reply->status;
+  answer.body = std::move(reply->body);
   answer.json = app::Json::parse(answer.body, nullptr, false);
   return answer;
 }

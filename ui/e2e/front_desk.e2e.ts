@@ -5,79 +5,19 @@
 // approval, and refund the credit a later payment left. Pictures of every screen are kept at the
 // window's restored size and at its minimum.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Locator, Page } from "playwright-core";
-import { bridgeResult, eventually, fieldErrors, MANAGER, openGroup, openPage, setUpCentre, shoot, withZuvo, type Account } from "./support/zuvo";
+import type { Page } from "playwright-core";
+import { approve, dialog, last_toast, main_rail, print_to_pdf, screen_title, shoot_both, toasts_in_top_layer } from "./support/pages";
+import { bridgeResult, eventually, fieldErrors, openGroup, openPage, setUpCentre, withZuvo, type Account } from "./support/zuvo";
 
 const RECEPTIONIST: Account = { full_name: "هدى الفيتوري", username: "huda", password: "Huda-Desk-2026" };
-const SIZES = [
-  { width: 1366, height: 768 },
-  { width: 1100, height: 680 },
-] as const;
-
-// ------------------------------------------------------------------------------------------------
-// Node's own modules, typed by hand for the few calls used here.
-interface NodeFiles {
-  mkdir(path: string, options: { recursive: boolean }): Promise<unknown>;
-}
-interface NodeChild {
-  execFileSync(file: string, args: string[], options: { encoding: "utf8" }): string;
-}
-const load = <T>(name: string) => import(/* @vite-ignore */ name) as Promise<T>;
-
-/** Prints the page as Chromium's print preview would, keeps the PDF and answers its text. */
-async function print_to_pdf(page: Page, name: string): Promise<{ text: string; pages: number }> {
-  const [fs, child] = await Promise.all([load<NodeFiles>("node:fs/promises"), load<NodeChild>("node:child_process")]);
-  await fs.mkdir("test-results", { recursive: true });
-  const path = `test-results/${name}.pdf`;
-  await page.pdf({ path, preferCSSPageSize: true, printBackground: true });
-  const text = child.execFileSync("pdftotext", ["-layout", path, "-"], { encoding: "utf8" });
-  const info = child.execFileSync("pdfinfo", [path], { encoding: "utf8" });
-  return { text, pages: Number(/^Pages:\s+(\d+)/m.exec(info)?.[1] ?? 0) };
-}
-
-/** Nothing on the screen reaches past the window's width, and no quick action's words are cut. */
-async function fits_across(page: Page): Promise<boolean> {
-  return page.evaluate(() => {
-    const wide = [...document.querySelectorAll<HTMLElement>(".work, dialog[open], .zv-dialog__body, .receipt-view__paper, .quick__item b, .quick__item small")];
-    return document.documentElement.scrollWidth <= window.innerWidth && wide.every((el) => el.scrollWidth <= el.clientWidth + 1);
-  });
-}
-
-/** Keeps a picture at each of the window's two sizes, checking that nothing runs off the side. */
-async function shoot_both(page: Page, name: string): Promise<void> {
-  for (const size of SIZES) {
-    await page.setViewportSize(size);
-    await shoot(page, `${name}-${size.width}x${size.height}`);
-    expect(await fits_across(page), `${name} at ${size.width}`).toBe(true);
-  }
-  await page.setViewportSize(SIZES[0]);
-}
-
-/**
- * The toasts are lifted into the platform's top layer, above the modal dialogs (hit testing cannot
- * tell: a modal dialog makes everything outside it inert, the toasts included).
- */
-const toasts_in_top_layer = (page: Page) => page.locator(".zv-toasts").evaluate((column) => column.matches(":popover-open"));
-
-const dialog = (page: Page, title: string | RegExp) => page.locator("dialog[open]").filter({ has: page.getByRole("heading", { name: title }) });
-
-async function approve(page: Page, password = MANAGER.password): Promise<Locator> {
-  const approval = dialog(page, "موافقة المدير");
-  await eventually(() => approval.isVisible()).toBe(true);
-  await approval.getByLabel("اسم مستخدم المدير").fill(MANAGER.username);
-  await approval.getByLabel("كلمة مرور المدير").fill(password);
-  await approval.getByLabel("السبب").fill("موافقة عند الشباك");
-  await approval.getByRole("button", { name: "موافقة وحفظ" }).click();
-  return approval;
-}
 
 describe("the counter", () => {
   const zuvo = withZuvo();
   let page: Page;
   let problems: string[];
-  const toast = () => page.locator(".zv-toast").last().textContent();
-  const title = () => page.locator("main#main h1").textContent();
-  const rail = () => page.getByRole("complementary", { name: "القائمة الرئيسية" });
+  const toast = () => last_toast(page);
+  const title = () => screen_title(page);
+  const rail = () => main_rail(page);
 
   beforeAll(async () => {
     const server = zuvo.server;

@@ -93,13 +93,13 @@ describe("the session", () => {
     const { page, problems } = await openPage(zuvo.browser, zuvo.server, "/#/students");
     await eventually(() => title(page)).toBe("الطلاب");
     await rail(page).getByRole("link", { name: "الجدول" }).click();
-    await eventually(() => title(page)).toBe("الجدول");
+    await eventually(() => title(page)).toBe("الجدول الأسبوعي");
     expect(new URL(page.url()).hash).toBe("#/schedule");
 
     await page.reload();
     await eventually(() => rail(page).locator(".rail__me").innerText()).toContain(MANAGER.full_name);
     expect(new URL(page.url()).hash).toBe("#/schedule");
-    expect(await title(page)).toBe("الجدول");
+    expect(await title(page)).toBe("الجدول الأسبوعي");
     expect(await rail(page).getByRole("link", { name: "الجدول" }).getAttribute("aria-current")).toBe("page");
     expect(await sign_in_heading(page).count()).toBe(0);
     expect(problems).toEqual([]);

@@ -40,11 +40,11 @@ std::vector<CommandEntry> period_lock_commands() {
       declare({.name = "period_lock_get", .check = Check::signed_in()}, get_locks),
       declare({.name = "period_lock_through", .check = Check::write(perm::period_lock), .errors = finance_error},
               lock_through, arg::date("through")),
-      declare(
-          {.name = "period_reopen",
-           .check = Check::approval(perm::period_reopen, "period.reopen", "إعادة فتح يوم مقفل تحتاج موافقة المدير."),
-           .errors = finance_error},
-          reopen_day, arg::date("date"), arg::approval()),
+      declare({.name = "period_reopen",
+               .check = Check::approval(perm::period_reopen, "period.reopen", "إعادة فتح يوم مقفل تحتاج موافقة المدير.")
+                            .key_first(),
+               .errors = finance_error},
+              reopen_day, arg::date("date"), arg::approval()),
   };
 }
 

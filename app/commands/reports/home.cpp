@@ -46,8 +46,8 @@ void write_session(const store::HomeSlotRow& slot, std::int64_t minute, JsonText
   out.end_object();
 }
 
-void write_due(const store::HomeDueRow& due, const std::vector<store::InstalmentState>& instalments,
-               const core::CalendarDate& today, const std::string& today_text, JsonTextWriter& out) {
+void write_due(const store::HomeDueRow& due, const std::vector<std::string_view>& words,
+               const core::CalendarDate& today, JsonTextWriter& out) {
   out.begin_object();
   out.key("amount");
   out.integer(due.amount);
@@ -57,9 +57,7 @@ void write_due(const store::HomeDueRow& due, const std::vector<store::Instalment
   out.string(due.due_date);
   out.key("frieze");
   out.begin_array();
-  for (const store::InstalmentState& instalment : instalments) {
-    out.string(core::installment_status_word(instalment.due_date, instalment.amount, instalment.paid, today_text));
-  }
+  for (std::string_view word : words) out.string(word);
   out.end_array();
   for (auto [key, value] : {std::pair<std::string_view, std::string_view>{"label", due.label},
                             {"student_id", due.student_id},
@@ -83,8 +81,8 @@ Result<JsonText> home(Work& work) {
   const core::CalendarDate cutoff = core::add_days(today, 2);
   auto owing = store::list_home_dues(conn, cutoff);
   if (!owing) return std::unexpected(engine_error_to_command_error(owing.error()));
-  auto instalments = store::owing_students_instalments(conn, cutoff);
-  if (!instalments) return std::unexpected(engine_error_to_command_error(instalments.error()));
+  auto words = store::owing_students_instalment_words(conn, cutoff, today);
+  if (!words) return std::unexpected(engine_error_to_command_error(words.error()));
 
   auto payment_ids = store::recent_payment_ids(conn, today);
   if (!payment_ids) return std::unexpected(engine_error_to_command_error(payment_ids.error()));
@@ -97,11 +95,10 @@ Result<JsonText> home(Work& work) {
   write_cash(*cash, out);
   out.key("dues");
   out.begin_array();
-  static const std::vector<store::InstalmentState> kNone;
-  const std::string today_text = core::format_date(today);
+  static const std::vector<std::string_view> kNone;
   for (const store::HomeDueRow& due : *owing) {
-    auto found = instalments->find(due.student_id);
-    write_due(due, found == instalments->end() ? kNone : found->second, today, today_text, out);
+    auto found = words->find(due.student_id);
+    write_due(due, found == words->end() ? kNone : found->second, today, out);
   }
   out.end_array();
   out.key("recent_receipts");

@@ -96,11 +96,20 @@ export async function zuvoBinary(): Promise<string> {
   return n.env.ZUVO_BINARY ?? n.resolve("..", "build", "zuvo");
 }
 
-// Starts the program on a fresh temporary ProgramData and waits for its "serving" line.
-export async function startZuvo(extraEnv: Record<string, string> = {}): Promise<ZuvoServer> {
+export interface StartOptions {
+  /** A ProgramData folder made ready by the caller (removed by stop(), as a fresh one is). */
+  dataDir?: string;
+  /** A command the program runs under, such as ["faketime", "-f", "@2025-12-31 08:00:00"]. */
+  under?: string[];
+  startTimeoutMs?: number;
+}
+
+// Starts the program on a fresh temporary ProgramData (or the one given) and waits for its "serving" line.
+export async function startZuvo(extraEnv: Record<string, string> = {}, options: StartOptions = {}): Promise<ZuvoServer> {
   const n = await node();
-  const dataDir = await n.mkdtemp(n.resolve(n.tmpdir(), "zuvo-e2e-"));
-  const child = n.spawn(await zuvoBinary(), ["--serve", "--port", "0"], {
+  const dataDir = options.dataDir ?? (await n.mkdtemp(n.resolve(n.tmpdir(), "zuvo-e2e-")));
+  const [command, ...prefix] = [...(options.under ?? []), await zuvoBinary()];
+  const child = n.spawn(command, [...prefix, "--serve", "--port", "0"], {
     env: { ...n.env, ProgramData: dataDir, ...extraEnv },
     stdio: ["ignore", "pipe", "pipe"],
   });
@@ -108,7 +117,10 @@ export async function startZuvo(extraEnv: Record<string, string> = {}): Promise<
   let stderr = "";
   const exited = new Promise<void>((resolve) => child.once("exit", () => resolve()));
   const serving = new Promise<RegExpMatchArray>((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`zuvo printed no serving line in time; stderr:\n${stderr}`)), START_TIMEOUT_MS);
+    const timer = setTimeout(
+      () => reject(new Error(`zuvo printed no serving line in time; stderr:\n${stderr}`)),
+      options.startTimeoutMs ?? START_TIMEOUT_MS,
+    );
     child.stdout.on("data", (chunk) => {
       stdout += chunk.toString();
       const found = stdout.match(SERVING_LINE);
@@ -173,9 +185,11 @@ export function contractProblems(command: string, answer: unknown): string[] {
 }
 
 // Headless Debian Chromium; every launch starts from a new, empty profile of its own.
-export function launchBrowser(): Promise<Browser> {
+// `env`, when given, is the browser's whole environment (a benchmark runs it under libfaketime).
+export function launchBrowser(env?: Record<string, string | undefined>): Promise<Browser> {
   return chromium.launch({
     executablePath: "/usr/bin/chromium",
+    ...(env ? { env } : {}),
     args: [
       "--headless",
       "--no-sandbox",

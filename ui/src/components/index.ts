@@ -9,5 +9,7 @@ export { Dialog } from "./Dialog";
 export { ToastProvider, useToast, type ShowToast, type ToastTone } from "./Toast";
 export { Logo } from "./Logo";
 export { ApprovalDialog, approval_ready } from "./ApprovalDialog";
+export { PayRuleEditor, type PayRuleEditorProps } from "./PayRuleEditor";
+export { TimeSelect, type TimeSelectProps } from "./TimeSelect";
 export { CentreIdentityForm, ACCENT_PRESETS, LOGO_MAX_BYTES, type CentreIdentityValue } from "./CentreIdentityForm";
 export { accent_check, apply_accent } from "../lib/accent";

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { render } from "@testing-library/react";
 import type { CenterView } from "../lib/types";
 import { CENTRE, receipt } from "../test/records";
-import { ReceiptDoc, RefundVoucher } from "./vouchers";
+import { ExpenseDoc, ReceiptDoc, RefundVoucher } from "./vouchers";
 
 const centre = { ...CENTRE, time_format: "24h" } as CenterView;
 const bare = { ...centre, address: undefined, phones: [], logo_data_url: undefined, receipt_footer: undefined } as CenterView;
@@ -65,5 +65,33 @@ describe("the refund voucher", () => {
     expect(container.querySelector("tbody")).toBeNull();
     expect(texts(container, "tfoot tr")).toEqual(["المبلغ المردود30.000 د.ل"]);
     expect(texts(container, ".doc__sign span")).toEqual(["المُسلِّم: هدى الفيتوري", "توقيع المستلم: .................."]);
+  });
+});
+
+describe("the expense voucher", () => {
+  const expense = {
+    id: "e1", serial: "E-A-000012", date: "2026-03-09", category_id: "k1", category: "كهرباء", paid_to: "الشركة العامة للكهرباء",
+    note: "فاتورة مارس", amount: 1_250_500, method: "transfer" as const, money_account_name: "مصرف الجمهورية", transfer_ref: "TR-9",
+    status: "valid" as const, reversed_reason: null, created_by: "سالم الورفلي",
+  };
+
+  it("sets out its facts as a receipt does, with the amount in the large figure and the recorder at the foot", () => {
+    const { container } = render(<ExpenseDoc expense={expense} centre={centre} paper="a4" />);
+    expect(texts(container, ".doc__meta dt")).toEqual(["التاريخ", "البند", "صُرف إلى", "من", "طريقة الدفع", "ملاحظة"]);
+    expect(texts(container, ".doc__meta dd")).toEqual(["09/03/2026", "كهرباء", "الشركة العامة للكهرباء", "مصرف الجمهورية", "تحويل مصرفي · TR-9", "فاتورة مارس"]);
+    expect(texts(container, "tfoot tr")).toEqual(["المبلغ المصروف1,250.500 د.ل"]);
+    expect(texts(container, ".doc__serial")).toEqual(["E-A-000012"]);
+    expect(container.querySelector(".doc__sign span")!.textContent).toBe("المُسجِّل: سالم الورفلي");
+    expect(container.querySelector(".doc__void")).toBeNull();
+    expect(container.querySelector("article")!.className).toBe("doc doc--a4");
+  });
+
+  it("marks a reversed expense and leaves out the facts it does not have", () => {
+    const { container } = render(
+      <ExpenseDoc expense={{ ...expense, status: "reversed", paid_to: null, note: null, method: "cash", transfer_ref: null }} centre={bare} paper="58mm" />,
+    );
+    expect(texts(container, ".doc__void")).toEqual(["معكوس"]);
+    expect(texts(container, ".doc__meta dt")).toEqual(["التاريخ", "البند", "من", "طريقة الدفع"]);
+    expect(texts(container, ".doc__meta dd")[3]).toBe("كاش");
   });
 });

@@ -1,10 +1,10 @@
 // The printable vouchers: the frame every voucher is drawn in (head, title row, stamps, facts,
-// amounts, closing line, footer) for 80 mm or 58 mm thermal paper or A4, and the two vouchers of
-// the front desk, the receipt of a payment and the credit-refund voucher. The print rules in
-// print.css hide everything else on the page when it is printed.
+// amounts, closing line, footer) for 80 mm or 58 mm thermal paper or A4, the two vouchers of the
+// front desk (the receipt of a payment and the credit-refund voucher), the expense voucher and the
+// payout voucher. The print rules in print.css hide everything else on the page when it is printed.
 import { Fragment, type ReactNode } from "react";
 import { format_clock, format_money, format_phone, format_short_date, join_classes } from "../lib/format";
-import type { CenterView, CreditRefundResult, ReceiptPaper, ReceiptView } from "../lib/types";
+import type { CenterView, CreditRefundResult, ExpenseView, PayoutView, ReceiptPaper, ReceiptView } from "../lib/types";
 
 /** A stored UTC moment as the vouchers write it: DD/MM/YYYY · HH:MM in the centre's zone. */
 export function voucher_moment(timestamp: string): string {
@@ -102,6 +102,21 @@ export function Voucher(props: VoucherProps) {
   );
 }
 
+/** How the money went: cash (in the voucher's own words) or a bank transfer with its reference. */
+function method_fact(method: "cash" | "transfer", transfer_ref: string | null, cash_words = "كاش") {
+  return (
+    <>
+      {method === "cash" ? cash_words : "تحويل مصرفي"}
+      {transfer_ref ? (
+        <>
+          {" · "}
+          <span className="num ltr">{transfer_ref}</span>
+        </>
+      ) : null}
+    </>
+  );
+}
+
 export interface ReceiptDocProps {
   receipt: ReceiptView;
   centre: CenterView;
@@ -112,17 +127,7 @@ export interface ReceiptDocProps {
 export function ReceiptDoc({ receipt, centre, paper, copy }: ReceiptDocProps) {
   const lines: VoucherLine[] = receipt.allocations.map((allocation) => ({ label: allocation.label, amount: allocation.amount }));
   if (receipt.credit_added > 0) lines.push({ label: "رصيد مقدّم", amount: receipt.credit_added });
-  const method = (
-    <>
-      {receipt.method === "cash" ? "كاش" : "تحويل مصرفي"}
-      {receipt.transfer_ref ? (
-        <>
-          {" · "}
-          <span className="num ltr">{receipt.transfer_ref}</span>
-        </>
-      ) : null}
-    </>
-  );
+  const method = method_fact(receipt.method, receipt.transfer_ref);
   const foot: ReactNode[] = [`المستلم: ${receipt.issued_by}`];
   if (centre.receipt_footer) foot.push(centre.receipt_footer);
   return (
@@ -153,6 +158,34 @@ export function ReceiptDoc({ receipt, centre, paper, copy }: ReceiptDocProps) {
   );
 }
 
+export interface ExpenseDocProps {
+  expense: ExpenseView;
+  centre: CenterView;
+  paper: ReceiptPaper;
+}
+
+/** The voucher of an expense paid out of a cash box or a bank account; a reversed one is marked so. */
+export function ExpenseDoc({ expense, centre, paper }: ExpenseDocProps) {
+  const meta: Array<readonly [string, ReactNode]> = [["التاريخ", <span className="num">{format_short_date(expense.date)}</span>], ["البند", expense.category]];
+  if (expense.paid_to) meta.push(["صُرف إلى", expense.paid_to]);
+  meta.push(["من", expense.money_account_name], ["طريقة الدفع", method_fact(expense.method, expense.transfer_ref)]);
+  if (expense.note) meta.push(["ملاحظة", expense.note]);
+  return (
+    <Voucher
+      paper={paper}
+      label={`سند مصروف ${expense.serial}`}
+      centre={centre}
+      full_head
+      title="سند مصروف"
+      serial={expense.serial}
+      void_word={expense.status === "reversed" ? "معكوس" : null}
+      meta={meta}
+      total={{ label: "المبلغ المصروف", amount: expense.amount }}
+      foot={{ kind: "sign", issuer: `المُسجِّل: ${expense.created_by}` }}
+    />
+  );
+}
+
 export interface RefundVoucherProps {
   refund: CreditRefundResult;
   centre: CenterView;
@@ -177,6 +210,46 @@ export function RefundVoucher({ refund, centre, reason, issuer }: RefundVoucherP
       ]}
       total={{ label: "المبلغ المردود", amount: refund.amount }}
       foot={{ kind: "sign", issuer: `المُسلِّم: ${issuer}` }}
+    />
+  );
+}
+
+export interface PayoutDocProps {
+  payout: PayoutView;
+  centre: CenterView;
+  paper: ReceiptPaper;
+  /** A copy printed again from the statement carries "نسخة". */
+  copy?: boolean;
+}
+
+/** The voucher of a payout to an instructor or a staff member, signed by the person paid. */
+export function PayoutDoc({ payout, centre, paper, copy = false }: PayoutDocProps) {
+  const method = method_fact(payout.method, payout.transfer_ref, "كاش من الخزينة");
+  const meta: Array<readonly [string, ReactNode]> = [
+    ["التاريخ", <span className="num">{voucher_moment(payout.paid_at)}</span>],
+    ["صُرف إلى", payout.instructor_name],
+    ["الطريقة", method],
+  ];
+  if (payout.note) meta.push(["البيان", payout.note]);
+  return (
+    <Voucher
+      paper={paper}
+      label={`سند صرف ${payout.serial}`}
+      centre={centre}
+      full_head
+      title="سند صرف"
+      serial={payout.serial}
+      copy={copy}
+      void_word={payout.status === "void" ? "ملغى" : null}
+      meta={meta}
+      lines={[{ label: "المستحق قبل الصرف", amount: payout.owed_before }]}
+      total={{ label: "المبلغ المصروف", amount: payout.amount }}
+      after={
+        <>
+          المتبقي له بعد الصرف: <b className="num">{format_money(payout.owed_after)}</b> د.ل
+        </>
+      }
+      foot={{ kind: "sign", issuer: `المُسلِّم: ${payout.issued_by_name}` }}
     />
   );
 }

@@ -164,15 +164,18 @@ export class NativeBackend {
 
   /**
    * Saves a settings change: the clock format goes to the preferences first, the rest to the centre
-   * record. Not all-or-nothing: a saved clock format stays when the centre save then fails.
+   * record. Not all-or-nothing: a saved clock format stays when the centre save then fails, and
+   * `on_time_format_saved` hears of it as soon as it is stored.
    */
-  updateCenter = async (update: CenterUpdate): Promise<CenterView> => {
+  updateCenter = async (update: CenterUpdate, on_time_format_saved?: (format: TimeFormat) => void): Promise<CenterView> => {
     const { time_format, ...rest } = update;
     let saved_format: unknown;
     if (time_format) {
       // The native side refuses any value but the two formats; the page sends what it was given.
       const prefs = await call("prefs_set", { patch: { time_format: time_format as TimeFormat } });
       saved_format = prefs?.time_format;
+      // Stored now, whatever the centre save below answers.
+      on_time_format_saved?.(to_time_format(saved_format));
     }
     if (Object.keys(rest).length > 0) {
       const patch: CenterPatch = { ...rest };

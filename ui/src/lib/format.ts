@@ -225,3 +225,9 @@ export function join_classes(...names: Array<string | false | null | undefined |
 export const format_display_date = format_short_date;
 export const normalize_phone_input = parse_phone;
 export const localize_digits = apply_digit_style;
+/** Today's business date in the centre's zone, YYYY-MM-DD, read at each call. */
+export const today_local = centre_today;
+/** The first day of the centre's current month, YYYY-MM-DD, read at each call. */
+export const month_start_local = month_start;
+/** The Arabic weekday names by weekday number (0 = Sunday). */
+export const weekday_names = WEEKDAY_NAMES;

@@ -4,7 +4,7 @@
 import { useCallback, useRef } from "react";
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { useBackend, type NativeBackend } from "./backend";
-import { useFormErrors, type FormErrors } from "./errors";
+import { SAVE_FAILED, useFormErrors, type FormErrors } from "./errors";
 import { after_write, type WriteName } from "./query";
 
 export interface WriteOptions<Vars, Result> {
@@ -44,8 +44,11 @@ export function useWrite<Vars, Result>(options: WriteOptions<Vars, Result>): Wri
       await after_write(write, client, backend);
       on_success?.(result, vars);
     },
+    // What was sent (a new account's password, a manager's approval) is not kept once the write
+    // has settled: the mutation cache drops it at once, and `forget` empties this hook's state.
+    gcTime: 0,
   });
-  const { mutate, mutateAsync, isPending } = mutation;
+  const { mutate, mutateAsync, isPending, reset: forget } = mutation;
   const { clear, show_failure } = errors;
   // A write is never sent twice at once (a double click, Enter pressed again before the page redraws).
   const in_flight = useRef(false);
@@ -59,11 +62,33 @@ export function useWrite<Vars, Result>(options: WriteOptions<Vars, Result>): Wri
         onError: show_failure,
         onSettled: () => {
           in_flight.current = false;
+          forget();
         },
       });
     },
-    [clear, mutate, show_failure],
+    [clear, mutate, show_failure, forget],
   );
+  const run = useCallback((vars: Vars) => mutateAsync(vars).finally(forget), [mutateAsync, forget]);
 
-  return { ...errors, submit, run: mutateAsync, pending: isPending };
+  return { ...errors, submit, run, pending: isPending };
+}
+
+export interface SaveOptions<Vars, Result> {
+  /** The save's row in the cache-upkeep table: what a success makes stale. */
+  write: WriteName;
+  send: (backend: NativeBackend, vars: Vars) => Promise<Result>;
+  /** The form's own field names: a refusal naming one of them stands under that field. */
+  fields: readonly string[];
+  /** Runs with the saved record once the cache is kept (a toast, closing the dialog). */
+  on_success: (result: Result, vars: Vars) => void;
+}
+
+/**
+ * The save of a dialog's form. A success keeps the cache and runs the success step; a refusal that
+ * names one of the form's fields replaces the form's errors by that one message; any other refusal
+ * (a field the form has no control for included, so that a save never fails unseen) is an error
+ * toast with its text, and a failure without an error record the toast "تعذّر الحفظ.".
+ */
+export function useSaveMutation<Vars, Result>(options: SaveOptions<Vars, Result>): Write<Vars, Result> {
+  return useWrite({ ...options, fallback: SAVE_FAILED });
 }

@@ -1,6 +1,7 @@
 // Sample records as the native commands answer them, for the unit tests of the front desk. Each
 // maker takes the fields a test cares about and fills the rest.
 import type {
+  Course, GroupDetail, Instructor, Room,
   HomeDashboard, PaymentPreview, ReceiptView, SignedInUser, Student, StudentListRow, StudentProfile,
 } from "../lib/types";
 
@@ -89,4 +90,54 @@ export function home_dashboard(fields: Partial<HomeDashboard> = {}): HomeDashboa
     recent_receipts: [],
     ...fields,
   };
+}
+
+export function group(fields: Partial<GroupDetail> = {}): GroupDetail {
+  return {
+    id: "g1",
+    course_id: "c1",
+    course_name: "لغة إنجليزية",
+    name: "مسائي",
+    pricing_type: "fixed",
+    price: 250_000,
+    capacity: 15,
+    enrolled: 0,
+    waiting: 0,
+    start_date: "2026-03-01",
+    end_date: null,
+    status: "open",
+    instructor_id: "i1",
+    instructor_name: "نورا سالم",
+    pay_rule: null,
+    slots: [{ weekday: 0, start: "16:00", end: "18:00", room_id: "r1" }],
+    ...fields,
+  };
+}
+
+export function course(fields: Partial<Course> = {}): Course {
+  return { id: "c1", name: "لغة إنجليزية", category: null, pricing_type: "fixed", default_price: 250_000, default_sessions: null, status: "active", ...fields };
+}
+
+export function room(fields: Partial<Room> = {}): Room {
+  return { id: "r1", name: "القاعة 1", capacity: 20, status: "active", ...fields };
+}
+
+export function instructor(fields: Partial<Instructor> = {}): Instructor {
+  return {
+    id: "i1",
+    kind: "instructor",
+    full_name: "نورا سالم",
+    phone: "+218912345670",
+    job_title: null,
+    specialties: null,
+    default_pay_rule: { kind: "percent_collected", percent_bp: 3000 },
+    salary: null,
+    status: "active",
+    ...fields,
+  };
+}
+
+/** The catalogue lists as `catalog_lists` answers them. */
+export function catalog(fields: { courses?: Course[]; rooms?: Room[]; instructors?: Instructor[] } = {}) {
+  return { courses: [course()], rooms: [room()], instructors: [instructor()], fee_items: [], discount_types: [], ...fields };
 }

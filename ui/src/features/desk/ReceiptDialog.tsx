@@ -75,7 +75,8 @@ export function ReceiptDialog({ receiptId, onClose }: { receiptId: string | null
             <Button variant="primary" icon={<Printer aria-hidden="true" />} onClick={print} data-autofocus="">
               {prints === 0 ? "طباعة" : "طباعة نسخة"}
             </Button>
-            <Button variant="secondary" icon={<FileDown aria-hidden="true" />}>حفظ PDF</Button>
+            {/* The page printing offers saving as a PDF file among its printers. */}
+            <Button variant="secondary" icon={<FileDown aria-hidden="true" />} onClick={print}>حفظ PDF</Button>
             <span className="zv-spacer" />
             {view?.status === "valid" && (
               <Button

@@ -229,7 +229,7 @@ describe("signing in and out", () => {
     cleanup();
     mount_page("#/no-such-screen");
     await screen.findByRole("heading", { name: "الصفحة غير موجودة" });
-    expect(screen.getByText("هذه الشاشة قيد البناء")).toBeTruthy();
+    expect(screen.getByRole("link", { name: "العودة إلى الرئيسية" })).toBeTruthy();
     expect(screen.getByRole("complementary", { name: "القائمة الرئيسية" })).toBeTruthy();
   });
 

@@ -1,6 +1,6 @@
-// The page for an unknown route, and for screens not built yet: a title and the
-// under-construction empty state.
-import { Hammer } from "lucide-react";
+// The page for an address that names no screen: its title, and the way back to the home screen.
+import { Link } from "@tanstack/react-router";
+import { MapPinOff } from "lucide-react";
 import { EmptyState } from "../../components";
 
 export const NOT_FOUND_TITLE = "الصفحة غير موجودة";
@@ -11,7 +11,11 @@ export function NotFoundPage({ title }: { title: string }) {
       <header className="page__head">
         <h1>{title}</h1>
       </header>
-      <EmptyState icon={<Hammer aria-hidden="true" />} title="هذه الشاشة قيد البناء" text="نبنيها الآن في النموذج التجريبي." />
+      <EmptyState
+        icon={<MapPinOff aria-hidden="true" />}
+        title="لا توجد شاشة بهذا العنوان"
+        action={<Link to="/">العودة إلى الرئيسية</Link>}
+      />
     </div>
   );
 }

@@ -2,14 +2,22 @@
 // guarded: the rail shows only what the user's permissions open, while screens and native commands
 // apply the permissions themselves.
 import { useState } from "react";
+import { useQueryClient, type QueryClient } from "@tanstack/react-query";
 import {
-  createHashHistory, createRootRoute, createRoute, createRouter, redirect, RouterProvider, type AnyRoute,
+  createHashHistory, createRootRouteWithContext, createRoute, createRouter, redirect, RouterProvider, type AnyRoute,
 } from "@tanstack/react-router";
+import { useBackend, type NativeBackend } from "../../lib/backend";
 import { AppShell } from "./AppShell";
 import { NOT_FOUND_TITLE, NotFoundPage } from "./NotFoundPage";
 import { SCREENS, type Screen } from "./screens";
 
-const root = createRootRoute({
+/** What every route may use: the page's query cache and command client. */
+export interface RouteContext {
+  client: QueryClient;
+  backend: NativeBackend;
+}
+
+const root = createRootRouteWithContext<RouteContext>()({
   component: AppShell,
   notFoundComponent: () => <NotFoundPage title={NOT_FOUND_TITLE} />,
 });
@@ -21,6 +29,8 @@ function screen_route(screen: Screen): AnyRoute {
     path: screen.path,
     component: screen.component,
     ...(screen.validateSearch ? { validateSearch: screen.validateSearch } : {}),
+    // The screen's lists are asked for without waiting for them: the route draws at once.
+    ...(screen.prefetch ? { loader: ({ context }: { context: RouteContext }) => screen.prefetch?.(context.client, context.backend) } : {}),
   });
 }
 
@@ -36,8 +46,9 @@ const setup = createRoute({
 
 export const route_tree = root.addChildren([...SCREENS.map(screen_route), setup]);
 
-export function make_router() {
-  return createRouter({ routeTree: route_tree, history: createHashHistory(), caseSensitive: false });
+export function make_router(context: RouteContext) {
+  // A rail link pointed at loads its screen's chunk ahead of the click.
+  return createRouter({ routeTree: route_tree, history: createHashHistory(), caseSensitive: false, defaultPreload: "intent", context });
 }
 
 declare module "@tanstack/react-router" {
@@ -48,6 +59,8 @@ declare module "@tanstack/react-router" {
 
 /** The router, made each time the gate lets a user through; it starts from the address fragment. */
 export function AppRouter() {
-  const [router] = useState(make_router);
+  const client = useQueryClient();
+  const backend = useBackend();
+  const [router] = useState(() => make_router({ client, backend }));
   return <RouterProvider router={router} />;
 }

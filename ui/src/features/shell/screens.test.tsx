@@ -13,6 +13,9 @@ beforeEach(() => {
 const HEADINGS: Record<string, RegExp> = {
   "/": /^(صباح|مساء) الخير، سالم$/,
   "/students/$studentId": /^أحمد علي الترهوني$/,
+  // A kind the catalogue does not know keeps the plain heading.
+  "/reports/$kind": /^تقرير$/,
+  "/schedule": /^الجدول الأسبوعي$/,
 };
 
 describe("the screens table", () => {

@@ -1,16 +1,18 @@
 // The one table of the page's screens: path, title, rail icon, the permission keys that offer the
 // screen in the rail, and the component the route draws. The route tree and the rail are both made
 // from it; a screen is added by adding its row.
-import type { RouteComponent } from "@tanstack/react-router";
+import type { QueryClient } from "@tanstack/react-query";
+import { lazyRouteComponent, type RouteComponent } from "@tanstack/react-router";
 import {
   BookOpen, CalendarDays, ChartColumn, House, Presentation, Settings, Users, Wallet, type LucideIcon,
 } from "lucide-react";
+import type { NativeBackend } from "../../lib/backend";
 import type { PermissionKey } from "../../lib/permissions";
+import { reads } from "../../lib/reads";
 import { EnrollScreen } from "../enroll/EnrollScreen";
 import { HomeScreen } from "../home/HomeScreen";
 import { StudentProfileScreen } from "../students/StudentProfileScreen";
 import { StudentsListScreen } from "../students/StudentsListScreen";
-import { NotFoundPage } from "./NotFoundPage";
 
 export interface Screen {
   /** The route path; `$name` parts are path parameters. */
@@ -24,14 +26,14 @@ export interface Screen {
   readonly component: RouteComponent;
   /** Keeps the search parameters the screen reads and drops the rest. */
   readonly validateSearch?: (search: Record<string, unknown>) => Record<string, unknown>;
+  /** Asks for the lists the screen opens with, as the route opens or its link is pointed at. */
+  readonly prefetch?: (client: QueryClient, backend: NativeBackend) => void;
 }
 
-/** A screen whose own work has not landed: the shell's under-construction page with its title. */
-function pending(title: string): RouteComponent {
-  const PendingScreen = () => <NotFoundPage title={title} />;
-  PendingScreen.displayName = `Pending(${title})`;
-  return PendingScreen;
-}
+// The administration screens are drawn from chunks of their own, loaded when their route first
+// opens (or a rail link to it is pointed at): signing in and the front desk never load them. A
+// screen's row names its module and export through `lazyRouteComponent`, and what reads the lists it
+// opens with (`prefetch`), which runs at the same moment rather than once its code has arrived.
 
 export const SCREENS = [
   { path: "/", title: "الرئيسية", icon: House, component: HomeScreen },
@@ -47,28 +49,46 @@ export const SCREENS = [
   },
   {
     path: "/catalog", title: "الدورات والمجموعات", icon: BookOpen, permissions: ["catalog.view"],
-    component: pending("الدورات والمجموعات"),
+    component: lazyRouteComponent(() => import("../catalog/CatalogueScreen"), "CatalogueScreen"),
+    prefetch: (client: QueryClient, backend: NativeBackend) => {
+      void client.prefetchQuery(reads.groups(backend, "all"));
+      void client.prefetchQuery(reads.courses(backend));
+      void client.prefetchQuery(reads.rooms(backend));
+    },
   },
-  { path: "/schedule", title: "الجدول", icon: CalendarDays, permissions: ["catalog.view"], component: pending("الجدول") },
+  {
+    path: "/schedule", title: "الجدول", icon: CalendarDays, permissions: ["catalog.view"],
+    component: lazyRouteComponent(() => import("../schedule/WeekGrid"), "WeekGrid"),
+    prefetch: (client: QueryClient, backend: NativeBackend) => {
+      void client.prefetchQuery(reads.groups(backend, "open"));
+      void client.prefetchQuery(reads.rooms(backend));
+    },
+  },
   {
     path: "/finance", title: "المالية", icon: Wallet,
     permissions: ["expenses.view", "accounts.view", "cash.close", "transfers.create"],
-    component: pending("المالية"),
+    component: lazyRouteComponent(() => import("../finance/FinanceScreen"), "FinanceScreen"),
   },
   {
     path: "/instructors", title: "المدرّبون والموظفون", icon: Presentation, permissions: ["people.view", "pay.view"],
-    component: pending("المدرّبون والموظفون"),
+    component: lazyRouteComponent(() => import("../instructors/PeopleScreen"), "PeopleScreen"),
   },
-  { path: "/instructors/$instructorId", title: "المدرّبون والموظفون", component: pending("المدرّبون والموظفون") },
+  {
+    path: "/instructors/$instructorId", title: "المدرّبون والموظفون",
+    component: lazyRouteComponent(() => import("../instructors/PayStatementScreen"), "PayStatementScreen"),
+  },
   {
     path: "/reports", title: "التقارير", icon: ChartColumn, permissions: ["reports.daily", "reports.financial", "reports.staff"],
-    component: pending("التقارير"),
+    component: lazyRouteComponent(() => import("../reports/ReportCatalogue"), "ReportCatalogue"),
   },
-  { path: "/reports/$kind", title: "التقارير", component: pending("التقارير") },
+  {
+    path: "/reports/$kind", title: "التقارير",
+    component: lazyRouteComponent(() => import("../reports/ReportSheet"), "ReportSheet"),
+  },
   {
     path: "/settings", title: "الإعدادات", icon: Settings,
     permissions: ["settings.center", "settings.modules", "users.manage", "log.view"],
-    component: pending("الإعدادات"),
+    component: lazyRouteComponent(() => import("../settings/SettingsScreen"), "SettingsScreen"),
   },
 ] as const satisfies readonly Screen[];
 

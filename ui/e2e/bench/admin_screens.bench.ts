@@ -1,0 +1,218 @@
+// How soon the administration screens show their data on the large centre (400 groups, 40 rooms,
+// 5,000 expenses): from the route opening (or the tab being chosen) to the first frame drawn with
+// the rows, measured in the page, after a fresh page load each time (no cached command results, the
+// screen's chunk fetched again unless the browser kept it). The program runs under faketime on the
+// fixture's last day, and the page's clock is set to the same day, so "this month" is a month with
+// expenses. Medians, lowest and highest of each, with the machine's load average, on standard output.
+//
+//   ZUVO_BINARY=../build/zuvo ZUVO_BENCH_DATA=<copy of the fixture's ProgramData> npx vitest run \
+//     --config e2e/bench.config.ts e2e/bench/admin_screens.bench.ts
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Browser, Page } from "playwright-core";
+import { bridgeResult, launchBrowser, openPage, startZuvo, type ZuvoServer } from "../support/zuvo";
+
+const RUNS = 15;
+const FIXTURE_DAY = "2025-12-31";
+const CENTRE_MORNING = new Date(`${FIXTURE_DAY}T10:00:00+02:00`);
+
+interface NodeBits {
+  env: Record<string, string | undefined>;
+  loadavg(): number[];
+}
+const load = <T>(name: string) => import(/* @vite-ignore */ name) as Promise<T>;
+
+async function node_bits(): Promise<NodeBits> {
+  const [proc, os] = await Promise.all([load<{ env: NodeBits["env"] }>("node:process"), load<{ loadavg(): number[] }>("node:os")]);
+  return { env: proc.env, loadavg: () => os.loadavg() };
+}
+
+interface Took {
+  /** From `start` to the first frame drawn with the rows, as the page's clock runs. */
+  wall: number;
+  /** From `start` to the moment the bridge had read the text of the last answer the rows need. */
+  answered: number;
+  /** The CPU time the page's main thread spent meanwhile (the machine's load aside). */
+  cpu: number;
+}
+
+/** Notes, in every page, when the bridge has read the text of each command's answer. */
+function note_answers(): void {
+  const read = Object.getOwnPropertyDescriptor(Response.prototype, "text")!.value as (this: Response) => Promise<string>;
+  Response.prototype.text = async function (this: Response) {
+    const text = await read.call(this);
+    const answers = (window as unknown as { __answers?: Record<string, number> }).__answers;
+    const command = /\/ipc\/([^/?#]+)$/.exec(this.url)?.[1];
+    if (answers && command) answers[command] = performance.now();
+    return text;
+  };
+}
+
+/**
+ * Runs `start` in the page (a hash to go to, or a selector to click) and times it until `count`
+ * matches of `selector` are drawn, and until the answers of `commands` had been read.
+ */
+async function time_until(page: Page, start: string, selector: string, count: number, commands: readonly string[] = []): Promise<Took> {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Performance.enable");
+  const thread_time = async () => (await cdp.send("Performance.getMetrics")).metrics.find((metric) => metric.name === "ThreadTime")?.value ?? 0;
+  const cpu_before = await thread_time();
+  const { wall, answered } = await page.evaluate(
+    async ({ start, selector, count, commands }) => {
+      const shown = () => document.querySelectorAll(selector).length >= count;
+      const answers: Record<string, number> = {};
+      (window as unknown as { __answers: Record<string, number> }).__answers = answers;
+      const t0 = performance.now();
+      if (start.startsWith("#")) window.location.hash = start;
+      else document.querySelector<HTMLElement>(start)?.click();
+      await new Promise<void>((resolve) => {
+        if (shown()) return resolve();
+        const watch = new MutationObserver(() => {
+          if (shown()) {
+            watch.disconnect();
+            resolve();
+          }
+        });
+        watch.observe(document.body, { childList: true, subtree: true });
+      });
+      // The first frame painted with the rows: the next animation frame, then a task.
+      await new Promise((painted) => requestAnimationFrame(() => setTimeout(painted)));
+      const last_answer = Math.max(t0, ...commands.map((command) => answers[command] ?? t0));
+      return { wall: performance.now() - t0, answered: last_answer - t0 };
+    },
+    { start, selector, count, commands },
+  );
+  const cpu = ((await thread_time()) - cpu_before) * 1000;
+  await cdp.detach();
+  return { wall, answered, cpu };
+}
+
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const summary = (values: number[]) =>
+  `median ${median(values).toFixed(1)} ms, lowest ${Math.min(...values).toFixed(1)}, highest ${Math.max(...values).toFixed(1)} (${values.length} runs)`;
+const summary_took = (times: Took[]) =>
+  `${summary(times.map((took) => took.wall))}; answers read at median ${median(times.map((took) => took.answered)).toFixed(1)} ms, ` +
+  `on screen ${median(times.map((took) => took.wall - took.answered)).toFixed(1)} ms after them; ` +
+  `main-thread CPU median ${median(times.map((took) => took.cpu)).toFixed(1)} ms`;
+
+describe("the administration screens on the large centre", () => {
+  let server: ZuvoServer;
+  let browser: Browser;
+  let bits: NodeBits;
+
+  beforeAll(async () => {
+    bits = await node_bits();
+    const data = bits.env.ZUVO_BENCH_DATA;
+    if (!data) throw new Error("ZUVO_BENCH_DATA names a copy of the fixture's ProgramData folder");
+    server = await startZuvo({ TZ: "UTC" }, { dataDir: data, under: ["faketime", "-f", "@2025-12-31 08:00:00"], startTimeoutMs: 240_000 });
+    browser = await launchBrowser();
+    await bridgeResult(server, "auth_login", { username: "manager", password: "bench-Password-1" });
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    // The fixture copy is the caller's; stop() removes it as it would a fresh folder.
+    await server?.stop();
+  });
+
+  /**
+   * A fresh page at home on the fixture's day, its rail drawn and the home screen's own reads done
+   * (no request for half a second), so that what is timed is the route's work alone.
+   */
+  async function fresh_page(): Promise<Page> {
+    const { page } = await openPage(browser, server, "/", async (p) => {
+      await p.clock.setFixedTime(CENTRE_MORNING);
+      await p.addInitScript(note_answers);
+    });
+    await page.locator(".rail__link").first().waitFor();
+    await page.locator("main#main h1").waitFor();
+    await page.waitForLoadState("networkidle");
+    return page;
+  }
+
+  async function measure(label: string, run: (page: Page) => Promise<Took>): Promise<Took[]> {
+    const times: Took[] = [];
+    for (let i = 0; i < RUNS; i++) {
+      const page = await fresh_page();
+      times.push(await run(page));
+      await page.context().close();
+    }
+    console.log(`${label}: ${summary_took(times)}; load average ${bits.loadavg().map((n) => n.toFixed(1)).join(" ")}`);
+    return times;
+  }
+
+  it("times the commands behind them, alone", async () => {
+    for (const [command, args] of [
+      ["groups_list", { status: null }],
+      ["groups_list", { status: "open" }],
+      ["catalog_lists", {}],
+      ["expenses_list", { from: "2025-12-01", to: FIXTURE_DAY }],
+    ] as const) {
+      const times: number[] = [];
+      let rows = 0;
+      for (let i = 0; i < RUNS; i++) {
+        const t0 = performance.now();
+        const answer = await bridgeResult(server, command, args);
+        times.push(performance.now() - t0);
+        rows = Array.isArray(answer) ? answer.length : 1;
+      }
+      console.log(`${command} ${JSON.stringify(args)} (${rows} rows, over HTTP from node): ${summary(times)}`);
+    }
+  });
+
+  it("shows the catalogue's groups tab", async () => {
+    // Only the rows in view are drawn: the first ten stand for the list.
+    const times = await measure("catalogue, groups tab (400 groups, the rows in view)", (page) =>
+      time_until(page, "#/catalog", "main tbody tr[data-index]", 10, ["groups_list", "catalog_lists"]),
+    );
+    expect(times).toHaveLength(RUNS);
+  });
+
+  it("shows the weekly timetable", async () => {
+    const groups = (await bridgeResult(server, "groups_list", { status: "open" })) as Array<{ slots: Array<{ weekday: number }> }>;
+    const drawn = groups.flatMap((group) => group.slots).filter((slot) => slot.weekday !== 5).length;
+    const times = await measure(`timetable (${drawn} blocks of ${groups.length} open groups)`, (page) =>
+      time_until(page, "#/schedule", ".tt__block", drawn, ["groups_list", "catalog_lists"]),
+    );
+    expect(times).toHaveLength(RUNS);
+  });
+
+  it("shows a month's expenses", async () => {
+    const month = (await bridgeResult(server, "expenses_list", { from: "2025-12-01", to: FIXTURE_DAY })) as unknown[];
+    const times = await measure(`expenses tab, December 2025 (${month.length} rows), from choosing the tab`, async (page) => {
+      await time_until(page, "#/finance", ".zv-tabs button", 4);
+      return time_until(page, ".zv-tabs button:nth-child(2)", "main tbody tr[data-index]", 10, ["expenses_list"]);
+    });
+    const whole = await measure(`finance route to the expenses tab's rows (the route opened, then the tab)`, async (page) => {
+      const route = await time_until(page, "#/finance", ".zv-tabs button", 4);
+      const tab = await time_until(page, ".zv-tabs button:nth-child(2)", "main tbody tr[data-index]", 10, ["expenses_list"]);
+      return { wall: route.wall + tab.wall, answered: route.wall + tab.answered, cpu: route.cpu + tab.cpu };
+    });
+    expect([times, whole]).toHaveLength(2);
+  });
+
+  it("asks for clashes once per settled change while the slots of a group are edited", async () => {
+    const page = await fresh_page();
+    const checks: number[] = [];
+    page.on("request", (request) => {
+      if (request.url().endsWith("/ipc/group_conflicts")) checks.push(performance.now());
+    });
+    await page.evaluate(() => (window.location.hash = "#/catalog"));
+    await page.locator("main tbody tr[data-index]").nth(5).waitFor();
+    await page.locator("main tbody tr").filter({ hasText: "مفتوحة" }).first().locator("td").first().click();
+    const from = page.locator("dialog[open]").getByLabel("من", { exact: true }).first();
+    await from.waitFor();
+    await page.waitForTimeout(1000);
+    const before = checks.length;
+    await from.focus();
+    // Three quarter-hours later: the slot stays checkable (its start before its end).
+    for (let i = 0; i < 3; i++) await page.keyboard.press("ArrowUp");
+    await page.waitForTimeout(1000);
+    console.log(`group dialog: ${checks.length - before} clash check(s) for 3 quick changes of a start time`);
+    const t0 = performance.now();
+    const answered = page.waitForResponse((response) => response.url().endsWith("/ipc/group_conflicts"));
+    await page.keyboard.press("ArrowUp");
+    await answered;
+    console.log(`group dialog: a settled change answered ${(performance.now() - t0).toFixed(1)} ms after the key (250 ms of it the settling)`);
+    expect(checks.length - before).toBe(1);
+  });
+});

@@ -1,0 +1,202 @@
+import { beforeEach, describe, expect, it } from "vitest";
+import { screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { install_fake_bridge, refusal, type FakeBridge } from "../../test/fake_bridge";
+import { mount_page } from "../../test/mount";
+import { signed_in } from "../../test/records";
+import { format_day_first } from "../../lib/date_text";
+import { month_start_local, today_local } from "../../lib/format";
+import type { PermissionKey } from "../../lib/permissions";
+import { REPORT_KINDS } from "../../lib/records";
+import type { ReportTable } from "../../lib/types";
+import { find_report, REPORT_CATALOGUE, visible_sections } from "./catalogue";
+import { format_report_cell, has_totals_row, totals_cells, type ReportColumn } from "./cells";
+
+let bridge: FakeBridge;
+const user = userEvent.setup();
+const sent = (cmd: string) => bridge.calls.filter((call) => call.cmd === cmd).map((call) => call.args);
+const toasts = () => screen.getByRole("status").textContent ?? "";
+const column = (kind: ReportColumn["kind"]): ReportColumn => ({ key: "k", label: "ع", kind });
+
+function table(fields: Partial<ReportTable> = {}): ReportTable {
+  return {
+    kind: "income_expense",
+    title: "الإيرادات والمصروفات",
+    subtitle: "من 01/12/2026 إلى 14/12/2026",
+    columns: [
+      { key: "name", label: "البند", kind: "text" },
+      { key: "day", label: "اليوم", kind: "date" },
+      { key: "amount", label: "المبلغ", kind: "money" },
+    ],
+    rows: [
+      { name: "رسوم", day: "2026-12-02", amount: 150_000 },
+      { name: "إيجار", amount: -1_234_500 },
+    ],
+    totals: { amount: -1_084_500, name: 7 },
+    notes: ["يطابق دفتر الأستاذ."],
+    generated_at: "2026-12-14T21:30:00.000Z",
+    ...fields,
+  };
+}
+
+describe("a report cell", () => {
+  it.each([
+    ["money", 1_234_500, "1,234.500"],
+    ["money", -750, "-0.750"],
+    ["money", 0, "0.000"],
+    ["date", "2025-03-09", "09/03/2025"],
+    ["percent", 2534, "\u206625.34%\u2069"],
+    ["percent", 2500, "\u206625%\u2069"],
+    ["percent", -1250, "\u2066-12.5%\u2069"],
+    ["percent", 123_456, "\u20661,234.56%\u2069"],
+    ["number", 12_345, "12,345"],
+    ["text", 12_345, "12345"],
+    ["money", null, "\u2014"],
+    ["text", "", "\u2014"],
+    ["date", undefined, "\u2014"],
+  ] as const)("of kind %s writes %j as %j", (kind, value, shown) => {
+    expect(format_report_cell(column(kind), value)).toBe(shown);
+  });
+
+  it("closes the table with totals only when there are rows and a money or count column", () => {
+    expect(totals_cells(table())).toEqual(["المجموع", "", "-1,084.500"]);
+    expect(has_totals_row(table())).toBe(true);
+    expect(has_totals_row(table({ rows: [] }))).toBe(false);
+    expect(has_totals_row(table({ totals: undefined }))).toBe(false);
+    expect(has_totals_row(table({ columns: [column("text"), column("percent"), column("date")] }))).toBe(false);
+  });
+});
+
+describe("the report catalogue", () => {
+  const names = (keys: PermissionKey[]) =>
+    visible_sections((key) => keys.includes(key)).map((section) => [section.title, section.items.map((item) => item.kind)]);
+
+  it("offers each report to the permission the native side checks", () => {
+    expect(names(["reports.daily"])).toEqual([["يومية", ["daily_cash"]], ["الطلاب", ["dues_ageing", "unpaid_months", "enrollments"]]]);
+    expect(names(["reports.financial"])).toEqual([
+      ["يومية", ["voided_receipts"]],
+      ["مالية", ["income_expense", "profit_by_group", "expenses_by_category", "fee_items_income", "discounts", "refunds", "balances"]],
+    ]);
+    expect(names(["reports.staff"])).toEqual([["المدرّبون والموظفون", ["instructor_dues"]]]);
+    expect(names([])).toEqual([]);
+  });
+
+  it("names every kind the native side runs, once", () => {
+    const kinds = REPORT_CATALOGUE.flatMap((section) => section.items.map((item) => item.kind));
+    expect([...kinds].sort()).toEqual([...REPORT_KINDS].sort());
+  });
+
+  it("shows a manager every section, each entry opening its sheet", async () => {
+    install_fake_bridge(signed_in());
+    mount_page("#/reports");
+    const first = await screen.findByRole("link", { name: /تقرير الخزينة اليومي/ });
+    expect(first.getAttribute("href")).toMatch(/#\/reports\/daily_cash$/);
+    expect(screen.getAllByRole("heading", { level: 2 }).map((h) => h.textContent)).toEqual(["يومية", "مالية", "الطلاب", "المدرّبون والموظفون"]);
+  });
+});
+
+describe("the report sheet", () => {
+  const SAVED = "/home/u/Documents/Zuvo Exports/تقرير-الأرصدة-2026-12-14-0915.xlsx";
+  /** The saved path's line, whole as the file's path (its pieces are drawn apart). */
+  const saved_path_text = (path: string) => (_: string, element: Element | null) =>
+    element?.matches(".report-exported .ltr") === true && element.textContent === path;
+  beforeEach(() => {
+    bridge = install_fake_bridge({
+      ...signed_in(),
+      report_run: ({ kind }) => (kind === "bogus" ? Promise.reject(refusal("validation", "نوع التقرير غير معروف.")) : table()),
+      report_export: () => ({ path: SAVED }),
+      open_path: () => Promise.reject(refusal("forbidden", "يمكن فتح ملفات التصدير فقط.")),
+    });
+  });
+
+  it("runs a range report over this month so far and lays out its cells, totals, notes and footer", async () => {
+    mount_page("#/reports/income_expense");
+    const sheet = await screen.findByRole("article");
+    expect(sent("report_run")[0]).toEqual({ kind: "income_expense", params: { from: month_start_local(), to: today_local() } });
+    const rows = within(sheet).getAllByRole("row").map((row) => within(row).queryAllByRole("cell").map((cell) => cell.textContent));
+    expect(rows.slice(1)).toEqual([
+      ["رسوم", "02/12/2026", "150.000"],
+      ["إيجار", "\u2014", "-1,234.500"],
+      ["المجموع", "", "-1,084.500"],
+    ]);
+    expect(within(sheet).getByText("-1,234.500").className).toContain("neg");
+    expect(within(sheet).getByText("-1,084.500").className).not.toContain("neg");
+    expect(within(sheet).getByText("يطابق دفتر الأستاذ.")).toBeTruthy();
+    expect(within(sheet).getByText(/^أُعدّ في 14\/12\/2026 · زُوفُو$/)).toBeTruthy();
+  });
+
+  it("puts a cleared date back to its default and sends the day picked", async () => {
+    mount_page("#/reports/daily_cash");
+    const day = await screen.findByLabelText<HTMLInputElement>("اليوم");
+    expect(day.value).toBe(format_day_first(today_local()));
+    await user.clear(day);
+    // Past the calendar button, out of the field.
+    await user.tab();
+    await user.tab();
+    await waitFor(() => expect(screen.getByLabelText<HTMLInputElement>("اليوم").value).toBe(format_day_first(today_local())));
+    await user.clear(screen.getByLabelText("اليوم"));
+    await user.type(screen.getByLabelText("اليوم"), "01/03/2025");
+    await waitFor(() => expect(sent("report_run").at(-1)).toEqual({ kind: "daily_cash", params: { date: "2025-03-01" } }));
+    expect(sent("report_run").map((args) => (args.params as { date: string }).date)).toEqual([today_local(), "2025-03-01"]);
+  });
+
+  it("shows an unknown kind's refusal with both actions disabled", async () => {
+    mount_page("#/reports/bogus");
+    expect(await screen.findByText("نوع التقرير غير معروف.")).toBeTruthy();
+    expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("تقرير");
+    expect(screen.getByRole<HTMLButtonElement>("button", { name: "Excel" }).disabled).toBe(true);
+    expect(screen.getByRole<HTMLButtonElement>("button", { name: "طباعة A4" }).disabled).toBe(true);
+  });
+
+  it("exports, shows the saved file, and says so when its folder may not be opened", async () => {
+    mount_page("#/reports/balances");
+    await screen.findByRole("article");
+    expect(sent("report_run")[0]).toEqual({ kind: "balances", params: {} });
+    await user.click(screen.getByRole("button", { name: "Excel" }));
+    const shown = await screen.findByText(saved_path_text(SAVED));
+    // The name's words and its date each stand isolated, in the order of the name.
+    expect([...shown.querySelectorAll("bdi")].slice(-6).map((piece) => piece.textContent)).toEqual(["تقرير", "الأرصدة", "2026", "12", "14", "0915.xlsx"]);
+    await waitFor(() => expect(toasts()).toContain("صُدّر التقرير إلى ملف Excel."));
+    await user.click(screen.getByRole("button", { name: "فتح المجلد" }));
+    expect(sent("open_path")).toEqual([{ path: SAVED }]);
+    await waitFor(() => expect(toasts()).toContain("يمكن فتح ملفات التصدير فقط."));
+  });
+
+  it("keeps the saved file when a later export fails, and shows the failure", async () => {
+    mount_page("#/reports/balances");
+    await screen.findByRole("article");
+    await user.click(screen.getByRole("button", { name: "Excel" }));
+    await screen.findByText(saved_path_text(SAVED));
+    bridge.answer({ report_export: () => Promise.reject(refusal("forbidden", "ليست لديك صلاحية: التصدير إلى Excel.")) });
+    await user.click(screen.getByRole("button", { name: "Excel" }));
+    await waitFor(() => expect(toasts()).toContain("ليست لديك صلاحية: التصدير إلى Excel."));
+    expect(screen.getByText(saved_path_text(SAVED))).toBeTruthy();
+  });
+
+  it("draws every row of a long report before printing it, a part at a time", async () => {
+    const rows = Array.from({ length: 2500 }, (_, i) => ({ name: `بند ${i}`, day: "2026-12-02", amount: i }));
+    bridge.answer({ report_run: () => table({ rows }) });
+    let printed = 0;
+    const drawn_at_print: number[] = [];
+    window.print = () => {
+      printed += 1;
+      drawn_at_print.push(document.querySelectorAll(".report-table tbody tr").length);
+    };
+    mount_page("#/reports/income_expense");
+    const sheet = await screen.findByRole("article");
+    expect(within(sheet).getAllByRole("row").length).toBeLessThan(200);
+    await user.click(screen.getByRole("button", { name: "طباعة A4" }));
+    // Three parts of rows in jsdom: slow on a loaded machine, so more than the usual second.
+    await waitFor(() => expect(printed).toBe(1), { timeout: 15_000 });
+    expect(drawn_at_print).toEqual([2500]);
+    expect(within(sheet).getByText("بند 2499")).toBeTruthy();
+    // The print is over: the sheet draws only the rows in view again.
+    window.dispatchEvent(new Event("afterprint"));
+    await waitFor(() => expect(document.querySelectorAll(".report-table tbody tr").length).toBeLessThan(200));
+  });
+
+  it("looks a kind up whatever the user may run", () => {
+    expect(find_report("instructor_dues")?.period).toBe("now");
+    expect(find_report("nope")).toBeUndefined();
+  });
+});

@@ -21,6 +21,7 @@
 #include "app/app_state.h"
 #include "app/dispatch/call.h"
 #include "app/dispatch/dispatcher.h"
+#include "app/dispatch/json.h"
 #include "app/shell.h"
 #include "app/startup.h"
 #include "core/system.h"

@@ -4,6 +4,8 @@
 #include <set>
 #include <vector>
 
+#include "app/dispatch/json.h"
+
 namespace zuvo::app {
 namespace {
 
@@ -59,11 +61,14 @@ std::expected<Json, BodyFault> parse_arguments(std::string_view text) {
 }  // namespace
 
 CallRecord::CallRecord(std::string name, std::string_view args_json, bool bytes_payload, Responder responder)
-    : name_(std::move(name)), bytes_payload_(bytes_payload), responder_(std::move(responder)) {
+    : name_(std::move(name)),
+      args_(std::make_unique<Json>(Json::object())),
+      bytes_payload_(bytes_payload),
+      responder_(std::move(responder)) {
   if (bytes_payload_) return;
   auto parsed = parse_arguments(args_json);
   if (parsed) {
-    args_ = std::move(*parsed);
+    *args_ = std::move(*parsed);
     return;
   }
   const BodyFault& fault = parsed.error();
@@ -75,12 +80,16 @@ CallRecord::CallRecord(std::string name, std::string_view args_json, bool bytes_
 }
 
 CallRecord::CallRecord(std::string name, Json args, Responder responder)
-    : name_(std::move(name)), args_(std::move(args)), responder_(std::move(responder)) {
-  if (!args_.is_object()) {
+    : name_(std::move(name)), args_(std::make_unique<Json>(std::move(args))), responder_(std::move(responder)) {
+  if (!args_->is_object()) {
     body_refusal_ =
-        "invalid args for command `" + name_ + "`: expected a map of arguments, found " + json_kind_name(args_);
+        "invalid args for command `" + name_ + "`: expected a map of arguments, found " + json_kind_name(*args_);
   }
 }
+
+CallRecord::CallRecord(CallRecord&&) = default;
+CallRecord& CallRecord::operator=(CallRecord&&) = default;
+CallRecord::~CallRecord() = default;
 
 void CallRecord::resolve(std::string json) {
   if (!responder_) return;

@@ -6,12 +6,13 @@
 
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/dispatch/command_error.h"
-#include "app/dispatch/json.h"
+#include "app/dispatch/json_fwd.h"
 
 namespace zuvo::app {
 
@@ -24,11 +25,12 @@ class CallRecord {
   CallRecord(std::string name, std::string_view args_json, bool bytes_payload, Responder responder);
   // Arguments already parsed (tests and in-process callers).
   CallRecord(std::string name, Json args, Responder responder);
-  CallRecord(CallRecord&&) = default;
-  CallRecord& operator=(CallRecord&&) = default;
+  CallRecord(CallRecord&&);
+  CallRecord& operator=(CallRecord&&);
+  ~CallRecord();
 
   const std::string& name() const { return name_; }
-  const Json& args() const { return args_; }
+  const Json& args() const { return *args_; }
   bool bytes_payload() const { return bytes_payload_; }
   bool answered() const { return !responder_; }
   // The bridge's refusal of the body itself (not an object, a repeated key), when there is one.
@@ -41,7 +43,7 @@ class CallRecord {
 
  private:
   std::string name_;
-  Json args_ = Json::object();
+  std::unique_ptr<Json> args_;  // an object
   bool bytes_payload_ = false;
   std::optional<std::string> body_refusal_;
   Responder responder_;

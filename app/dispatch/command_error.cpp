@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "app/dispatch/json.h"
 #include "core/money.h"
 
 namespace zuvo::app {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "app/dispatch/json_fwd.h"
 
 #include "store/store_error.h"
 
@@ -46,7 +46,7 @@ CommandError not_found_error(std::string message_ar);
 CommandError forbidden_error(std::string message_ar);
 
 // {"code", "field"?, "message_ar"}: keys in ascending byte order, `field` only when set.
-nlohmann::json encode_command_error(const CommandError& error);
+Json encode_command_error(const CommandError& error);
 
 // Domain -> validation (or period_locked for the exact locked-day text), no line written; the
 // engine's "integer overflow" -> validation "money overflow", no line; a full disk -> internal with

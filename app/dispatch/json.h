@@ -7,21 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/dispatch/json_fwd.h"
 #include "core/money.h"
-
-namespace zuvo::app {
-
-using Json = nlohmann::json;                 // keys written in ascending byte order
-using OrderedJson = nlohmann::ordered_json;  // keys written in the order they were set
-
-// Compact JSON text; non-finite numbers as null; invalid UTF-8 replaced.
-std::string to_json_text(const Json& value);
-std::string to_json_text(const OrderedJson& value);
-
-// "null", "boolean", "integer", "floating point", "string", "sequence", "map".
-const char* json_kind_name(const Json& value);
-
-}  // namespace zuvo::app
 
 namespace nlohmann {
 template <>

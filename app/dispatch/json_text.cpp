@@ -5,6 +5,8 @@
 
 #include <charconv>
 
+#include "app/dispatch/json.h"
+
 namespace zuvo::app {
 namespace {
 

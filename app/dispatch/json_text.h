@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/dispatch/json.h"
+#include "app/dispatch/json_fwd.h"
 
 namespace zuvo::app {
 

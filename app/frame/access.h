@@ -11,7 +11,7 @@
 
 #include "app/app_state.h"
 #include "app/dispatch/command_error.h"
-#include "app/dispatch/json.h"
+#include "app/dispatch/json_fwd.h"
 #include "app/frame/record.h"
 #include "core/permissions.h"
 #include "core/signed_in_user.h"

@@ -1,6 +1,8 @@
 // The checks of the command frame and the mapping of a body's failure.
 #include "app/frame/command.h"
 
+#include "app/dispatch/json.h"
+
 namespace zuvo::app {
 
 CommandError Failure::resolve(CommandError (*errors)(const store::StoreError&)) const {
@@ -60,6 +62,76 @@ std::expected<void, CommandError> run_check(const Check& check, Work& work,
   }
   WorkAccess::set_approval_id(work, std::move(*approval_id));
   return {};
+}
+
+}  // namespace zuvo::app
+
+namespace zuvo::app {
+
+bool read_arg(CallRecord& call, std::string_view key, TextKind text, std::string_view refusal_field,
+              const MemberOps& ops, void* out, Reading& reading) {
+  if (call.bytes_payload()) {
+    refuse_arg(call, key,
+               "command " + call.name() + " expected a value for key " + std::string(key) +
+                   " but the IPC call used a bytes payload");
+    return false;
+  }
+  auto it = call.args().find(key);
+  const Json* value = it == call.args().end() ? nullptr : &*it;
+  if (value == nullptr && ops.presence == Presence::required) {
+    refuse_arg(call, key, "command " + call.name() + " missing required key " + std::string(key));
+    return false;
+  }
+  Reading own;
+  read_member(value, out, ops, FieldContext{key, text, {}, refusal_field}, own);
+  if (own.fault) {
+    refuse_arg(call, key, *own.fault);
+    return false;
+  }
+  if (own.refusal && !reading.refusal) reading.refusal = std::move(own.refusal);
+  return true;
+}
+
+namespace {
+
+std::expected<HeldAnswer, CommandError> call_body(AppState& state, store::Store* store, Work::StoreGuard* guard,
+                                                  const CommandInfo& info, std::span<const ArgSlot> args, BodyRef body,
+                                                  const std::optional<CommandError>& refused) {
+  Work work(state, store, guard);
+  for (const ArgSlot& slot : args) {
+    if (slot.is_approval) WorkAccess::set_approval(work, *static_cast<const std::optional<ApprovalIn>*>(slot.value));
+  }
+  if (auto checked = run_check(info.check, work, refused); !checked) return std::unexpected(checked.error());
+  auto result = body(work);
+  if (!result) return std::unexpected(result.error().resolve(info.errors));
+  return std::move(*result);
+}
+
+}  // namespace
+
+void run_command(Shell& shell, CallRecord& call, const CommandInfo& info, std::span<const ArgSlot> args, BodyRef body) {
+  AppState* state = fetch_state(shell, call);
+  if (state == nullptr) return;
+  if (call.body_refusal()) return call.reject_plain(*call.body_refusal());
+  Reading reading;
+  for (const ArgSlot& slot : args) {
+    if (!read_arg(call, slot.key, slot.text, slot.refusal_field, *slot.ops, slot.value, reading)) return;
+  }
+  validate_check_keys(info.check);
+  auto outcome = [&]() -> std::expected<HeldAnswer, CommandError> {
+    if (!info.holds_store) return call_body(*state, nullptr, nullptr, info, args, body, reading.refusal);
+    auto db = state->db.lock();
+    if (!db) return std::unexpected(poisoned_lock_error());
+    return call_body(*state, &**db, &*db, info, args, body, reading.refusal);
+  }();
+  if (!outcome) return send_error(call, outcome.error());
+  std::string text = outcome->encode(outcome->value.get());
+  // Freeing a large answer (thousands of nodes) takes longer than writing it; it is done on the
+  // pool, so that the next call does not wait for this one's clean-up.
+  if (text.size() >= kLargeAnswerBytes) {
+    shell.spawn([held = std::move(outcome->value)]() mutable { held.reset(); });
+  }
+  call.resolve(std::move(text));
 }
 
 }  // namespace zuvo::app

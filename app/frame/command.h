@@ -10,10 +10,12 @@
 //       record_expense, arg::record<store::ExpenseIn>("input"));
 #pragma once
 
+#include <array>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -155,31 +157,16 @@ inline constexpr Arg<std::optional<ApprovalIn>> approval() { return {"approval"}
 
 }  // namespace arg
 
-// Reads one argument, or refuses the call with the bridge's text and gives none. A value refusal
-// is left in `reading` for the frame to raise after the check.
+// Reads one argument into `out`, or refuses the call with the bridge's text and gives false. A
+// value refusal is left in `reading` for the frame to raise after the check.
+bool read_arg(CallRecord& call, std::string_view key, TextKind text, std::string_view refusal_field,
+              const MemberOps& ops, void* out, Reading& reading);
+
 template <class T>
 std::optional<T> read_arg(CallRecord& call, const arg::Arg<T>& wanted, Reading& reading) {
-  const std::string key(wanted.key);
-  if (call.bytes_payload()) {
-    refuse_arg(
-        call, wanted.key,
-        "command " + call.name() + " expected a value for key " + key + " but the IPC call used a bytes payload");
-    return std::nullopt;
-  }
-  auto it = call.args().find(key);
-  const Json* value = it == call.args().end() ? nullptr : &*it;
-  if (value == nullptr && !kOptionalMember<T> && !kMayBeAbsent<T>) {
-    refuse_arg(call, wanted.key, "command " + call.name() + " missing required key " + key);
-    return std::nullopt;
-  }
-  Reading own;
+  static_assert(readable<T>(), "this argument's type cannot be read");
   T out{};
-  read_member(value, out, FieldContext{wanted.key, wanted.text, {}, wanted.refusal_field}, own);
-  if (own.fault) {
-    refuse_arg(call, wanted.key, *own.fault);
-    return std::nullopt;
-  }
-  if (own.refusal && !reading.refusal) reading.refusal = std::move(own.refusal);
+  if (!read_arg(call, wanted.key, wanted.text, wanted.refusal_field, ops_for<T>(), &out, reading)) return std::nullopt;
   return out;
 }
 
@@ -209,82 +196,94 @@ void validate_check_keys(const Check& check);
 // An answer whose text is at least this long is freed on the pool rather than on the caller's thread.
 inline constexpr std::size_t kLargeAnswerBytes = 64 * 1024;
 
+// A record answered with its members in the field list's order (a bare record answers them in
+// ascending key order).
+template <class T>
+struct InOrder {
+  T value;
+};
+template <class A>
+inline constexpr bool kInOrder = false;
+template <class T>
+inline constexpr bool kInOrder<InOrder<T>> = true;
+
+// The typed half of a declared command as the frame sees it: where each argument goes, and the
+// body that runs on them and leaves its answer.
+struct ArgSlot {
+  std::string_view key;
+  TextKind text = TextKind::line;
+  std::string_view refusal_field;
+  const MemberOps* ops = nullptr;
+  void* value = nullptr;
+  bool is_approval = false;
+};
+
+// A body's answer, kept until it is written: `encode` writes its text once the lock is let go.
+struct HeldAnswer {
+  std::shared_ptr<void> value;
+  std::string (*encode)(void* value) = nullptr;
+};
+
+class BodyRef {
+ public:
+  template <class F>
+  BodyRef(F& body) : body_(&body), call_([](void* body, Work& work) { return (*static_cast<F*>(body))(work); }) {}
+  std::expected<HeldAnswer, Failure> operator()(Work& work) const { return call_(body_, work); }
+
+ private:
+  void* body_;
+  std::expected<HeldAnswer, Failure> (*call_)(void*, Work&);
+};
+
+// The frame's steps, compiled once: fetch, read the arguments, lock, check, run, map, answer.
+void run_command(Shell& shell, CallRecord& call, const CommandInfo& info, std::span<const ArgSlot> args, BodyRef body);
+
+// The text of an answer of type A.
+template <class A>
+std::string encode_answer(void* held) {
+  A& answer = *static_cast<A*>(held);
+  if constexpr (std::is_same_v<A, JsonText>) {
+    return std::move(answer.text);
+  } else if constexpr (std::is_same_v<A, Json> || std::is_same_v<A, OrderedJson>) {
+    return to_json_text(answer);
+  } else {
+    JsonTextWriter out;
+    if constexpr (kInOrder<A>) {
+      write_value_text<OrderedJson>(answer.value, out);
+    } else {
+      write_value_text<Json>(answer, out);
+    }
+    return std::move(out.take().text);
+  }
+}
+
 template <class Body, class... A>
 class Declared {
  public:
   Declared(CommandInfo info, Body body, A... args) : info_(info), body_(std::move(body)), args_(args...) {}
 
   void operator()(Shell& shell, CallRecord& call) const {
-    AppState* state = fetch_state(shell, call);
-    if (state == nullptr) return;
-    if (call.body_refusal()) return call.reject_plain(*call.body_refusal());
-    Reading reading;
-    auto values = read_all(call, reading, std::index_sequence_for<A...>{});
-    if (!values) return;
-    validate_check_keys(info_.check);
-    auto outcome = run(*state, *values, reading.refusal);
-    if (!outcome) return send_error(call, outcome.error());
-    if constexpr (std::is_same_v<Answer, JsonText>) {
-      call.resolve(std::move(outcome->text));
-    } else {
-      std::string text = to_json_text(*outcome);
-      // Freeing a large answer (thousands of nodes) takes longer than writing it; it is done on the
-      // pool, so that the next call does not wait for this one's clean-up.
-      if (text.size() >= kLargeAnswerBytes) {
-        shell.spawn([held = std::make_shared<Answer>(std::move(*outcome))]() mutable { held.reset(); });
-      }
-      call.resolve(std::move(text));
-    }
+    Values values;
+    auto slots = slots_for(values, std::index_sequence_for<A...>{});
+    auto body = [&](Work& work) -> std::expected<HeldAnswer, Failure> {
+      auto result = std::apply([&](const auto&... value) { return body_(work, value...); }, values);
+      if (!result) return std::unexpected(std::move(result.error()));
+      return HeldAnswer{std::make_shared<Answer>(std::move(*result)), &encode_answer<Answer>};
+    };
+    run_command(shell, call, info_, slots, BodyRef(body));
   }
 
  private:
   using Values = std::tuple<typename A::Type...>;
   using Answer = typename std::invoke_result_t<const Body&, Work&, const typename A::Type&...>::value_type;
 
+  static_assert((readable<typename A::Type>() && ...), "an argument's type cannot be read");
+
   template <std::size_t... I>
-  std::optional<Values> read_all(CallRecord& call, Reading& reading, std::index_sequence<I...>) const {
-    Values values;
-    bool ok = true;
-    [[maybe_unused]] auto one = [&](auto& slot, const auto& wanted) {
-      if (!ok) return;
-      auto read = read_arg(call, wanted, reading);
-      if (!read) {
-        ok = false;
-        return;
-      }
-      slot = std::move(*read);
-    };
-    (one(std::get<I>(values), std::get<I>(args_)), ...);
-    if (!ok) return std::nullopt;
-    return values;
-  }
-
-  std::expected<Answer, CommandError> run(AppState& state, const Values& values,
-                                          const std::optional<CommandError>& refused) const {
-    if (!info_.holds_store) return call_body(state, nullptr, nullptr, values, refused);
-    auto db = state.db.lock();
-    if (!db) return std::unexpected(poisoned_lock_error());
-    return call_body(state, &**db, &*db, values, refused);
-  }
-
-  std::expected<Answer, CommandError> call_body(AppState& state, store::Store* store, Work::StoreGuard* guard,
-                                                const Values& values,
-                                                const std::optional<CommandError>& refused) const {
-    Work work(state, store, guard);
-    std::apply(
-        [&](const auto&... value) {
-          [[maybe_unused]] auto take = [&](const auto& v) {
-            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(v)>, std::optional<ApprovalIn>>) {
-              WorkAccess::set_approval(work, v);
-            }
-          };
-          (take(value), ...);
-        },
-        values);
-    if (auto checked = run_check(info_.check, work, refused); !checked) return std::unexpected(checked.error());
-    auto result = std::apply([&](const auto&... value) { return body_(work, value...); }, values);
-    if (!result) return std::unexpected(result.error().resolve(info_.errors));
-    return std::move(*result);
+  std::array<ArgSlot, sizeof...(A)> slots_for(Values& values, std::index_sequence<I...>) const {
+    return {ArgSlot{std::get<I>(args_).key, std::get<I>(args_).text, std::get<I>(args_).refusal_field,
+                    &ops_for<typename A::Type>(), &std::get<I>(values),
+                    std::is_same_v<typename A::Type, std::optional<ApprovalIn>>}...};
   }
 
   CommandInfo info_;
@@ -293,8 +292,10 @@ class Declared {
 };
 
 // Declares a command: `body(Work&, const T&...)` gives `Result<Json>` (keys in ascending order),
-// `Result<OrderedJson>` (the command's own record, members in declared order) or `Result<JsonText>`
-// (a large answer written as text directly, the same bytes as one of the other two).
+// `Result<OrderedJson>` (members in the order they were set), `Result<JsonText>` (a large answer
+// written as text directly, the same bytes as one of the other two), or a described value
+// (`Result<R>`, `Result<std::vector<R>>`: keys in ascending order; `Result<InOrder<R>>`: in the
+// field list's order).
 template <class Body, class... A>
 CommandEntry declare(CommandInfo info, Body body, A... args) {
   return CommandEntry{info.name, Declared<Body, A...>(info, std::move(body), args...), info.runs == Runs::task,

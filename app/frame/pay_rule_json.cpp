@@ -1,5 +1,6 @@
 // Reading and writing a pay rule's JSON object.
 #include "app/frame/pay_rule_json.h"
+#include "app/dispatch/json.h"
 
 #include <optional>
 #include <string>

@@ -11,13 +11,15 @@
 //         {"RoomIn", RecordForm::named}, field("id", &RoomIn::id), field("name", &RoomIn::name),
 //         field("capacity", &RoomIn::capacity));
 //   };
+//
+// The field list becomes a constant table (key, member offset, the member type's codec) read and
+// written by ordinary functions compiled once in record.cpp; a command file instantiates only the
+// table and the small shape templates, never the JSON library's own members.
 #pragma once
 
-#include <algorithm>
-#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <expected>
-#include <limits>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,10 +30,11 @@
 #include <vector>
 
 #include "app/dispatch/command_error.h"
-#include "app/dispatch/json.h"
+#include "app/dispatch/json_fwd.h"
 #include "app/dispatch/json_text.h"
 #include "core/calendar.h"
 #include "core/money.h"
+#include "core/permissions.h"
 
 namespace zuvo::app {
 
@@ -150,9 +153,8 @@ struct Reading {
   void fail(std::string detail) {
     if (!fault) fault = std::move(detail);
   }
-  void mismatch(const Json& found, std::string_view expected) {
-    fail(std::string("invalid type: ") + json_kind_name(found) + ", expected " + std::string(expected));
-  }
+  // "invalid type: {kind}, expected {expected}".
+  void mismatch(const Json& found, std::string_view expected);
   void refuse(std::string_view message, std::string_view field) {
     if (!refusal) refusal = validation_error(std::string(message), std::string(field));
   }
@@ -169,200 +171,10 @@ struct FieldContext {
   std::string_view refusal_key() const { return refusal_field.empty() ? key : refusal_field; }
 };
 
-template <class M>
-struct Codec;
-
-template <class T>
-std::optional<T> read_record_value(const Json& value, Reading& reading);
-
-// A field that is absent reads as absent only for optional members.
-template <class M>
-inline constexpr bool kOptionalMember = false;
-template <class M>
-inline constexpr bool kOptionalMember<std::optional<M>> = true;
-// A member whose own type says what absent means (it is never "missing").
-template <class T>
-inline constexpr bool kMayBeAbsent = false;
-
-template <class M>
-void read_member(const Json* value, M& out, const FieldContext& context, Reading& reading) {
-  if constexpr (kMayBeAbsent<M>) {
-    if (value != nullptr) Codec<M>::read(*value, out, context, reading);
-  } else if constexpr (kOptionalMember<M>) {
-    if (value == nullptr || value->is_null()) {
-      out.reset();
-      return;
-    }
-    typename M::value_type inner{};
-    Codec<typename M::value_type>::read(*value, inner, context, reading);
-    out = std::move(inner);
-  } else {
-    if (value == nullptr) {
-      reading.fail("missing field `" + std::string(context.key) + "`");
-      return;
-    }
-    Codec<M>::read(*value, out, context, reading);
-  }
-}
-
 // Whole numbers within the signed 64-bit range; fractions and exponents are read as floats.
 std::optional<std::int64_t> whole_number(const Json& value);
 // "invalid value: {kind}, expected {type}" for a number, else the type mismatch.
 void refuse_number(const Json& value, Reading& reading, std::string_view type = "i64");
-
-template <class N>
-constexpr std::string_view number_type_name() {
-  if constexpr (std::is_same_v<N, std::uint16_t>) return "u16";
-  if constexpr (std::is_same_v<N, std::uint32_t>) return "u32";
-  if constexpr (std::is_same_v<N, std::int32_t>) return "i32";
-  if constexpr (std::is_same_v<N, std::uint8_t>) return "u8";
-  if constexpr (std::is_same_v<N, std::uint64_t>) return "u64";
-  return "i64";
-}
-
-template <>
-struct Codec<std::string> {
-  static void read(const Json& value, std::string& out, const FieldContext& context, Reading& reading) {
-    if (!value.is_string()) return reading.mismatch(value, "a string");
-    out = value.get<std::string>();
-    if (has_forbidden_controls(out, context.text)) reading.refuse(kControlCharText, context.key);
-  }
-  template <class J>
-  static J write(const std::string& value) {
-    return J(value);
-  }
-  template <class J>
-  static void write_text(const std::string& value, JsonTextWriter& out) {
-    out.string(value);
-  }
-};
-
-// Texts the program owns (catalogue keys and labels), written only.
-template <>
-struct Codec<std::string_view> {
-  template <class J>
-  static J write(std::string_view value) {
-    return J(std::string(value));
-  }
-  template <class J>
-  static void write_text(std::string_view value, JsonTextWriter& out) {
-    out.string(value);
-  }
-};
-
-template <>
-struct Codec<bool> {
-  static void read(const Json& value, bool& out, const FieldContext&, Reading& reading) {
-    if (!value.is_boolean()) return reading.mismatch(value, "a boolean");
-    out = value.get<bool>();
-  }
-  template <class J>
-  static J write(bool value) {
-    return J(value);
-  }
-  template <class J>
-  static void write_text(bool value, JsonTextWriter& out) {
-    out.boolean(value);
-  }
-};
-
-template <>
-struct Codec<std::int64_t> {
-  static void read(const Json& value, std::int64_t& out, const FieldContext&, Reading& reading) {
-    auto number = whole_number(value);
-    if (!number) return refuse_number(value, reading);
-    out = *number;
-  }
-  template <class J>
-  static J write(std::int64_t value) {
-    return J(value);
-  }
-  template <class J>
-  static void write_text(std::int64_t value, JsonTextWriter& out) {
-    out.integer(value);
-  }
-};
-
-// Small counts and codes (chart codes, versions): written as numbers, read within their range.
-template <class N>
-requires(std::is_integral_v<N> && !std::is_same_v<N, bool> && !std::is_same_v<N, std::int64_t>) struct Codec<N> {
-  static void read(const Json& value, N& out, const FieldContext&, Reading& reading) {
-    auto number = whole_number(value);
-    const bool fits = number && *number >= static_cast<std::int64_t>(std::numeric_limits<N>::min()) &&
-                      static_cast<std::uint64_t>(*number) <= static_cast<std::uint64_t>(std::numeric_limits<N>::max());
-    if (!fits) return refuse_number(value, reading, number_type_name<N>());
-    out = static_cast<N>(*number);
-  }
-  template <class J>
-  static J write(N value) {
-    return J(value);
-  }
-  template <class J>
-  static void write_text(N value, JsonTextWriter& out) {
-    if constexpr (std::is_signed_v<N>) {
-      out.integer(value);
-    } else {
-      out.unsigned_integer(value);
-    }
-  }
-};
-
-// An amount typed by a person: beyond the amount limit either way it is refused on its own field
-// before anything is written, so no stored figure can carry a later sum out of 64 bits.
-template <>
-struct Codec<core::Dirhams> {
-  static void read(const Json& value, core::Dirhams& out, const FieldContext& context, Reading& reading) {
-    auto number = whole_number(value);
-    if (!number) return refuse_number(value, reading);
-    if (!core::within_amount_limit(*number)) reading.refuse(core::kInvalidAmountMessage, context.refusal_key());
-    out = core::Dirhams(*number);
-  }
-  template <class J>
-  static J write(core::Dirhams value) {
-    return J(value.value());
-  }
-  template <class J>
-  static void write_text(core::Dirhams value, JsonTextWriter& out) {
-    out.integer(value.value());
-  }
-};
-
-template <>
-struct Codec<core::BasisPoints> {
-  static void read(const Json& value, core::BasisPoints& out, const FieldContext&, Reading& reading) {
-    auto number = whole_number(value);
-    if (!number) return refuse_number(value, reading);
-    out = core::BasisPoints(*number);
-  }
-  template <class J>
-  static J write(core::BasisPoints value) {
-    return J(value.value());
-  }
-  template <class J>
-  static void write_text(core::BasisPoints value, JsonTextWriter& out) {
-    out.integer(value.value());
-  }
-};
-
-template <>
-struct Codec<core::CalendarDate> {
-  static void read(const Json& value, core::CalendarDate& out, const FieldContext& context, Reading& reading) {
-    if (!value.is_string()) return reading.mismatch(value, "a string");
-    auto date = core::parse_date(value.get_ref<const std::string&>());
-    if (!date) {
-      return reading.refuse(context.refusal.empty() ? kBadDateText : context.refusal, context.refusal_key());
-    }
-    out = *date;
-  }
-  template <class J>
-  static J write(const core::CalendarDate& value) {
-    return J(core::format_date(value));
-  }
-  template <class J>
-  static void write_text(const core::CalendarDate& value, JsonTextWriter& out) {
-    out.string(core::format_date(value));
-  }
-};
 
 // A bound of a dated list: absent, null or the empty text is no bound.
 struct DateBound {
@@ -371,336 +183,410 @@ struct DateBound {
     return date ? std::optional<std::string>(core::format_date(*date)) : std::nullopt;
   }
 };
-template <>
-inline constexpr bool kMayBeAbsent<DateBound> = true;
 
-template <>
-struct Codec<DateBound> {
-  static void read(const Json& value, DateBound& out, const FieldContext& context, Reading& reading) {
-    if (value.is_null()) return;
-    if (!value.is_string()) return reading.mismatch(value, "a string");
-    if (value.get_ref<const std::string&>().empty()) return;
-    core::CalendarDate date;
-    Codec<core::CalendarDate>::read(value, date, context, reading);
-    out.date = date;
+// ---------------------------------------------------------------------------------------------
+// Member codecs: one table of functions per member type, written once out of line for the plain
+// types (texts, flags, integers, amounts, rates, dates) and made from small templates for the
+// shapes (optional, list, fixed choice, nested record). A type with none is a compile error.
+
+// How the keys of a written object follow each other.
+enum class KeyOrder {
+  declared,  // the field list's order (an OrderedJson tree)
+  sorted,    // ascending byte order (a Json tree)
+};
+template <class J>
+inline constexpr KeyOrder kKeyOrderOf = std::is_same_v<J, OrderedJson> ? KeyOrder::declared : KeyOrder::sorted;
+
+// What an absent member means when it is read.
+enum class Presence {
+  required,       // "missing field"
+  optional,       // absent or null: none
+  may_be_absent,  // the type says (left as it is when absent)
+};
+
+struct MemberOps {
+  Presence presence = Presence::required;
+  // Reads a present value into the member (null for types that are only written).
+  void (*read)(const Json& value, void* member, const FieldContext& context, Reading& reading) = nullptr;
+  // An optional member: made none, and whether it holds none.
+  void (*reset)(void* member) = nullptr;
+  bool (*none)(const void* member) = nullptr;
+  void (*write_json)(const void* member, Json& out) = nullptr;
+  void (*write_ordered)(const void* member, OrderedJson& out) = nullptr;
+  void (*write_text)(const void* member, KeyOrder order, JsonTextWriter& out) = nullptr;
+};
+
+// The codecs of the plain types, defined in record.cpp.
+template <class M>
+struct Leaf;
+#define ZUVO_LEAF_CODEC(Type)   \
+  template <>                   \
+  struct Leaf<Type> {           \
+    static const MemberOps ops; \
   }
+ZUVO_LEAF_CODEC(std::string);
+ZUVO_LEAF_CODEC(std::string_view);  // texts the program owns (catalogue keys and labels), written only
+ZUVO_LEAF_CODEC(bool);
+ZUVO_LEAF_CODEC(std::int64_t);
+ZUVO_LEAF_CODEC(std::int32_t);
+ZUVO_LEAF_CODEC(std::uint8_t);
+ZUVO_LEAF_CODEC(std::uint16_t);
+ZUVO_LEAF_CODEC(std::uint32_t);
+ZUVO_LEAF_CODEC(std::uint64_t);
+ZUVO_LEAF_CODEC(core::Dirhams);
+ZUVO_LEAF_CODEC(core::BasisPoints);
+ZUVO_LEAF_CODEC(core::CalendarDate);
+ZUVO_LEAF_CODEC(DateBound);
+ZUVO_LEAF_CODEC(Json);  // any JSON value, handed on unchanged
+ZUVO_LEAF_CODEC(core::PermissionOverrides);
+#undef ZUVO_LEAF_CODEC
+
+// A type's own codec, specialised next to it: `read(const Json&, T&, const FieldContext&,
+// Reading&)`, `write<J>(const T&)` and optionally `write_text<J>(const T&, JsonTextWriter&)`.
+template <class M>
+struct Codec;
+
+// A member whose own type says what absent means (it is never "missing").
+template <class T>
+inline constexpr bool kMayBeAbsent = false;
+
+template <class M>
+inline constexpr bool kOptionalMember = false;
+template <class M>
+inline constexpr bool kOptionalMember<std::optional<M>> = true;
+template <class M>
+inline constexpr bool kListMember = false;
+template <class M>
+inline constexpr bool kListMember<std::vector<M>> = true;
+
+template <class M>
+const MemberOps& ops_for();
+
+// True when a member of type M can be read (some types are only ever written); reading a record
+// with a member that cannot be read is a compile error.
+template <class M>
+constexpr bool readable();
+
+// Reads one member: absent (`value` null) as its presence says, else through its codec.
+void read_member(const Json* value, void* member, const MemberOps& ops, const FieldContext& context, Reading& reading);
+template <class M>
+void read_member(const Json* value, M& out, const FieldContext& context, Reading& reading) {
+  read_member(value, &out, ops_for<M>(), context, reading);
+}
+
+// The shapes' out-of-line halves.
+struct ListAccess {
+  void (*clear)(void* list, std::size_t reserve);
+  void* (*append)(void* list);
+  std::size_t (*size)(const void* list);
+  const void* (*at)(const void* list, std::size_t index);
+};
+void read_list(const Json& value, void* list, const ListAccess& access, const MemberOps& element,
+               const FieldContext& context, Reading& reading);
+void write_list_json(const void* list, const ListAccess& access, const MemberOps& element, Json& out);
+void write_list_ordered(const void* list, const ListAccess& access, const MemberOps& element, OrderedJson& out);
+void write_list_text(const void* list, const ListAccess& access, const MemberOps& element, KeyOrder order,
+                     JsonTextWriter& out);
+bool is_null(const Json& value);
+void write_null(Json& out);
+void write_null(OrderedJson& out);
+void read_choice(const Json& value, void* member, bool (*parse)(std::string_view, void*), const FieldContext& context,
+                 Reading& reading);
+void write_text_value(std::string_view text, Json& out);
+void write_text_value(std::string_view text, OrderedJson& out);
+
+template <class M>
+struct OptionalOps {
+  using O = std::optional<M>;
+  static void read(const Json& value, void* member, const FieldContext& context, Reading& reading) {
+    ops_for<M>().read(value, &static_cast<O*>(member)->emplace(), context, reading);
+  }
+  static void reset(void* member) { static_cast<O*>(member)->reset(); }
+  static bool none(const void* member) { return !static_cast<const O*>(member)->has_value(); }
+  template <class J>
+  static void write(const void* member, J& out) {
+    const O& value = *static_cast<const O*>(member);
+    if (!value) return write_null(out);
+    if constexpr (std::is_same_v<J, Json>) {
+      ops_for<M>().write_json(&*value, out);
+    } else {
+      ops_for<M>().write_ordered(&*value, out);
+    }
+  }
+  static void write_text(const void* member, KeyOrder order, JsonTextWriter& out) {
+    const O& value = *static_cast<const O*>(member);
+    if (!value) return out.null_value();
+    ops_for<M>().write_text(&*value, order, out);
+  }
+  static constexpr MemberOps ops{
+      Presence::optional, readable<M>() ? &read : nullptr, &reset, &none, &write<Json>, &write<OrderedJson>,
+      &write_text};
 };
 
 // A member where absent and null mean different things: absent leaves it none ("keep what is
 // stored"), null gives a present none ("remove it"), any other value the inner record.
 template <class M>
-inline constexpr bool kMayBeAbsent<std::optional<std::optional<M>>> = true;
-
-template <class M>
-struct Codec<std::optional<std::optional<M>>> {
-  static void read(const Json& value, std::optional<std::optional<M>>& out, const FieldContext& context,
-                   Reading& reading) {
-    if (value.is_null()) {
-      out.emplace(std::nullopt);
-      return;
-    }
-    M inner{};
-    Codec<M>::read(value, inner, context, reading);
-    out.emplace(std::move(inner));
+struct NestedOptionalOps {
+  using O = std::optional<std::optional<M>>;
+  static void read(const Json& value, void* member, const FieldContext& context, Reading& reading) {
+    auto& out = *static_cast<O*>(member);
+    out.emplace();
+    if (!is_null(value)) ops_for<M>().read(value, &out->emplace(), context, reading);
   }
+  static constexpr MemberOps ops{Presence::may_be_absent, &read};
 };
 
-// Any JSON value, handed on unchanged.
-template <>
-struct Codec<Json> {
-  static void read(const Json& value, Json& out, const FieldContext&, Reading&) { out = value; }
-  template <class J>
-  static J write(const Json& value) {
-    return J(value);
+template <class M>
+struct ListOps {
+  using L = std::vector<M>;
+  static constexpr ListAccess access{
+      [](void* list, std::size_t reserve) {
+        static_cast<L*>(list)->clear();
+        static_cast<L*>(list)->reserve(reserve);
+      },
+      [](void* list) -> void* { return &static_cast<L*>(list)->emplace_back(); },
+      [](const void* list) { return static_cast<const L*>(list)->size(); },
+      [](const void* list, std::size_t index) -> const void* { return &(*static_cast<const L*>(list))[index]; }};
+  static void read(const Json& value, void* member, const FieldContext& context, Reading& reading) {
+    read_list(value, member, access, ops_for<M>(), context, reading);
   }
+  static void write_json(const void* member, Json& out) { write_list_json(member, access, ops_for<M>(), out); }
+  static void write_ordered(const void* member, OrderedJson& out) {
+    write_list_ordered(member, access, ops_for<M>(), out);
+  }
+  static void write_text(const void* member, KeyOrder order, JsonTextWriter& out) {
+    write_list_text(member, access, ops_for<M>(), order, out);
+  }
+  static constexpr MemberOps ops{
+      Presence::required, readable<M>() ? &read : nullptr, nullptr, nullptr, &write_json, &write_ordered, &write_text};
 };
 
 template <Choice E>
-struct Codec<E> {
-  static void read(const Json& value, E& out, const FieldContext& context, Reading& reading) {
-    if (!value.is_string()) return reading.mismatch(value, "a string");
-    if (!parse_enum(value.get_ref<const std::string&>(), out)) {
-      reading.refuse(context.refusal, context.refusal_key());
+struct ChoiceOps {
+  static bool parse(std::string_view text, void* member) { return parse_enum(text, *static_cast<E*>(member)); }
+  static void read(const Json& value, void* member, const FieldContext& context, Reading& reading) {
+    read_choice(value, member, &parse, context, reading);
+  }
+  template <class J>
+  static void write(const void* member, J& out) {
+    write_text_value(enum_text(*static_cast<const E*>(member)), out);
+  }
+  static void write_text(const void* member, KeyOrder, JsonTextWriter& out) {
+    out.string(enum_text(*static_cast<const E*>(member)));
+  }
+  static constexpr MemberOps ops{Presence::required,  &read,      nullptr, nullptr, &write<Json>,
+                                 &write<OrderedJson>, &write_text};
+};
+
+// A type's own codec, its tree written as text when it has no text writer.
+template <class M>
+struct OwnCodecOps {
+  static void read(const Json& value, void* member, const FieldContext& context, Reading& reading) {
+    Codec<M>::read(value, *static_cast<M*>(member), context, reading);
+  }
+  template <class J>
+  static void write(const void* member, J& out) {
+    out = Codec<M>::template write<J>(*static_cast<const M*>(member));
+  }
+  template <class J>
+  static void write_text_as(const M& value, JsonTextWriter& out) {
+    if constexpr (requires { Codec<M>::template write_text<J>(value, out); }) {
+      Codec<M>::template write_text<J>(value, out);
+    } else {
+      out.tree(Codec<M>::template write<J>(value));
     }
   }
-  template <class J>
-  static J write(E value) {
-    return J(std::string(enum_text(value)));
+  static void write_text(const void* member, KeyOrder order, JsonTextWriter& out) {
+    const M& value = *static_cast<const M*>(member);
+    order == KeyOrder::sorted ? write_text_as<Json>(value, out) : write_text_as<OrderedJson>(value, out);
   }
-  template <class J>
-  static void write_text(E value, JsonTextWriter& out) {
-    out.string(enum_text(value));
+  static constexpr bool kReads = requires(const Json& v, M& m, const FieldContext& c, Reading& r) {
+    Codec<M>::read(v, m, c, r);
+  };
+  static constexpr bool kWrites = requires(const M& m) { Codec<M>::template write<Json>(m); };
+  static constexpr MemberOps make() {
+    MemberOps ops{kMayBeAbsent<M> ? Presence::may_be_absent : Presence::required};
+    if constexpr (kReads) ops.read = &read;
+    if constexpr (kWrites) {
+      ops.write_json = &write<Json>;
+      ops.write_ordered = &write<OrderedJson>;
+      ops.write_text = &write_text;
+    }
+    return ops;
   }
+  static constexpr MemberOps ops = make();
+};
+
+// ---------------------------------------------------------------------------------------------
+// Records as tables
+
+struct FieldEntry {
+  std::string_view key;
+  std::ptrdiff_t offset = 0;  // of the member within the record
+  const MemberOps* ops = nullptr;
+  TextKind text = TextKind::line;
+  bool omit_when_none = false;
+  bool defaulted = false;
+  bool null_defaulted = false;
+  std::string_view refusal;
+  std::string_view refusal_field;
+};
+
+// A record's constant table: its fields in declared order, and their positions in ascending key
+// order (the order a Json object keeps).
+struct RecordTable {
+  RecordInfo info;
+  std::vector<FieldEntry> fields;
+  std::vector<std::size_t> sorted;
+};
+
+// Orders the positions; the fields' keys are unique.
+RecordTable make_record_table(RecordInfo info, std::vector<FieldEntry> fields);
+
+template <Described T>
+const RecordTable& table_of() {
+  static const RecordTable table = [] {
+    const auto& description = RecordOf<T>::description;
+    const T probe{};
+    const auto* base = reinterpret_cast<const char*>(&probe);
+    std::vector<FieldEntry> fields;
+    std::apply(
+        [&](const auto&... f) {
+          auto entry = [&](const auto& one) {
+            using M = std::remove_cvref_t<decltype(probe.*(one.member))>;
+            return FieldEntry{one.key,
+                              reinterpret_cast<const char*>(&(probe.*(one.member))) - base,
+                              &ops_for<M>(),
+                              one.text,
+                              one.omit_when_none,
+                              one.defaulted,
+                              one.null_defaulted,
+                              one.refusal,
+                              one.refusal_field};
+          };
+          fields = {entry(f)...};
+        },
+        description.fields);
+    return make_record_table(description.info, std::move(fields));
+  }();
+  return table;
+}
+
+// Reads a record from its JSON value into `out` (a fresh record); false with the structural fault
+// left in `reading`.
+bool read_record(const Json& value, void* out, const RecordTable& table, Reading& reading);
+void write_record_json(const void* record, const RecordTable& table, Json& out);
+void write_record_ordered(const void* record, const RecordTable& table, OrderedJson& out);
+
+// Whole-number members written beside a record's own, as if set on its object afterwards.
+using ExtraMembers = std::initializer_list<std::pair<std::string_view, std::int64_t>>;
+// The record as a JSON object's text in `order`; `extras` (in ascending key order) join it as
+// members of their own, replacing a field of the same key.
+void write_record_text(const void* record, const RecordTable& table, KeyOrder order, JsonTextWriter& out,
+                       ExtraMembers extras = {});
+
+template <Described R>
+struct RecordOps {
+  static void read(const Json& value, void* member, const FieldContext&, Reading& reading) {
+    read_record(value, member, table_of<R>(), reading);
+  }
+  static void write_json(const void* member, Json& out) { write_record_json(member, table_of<R>(), out); }
+  static void write_ordered(const void* member, OrderedJson& out) { write_record_ordered(member, table_of<R>(), out); }
+  static void write_text(const void* member, KeyOrder order, JsonTextWriter& out) {
+    write_record_text(member, table_of<R>(), order, out);
+  }
+  static constexpr MemberOps ops{Presence::required, &read, nullptr, nullptr, &write_json, &write_ordered, &write_text};
 };
 
 template <class M>
-struct Codec<std::vector<M>> {
-  static void read(const Json& value, std::vector<M>& out, const FieldContext& context, Reading& reading) {
-    if (!value.is_array()) return reading.mismatch(value, "a sequence");
-    out.clear();
-    out.reserve(value.size());
-    for (const Json& item : value) {
-      M element{};
-      Codec<M>::read(item, element, context, reading);
-      if (!reading.ok()) return;
-      out.push_back(std::move(element));
-    }
-  }
-  template <class J>
-  static J write(const std::vector<M>& values) {
-    J out = J::array();
-    for (const M& value : values) out.push_back(Codec<M>::template write<J>(value));
-    return out;
-  }
-  template <class J>
-  static void write_text(const std::vector<M>& values, JsonTextWriter& out);
-};
+inline constexpr bool kNoCodec = false;
 
-// A map of flags keyed by text (permission overrides).
-template <class Compare>
-struct Codec<std::map<std::string, bool, Compare>> {
-  using Map = std::map<std::string, bool, Compare>;
-  static void read(const Json& value, Map& out, const FieldContext&, Reading& reading) {
-    if (!value.is_object()) return reading.mismatch(value, "a map");
-    out.clear();
-    for (const auto& [key, flag] : value.items()) {
-      if (!flag.is_boolean()) return reading.mismatch(flag, "a boolean");
-      out.insert_or_assign(key, flag.template get<bool>());
+template <class M>
+const MemberOps& ops_for() {
+  if constexpr (requires { sizeof(Codec<M>); }) {
+    return OwnCodecOps<M>::ops;
+  } else if constexpr (requires { Leaf<M>::ops; }) {
+    return Leaf<M>::ops;
+  } else if constexpr (kOptionalMember<M>) {
+    using Inner = typename M::value_type;
+    if constexpr (kOptionalMember<Inner>) {
+      return NestedOptionalOps<typename Inner::value_type>::ops;
+    } else {
+      return OptionalOps<Inner>::ops;
     }
+  } else if constexpr (kListMember<M>) {
+    return ListOps<typename M::value_type>::ops;
+  } else if constexpr (Choice<M>) {
+    return ChoiceOps<M>::ops;
+  } else if constexpr (Described<M>) {
+    return RecordOps<M>::ops;
+  } else {
+    static_assert(kNoCodec<M>, "this member's type has no codec");
   }
-  template <class J>
-  static J write(const Map& values) {
-    J out = J::object();
-    for (const auto& [key, flag] : values) out[key] = flag;
-    return out;
-  }
-};
+}
 
-template <Described R>
-struct Codec<R> {
-  static void read(const Json& value, R& out, const FieldContext&, Reading& reading) {
-    auto decoded = read_record_value<R>(value, reading);
-    if (decoded) out = std::move(*decoded);
+template <class M>
+constexpr bool readable() {
+  if constexpr (requires { sizeof(Codec<M>); }) {
+    return OwnCodecOps<M>::kReads;
+  } else if constexpr (requires { Leaf<M>::ops; }) {
+    return !std::is_same_v<M, std::string_view>;
+  } else if constexpr (kOptionalMember<M> || kListMember<M>) {
+    return readable<typename M::value_type>();
+  } else if constexpr (Described<M>) {
+    return std::apply(
+        [](const auto&... f) {
+          return (readable<std::remove_cvref_t<decltype(std::declval<M&>().*(f.member))>>() && ...);
+        },
+        RecordOf<M>::description.fields);
+  } else {
+    return true;
   }
-  template <class J>
-  static J write(const R& value);
-  template <class J>
-  static void write_text(const R& value, JsonTextWriter& out);
-};
+}
 
 // Reads a record from its JSON value, or leaves the structural fault in `reading`.
 template <class T>
 std::optional<T> read_record_value(const Json& value, Reading& reading) {
-  const auto& description = RecordOf<T>::description;
-  const RecordInfo& info = description.info;
-  constexpr std::size_t count = std::tuple_size_v<decltype(description.fields)>;
-  const bool named = info.form == RecordForm::named || info.form == RecordForm::named_or_list;
-  const bool list = info.form == RecordForm::object_or_list || info.form == RecordForm::named_or_list;
-  if (list && value.is_array() && value.size() != count) {
-    reading.fail("invalid length " + std::to_string(value.size()) + ", expected struct " + std::string(info.name) +
-                 " with " + std::to_string(count) + " elements");
-    return std::nullopt;
-  }
-  if (!value.is_object() && !(list && value.is_array())) {
-    reading.mismatch(value, named ? "struct " + std::string(info.name) : std::string("a map"));
-    return std::nullopt;
-  }
+  static_assert(readable<T>(), "a member of this record cannot be read");
   T out{};
-  std::size_t position = 0;
-  std::apply(
-      [&](const auto&... fields) {
-        auto one = [&](const auto& f) {
-          if (!reading.ok()) return;
-          const Json* member = nullptr;
-          if (value.is_array()) {
-            member = &value[position];
-          } else if (auto it = value.find(std::string(f.key)); it != value.end()) {
-            member = &*it;
-          }
-          ++position;
-          if (member == nullptr && f.defaulted) return;
-          if (member != nullptr && member->is_null() && f.null_defaulted) return;
-          read_member(member, out.*(f.member), FieldContext{f.key, f.text, f.refusal, f.refusal_field}, reading);
-        };
-        (one(fields), ...);
-      },
-      description.fields);
-  if (!reading.ok()) return std::nullopt;
+  if (!read_record(value, &out, table_of<T>(), reading)) return std::nullopt;
   return out;
 }
 
 // ---------------------------------------------------------------------------------------------
-// Writing
+// Writing: a tree (members in the field list's order for OrderedJson, in ascending key order for
+// Json) or its text, the same bytes written without the tree.
 
 template <class J, class M>
 J write_value(const M& value) {
-  return Codec<M>::template write<J>(value);
-}
-
-// The record as a JSON object: members in the field list's order for OrderedJson, in ascending
-// key order for Json.
-template <class J, Described T>
-J write_record(const T& value) {
-  const auto& description = RecordOf<T>::description;
-  J out = J::object();
-  std::apply(
-      [&](const auto&... fields) {
-        auto one = [&](const auto& f) {
-          const auto& member = value.*(f.member);
-          using M = std::remove_cvref_t<decltype(member)>;
-          if constexpr (kOptionalMember<M>) {
-            if (!member) {
-              if (!f.omit_when_none) out[std::string(f.key)] = nullptr;
-              return;
-            }
-            out[std::string(f.key)] = write_value<J>(*member);
-          } else {
-            out[std::string(f.key)] = write_value<J>(member);
-          }
-        };
-        (one(fields), ...);
-      },
-      description.fields);
+  J out;
+  if constexpr (std::is_same_v<J, Json>) {
+    ops_for<M>().write_json(&value, out);
+  } else {
+    ops_for<M>().write_ordered(&value, out);
+  }
   return out;
 }
 
-template <Described R>
-template <class J>
-J Codec<R>::write(const R& value) {
-  return write_record<J>(value);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Writing text: the same bytes as the tree above would give, written without the tree.
-
-// A value whose codec writes text itself; any other is written through its tree.
-template <class J, class M>
-void write_value_text(const M& value, JsonTextWriter& out) {
-  if constexpr (requires { Codec<M>::template write_text<J>(value, out); }) {
-    Codec<M>::template write_text<J>(value, out);
-  } else {
-    out.tree(Codec<M>::template write<J>(value));
-  }
-}
-
-template <class J, class T, class F>
-void write_member_text(const T& value, const F& f, JsonTextWriter& out) {
-  const auto& member = value.*(f.member);
-  using M = std::remove_cvref_t<decltype(member)>;
-  if constexpr (kOptionalMember<M>) {
-    if (!member) {
-      if (f.omit_when_none) return;
-      out.key(f.key);
-      out.null_value();
-      return;
-    }
-    out.key(f.key);
-    write_value_text<J>(*member, out);
-  } else {
-    out.key(f.key);
-    write_value_text<J>(member, out);
-  }
-}
-
-// The positions of a record's fields, taken in ascending key order (the order Json writes).
-template <Described T>
-const auto& fields_in_key_order() {
-  static const auto order = [] {
-    const auto& fields = RecordOf<T>::description.fields;
-    constexpr std::size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(fields)>>;
-    std::array<std::string_view, count> keys{};
-    std::apply(
-        [&](const auto&... f) {
-          std::size_t i = 0;
-          ((keys[i++] = f.key), ...);
-        },
-        fields);
-    std::array<std::size_t, count> positions{};
-    for (std::size_t i = 0; i < count; ++i) positions[i] = i;
-    std::sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-    return positions;
-  }();
-  return order;
-}
-
-template <class Tuple, class Visit, std::size_t... I>
-void visit_field_at(const Tuple& fields, std::size_t position, Visit&& visit, std::index_sequence<I...>) {
-  ((position == I ? (visit(std::get<I>(fields)), 0) : 0), ...);
-}
-
-// Whole-number members written beside a record's own, as if set on its object afterwards.
-using ExtraMembers = std::initializer_list<std::pair<std::string_view, std::int64_t>>;
-
-// The record as a JSON object's text: members in the field list's order for OrderedJson, in
-// ascending key order for Json; `extras` (in ascending key order) join them as members of their
-// own, replacing a field of the same key.
 template <class J, Described T>
-void write_record_text(const T& value, JsonTextWriter& out, ExtraMembers extras = {}) {
-  const auto& fields = RecordOf<T>::description.fields;
-  using Fields = std::remove_cvref_t<decltype(fields)>;
-  constexpr auto indices = std::make_index_sequence<std::tuple_size_v<Fields>>{};
-  auto replaced = [&](std::string_view key) {
-    return std::any_of(extras.begin(), extras.end(), [&](const auto& extra) { return extra.first == key; });
-  };
-  auto write_extra = [&](const auto& extra) {
-    out.key(extra.first);
-    out.integer(extra.second);
-  };
-  out.begin_object();
-  if constexpr (std::is_same_v<J, OrderedJson>) {
-    auto extra_for = [&](std::string_view key) {
-      return std::find_if(extras.begin(), extras.end(), [&](const auto& extra) { return extra.first == key; });
-    };
-    std::apply(
-        [&](const auto&... f) {
-          auto one = [&](const auto& field) {
-            if (auto extra = extra_for(field.key); extra != extras.end()) return write_extra(*extra);
-            write_member_text<J>(value, field, out);
-          };
-          (one(f), ...);
-        },
-        fields);
-    for (const auto& extra : extras) {
-      bool is_field = false;
-      std::apply([&](const auto&... f) { is_field = ((f.key == extra.first) || ...); }, fields);
-      if (!is_field) write_extra(extra);
-    }
-  } else {
-    auto next_extra = extras.begin();
-    for (std::size_t position : fields_in_key_order<T>()) {
-      visit_field_at(
-          fields, position,
-          [&](const auto& f) {
-            for (; next_extra != extras.end() && next_extra->first <= f.key; ++next_extra) write_extra(*next_extra);
-            if (!replaced(f.key)) write_member_text<J>(value, f, out);
-          },
-          indices);
-    }
-    for (; next_extra != extras.end(); ++next_extra) write_extra(*next_extra);
-  }
-  out.end_object();
-}
-
-template <Described R>
-template <class J>
-void Codec<R>::write_text(const R& value, JsonTextWriter& out) {
-  write_record_text<J>(value, out);
-}
-
-template <class M>
-template <class J>
-void Codec<std::vector<M>>::write_text(const std::vector<M>& values, JsonTextWriter& out) {
-  out.begin_array();
-  for (const M& value : values) write_value_text<J>(value, out);
-  out.end_array();
+J write_record(const T& value) {
+  return write_value<J>(value);
 }
 
 // A list of records.
 template <class J, Described T>
 J write_records(const std::vector<T>& values) {
-  J out = J::array();
-  for (const T& value : values) out.push_back(write_record<J>(value));
-  return out;
+  return write_value<J>(values);
+}
+
+template <class J, class M>
+void write_value_text(const M& value, JsonTextWriter& out) {
+  ops_for<M>().write_text(&value, kKeyOrderOf<J>, out);
+}
+
+template <class J, Described T>
+void write_record_text(const T& value, JsonTextWriter& out, ExtraMembers extras = {}) {
+  write_record_text(&value, table_of<T>(), kKeyOrderOf<J>, out, extras);
 }
 
 }  // namespace zuvo::app

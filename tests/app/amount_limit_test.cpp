@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "app/dispatch/json.h"
 #include "core/money.h"
 #include "tests/app/billing_centre.h"
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/dispatch/json.h"
 #include "core/ids.h"
 #include "tests/app/finance_fixture.h"
 #include "tests/support/books_checks.h"

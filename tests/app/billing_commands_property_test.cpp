@@ -10,6 +10,7 @@
 
 #include <random>
 
+#include "app/dispatch/json.h"
 #include "tests/app/billing_centre.h"
 #include "tests/support/day_totals.h"
 #include "tests/support/monthly_prices.h"

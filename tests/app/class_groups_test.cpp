@@ -3,6 +3,7 @@
 // save they refuse, a save with its sessions and detail, and the list by status.
 #include <gtest/gtest.h>
 
+#include "app/dispatch/json.h"
 #include "tests/app/class_groups_fixture.h"
 
 namespace zuvo::test {

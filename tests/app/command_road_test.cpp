@@ -9,6 +9,7 @@
 #include "app/dispatch/call.h"
 #include "app/dispatch/command_error.h"
 #include "app/dispatch/dispatcher.h"
+#include "app/dispatch/json.h"
 #include "app/frame/command.h"
 #include "core/locked.h"
 #include "tests/support/money.h"

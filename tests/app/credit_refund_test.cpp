@@ -2,6 +2,7 @@
 // the approval every refund needs, and each refusal with its code and field.
 #include <gtest/gtest.h>
 
+#include "app/dispatch/json.h"
 #include "tests/app/billing_centre.h"
 
 namespace zuvo::test {

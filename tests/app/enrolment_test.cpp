@@ -3,6 +3,7 @@
 // asked for an approval, and the commit with its charges, approvals, refusals and first payment.
 #include <gtest/gtest.h>
 
+#include "app/dispatch/json.h"
 #include "tests/app/billing_centre.h"
 
 namespace zuvo::test {

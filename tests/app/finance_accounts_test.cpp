@@ -2,6 +2,7 @@
 // masked bank number, the last active cash box, the list order, and the one opening balance.
 #include <gtest/gtest.h>
 
+#include "app/dispatch/json.h"
 #include "tests/app/finance_fixture.h"
 
 namespace zuvo::test {

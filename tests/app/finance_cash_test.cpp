@@ -3,6 +3,7 @@
 // after a reopen.
 #include <gtest/gtest.h>
 
+#include "app/dispatch/json.h"
 #include "core/ids.h"
 #include "store/ledger.h"
 #include "tests/app/finance_fixture.h"

@@ -2,6 +2,7 @@
 // carry to the account, switching off, the list order and who may list.
 #include <gtest/gtest.h>
 
+#include "app/dispatch/json.h"
 #include "tests/app/finance_fixture.h"
 
 namespace zuvo::test {

@@ -3,6 +3,7 @@
 // and the list.
 #include <gtest/gtest.h>
 
+#include "app/dispatch/json.h"
 #include "tests/app/finance_fixture.h"
 
 namespace zuvo::test {

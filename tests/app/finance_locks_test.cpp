@@ -2,6 +2,7 @@
 // shows, reopening under approval and locking again; and the append-only money tables.
 #include <gtest/gtest.h>
 
+#include "app/dispatch/json.h"
 #include "tests/app/finance_fixture.h"
 
 namespace zuvo::test {

@@ -11,6 +11,7 @@
 #include <map>
 #include <random>
 
+#include "app/dispatch/json.h"
 #include "tests/app/finance_fixture.h"
 #include "tests/support/day_totals.h"
 

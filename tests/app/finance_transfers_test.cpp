@@ -2,6 +2,7 @@
 // the record and its list, and names read at each query.
 #include <gtest/gtest.h>
 
+#include "app/dispatch/json.h"
 #include "tests/app/finance_fixture.h"
 
 namespace zuvo::test {

@@ -1,6 +1,7 @@
 // Answers written as text must be byte for byte what the tree of the same values gives: the page
 // parses both, and a difference in escaping, key order or a dropped member would go unseen there.
 #include "app/dispatch/json_text.h"
+#include "app/dispatch/json.h"
 
 #include <gtest/gtest.h>
 

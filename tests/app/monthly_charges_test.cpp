@@ -6,6 +6,7 @@
 // due so far at the old price first.
 #include <gtest/gtest.h>
 
+#include "app/dispatch/json.h"
 #include "tests/app/billing_centre.h"
 
 namespace zuvo::test {

@@ -3,6 +3,7 @@
 // zero, and every refusal carries its code and field and leaves nothing behind.
 #include <gtest/gtest.h>
 
+#include "app/dispatch/json.h"
 #include "tests/app/pay_fixture.h"
 
 namespace zuvo::test {

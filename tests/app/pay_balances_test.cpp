@@ -2,6 +2,7 @@
 // page reads them, a person's statement newest first with its payouts, and the refusals.
 #include <gtest/gtest.h>
 
+#include "app/dispatch/json.h"
 #include "tests/app/pay_fixture.h"
 
 namespace zuvo::test {

@@ -4,6 +4,7 @@
 // money from the billing operations, and a second run that earns nothing twice.
 #include <gtest/gtest.h>
 
+#include "app/dispatch/json.h"
 #include "core/clock.h"
 #include "store/charges.h"
 #include "store/group_status.h"

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/dispatch/json.h"
 #include "store/write_tx.h"
 #include "tests/app/finance_fixture.h"
 #include "tests/support/pay_rows.h"

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/dispatch/json.h"
 #include "tests/app/pay_fixture.h"
 
 namespace zuvo::test {

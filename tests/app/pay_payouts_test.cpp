@@ -3,6 +3,7 @@
 // refusal with its code and field, and a locked day that uses up no voucher number.
 #include <gtest/gtest.h>
 
+#include "app/dispatch/json.h"
 #include "tests/app/pay_fixture.h"
 
 namespace zuvo::test {

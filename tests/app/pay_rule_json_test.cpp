@@ -1,6 +1,7 @@
 // The pay rule's JSON codec: what a sent value gives the pay rules to judge (only JSON integers
 // count as numbers, only texts as texts), and a valid rule written back exactly as it is stored.
 #include "app/frame/pay_rule_json.h"
+#include "app/dispatch/json.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/commands/payments/registry.h"
+#include "app/dispatch/json.h"
 #include "tests/app/billing_centre.h"
 
 namespace zuvo::test {

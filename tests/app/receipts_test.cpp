@@ -3,6 +3,7 @@
 // newest batch first, and its refusals (twice, refunded credit, an emptied cash box, a locked day).
 #include <gtest/gtest.h>
 
+#include "app/dispatch/json.h"
 #include "tests/app/billing_centre.h"
 
 namespace zuvo::test {

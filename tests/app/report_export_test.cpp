@@ -15,6 +15,7 @@
 #include <set>
 
 #include "app/commands/reports/workbook.h"
+#include "app/dispatch/json.h"
 #include "core/export_names.h"
 #include "tests/app/report_centre.h"
 #include "tests/support/test_system.h"

@@ -4,6 +4,7 @@
 // JSON form, and a figure beyond 64 bits answered as "money overflow".
 #include <gtest/gtest.h>
 
+#include "app/dispatch/json.h"
 #include "tests/app/report_centre.h"
 #include "tests/support/test_system.h"
 

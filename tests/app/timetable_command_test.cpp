@@ -2,6 +2,7 @@
 // apart) with its refusals, and the sessions of every status in date, start and room order.
 #include <gtest/gtest.h>
 
+#include "app/dispatch/json.h"
 #include "tests/app/class_groups_fixture.h"
 
 namespace zuvo::test {

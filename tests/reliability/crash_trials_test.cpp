@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/dispatch/json.h"
 #include "core/calendar.h"
 #include "core/clock.h"
 #include "store/database.h"

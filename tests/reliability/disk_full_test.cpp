@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/dispatch/command_error.h"
+#include "app/dispatch/json.h"
 #include "core/calendar.h"
 #include "core/clock.h"
 #include "store/database.h"

@@ -1,5 +1,6 @@
 // Spawning, stopping and calling `zuvo --serve` for the whole-process suites.
 #include "tests/support/served_zuvo.h"
+#include "app/dispatch/json.h"
 
 #include <fcntl.h>
 #include <poll.h>

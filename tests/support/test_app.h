@@ -23,6 +23,7 @@
 
 #include "app/app_state.h"
 #include "app/dispatch/call.h"
+#include "app/dispatch/json.h"
 #include "app/shell.h"
 #include "app/startup.h"
 #include "tests/support/temp_dir.h"

@@ -1,6 +1,7 @@
 // The centre's profile: reading it (before the first account exists, without signing in) and
 // saving a patch of it, with the permission each part of the patch needs.
 #include "app/commands/catalog/registry.h"
+#include "app/dispatch/json.h"
 #include "core/center_profile.h"
 #include "store/center.h"
 

@@ -5,10 +5,10 @@
 namespace zuvo::app {
 namespace {
 
-Result<Json> save_course(Work& work, const store::CourseIn& input) {
+Result<store::Course> save_course(Work& work, const store::CourseIn& input) {
   auto saved = work.write([&](store::WriteTx& tx) { return store::save_course_input(tx, input); });
   if (!saved) return std::unexpected(saved.error());
-  return write_record<Json>(*saved);
+  return std::move(*saved);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "app/commands/catalog/records.h"
 #include "app/commands/catalog/registry.h"
 #include "app/commands/pay/records.h"
+#include "app/dispatch/json.h"
 
 namespace zuvo::app {
 namespace {

@@ -1,5 +1,6 @@
 // Display preferences: reading them all, and setting the clock format.
 #include "app/commands/catalog/registry.h"
+#include "app/dispatch/json.h"
 #include "store/catalog.h"
 
 namespace zuvo::app {

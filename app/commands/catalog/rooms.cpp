@@ -5,10 +5,10 @@
 namespace zuvo::app {
 namespace {
 
-Result<Json> save_room(Work& work, const store::RoomIn& input) {
+Result<store::Room> save_room(Work& work, const store::RoomIn& input) {
   auto saved = work.write([&](store::WriteTx& tx) { return store::save_room_input(tx, input); });
   if (!saved) return std::unexpected(saved.error());
-  return write_record<Json>(*saved);
+  return std::move(*saved);
 }
 
 }  // namespace

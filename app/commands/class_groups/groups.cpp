@@ -7,6 +7,7 @@
 #include "app/commands/class_groups/groups_view.h"
 #include "app/commands/class_groups/records.h"
 #include "app/commands/class_groups/registry.h"
+#include "app/dispatch/json.h"
 #include "core/clock.h"
 #include "core/pay_rules.h"
 #include "core/scheduling.h"

@@ -2,6 +2,7 @@
 #include "app/commands/class_groups/groups_view.h"
 
 #include "app/commands/class_groups/records.h"
+#include "app/dispatch/json.h"
 #include "app/frame/pay_rule_json.h"
 #include "core/pay_rules.h"
 

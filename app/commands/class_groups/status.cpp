@@ -3,6 +3,7 @@
 // read back.
 #include "app/commands/class_groups/groups_view.h"
 #include "app/commands/class_groups/registry.h"
+#include "app/dispatch/json.h"
 #include "core/clock.h"
 #include "store/group_status.h"
 #include "store/monthly_charges.h"

@@ -3,6 +3,7 @@
 #include "store/timetable.h"
 #include "app/commands/class_groups/records.h"
 #include "app/commands/class_groups/registry.h"
+#include "app/dispatch/json.h"
 
 namespace zuvo::app {
 namespace {

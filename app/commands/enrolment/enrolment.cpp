@@ -3,6 +3,7 @@
 // manager's approval and whose first payment is answered with its receipt.
 #include "app/commands/enrolment/registry.h"
 #include "app/commands/payments/receipt_view.h"
+#include "app/dispatch/json.h"
 #include "core/clock.h"
 
 namespace zuvo::app {

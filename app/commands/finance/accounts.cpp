@@ -8,26 +8,26 @@ namespace perm = core::perm;
 
 constexpr std::string_view kAccountNotFound = "لم يُعثر على الحساب.";
 
-Result<Json> account_view(store::Connection& conn, std::string_view id) {
+Result<store::MoneyAccountView> account_view(store::Connection& conn, std::string_view id) {
   auto view = store::load_money_account_view(conn, id);
   if (!view) return std::unexpected(store_error_to_command_error(view.error()));
   if (!*view) return std::unexpected(not_found_error(std::string(kAccountNotFound)));
-  return write_record<Json>(**view);
+  return std::move(**view);
 }
 
-Result<Json> list_accounts(Work& work) {
+Result<std::vector<store::MoneyAccountView>> list_accounts(Work& work) {
   auto views = store::list_money_accounts_with_balance(work.conn());
   if (!views) return std::unexpected(store_error_to_command_error(views.error()));
-  return write_records<Json>(*views);
+  return std::move(*views);
 }
 
-Result<Json> save_account(Work& work, const store::MoneyAccountIn& input) {
+Result<store::MoneyAccountView> save_account(Work& work, const store::MoneyAccountIn& input) {
   auto id = work.write([&](store::WriteTx& tx) { return store::save_money_account(tx, input); });
   if (!id) return std::unexpected(id.error());
   return account_view(work.conn(), *id);
 }
 
-Result<Json> set_opening(Work& work, const store::OpeningIn& input) {
+Result<store::MoneyAccountView> set_opening(Work& work, const store::OpeningIn& input) {
   auto set = work.write([&](store::WriteTx& tx) { return store::set_opening_balance(tx, input); });
   if (!set) return std::unexpected(set.error());
   return account_view(work.conn(), input.money_account_id);

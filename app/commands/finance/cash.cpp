@@ -1,5 +1,6 @@
 // The cash day of a box and closing it.
 #include "app/commands/finance/registry.h"
+#include "app/dispatch/json.h"
 #include "core/clock.h"
 
 namespace zuvo::app {

@@ -12,42 +12,43 @@ namespace perm = core::perm;
 constexpr std::string_view kCategoryNotFound = "لم يُعثر على البند.";
 constexpr std::string_view kExpenseNotFound = "لم يُعثر على المصروف.";
 
-Result<Json> list_categories(Work& work) {
+Result<std::vector<store::ExpenseCategory>> list_categories(Work& work) {
   auto categories = store::list_expense_categories(work.conn());
   if (!categories) return std::unexpected(store_error_to_command_error(categories.error()));
-  return write_records<Json>(*categories);
+  return std::move(*categories);
 }
 
-Result<Json> save_category(Work& work, const store::CategoryIn& input) {
+Result<store::ExpenseCategory> save_category(Work& work, const store::CategoryIn& input) {
   auto id = work.write([&](store::WriteTx& tx) { return store::save_expense_category(tx, input); });
   if (!id) return std::unexpected(id.error());
   auto saved = store::load_expense_category(work.conn(), *id);
   if (!saved) return std::unexpected(store_error_to_command_error(saved.error()));
   if (!*saved) return std::unexpected(not_found_error(std::string(kCategoryNotFound)));
-  return write_record<Json>(**saved);
+  return std::move(**saved);
 }
 
-Result<Json> expense_view(store::Connection& conn, std::string_view id) {
+Result<store::ExpenseView> expense_view(store::Connection& conn, std::string_view id) {
   auto view = store::load_expense_view(conn, id);
   if (!view) return std::unexpected(store_error_to_command_error(view.error()));
   if (!*view) return std::unexpected(not_found_error(std::string(kExpenseNotFound)));
-  return write_record<Json>(**view);
+  return std::move(**view);
 }
 
-Result<Json> list_expenses(Work& work, const DateBound& from, const DateBound& to) {
+Result<std::vector<store::ExpenseView>> list_expenses(Work& work, const DateBound& from, const DateBound& to) {
   auto views = store::list_expenses(work.conn(), from.text(), to.text());
   if (!views) return std::unexpected(store_error_to_command_error(views.error()));
-  return write_records<Json>(*views);
+  return std::move(*views);
 }
 
-Result<Json> record_expense(Work& work, const store::ExpenseIn& input) {
+Result<store::ExpenseView> record_expense(Work& work, const store::ExpenseIn& input) {
   const core::CalendarDate today = core::business_today();
   auto id = work.write([&](store::WriteTx& tx) { return store::create_expense(tx, input, today); });
   if (!id) return std::unexpected(id.error());
   return expense_view(work.conn(), *id);
 }
 
-Result<Json> reverse_expense(Work& work, const std::string& id, const std::optional<ApprovalIn>& approval) {
+Result<store::ExpenseView> reverse_expense(Work& work, const std::string& id,
+                                           const std::optional<ApprovalIn>& approval) {
   const std::string reason = approval ? std::string(core::trim(approval->reason)) : std::string("عكس بواسطة المدير");
   auto reversed =
       work.write([&](store::WriteTx& tx) { return store::reverse_expense_by_id(tx, id, reason, *work.approval_id()); });

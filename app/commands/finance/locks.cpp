@@ -8,22 +8,23 @@ namespace {
 
 namespace perm = core::perm;
 
-Result<Json> lock_view(store::Connection& conn, ErrorMap errors) {
+Result<store::PeriodLockView> lock_view(store::Connection& conn, ErrorMap errors) {
   auto view = store::period_lock_view(conn);
   if (!view) return std::unexpected(errors(view.error()));
-  return write_record<Json>(*view);
+  return std::move(*view);
 }
 
-Result<Json> get_locks(Work& work) { return lock_view(work.conn(), store_error_to_command_error); }
+Result<store::PeriodLockView> get_locks(Work& work) { return lock_view(work.conn(), store_error_to_command_error); }
 
-Result<Json> lock_through(Work& work, const core::CalendarDate& through) {
+Result<store::PeriodLockView> lock_through(Work& work, const core::CalendarDate& through) {
   const core::CalendarDate today = core::business_today();
   auto locked = work.write([&](store::WriteTx& tx) { return store::lock_period_through(tx, through, today); });
   if (!locked) return std::unexpected(locked.error());
   return lock_view(work.conn(), finance_error);
 }
 
-Result<Json> reopen_day(Work& work, const core::CalendarDate& date, const std::optional<ApprovalIn>& approval) {
+Result<store::PeriodLockView> reopen_day(Work& work, const core::CalendarDate& date,
+                                         const std::optional<ApprovalIn>& approval) {
   std::string reason = "إعادة فتح بواسطة المدير";
   if (approval && !core::trim(approval->reason).empty()) reason = std::string(core::trim(approval->reason));
   auto reopened =

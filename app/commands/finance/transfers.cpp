@@ -1,5 +1,6 @@
 // Transfers between money accounts and their dated list.
 #include "app/commands/finance/registry.h"
+#include "app/dispatch/json.h"
 #include "core/clock.h"
 
 namespace zuvo::app {

@@ -1,6 +1,7 @@
 // Bonuses and deductions on what a paid person is owed, answered with the person's fresh
 // statement.
 #include "app/commands/pay/registry.h"
+#include "app/dispatch/json.h"
 #include "core/clock.h"
 
 namespace zuvo::app {

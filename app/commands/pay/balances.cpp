@@ -6,16 +6,16 @@ namespace {
 
 namespace perm = core::perm;
 
-Result<Json> list_balances(Work& work) {
+Result<std::vector<store::InstructorBalance>> list_balances(Work& work) {
   auto balances = store::list_instructor_balances(work.conn());
   if (!balances) return std::unexpected(balances.error());
-  return write_records<Json>(*balances);
+  return std::move(*balances);
 }
 
-Result<Json> statement(Work& work, const std::string& id) {
+Result<store::InstructorStatement> statement(Work& work, const std::string& id) {
   auto loaded = store::load_statement(work.conn(), id);
   if (!loaded) return std::unexpected(loaded.error());
-  return write_record<Json>(*loaded);
+  return std::move(*loaded);
 }
 
 }  // namespace

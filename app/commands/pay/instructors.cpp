@@ -1,6 +1,7 @@
 // Saving a paid person: the checks in their order, the write with the salary's bookkeeping, the
 // person read back, then the pay accrual so the person's earnings are up to date at once.
 #include "app/commands/pay/registry.h"
+#include "app/dispatch/json.h"
 #include "core/clock.h"
 #include "store/pay_accrual.h"
 

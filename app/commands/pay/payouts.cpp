@@ -1,5 +1,6 @@
 // Paying a person what is owed, and reading a payout voucher back.
 #include "app/commands/pay/registry.h"
+#include "app/dispatch/json.h"
 #include "core/clock.h"
 
 namespace zuvo::app {

@@ -2,6 +2,7 @@
 // and the payment itself, answered with its receipt.
 #include "app/commands/payments/receipt_view.h"
 #include "app/commands/payments/registry.h"
+#include "app/dispatch/json.h"
 #include "core/clock.h"
 
 namespace zuvo::app {

@@ -2,6 +2,7 @@
 #include "app/commands/payments/receipt_view.h"
 
 #include "app/commands/payments/records.h"
+#include "app/dispatch/json.h"
 
 namespace zuvo::app {
 namespace {

@@ -2,6 +2,7 @@
 // student, and the void of a receipt issued in error under a manager's approval.
 #include "app/commands/payments/receipt_view.h"
 #include "app/commands/payments/registry.h"
+#include "app/dispatch/json.h"
 #include "core/clock.h"
 #include "store/receipt_void.h"
 

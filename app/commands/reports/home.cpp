@@ -4,6 +4,7 @@
 #include "store/home.h"
 #include "app/commands/payments/receipt_view.h"
 #include "app/commands/reports/registry.h"
+#include "app/dispatch/json.h"
 #include "core/clock.h"
 #include "core/home_rules.h"
 #include "core/report_rules.h"

@@ -5,6 +5,7 @@
 
 #include "app/commands/reports/export_folders.h"
 #include "app/commands/reports/registry.h"
+#include "app/dispatch/json.h"
 #include "core/system.h"
 
 namespace zuvo::app {

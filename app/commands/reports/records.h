@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "app/dispatch/json.h"
 #include "app/frame/record.h"
 #include "core/report_table.h"
 #include "store/reports.h"
@@ -46,7 +47,7 @@ struct KeyedCodec {
   template <class J>
   static J write(const Map& values) {
     J out = J::object();
-    for (const auto& [key, value] : values) out[key] = Codec<Value>::template write<J>(value);
+    for (const auto& [key, value] : values) out[key] = write_value<J>(value);
     return out;
   }
   // The map's keys are unique and ascending, so its order is the order of either kind of object.

@@ -10,6 +10,7 @@
 #include "app/commands/reports/records.h"
 #include "app/commands/reports/registry.h"
 #include "app/commands/reports/workbook.h"
+#include "app/dispatch/json.h"
 #include "core/clock.h"
 #include "core/export_names.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/commands/setup/registry.h"
+#include "app/dispatch/json.h"
 #include "core/text.h"
 #include "store/app_info.h"
 #include "store/staff.h"

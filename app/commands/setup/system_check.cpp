@@ -12,6 +12,7 @@
 
 #include "app/commands/setup/registry.h"
 #include "app/commands/setup/system_check.h"
+#include "app/dispatch/json.h"
 #include "core/system.h"
 #include "core/text.h"
 

@@ -1,6 +1,7 @@
 // Staff accounts: the list, saving one (the signed-in account re-read when it is the one saved),
 // and a manager's password reset.
 #include "app/commands/staff/registry.h"
+#include "app/dispatch/json.h"
 #include "store/staff.h"
 
 namespace zuvo::app {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/commands/staff/registry.h"
+#include "app/dispatch/json.h"
 #include "core/text.h"
 #include "store/activity_log_query.h"
 

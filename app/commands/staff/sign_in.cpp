@@ -1,5 +1,6 @@
 // Signing in and out, who is signed in, and the permission catalogue for the users screen.
 #include "app/commands/staff/registry.h"
+#include "app/dispatch/json.h"
 #include "core/text.h"
 
 namespace zuvo::app {

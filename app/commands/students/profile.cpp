@@ -6,6 +6,7 @@
 #include "app/commands/payments/receipt_view.h"
 #include "app/commands/students/registry.h"
 #include "app/commands/students/views.h"
+#include "app/dispatch/json.h"
 #include "core/clock.h"
 #include "core/money.h"
 

@@ -1,6 +1,7 @@
 // Students: the list with dues, search, the duplicate check and registration.
 #include "app/commands/students/registry.h"
 #include "app/commands/students/views.h"
+#include "app/dispatch/json.h"
 #include "core/clock.h"
 
 namespace zuvo::app {

@@ -1,6 +1,7 @@
 // JSON of students, student rows and duplicate warnings.
 #include "app/commands/students/views.h"
 
+#include "app/dispatch/json.h"
 #include "core/money.h"
 
 namespace zuvo::app {

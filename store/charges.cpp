@@ -3,7 +3,8 @@
 
 #include "core/billing_text.h"
 #include "core/ids.h"
-#include "store/billing_steps.h"
+#include "store/money_overflow.h"
+#include "store/posting.h"
 #include "store/pay_hooks.h"
 #include "store/student_credit.h"
 

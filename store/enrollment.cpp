@@ -6,7 +6,7 @@
 #include "core/ids.h"
 #include "core/monthly_billing.h"
 #include "store/activity_log.h"
-#include "store/billing_steps.h"
+#include "store/dates.h"
 #include "store/center.h"
 #include "store/charges.h"
 #include "store/ledger.h"

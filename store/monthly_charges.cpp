@@ -6,7 +6,8 @@
 
 #include "core/billing_text.h"
 #include "core/monthly_billing.h"
-#include "store/billing_steps.h"
+#include "store/money_overflow.h"
+#include "store/dates.h"
 #include "store/charges.h"
 #include "store/write_tx.h"
 

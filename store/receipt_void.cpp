@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "store/activity_log.h"
-#include "store/billing_steps.h"
+#include "store/money_overflow.h"
+#include "store/dates.h"
+#include "store/posting.h"
 #include "store/documents.h"
 #include "store/finance_accounts.h"
 #include "store/ledger.h"

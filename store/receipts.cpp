@@ -2,7 +2,7 @@
 #include "store/receipts.h"
 
 #include "core/text.h"
-#include "store/billing_steps.h"
+#include "store/money_overflow.h"
 #include "store/students.h"
 
 namespace zuvo::store {

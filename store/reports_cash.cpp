@@ -1,14 +1,16 @@
 // The cash and income reports: the cash boxes and banks of one day, income and expenses of a
 // period by account, the profit of each class group, expenses by expense account, and the
 // income of extra fee items; each held against the journal by its check note.
+#include "store/reports_cash.h"
+
 #include <algorithm>
 
 #include "core/report_rules.h"
-#include "store/billing_steps.h"
+#include "store/money_overflow.h"
 #include "store/finance_accounts.h"
 #include "store/finance_cash.h"
 #include "store/ledger.h"
-#include "store/report_builders.h"
+#include "store/report_steps.h"
 
 namespace zuvo::store {
 namespace {

@@ -1,8 +1,10 @@
 // The enrolment, pay and balance reports: enrolments of a period per course, what the centre
 // owes its instructors and staff, and the balance figures of a day.
+#include "store/reports_people.h"
+
 #include "store/finance_accounts.h"
 #include "store/pay_balances.h"
-#include "store/report_builders.h"
+#include "store/report_steps.h"
 
 namespace zuvo::store {
 namespace {

@@ -1,12 +1,14 @@
 // The student money reports: discounts granted on charges, money given back to students,
 // voided receipts, the ageing of what students owe, and the monthly fees still unpaid.
+#include "store/reports_students.h"
+
 #include <algorithm>
 #include <map>
 #include <unordered_map>
 #include <utility>
 
 #include "core/report_rules.h"
-#include "store/report_builders.h"
+#include "store/report_steps.h"
 
 namespace zuvo::store {
 namespace {

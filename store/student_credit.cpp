@@ -5,7 +5,11 @@
 #include "core/dues.h"
 #include "core/ids.h"
 #include "store/activity_log.h"
-#include "store/billing_steps.h"
+#include "store/money_overflow.h"
+#include "store/dates.h"
+#include "store/student_name.h"
+#include "store/open_dues.h"
+#include "store/posting.h"
 #include "store/pay_hooks.h"
 #include "store/students.h"
 

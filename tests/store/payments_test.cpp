@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "store/billing_steps.h"
+#include "store/posting.h"
 #include "store/receipts.h"
 #include "tests/store/billing_fixture.h"
 

@@ -1,3 +1,4 @@
+// The transaction's business date and stored dates read back.
 #include "store/dates.h"
 
 namespace zuvo::store {

@@ -1,3 +1,4 @@
+// The money overflow refusal.
 #include "store/money_overflow.h"
 
 namespace zuvo::store {

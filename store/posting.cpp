@@ -1,3 +1,4 @@
+// Posting built and mirrored entries on the day the period locks allow.
 #include "store/posting.h"
 
 #include "core/ids.h"

@@ -1,3 +1,4 @@
+// A student's open instalments, oldest first.
 #include "store/payments/open_dues.h"
 
 #include "store/dates.h"

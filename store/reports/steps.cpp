@@ -1,3 +1,4 @@
+// The steps every report builder shares.
 #include "store/reports/steps.h"
 
 #include "store/money_overflow.h"

@@ -1,3 +1,4 @@
+// A student's name read for billing documents.
 #include "store/students/student_name.h"
 
 namespace zuvo::store {

@@ -9,7 +9,7 @@
 namespace zuvo::test {
 namespace {
 
-class EnrollmentTest : public testing::Test {
+class EnrollCommandTest : public testing::Test {
  protected:
   Reply preview(const Json& input) { return c.call("enroll_preview", {{"input", input}}); }
 
@@ -25,7 +25,7 @@ Json line(std::int64_t amount, std::string_view kind, std::string_view label) {
   return {{"amount", amount}, {"kind", kind}, {"label", label}};
 }
 
-TEST_F(EnrollmentTest, TheQuotePricesDiscountsFeesAndPlans) {
+TEST_F(EnrollCommandTest, TheQuotePricesDiscountsFeesAndPlans) {
   c.prorate_first_months();  // only monthly groups are prorated
   const std::string book = c.fee_item("كتاب", 5000);
   const std::string small = c.group({.name = "قصيرة", .price_dh = 3333});
@@ -114,7 +114,7 @@ TEST_F(EnrollmentTest, TheQuotePricesDiscountsFeesAndPlans) {
   EXPECT_EQ(c.count("SELECT count(*) FROM change_journal"), written) << "a preview writes nothing";
 }
 
-TEST_F(EnrollmentTest, TheQuoteRefusesWithTheTextsOfItsRules) {
+TEST_F(EnrollCommandTest, TheQuoteRefusesWithTheTextsOfItsRules) {
   const std::string old = c.fee_item("زي قديم", 5000, false);
   const std::string dear = c.fee_item("جهاز", 5'000'000'000'000'000'000);
   const std::string two = c.group({.name = "رمزية", .price_dh = 2});
@@ -149,7 +149,7 @@ TEST_F(EnrollmentTest, TheQuoteRefusesWithTheTextsOfItsRules) {
   EXPECT_EQ(c.count("SELECT count(*) FROM enrollment"), 0);
 }
 
-TEST_F(EnrollmentTest, TheBridgeRefusesAnInputItCannotRead) {
+TEST_F(EnrollCommandTest, TheBridgeRefusesAnInputItCannotRead) {
   const Json bad_inputs[] = {
       Json::array({1, 2}),
       {{"student_id", sara}, {"plan", "full"}},
@@ -173,7 +173,7 @@ TEST_F(EnrollmentTest, TheBridgeRefusesAnInputItCannotRead) {
   EXPECT_TRUE(c.call("enroll_preview").json.is_string());
 }
 
-TEST_F(EnrollmentTest, ThePreviewAsksForAnApprovalOnlyOfWhoMayGrantADiscount) {
+TEST_F(EnrollCommandTest, ThePreviewAsksForAnApprovalOnlyOfWhoMayGrantADiscount) {
   const std::string plain_desk =
       add_staff(c.app, "desk2", core::Role::receptionist, {.overrides = R"({"enroll.discount":false})"});
   const Json discounted = [&] {
@@ -195,7 +195,7 @@ TEST_F(EnrollmentTest, ThePreviewAsksForAnApprovalOnlyOfWhoMayGrantADiscount) {
   expect_refusal(preview(discounted), "forbidden", "ليست لديك صلاحية: تسجيل طالب في مجموعة.");
 }
 
-TEST_F(EnrollmentTest, AFixedPriceEnrollmentWritesItsCourseAndFeeChargesWithTheirInstallments) {
+TEST_F(EnrollCommandTest, AFixedPriceEnrollmentWritesItsCourseAndFeeChargesWithTheirInstallments) {
   const std::string book = c.fee_item("كتاب", 5000);
   Json input = BillingCenter::enrollment(sara, group);
   input.update({{"plan", "equal_installments"},
@@ -224,7 +224,7 @@ TEST_F(EnrollmentTest, AFixedPriceEnrollmentWritesItsCourseAndFeeChargesWithThei
   c.expect_books_balance();
 }
 
-TEST_F(EnrollmentTest, AMonthlyEnrollmentChargesItsFirstMonthAndKeepsItsBillingDay) {
+TEST_F(EnrollCommandTest, AMonthlyEnrollmentChargesItsFirstMonthAndKeepsItsBillingDay) {
   const std::string monthly = c.monthly_group(40000);
   Json input = BillingCenter::enrollment(sara, monthly);
   input["first_due_date"] = "2025-03-15";
@@ -241,7 +241,7 @@ TEST_F(EnrollmentTest, AMonthlyEnrollmentChargesItsFirstMonthAndKeepsItsBillingD
   c.expect_books_balance();
 }
 
-TEST_F(EnrollmentTest, ADiscountGoesThroughOnlyWithAManagersApproval) {
+TEST_F(EnrollCommandTest, ADiscountGoesThroughOnlyWithAManagersApproval) {
   Json input = BillingCenter::enrollment(sara, group);
   input["discount"] = {{"kind", "percent"}, {"value", 1000}, {"reason", "أخوة"}};
   c.as(c.desk);
@@ -279,7 +279,7 @@ TEST_F(EnrollmentTest, ADiscountGoesThroughOnlyWithAManagersApproval) {
             std::vector<std::string>{c.boss + "|" + c.boss + "|موافقة المدير (المنفّذ)"});
 }
 
-TEST_F(EnrollmentTest, OnlyADiscountOfAnEveryMonthTypeOnAMonthlyGroupIsKeptForLaterMonths) {
+TEST_F(EnrollCommandTest, OnlyADiscountOfAnEveryMonthTypeOnAMonthlyGroupIsKeptForLaterMonths) {
   const std::string monthly = c.monthly_group(40000);
   const std::string every_month = c.discount_type("every_month");
   const std::string once = c.discount_type("once");
@@ -306,7 +306,7 @@ TEST_F(EnrollmentTest, OnlyADiscountOfAnEveryMonthTypeOnAMonthlyGroupIsKeptForLa
   }
 }
 
-TEST_F(EnrollmentTest, TheCommitRefusesWhatMayNotBeEnrolledAndLeavesNothingBehind) {
+TEST_F(EnrollCommandTest, TheCommitRefusesWhatMayNotBeEnrolledAndLeavesNothingBehind) {
   const std::string cancelled = c.group({.name = "ملغاة", .status = "cancelled"});
   const std::string completed = c.group({.name = "منتهية", .status = "completed"});
   const std::string small = c.group({.name = "صغيرة", .capacity = 1});
@@ -340,7 +340,7 @@ TEST_F(EnrollmentTest, TheCommitRefusesWhatMayNotBeEnrolledAndLeavesNothingBehin
   EXPECT_TRUE(c.enroll(BillingCenter::enrollment(sara, roomy)).ok);
 }
 
-TEST_F(EnrollmentTest, AFirstPaymentIsTakenInTheSameWriteAndAnsweredWithItsReceipt) {
+TEST_F(EnrollCommandTest, AFirstPaymentIsTakenInTheSameWriteAndAnsweredWithItsReceipt) {
   Json input = BillingCenter::enrollment(sara, group);
   input["first_payment"] = {{"amount", 130000}, {"method", "cash"}};
   Reply reply = c.enroll(input);
@@ -364,7 +364,7 @@ TEST_F(EnrollmentTest, AFirstPaymentIsTakenInTheSameWriteAndAnsweredWithItsRecei
   c.expect_books_balance();
 }
 
-TEST_F(EnrollmentTest, AFreeGroupWritesTheEnrollmentAndItsActivityOnly) {
+TEST_F(EnrollCommandTest, AFreeGroupWritesTheEnrollmentAndItsActivityOnly) {
   ASSERT_TRUE(c.enroll(BillingCenter::enrollment(sara, c.group({.name = "مجانية", .price_dh = 0}))).ok);
   EXPECT_EQ(c.count("SELECT count(*) FROM enrollment"), 1);
   EXPECT_EQ(c.count("SELECT count(*) FROM charge") + c.count("SELECT count(*) FROM journal_entry"), 0);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/commands/registry.h"
 #include "app/dispatch/dispatcher.h"
 #include "app/shell.h"
 #include "app/startup.h"
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
   config.startup_hook = [] { zuvo::app::open_store(shell); };
   config.command_handler = [](zuvo::platform::BridgeCall&& call) {
     zuvo::app::CallRecord record(std::move(call.name), call.args_json, call.bytes_payload, std::move(call.respond));
-    return zuvo::app::dispatch_command(shell, std::move(record));
+    return zuvo::app::dispatch_command(zuvo::app::command_table(), shell, std::move(record));
   };
   if (options.serve) return zuvo::platform::run_serve(std::move(config), static_cast<std::uint16_t>(options.port));
   return zuvo::platform::run_window(std::move(config));

@@ -7,7 +7,7 @@
 #include "app/dispatch/command_error.h"
 #include "app/shell.h"
 #include "core/clock.h"
-#include "store/pay_accrual.h"
+#include "store/pay/accrual.h"
 
 namespace zuvo::app {
 

@@ -3,9 +3,9 @@
 // then the pay accrual, which must see the sessions just generated.
 #include "app/startup_jobs.h"
 
-#include "store/monthly_charges.h"
-#include "store/pay_accrual.h"
-#include "store/sessions.h"
+#include "store/class_groups/sessions.h"
+#include "store/enroll/monthly_charges.h"
+#include "store/pay/accrual.h"
 
 namespace zuvo::app {
 namespace {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/commands/registry.h"
 #include "app/commands/reports/workbook.h"
 #include "app/dispatch/call.h"
 #include "app/dispatch/dispatcher.h"
@@ -24,7 +25,7 @@
 #include "bench/support/bench_app.h"
 #include "bench/support/stats.h"
 #include "core/clock.h"
-#include "store/reports.h"
+#include "store/reports/reports.h"
 #include "wiring/platform_system.h"
 
 namespace {
@@ -84,7 +85,7 @@ std::pair<bool, std::string> call(zuvo::app::Shell& shell, const std::string& na
   zuvo::app::CallRecord record(name, args, false, [answer](bool ok, std::string json) {
     answer->set_value({ok, std::move(json)});
   });
-  must(zuvo::app::dispatch_command(shell, std::move(record)), "dispatch");
+  must(zuvo::app::dispatch_command(zuvo::app::command_table(), shell, std::move(record)), "dispatch");
   return answered.get();
 }
 

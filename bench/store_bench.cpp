@@ -1,7 +1,7 @@
 // The store's costs in one run: a journaled write transaction of N rows (exec_journaled, the
 // activity row and the commit checks) beside the same N inserts done bare on the same SQLCipher
 // connection, and the time of a first start (every migration) and of a second start. The same
-// comparison for every write command on a large centre is centre_bench's.
+// comparison for every write command on a large centre is center_bench's.
 #include <stdlib.h>
 
 #include <algorithm>

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "app/app_state.h"
+#include "app/commands/registry.h"
 #include "app/dispatch/call.h"
 #include "app/dispatch/dispatcher.h"
 #include "app/dispatch/json.h"
@@ -93,7 +94,8 @@ void call(std::string name, std::string_view body) {
     answer->text = std::move(json);
     answer->arrived.notify_all();
   });
-  if (!app::dispatch_command(run->shell, std::move(record))) return;  // an unknown name: refused by the bridge
+  if (!app::dispatch_command(app::command_table(), run->shell, std::move(record)))
+    return;  // an unknown name: refused by the bridge
   std::unique_lock hold(answer->mutex);
   if (!answer->arrived.wait_for(hold, std::chrono::seconds(20), [&] { return answer->count > 0; })) {
     fail("no answer", "in 20 seconds");

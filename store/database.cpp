@@ -258,7 +258,7 @@ StoreResult<Connection> open_database(const std::filesystem::path& data_dir) {
   }
   // Every page read from the file is decrypted and checked first; a page cache that holds a
   // centre's working set (the engine's default is 2 MiB) spares that on every later read. The
-  // size was chosen with bench/centre_bench (bench/README.md).
+  // size was chosen with bench/center_bench (bench/README.md).
   auto configured = conn->exec(
       "PRAGMA journal_mode = WAL;\n"
       "PRAGMA synchronous = FULL;\n"

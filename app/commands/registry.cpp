@@ -1,9 +1,11 @@
 // The list of command groups, in the order their commands are listed.
 #include "app/commands/registry.h"
 
+#include <utility>
+
 #include "app/commands/catalog/registry.h"
 #include "app/commands/class_groups/registry.h"
-#include "app/commands/enrolment/registry.h"
+#include "app/commands/enroll/registry.h"
 #include "app/commands/finance/registry.h"
 #include "app/commands/pay/registry.h"
 #include "app/commands/payments/registry.h"
@@ -29,18 +31,18 @@ std::span<const CommandGroup> command_groups() {
       cash_close_commands,
       period_lock_commands,
       // centre and catalogue
-      centre_commands,
+      center_commands,
       preference_commands,
       course_commands,
       room_commands,
-      catalogue_list_commands,
+      catalog_list_commands,
       // students, class groups, enrolment and payments
       student_commands,
       student_profile_commands,
       group_commands,
       group_status_commands,
       timetable_commands,
-      enrolment_commands,
+      enrollment_commands,
       payment_commands,
       receipt_commands,
       credit_refund_commands,
@@ -56,5 +58,18 @@ std::span<const CommandGroup> command_groups() {
   };
   return kGroups;
 }
+
+const CommandTable& command_table() {
+  static const CommandTable table = [] {
+    std::vector<CommandEntry> entries;
+    for (auto group : command_groups()) {
+      for (CommandEntry& entry : group()) entries.push_back(std::move(entry));
+    }
+    return CommandTable(std::move(entries));
+  }();
+  return table;
+}
+
+std::span<const CommandEntry> built_commands() { return command_table().entries(); }
 
 }  // namespace zuvo::app

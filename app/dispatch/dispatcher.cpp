@@ -3,46 +3,13 @@
 // escaping a command.
 #include "app/dispatch/dispatcher.h"
 
-#include <array>
 #include <exception>
 #include <memory>
-#include <vector>
 
-#include "app/commands/registry.h"
 #include "app/dispatch/command_names.h"
 
 namespace zuvo::app {
 namespace {
-
-constexpr size_t kLongestName = 24;
-
-struct Table {
-  std::vector<CommandEntry> entries;
-  // by_length[n]: the entries whose name is n bytes long.
-  std::array<std::vector<const CommandEntry*>, kLongestName + 1> by_length;
-};
-
-const Table& table() {
-  static const Table built = [] {
-    Table t;
-    for (auto group : command_groups()) {
-      for (const CommandEntry& entry : group()) t.entries.push_back(entry);
-    }
-    for (const CommandEntry& entry : t.entries) {
-      if (entry.name.size() <= kLongestName) t.by_length[entry.name.size()].push_back(&entry);
-    }
-    return t;
-  }();
-  return built;
-}
-
-const CommandEntry* find_command(std::string_view name) {
-  if (name.size() > kLongestName) return nullptr;
-  for (const CommandEntry* entry : table().by_length[name.size()]) {
-    if (entry->name == name) return entry;
-  }
-  return nullptr;
-}
 
 // An exception escaped a command: the failure is abnormal. A lock held on the way out is marked
 // broken by its guard; the call still gets its one answer.
@@ -60,7 +27,19 @@ void run_guarded(const CommandEntry& entry, Shell& shell, CallRecord& call) {
 
 std::span<const std::string_view> all_command_names() { return kCommandNames; }
 
-std::span<const CommandEntry> built_commands() { return table().entries; }
+CommandTable::CommandTable(std::vector<CommandEntry> entries) : entries_(std::move(entries)) {
+  for (const CommandEntry& entry : entries_) {
+    if (entry.name.size() <= kLongestName) by_length_[entry.name.size()].push_back(&entry);
+  }
+}
+
+const CommandEntry* CommandTable::find(std::string_view name) const {
+  if (name.size() > kLongestName) return nullptr;
+  for (const CommandEntry* entry : by_length_[name.size()]) {
+    if (entry->name == name) return entry;
+  }
+  return nullptr;
+}
 
 AppState* fetch_state(Shell& shell, CallRecord& call) {
   AppState* state = shell.state();
@@ -71,8 +50,8 @@ AppState* fetch_state(Shell& shell, CallRecord& call) {
   return state;
 }
 
-bool dispatch_command(Shell& shell, CallRecord&& call) {
-  const CommandEntry* entry = find_command(call.name());
+bool dispatch_command(const CommandTable& commands, Shell& shell, CallRecord&& call) {
+  const CommandEntry* entry = commands.find(call.name());
   if (entry == nullptr) return false;
   if (entry->background) {
     auto owned = std::make_shared<CallRecord>(std::move(call));

@@ -4,7 +4,7 @@
 #include "app/dispatch/json.h"
 #include "core/text.h"
 #include "store/approval.h"
-#include "store/staff.h"
+#include "store/staff/staff.h"
 
 namespace zuvo::app {
 

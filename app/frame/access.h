@@ -15,7 +15,7 @@
 #include "app/frame/record.h"
 #include "core/permissions.h"
 #include "core/signed_in_user.h"
-#include "store/sign_in.h"
+#include "store/staff/sign_in.h"
 
 namespace zuvo::app {
 

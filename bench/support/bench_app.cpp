@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <future>
 
+#include "app/commands/registry.h"
 #include "app/dispatch/call.h"
 #include "app/dispatch/dispatcher.h"
 #include "app/startup.h"
@@ -90,7 +91,8 @@ Answer BenchApp::call(std::string_view name, const Json& args) {
   app::CallRecord record(std::string(name), body, false, [answered](bool ok, std::string json) {
     answered->set_value(Answered{ok, std::move(json), Clock::now()});
   });
-  if (!app::dispatch_command(*shell_, std::move(record))) fail("unknown command " + std::string(name));
+  if (!app::dispatch_command(app::command_table(), *shell_, std::move(record)))
+    fail("unknown command " + std::string(name));
   auto returned_at = Clock::now();
   // Background commands answer from the pool: wait for them.
   if (reply.wait_for(std::chrono::seconds(120)) != std::future_status::ready)

@@ -10,7 +10,7 @@
 
 #include "app/dispatch/json.h"
 #include "core/money.h"
-#include "tests/app/billing_centre.h"
+#include "tests/app/billing_center.h"
 
 namespace zuvo::test {
 namespace {
@@ -31,27 +31,27 @@ struct EntryPoint {
 };
 
 struct AmountLimit : ::testing::Test {
-  BillingCentre centre;
-  std::string student = centre.student();
-  std::string group = centre.group();
-  std::string instructor = centre.instructor(R"({"kind":"percent_collected","percent_bp":0})");
+  BillingCenter center;
+  std::string student = center.student();
+  std::string group = center.group();
+  std::string instructor = center.instructor(R"({"kind":"percent_collected","percent_bp":0})");
 
   // Rows any command would leave behind: its activity row, an approval, an entry of the books.
   std::int64_t written() {
-    return centre.count(
+    return center.count(
         "SELECT (SELECT count(*) FROM activity_log) + (SELECT count(*) FROM approval) + "
         "(SELECT count(*) FROM journal_entry) + (SELECT count(*) FROM change_journal)");
   }
 
   std::vector<EntryPoint> entry_points() {
-    const Json approval = centre.manager_approval();
-    auto enrol_with = [this](Json extra) {
-      Json input = BillingCentre::enrolment(student, group);
+    const Json approval = center.manager_approval();
+    auto enroll_with = [this](Json extra) {
+      Json input = BillingCenter::enrollment(student, group);
       input.update(extra);
       return Json{{"input", input}};
     };
     auto group_with = [this](Json extra) {
-      Json input = {{"course_id", centre.course},
+      Json input = {{"course_id", center.course},
                     {"name", "مجموعة الحد"},
                     {"pricing_type", "fixed"},
                     {"price", 1000},
@@ -82,12 +82,12 @@ struct AmountLimit : ::testing::Test {
          "amount"},
         {"first payment", "enroll_commit",
          [=](std::int64_t a) {
-           return enrol_with({{"first_payment", {{"amount", a}, {"method", "cash"}}}});
+           return enroll_with({{"first_payment", {{"amount", a}, {"method", "cash"}}}});
          },
          "amount"},
         {"discount in dirhams", "enroll_preview",
          [=](std::int64_t a) {
-           return enrol_with({{"discount", {{"kind", "fixed"}, {"value", a}, {"reason", "خصم"}}}});
+           return enroll_with({{"discount", {{"kind", "fixed"}, {"value", a}, {"reason", "خصم"}}}});
          },
          "discount", EntryPoint::Negative::dropped},
         {"credit refund", "credit_refund",
@@ -171,7 +171,7 @@ TEST_F(AmountLimit, EveryTypedAmountBeyondTheLimitIsRefusedOnItsFieldBeforeAnyWr
     for (std::int64_t amount : {kAmountLimit + 1, kLargest, -kAmountLimit - 1, kSmallest}) {
       SCOPED_TRACE(amount);
       const std::int64_t before = written();
-      Reply reply = centre.call(entry.command, entry.args(amount));
+      Reply reply = center.call(entry.command, entry.args(amount));
       if (amount < 0 && entry.negative == EntryPoint::Negative::dropped) {
         // A discount below 1 is no discount: the preview goes on without one.
         EXPECT_TRUE(reply.ok) << reply;
@@ -186,7 +186,7 @@ TEST_F(AmountLimit, EveryTypedAmountBeyondTheLimitIsRefusedOnItsFieldBeforeAnyWr
       EXPECT_EQ(written(), before) << "written by a refused call";
     }
     // The limit itself is an amount like any other (it may still be refused for its own reasons).
-    EXPECT_FALSE(refused_as_invalid_amount(centre.call(entry.command, entry.args(kAmountLimit))));
+    EXPECT_FALSE(refused_as_invalid_amount(center.call(entry.command, entry.args(kAmountLimit))));
   }
 }
 
@@ -194,18 +194,18 @@ TEST_F(AmountLimit, EveryTypedAmountBeyondTheLimitIsRefusedOnItsFieldBeforeAnyWr
 // an opening of 1000 and, the next day, a cash count of nearly 2^63 on the same box.
 struct BooksBeyondReach : AmountLimit {
   void SetUp() override {
-    ASSERT_TRUE(centre
+    ASSERT_TRUE(center
                     .call("opening_balance_set",
                           {{"input", {{"money_account_id", "cash-main"}, {"amount", 1000}, {"date", "2025-01-02"}}}})
                     .ok);
-    centre.exec(
+    center.exec(
         "INSERT INTO journal_entry(id, entry_no, business_date, kind, memo_ar, created_at) "
         "VALUES ('huge', 900000, '2025-01-03', 'cash_close', 'typo', 't')");
-    centre.exec(
+    center.exec(
         "INSERT INTO journal_line(id, entry_id, line_no, account_code, debit_dh, credit_dh, money_account_id) VALUES "
         "('huge-1', 'huge', 1, 1100, ?1, 0, 'cash-main'), ('huge-2', 'huge', 2, 4900, 0, ?1, NULL)",
         {kLargest - 10});
-    centre.exec("UPDATE journal_entry SET sealed = 1 WHERE id = 'huge'");
+    center.exec("UPDATE journal_entry SET sealed = 1 WHERE id = 'huge'");
   }
 };
 
@@ -236,17 +236,17 @@ TEST_F(BooksBeyondReach, SumsThatLeave64BitsAnswerMoneyOverflowAndWriteNothing) 
     for (const Call& call : calls) {
       SCOPED_TRACE(call.command + " " + call.args.dump());
       const std::int64_t before = written();
-      Reply reply = centre.call(call.command, call.args);
+      Reply reply = center.call(call.command, call.args);
       EXPECT_NE(reply.code(), "internal") << reply;
       if (!reply.ok && reply.message() == core::kMoneyOverflowText) {
         EXPECT_EQ(reply.code(), "validation");
         EXPECT_EQ(written(), before) << "written by a call that overflowed";
       }
     }
-    centre.app.reopen();  // the same after a restart
-    centre.as(centre.boss);
+    center.app.reopen();  // the same after a restart
+    center.as(center.boss);
   }
-  EXPECT_EQ(centre.call("money_accounts_list").message(), core::kMoneyOverflowText);
+  EXPECT_EQ(center.call("money_accounts_list").message(), core::kMoneyOverflowText);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 namespace zuvo::app {
 namespace {
 
-TEST(AppInfo, AFreshStartNeedsSetupAndHasNoCentreName) {
+TEST(AppInfo, AFreshStartNeedsSetupAndHasNoCenterName) {
   test::TestApp app;
   auto info = app.call("app_info");
   ASSERT_TRUE(info.ok) << info;
@@ -24,7 +24,7 @@ TEST(AppInfo, AFreshStartNeedsSetupAndHasNoCentreName) {
   EXPECT_EQ(app.call("app_info").json["needs_setup"], false);  // any account, whatever its role or status
 }
 
-TEST(AppInfo, CentreNameComesFromTheProfileElseFromAPreferenceHoldingAString) {
+TEST(AppInfo, CenterNameComesFromTheProfileElseFromAPreferenceHoldingAString) {
   struct Case {
     std::string_view what;
     std::string_view sql;

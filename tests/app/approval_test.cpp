@@ -16,7 +16,7 @@ using test::kStaffPassword;
 
 // A centre with a manager, a second manager, an admin, an accountant without receipts.void and a
 // receptionist.
-struct Centre {
+struct Center {
   test::TestApp app;
   std::string boss = test::add_staff(app, "boss", core::Role::manager, {.full_name = "Boss Man"});
   std::string deputy = test::add_staff(app, "deputy", core::Role::manager);
@@ -75,7 +75,7 @@ void expect_error(const std::expected<std::optional<std::string>, CommandError>&
 }
 
 TEST(PermissionChecks, RefuseWithTheKeysLabel) {
-  Centre c;
+  Center c;
   struct Case {
     std::string who;
     std::string_view key;
@@ -131,7 +131,7 @@ TEST(PermissionChecks, RefuseWithTheKeysLabel) {
 }
 
 TEST(Approvals, AManagersConsentIsVerifiedAndRecorded) {
-  Centre c;
+  Center c;
   expect_error(c.authorize(c.desk, perm::enroll_discount, std::nullopt, "discount.grant"), "needs_approval",
                "هذه العملية تحتاج موافقة المدير.", std::nullopt);
 
@@ -154,7 +154,7 @@ TEST(Approvals, AManagersConsentIsVerifiedAndRecorded) {
 }
 
 TEST(Approvals, RefuseCredentialsThatAreNotAnActiveManagers) {
-  Centre c;
+  Center c;
   const std::string locked = test::add_staff(c.app, "locked", core::Role::manager);
   c.app.store()->conn.exec("UPDATE staff_user SET locked_until = '99999999999999' WHERE username = 'locked'").value();
   test::add_staff(c.app, "retired", core::Role::manager, {.status = "disabled"});
@@ -190,7 +190,7 @@ TEST(Approvals, RefuseCredentialsThatAreNotAnActiveManagers) {
 }
 
 TEST(Approvals, AManagerActingAloneIsTheApprover) {
-  Centre c;
+  Center c;
   auto alone = c.authorize(c.boss, perm::receipts_void, std::nullopt, "receipt.void");
   ASSERT_TRUE(alone.has_value() && alone->has_value());
   auto with_deputy = c.authorize(c.boss, perm::expenses_reverse,

@@ -11,7 +11,7 @@
 #include <random>
 
 #include "app/dispatch/json.h"
-#include "tests/app/billing_centre.h"
+#include "tests/app/billing_center.h"
 #include "tests/support/day_totals.h"
 #include "tests/support/monthly_prices.h"
 
@@ -26,7 +26,7 @@ class CommandBillingRun {
   explicit CommandBillingRun(std::uint64_t seed) : rng_(seed) {}
 
   void run(int days) {
-    setup_catalogue();
+    setup_catalog();
     core::CalendarDate today = *core::parse_date("2025-01-05");
     for (int d = 0; d < days && !testing::Test::HasFatalFailure(); ++d, today = core::add_days(today, 1)) {
       const std::string date = core::format_date(today);
@@ -72,7 +72,7 @@ class CommandBillingRun {
     return items[static_cast<std::size_t>(pick(static_cast<std::int64_t>(items.size())))];
   }
 
-  void setup_catalogue() {
+  void setup_catalog() {
     monthly_groups_ = {c_.saved_group(40000, "monthly", "شهري أ", 0), c_.saved_group(35500, "monthly", "شهري ب", 1),
                        c_.saved_group(0, "monthly", "شهري مجاني", 2)};
     groups_ = {c_.group({.name = "صباحي", .price_dh = 90000}), c_.group({.name = "مسائي", .price_dh = 125000}),
@@ -109,7 +109,7 @@ class CommandBillingRun {
   }
 
   void enroll_one() {
-    Json input = BillingCentre::enrolment(any(students_), any(groups_));
+    Json input = BillingCenter::enrollment(any(students_), any(groups_));
     if (pick(2) == 0) input.update({{"plan", "equal_installments"}, {"installments_count", 1 + pick(6)}});
     if (pick(3) == 0) input["fee_items"] = {{{"fee_item_id", any(fees_)}, {"qty", pick(3)}}};
     if (pick(4) == 0) {
@@ -211,7 +211,7 @@ class CommandBillingRun {
     EXPECT_EQ(c_.count(kPaidAmountsOffTheRows), 0);
   }
 
-  BillingCentre c_{"2025-01-05"};
+  BillingCenter c_{"2025-01-05"};
   std::mt19937_64 rng_;
   std::vector<std::string> groups_;
   std::vector<Json> monthly_groups_;

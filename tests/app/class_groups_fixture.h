@@ -23,7 +23,7 @@ using app::Json;
 // 2026-03-10T10:00:00Z: 12:00 of Tuesday 2026-03-10 on the centre's clock.
 inline constexpr std::int64_t kTuesdayNoon = 1'773'136'800'000;
 
-class ClassGroupCentre : public testing::Test {
+class ClassGroupCenter : public testing::Test {
  protected:
   // Writes fixture rows straight into the database (the lock is released before the next call).
   template <class F>

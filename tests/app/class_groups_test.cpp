@@ -9,7 +9,7 @@
 namespace zuvo::test {
 namespace {
 
-using ClassGroupCommands = ClassGroupCentre;
+using ClassGroupCommands = ClassGroupCenter;
 
 TEST_F(ClassGroupCommands, AnUndecodableGroupIsRefusedByTheBridgeBeforeAnyCheck) {
   app.call("auth_logout");

@@ -6,6 +6,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "app/commands/registry.h"
 #include "app/dispatch/call.h"
 #include "app/dispatch/command_error.h"
 #include "app/dispatch/dispatcher.h"
@@ -322,7 +323,7 @@ TEST(Dispatcher, KnowsExactly62NamesAndMatchesThemByteForByte) {
   Shell shell;
   for (const char* name : {"App_info", "app_info ", "app_inf", "", "app_info_and_more_than_24_bytes"}) {
     Answer answer;
-    EXPECT_FALSE(dispatch_command(shell, make_call(name, "{}", answer))) << name;
+    EXPECT_FALSE(dispatch_command(command_table(), shell, make_call(name, "{}", answer))) << name;
     EXPECT_FALSE(answer.called) << "an unknown call is released unanswered";
   }
 }
@@ -330,7 +331,7 @@ TEST(Dispatcher, KnowsExactly62NamesAndMatchesThemByteForByte) {
 TEST(Dispatcher, ACommandBeforeTheStateIsRegisteredGetsTheShellsText) {
   Shell shell;  // nothing registered, as before the start-up hook ran
   Answer answer;
-  EXPECT_TRUE(dispatch_command(shell, make_call("app_info", "{}", answer)));
+  EXPECT_TRUE(dispatch_command(command_table(), shell, make_call("app_info", "{}", answer)));
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.json, refusal("state not managed for field `state` on command `app_info`. You must call "
                                  "`.manage()` before using this command"));

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dispatch/json.h"
-#include "tests/app/billing_centre.h"
+#include "tests/app/billing_center.h"
 
 namespace zuvo::test {
 namespace {
@@ -18,7 +18,7 @@ class CreditRefundTest : public testing::Test {
     return c.call("credit_refund", args);
   }
 
-  BillingCentre c;
+  BillingCenter c;
   std::string sara = c.student("سارة علي");
 };
 

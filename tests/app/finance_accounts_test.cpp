@@ -11,7 +11,7 @@ namespace {
 Json account_input(std::string_view kind, std::string_view name) { return {{"kind", kind}, {"name", name}}; }
 
 TEST(MoneyAccountSave, RefusesInOrderAndWritesNothing) {
-  FinanceCentre c;
+  FinanceCenter c;
   struct Case {
     const char* name;
     Json input;
@@ -56,7 +56,7 @@ TEST(MoneyAccountSave, RefusesInOrderAndWritesNothing) {
 }
 
 TEST(MoneyAccountSave, BankNumbersAreStoredMaskedAndCashBoxesCarryNone) {
-  FinanceCentre c;
+  FinanceCenter c;
   Reply bank = c.ok("money_account_save", {{"input",
                                             {{"kind", "bank"},
                                              {"name", " حساب الجمهورية "},
@@ -97,7 +97,7 @@ TEST(MoneyAccountSave, BankNumbersAreStoredMaskedAndCashBoxesCarryNone) {
 }
 
 TEST(MoneyAccountSave, KindChangesOnlyWhileTheAccountHasNoLines) {
-  FinanceCentre c;
+  FinanceCenter c;
   const std::string spare = c.add_account("cash", "خزينة احتياطية");
   c.ok("money_account_save", {{"input", {{"id", spare}, {"kind", "bank"}, {"name", "خزينة احتياطية"}}}});
   ASSERT_TRUE(c.opening(spare, 1000, "2024-03-01").ok);
@@ -111,7 +111,7 @@ TEST(MoneyAccountSave, KindChangesOnlyWhileTheAccountHasNoLines) {
 }
 
 TEST(MoneyAccountsList, CashBeforeBankActiveBeforeInactiveThenCreationOrder) {
-  FinanceCentre c;
+  FinanceCenter c;
   const std::string bank_off = c.add_account("bank", "بنك موقوف");
   const std::string cash_off = c.add_account("cash", "خزينة موقوفة");
   const std::string cash_2 = c.add_account("cash", "خزينة 2");
@@ -131,7 +131,7 @@ TEST(MoneyAccountsList, CashBeforeBankActiveBeforeInactiveThenCreationOrder) {
 }
 
 TEST(OpeningBalance, RefusalsComeInTheirOrder) {
-  FinanceCentre c;
+  FinanceCenter c;
   struct Case {
     const char* name;
     std::string account;
@@ -164,7 +164,7 @@ TEST(OpeningBalance, RefusalsComeInTheirOrder) {
 }
 
 TEST(OpeningBalance, PostedOnceAgainstOpeningBalancesOrRecordedAtZero) {
-  FinanceCentre c;
+  FinanceCenter c;
   Reply bank = c.opening("bank-main", 250000, "2025-01-01");  // a future date is accepted
   ASSERT_TRUE(bank.ok) << bank;
   EXPECT_EQ(bank.json["balance"], 250000);
@@ -198,7 +198,7 @@ TEST(OpeningBalance, PostedOnceAgainstOpeningBalancesOrRecordedAtZero) {
 }
 
 TEST(OpeningBalance, ALockedDayRefusesEvenAZeroAmount) {
-  FinanceCentre c;
+  FinanceCenter c;
   c.ok("period_lock_through", {{"through", "2024-03-10"}});
   for (std::int64_t amount : {0, 500}) {
     expect_refusal(c.opening("cash-main", amount, "2024-03-10"), "period_locked",

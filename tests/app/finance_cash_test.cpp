@@ -14,7 +14,7 @@ namespace {
 
 // Receipts belong to the payments subsystem; the cash day only sees their entries, so the tests
 // post those entries as payments do.
-std::string post_receipt(FinanceCentre& c, std::string_view box, std::int64_t amount, std::string_view date) {
+std::string post_receipt(FinanceCenter& c, std::string_view box, std::int64_t amount, std::string_view date) {
   auto store = c.app.store();
   auto tx = store::begin_write(*store, c.boss);
   EXPECT_TRUE(tx);
@@ -28,7 +28,7 @@ std::string post_receipt(FinanceCentre& c, std::string_view box, std::int64_t am
   return entry->id;
 }
 
-void void_receipt(FinanceCentre& c, const std::string& entry_id, std::string_view date) {
+void void_receipt(FinanceCenter& c, const std::string& entry_id, std::string_view date) {
   auto store = c.app.store();
   auto tx = store::begin_write(*store, c.boss);
   ASSERT_TRUE(tx);
@@ -40,7 +40,7 @@ void void_receipt(FinanceCentre& c, const std::string& entry_id, std::string_vie
 }
 
 TEST(CashDay, AWorkedDay) {
-  FinanceCentre c;
+  FinanceCenter c;
   ASSERT_TRUE(c.opening("cash-main", 100000, "2024-03-01").ok);
   ASSERT_TRUE(c.opening("bank-main", 500000, "2024-03-01").ok);
   const std::string yesterdays = post_receipt(c, "cash-main", 10000, "2024-03-14");
@@ -91,7 +91,7 @@ TEST(CashDay, AWorkedDay) {
 }
 
 TEST(CashClose, RefusesInOrderAndStoresNothing) {
-  FinanceCentre c;
+  FinanceCenter c;
   ASSERT_TRUE(c.opening("cash-main", 1000, "2024-03-01").ok);
   const std::string box2 = c.add_account("cash", "خزينة الفرع");
   ASSERT_TRUE(c.close("2024-03-14", 0, "", box2).ok);
@@ -146,7 +146,7 @@ TEST(CashClose, RefusesInOrderAndStoresNothing) {
 }
 
 TEST(CashClose, TheLastOpenActiveBoxLocksTheDay) {
-  FinanceCentre c;
+  FinanceCenter c;
   const std::string box2 = c.add_account("cash", "خزينة الفرع");
   const std::string retired = c.add_account("cash", "خزينة قديمة");
   c.ok("money_account_save",
@@ -174,7 +174,7 @@ TEST(CashClose, TheLastOpenActiveBoxLocksTheDay) {
 }
 
 TEST(CashClose, ClosingAgainAfterAReopenSupersedesTheOldDifference) {
-  FinanceCentre c;
+  FinanceCenter c;
   ASSERT_TRUE(c.opening("cash-main", 1000, "2024-03-01").ok);
   auto close_entries = [&] {
     return c.app.texts("SELECT coalesce(journal_entry_id, '-') FROM cash_close ORDER BY seq");
@@ -213,7 +213,7 @@ TEST(CashClose, ClosingAgainAfterAReopenSupersedesTheOldDifference) {
 }
 
 TEST(CashClosePreview, ChoosesTheBoxAndChecksWhoAsks) {
-  FinanceCentre c;
+  FinanceCenter c;
   for (Json account : {Json(nullptr), Json(""), Json("   ")}) {
     Reply day = c.call("cash_close_preview", {{"date", "2030-01-01"}, {"money_account_id", account}});
     ASSERT_TRUE(day.ok) << day;  // any readable date, future included

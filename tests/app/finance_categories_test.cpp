@@ -8,10 +8,10 @@
 namespace zuvo::test {
 namespace {
 
-Reply save_category(FinanceCentre& c, Json input) { return c.call("expense_category_save", {{"input", input}}); }
+Reply save_category(FinanceCenter& c, Json input) { return c.call("expense_category_save", {{"input", input}}); }
 
 TEST(ExpenseCategories, NewCategoriesTakeFreeCodesStepByTenThenTheGaps) {
-  FinanceCentre c;
+  FinanceCenter c;
   std::vector<std::int64_t> codes;
   for (std::string_view name : {"نقل", "ضيافة", "تدريب", "اشتراكات", "نظافة", "أمن"}) {
     Reply saved = save_category(c, {{"name", name}});
@@ -55,7 +55,7 @@ TEST(ExpenseCategories, NewCategoriesTakeFreeCodesStepByTenThenTheGaps) {
 }
 
 TEST(ExpenseCategories, NamesRenamesAndSwitchingOff) {
-  FinanceCentre c;
+  FinanceCenter c;
   struct Case {
     const char* name;
     Json input;
@@ -96,7 +96,7 @@ TEST(ExpenseCategories, NamesRenamesAndSwitchingOff) {
 }
 
 TEST(ExpenseCategories, WhoMayListAndSave) {
-  FinanceCentre c;
+  FinanceCenter c;
   const std::string recorder =
       add_staff(c.app, "rec", core::Role::receptionist, {.overrides = R"({"expenses.create":true})"});
   const std::string desk = add_staff(c.app, "desk", core::Role::receptionist);

@@ -10,11 +10,11 @@ namespace zuvo::test {
 namespace {
 
 // A centre on 2024-03-15 with 100.000 in the cash box, a second bank account and an inactive one.
-struct ExpenseCentre : FinanceCentre {
+struct ExpenseCenter : FinanceCenter {
   std::string bank2 = add_account("bank", "مصرف التجارة");
   std::string off_box = add_account("cash", "خزينة موقوفة");
 
-  ExpenseCentre() {
+  ExpenseCenter() {
     EXPECT_TRUE(opening("cash-main", 100000, "2024-03-01").ok);
     ok("money_account_save",
        {{"input", {{"id", off_box}, {"kind", "cash"}, {"name", "خزينة موقوفة"}, {"active", false}}}});
@@ -32,7 +32,7 @@ Json with(Json input, std::string_view key, Json value) {
 }
 
 TEST(ExpenseCreate, RefusesInOrderAndWritesNothing) {
-  ExpenseCentre c;
+  ExpenseCenter c;
   c.ok("period_lock_through", {{"through", "2024-03-05"}});
   const std::int64_t entries = c.entries();
   const std::int64_t journal = c.app.count("SELECT count(*) FROM change_journal");
@@ -97,7 +97,7 @@ TEST(ExpenseCreate, RefusesInOrderAndWritesNothing) {
 }
 
 TEST(ExpenseCreate, RecordsTheEntryTheVoucherAndTheActivity) {
-  ExpenseCentre c;
+  ExpenseCenter c;
   Reply first = c.create(with(with(cash_expense(12500), "paid_to", "  مالك المبنى "), "transfer_ref", " إيصال 7 "));
   ASSERT_TRUE(first.ok) << first;
   const std::string id = first.json["id"];
@@ -149,7 +149,7 @@ TEST(ExpenseCreate, RecordsTheEntryTheVoucherAndTheActivity) {
 }
 
 TEST(ExpenseReverse, MirrorsTheEntryOnTodayUnderTheApproval) {
-  ExpenseCentre c;
+  ExpenseCenter c;
   const std::string old_id = c.create(cash_expense(300, "2024-03-04")).json["id"];
   c.ok("period_lock_through", {{"through", "2024-03-10"}});
 
@@ -196,7 +196,7 @@ TEST(ExpenseReverse, MirrorsTheEntryOnTodayUnderTheApproval) {
 }
 
 TEST(ExpenseReverse, AManagerAloneAndALockedToday) {
-  ExpenseCentre c;
+  ExpenseCenter c;
   const std::string id = c.create(cash_expense(500)).json["id"];
   const std::string other = c.create(cash_expense(700)).json["id"];
   Reply reversed = c.call("expense_reverse", {{"id", id}});
@@ -218,7 +218,7 @@ TEST(ExpenseReverse, AManagerAloneAndALockedToday) {
 }
 
 TEST(ExpensesList, NewestFirstWithinInclusiveBounds) {
-  ExpenseCentre c;
+  ExpenseCenter c;
   std::vector<std::string> ids;
   for (std::string_view date : {"2024-03-10", "2024-03-12", "2024-03-10", "2024-03-14"}) {
     ids.push_back(c.create(cash_expense(100, date)).json["id"]);

@@ -23,12 +23,12 @@ inline std::int64_t noon_ms(std::string_view date) {
   return core::day_number(*core::parse_date(date)) * 86'400'000 + 10 * 3'600'000;
 }
 
-struct FinanceCentre {
+struct FinanceCenter {
   TestApp app;
   std::string boss = add_staff(app, "boss", core::Role::manager, {.full_name = "مدير المركز"});
   std::string accountant = add_staff(app, "acc", core::Role::accountant, {.full_name = "المحاسب"});
 
-  explicit FinanceCentre(std::string_view today = "2024-03-15") {
+  explicit FinanceCenter(std::string_view today = "2024-03-15") {
     set_today(today);
     sign_in_as(app, boss);
   }

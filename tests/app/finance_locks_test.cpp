@@ -8,13 +8,13 @@
 namespace zuvo::test {
 namespace {
 
-Reply lock_through(FinanceCentre& c, std::string_view date) {
+Reply lock_through(FinanceCenter& c, std::string_view date) {
   return c.call("period_lock_through", {{"through", date}});
 }
-bool locked(FinanceCentre& c, std::string_view date) { return c.preview(date).json["locked"].get<bool>(); }
+bool locked(FinanceCenter& c, std::string_view date) { return c.preview(date).json["locked"].get<bool>(); }
 
 TEST(PeriodLocks, LockThroughADateThatHasCome) {
-  FinanceCentre c;
+  FinanceCenter c;
   EXPECT_EQ(c.ok("period_lock_get").text, R"({"reopened":[],"through_date":null})");
   for (std::string_view bad : {"2025-2-3", "2025-02-30"}) {
     expect_refusal(lock_through(c, bad), "validation", "التاريخ غير صحيح.", "date");
@@ -38,7 +38,7 @@ TEST(PeriodLocks, LockThroughADateThatHasCome) {
 }
 
 TEST(PeriodLocks, AReopenedDayStaysOpenUntilANewerLockReachesIt) {
-  FinanceCentre c;
+  FinanceCenter c;
   ASSERT_TRUE(lock_through(c, "2024-03-10").ok);
   Reply reopened = c.reopen("2024-03-05");
   ASSERT_TRUE(reopened.ok) << reopened;
@@ -81,7 +81,7 @@ TEST(PeriodLocks, AReopenedDayStaysOpenUntilANewerLockReachesIt) {
 }
 
 TEST(PeriodLocks, WhoMayLookLockAndReopen) {
-  FinanceCentre c;
+  FinanceCenter c;
   const std::string desk = add_staff(c.app, "desk", core::Role::receptionist);
   c.as(desk);
   EXPECT_TRUE(c.call("period_lock_get").ok);
@@ -103,7 +103,7 @@ TEST(PeriodLocks, WhoMayLookLockAndReopen) {
 
 // Every money table refuses edits and deletions in the database itself.
 TEST(MoneyTables, AreAppendOnly) {
-  FinanceCentre c;
+  FinanceCenter c;
   ASSERT_TRUE(c.opening("cash-main", 10000, "2024-03-01").ok);
   const std::string expense = c.expense(500, "2024-03-14").json["id"];
   ASSERT_TRUE(c.transfer("cash-main", "bank-main", 500, "2024-03-14").ok);

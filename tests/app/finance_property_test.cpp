@@ -260,7 +260,7 @@ class MoneyRun {
 
   std::mt19937_64 rng_;
   core::CalendarDate first_ = *core::make_date(2024, 4, 1);
-  FinanceCentre c_{"2024-04-01"};
+  FinanceCenter c_{"2024-04-01"};
   std::string day_;
   std::string box2_;
   std::string bank2_;

@@ -13,7 +13,7 @@ Json transfer_input(std::string_view from, std::string_view to, std::int64_t amo
 }
 
 TEST(TransferCreate, PostsOneEntryBetweenTheTwoAccounts) {
-  FinanceCentre c;
+  FinanceCenter c;
   const std::string box2 = c.add_account("cash", "خزينة الفرع");
   ASSERT_TRUE(c.opening("bank-main", 500000, "2024-03-01").ok);
 
@@ -53,7 +53,7 @@ TEST(TransferCreate, PostsOneEntryBetweenTheTwoAccounts) {
 }
 
 TEST(TransferCreate, RefusesInOrderAndWritesNothing) {
-  FinanceCentre c;
+  FinanceCenter c;
   const std::string off1 = c.add_account("cash", "موقوف أول");
   const std::string off2 = c.add_account("bank", "موقوف ثان");
   for (const auto& [id, kind, name] : {std::tuple{off1, "cash", "موقوف أول"}, {off2, "bank", "موقوف ثان"}}) {
@@ -111,7 +111,7 @@ TEST(TransferCreate, RefusesInOrderAndWritesNothing) {
 }
 
 TEST(TransfersList, NewestFirstWithinInclusiveBounds) {
-  FinanceCentre c;
+  FinanceCenter c;
   ASSERT_TRUE(c.opening("bank-main", 100000, "2024-03-01").ok);
   std::vector<std::string> ids;
   for (std::string_view date : {"2024-03-10", "2024-03-12", "2024-03-10"}) {

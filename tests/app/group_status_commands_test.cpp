@@ -8,7 +8,7 @@
 namespace zuvo::test {
 namespace {
 
-using GroupStatusCommands = ClassGroupCentre;
+using GroupStatusCommands = ClassGroupCenter;
 
 // 2026-03-10T12:30:00Z: 14:30 on the centre's clock.
 constexpr std::int64_t kTuesday1430 = kTuesdayNoon + 9'000'000;

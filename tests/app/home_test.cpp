@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dispatch/json.h"
-#include "tests/app/report_centre.h"
+#include "tests/app/report_center.h"
 
 namespace zuvo::test {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 constexpr std::string_view kToday = "2025-03-20";
 
 TEST(Home, TodaysMeetingsOfOpenGroupsWithTheirState) {
-  ReportCentre c(kToday);
+  ReportCenter c(kToday);
   const std::string course = c.course("إنجليزي");
   const std::string room = c.room("القاعة 1");
   const std::string teacher = c.instructor("سالم المدرّب", "0911111111", 0);
@@ -23,8 +23,8 @@ TEST(Home, TodaysMeetingsOfOpenGroupsWithTheirState) {
   c.group(course, "الصباحية", "fixed", 1000, other, {{4, "09:00", "10:00", hall}, {2, "09:00", "10:00", hall}});
   c.group(course, "المخطّطة", "fixed", 1000, teacher, {{4, "12:00", "13:00", hall}}, "planned");
   c.group(course, "الأحد", "fixed", 1000, teacher, {{0, "12:00", "13:00", hall}});
-  c.enroll(c.enrolment(c.student("أحمد علي", "0912345678"), evening));
-  c.enroll(c.enrolment(c.student("بشير سالم", "0923456789"), evening));
+  c.enroll(c.enrollment(c.student("أحمد علي", "0912345678"), evening));
+  c.enroll(c.enrollment(c.student("بشير سالم", "0923456789"), evening));
 
   c.set_today(kToday, 14, 0);  // 16:00 at the centre
   Json sessions = c.ok("home").json["sessions"];
@@ -58,8 +58,8 @@ TEST(Home, TodaysMeetingsOfOpenGroupsWithTheirState) {
   EXPECT_TRUE(c.ok("home").json["sessions"].empty());
 }
 
-TEST(Home, StudentsOwingByTheDayAfterTomorrowWithEveryInstalmentsWord) {
-  ReportCentre c("2025-03-10");
+TEST(Home, StudentsOwingByTheDayAfterTomorrowWithEveryInstallmentsWord) {
+  ReportCenter c("2025-03-10");
   const std::string course = c.course("إنجليزي");
   const std::string room = c.room("القاعة 1");
   const std::string teacher = c.instructor("سالم المدرّب", "0911111111", 0);
@@ -69,9 +69,9 @@ TEST(Home, StudentsOwingByTheDayAfterTomorrowWithEveryInstalmentsWord) {
     return c.group(course, name, "fixed", price, teacher,
                    {{1, start.size() == 4 ? "0" + start : start, end.size() == 4 ? "0" + end : end, room}});
   };
-  auto enrol = [&](const std::string& student, const std::string& group_id, std::string_view due,
-                   std::int64_t paid = 0) {
-    store::EnrollIn in = c.enrolment(student, group_id);
+  auto enroll = [&](const std::string& student, const std::string& group_id, std::string_view due,
+                    std::int64_t paid = 0) {
+    store::EnrollIn in = c.enrollment(student, group_id);
     in.first_due_date = std::string(due);
     if (paid > 0) in.first_payment = store::FirstPaymentIn{core::Dirhams(paid), "cash", std::nullopt};
     c.enroll(in);
@@ -79,12 +79,12 @@ TEST(Home, StudentsOwingByTheDayAfterTomorrowWithEveryInstalmentsWord) {
   const std::string ahmad = c.student("أحمد علي", "0912345678");
   const std::string bashir = c.student("بشير سالم", "0923456789");
   const std::string sara = c.student("سارة محمد", "0934567890");
-  enrol(ahmad, group("أ", 400), "2025-03-10", 400);
+  enroll(ahmad, group("أ", 400), "2025-03-10", 400);
   c.set_today("2025-03-19");
-  enrol(ahmad, group("ب", 500), "2025-03-19");
-  enrol(ahmad, group("ج", 700), "2025-03-21");
-  enrol(bashir, group("د", 900), "2025-03-22");
-  enrol(sara, group("هـ", 300), "2025-03-23");
+  enroll(ahmad, group("ب", 500), "2025-03-19");
+  enroll(ahmad, group("ج", 700), "2025-03-21");
+  enroll(bashir, group("د", 900), "2025-03-22");
+  enroll(sara, group("هـ", 300), "2025-03-23");
 
   c.set_today(kToday);
   Reply home = c.ok("home");
@@ -105,7 +105,7 @@ TEST(Home, StudentsOwingByTheDayAfterTomorrowWithEveryInstalmentsWord) {
 }
 
 TEST(Home, TheDaysMoneyNetOfVoidsAndItsLastFiveReceipts) {
-  ReportCentre c(kToday);
+  ReportCenter c(kToday);
   const std::string ahmad = c.student("أحمد علي", "0912345678");
   std::vector<std::string> receipts;
   for (int minute = 0; minute < 6; ++minute) {
@@ -136,7 +136,7 @@ TEST(Home, TheDaysMoneyNetOfVoidsAndItsLastFiveReceipts) {
 }
 
 TEST(Home, AnEmptyDayAndAnAccountThatIsNotSignedIn) {
-  ReportCentre c(kToday);
+  ReportCenter c(kToday);
   EXPECT_EQ(c.ok("home").json, (Json{{"cash", {{"cash", 0}, {"expenses", 0}, {"receipts", 0}, {"transfer", 0}}},
                                      {"dues", Json::array()},
                                      {"recent_receipts", Json::array()},

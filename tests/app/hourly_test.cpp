@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "store/pay_accrual.h"
+#include "store/pay/accrual.h"
 #include "tests/support/pay_rows.h"
 #include "tests/support/test_app.h"
 

@@ -126,7 +126,7 @@ TEST(JsonText, ExtraMembersJoinTheRecordAsIfSetAfterIt) {
   }
 }
 
-TEST(JsonText, StudentRowsAreTheStudentWithBalanceAndActiveEnrolments) {
+TEST(JsonText, StudentRowsAreTheStudentWithBalanceAndActiveEnrollments) {
   store::StudentSummary full{{"s-1", 1001, "سارة \"الصغيرة\"", "0912345678", "0923456789", "ولي", "0934567890",
                               "female", "active", "2025-01-02T03:04:05.000Z"},
                              core::Dirhams(50'000),

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dispatch/json.h"
-#include "tests/app/billing_centre.h"
+#include "tests/app/billing_center.h"
 
 namespace zuvo::test {
 namespace {
@@ -22,9 +22,9 @@ class MonthlyChargeTest : public testing::Test {
     c.app.reopen();
     c.as(c.boss);
   }
-  std::string enrol(std::string_view group_id, std::optional<std::string> first_due = std::nullopt,
-                    Json extra = Json::object()) {
-    Json input = BillingCentre::enrolment(sara, group_id);
+  std::string enroll(std::string_view group_id, std::optional<std::string> first_due = std::nullopt,
+                     Json extra = Json::object()) {
+    Json input = BillingCenter::enrollment(sara, group_id);
     if (first_due) input["first_due_date"] = *first_due;
     input.update(extra);
     Reply reply = c.enroll(input);
@@ -44,7 +44,7 @@ class MonthlyChargeTest : public testing::Test {
     return c.texts("SELECT billed_through_month FROM enrollment WHERE id = ?1", {enrollment_id}).at(0);
   }
 
-  BillingCentre c;
+  BillingCenter c;
   std::string sara = c.student("سارة علي");
   std::string monthly = c.monthly_group(40000);
 };
@@ -52,8 +52,8 @@ class MonthlyChargeTest : public testing::Test {
 TEST_F(MonthlyChargeTest, EachStartChargesTheMonthsDueSinceWithTheEveryMonthDiscount) {
   const std::string every_month = c.discount_type("every_month");
   const std::string id =
-      enrol(monthly, std::nullopt,
-            {{"discount", {{"kind", "percent"}, {"value", 1000}, {"type_id", every_month}, {"reason", "أخوة"}}}});
+      enroll(monthly, std::nullopt,
+             {{"discount", {{"kind", "percent"}, {"value", 1000}, {"type_id", every_month}, {"reason", "أخوة"}}}});
   restart_on("2025-04-14");
   EXPECT_EQ(months(id),
             (std::vector<std::string>{"2025-01|2025-01-15|40000|4000|36000", "2025-02|2025-02-15|40000|4000|36000",
@@ -73,9 +73,9 @@ TEST_F(MonthlyChargeTest, EachStartChargesTheMonthsDueSinceWithTheEveryMonthDisc
   c.expect_books_balance();
 }
 
-TEST_F(MonthlyChargeTest, AMonthEndEnrolmentIsBilledOnThe28thAfterItsFirstMonth) {
+TEST_F(MonthlyChargeTest, AMonthEndEnrollmentIsBilledOnThe28thAfterItsFirstMonth) {
   c.set_today("2025-01-31");
-  const std::string id = enrol(monthly);
+  const std::string id = enroll(monthly);
   restart_on("2025-03-31");
   EXPECT_EQ(months(id),
             (std::vector<std::string>{"2025-01|2025-01-31|40000|0|40000", "2025-02|2025-02-28|40000|0|40000",
@@ -83,16 +83,16 @@ TEST_F(MonthlyChargeTest, AMonthEndEnrolmentIsBilledOnThe28thAfterItsFirstMonth)
 }
 
 TEST_F(MonthlyChargeTest, FreezesAndAnEndedGroupStopTheMonths) {
-  const std::string frozen = enrol(monthly);
+  const std::string frozen = enroll(monthly);
   c.exec("INSERT INTO enrollment_freeze(id, enrollment_id, from_date, to_date) VALUES ('f1', ?1, '2025-02-01', NULL)",
          {frozen});
-  const std::string paused = enrol(c.monthly_group(40000, "المتوقفة"));
+  const std::string paused = enroll(c.monthly_group(40000, "المتوقفة"));
   c.exec(
       "INSERT INTO enrollment_freeze(id, enrollment_id, from_date, to_date) VALUES ('f2', ?1, '2025-02-01', "
       "'2025-03-31')",
       {paused});
   const std::string ending =
-      enrol(c.group({.name = "تنتهي", .price_dh = 40000, .pricing = "monthly", .end_date = "2025-02-20"}));
+      enroll(c.group({.name = "تنتهي", .price_dh = 40000, .pricing = "monthly", .end_date = "2025-02-20"}));
   restart_on("2025-05-20");
   EXPECT_EQ(months(frozen).size(), 1u);
   EXPECT_EQ(months(paused),
@@ -103,7 +103,7 @@ TEST_F(MonthlyChargeTest, FreezesAndAnEndedGroupStopTheMonths) {
 }
 
 TEST_F(MonthlyChargeTest, CreditPaysTheNewMonthsAndALockedDayRollsForward) {
-  const std::string id = enrol(monthly, std::nullopt, {{"first_payment", {{"amount", 100000}, {"method", "cash"}}}});
+  const std::string id = enroll(monthly, std::nullopt, {{"first_payment", {{"amount", 100000}, {"method", "cash"}}}});
   EXPECT_EQ(c.credit(sara), 60000);
   c.lock_through("2025-03-20");
   restart_on("2025-03-20");
@@ -119,8 +119,8 @@ TEST_F(MonthlyChargeTest, CreditPaysTheNewMonthsAndALockedDayRollsForward) {
 TEST_F(MonthlyChargeTest, APriceChangeBillsTheMonthsDueSoFarAtTheOldPrice) {
   Json free_group = c.saved_group(0, "monthly", "المجانية", 1);
   Json paid_group = c.saved_group(40000, "monthly", "المدفوعة", 2);
-  const std::string free_seat = enrol(free_group["id"].get<std::string>());
-  const std::string paid_seat = enrol(paid_group["id"].get<std::string>());
+  const std::string free_seat = enroll(free_group["id"].get<std::string>());
+  const std::string paid_seat = enroll(paid_group["id"].get<std::string>());
   EXPECT_TRUE(months(free_seat).empty());
 
   c.set_today("2025-02-20");
@@ -153,7 +153,7 @@ TEST_F(MonthlyChargeTest, APriceChangeBillsTheMonthsDueSoFarAtTheOldPrice) {
 
 TEST_F(MonthlyChargeTest, APriceChangeWhoseMonthsCannotBeBilledIsNotSaved) {
   Json group = c.saved_group(40000, "monthly", "المدفوعة");
-  const std::string seat = enrol(group["id"].get<std::string>());
+  const std::string seat = enroll(group["id"].get<std::string>());
   c.exec("INSERT INTO enrollment_freeze(id, enrollment_id, from_date) VALUES ('f', ?1, '2025-13-01')", {seat});
   c.set_today("2025-03-18");
   Reply reply = c.reprice(group, 50000);
@@ -165,7 +165,7 @@ TEST_F(MonthlyChargeTest, APriceChangeWhoseMonthsCannotBeBilledIsNotSaved) {
 TEST_F(MonthlyChargeTest, AFirstMonthProratedToNothingIsNeverBilledInFull) {
   c.prorate_first_months();
   c.set_today("2025-01-31");
-  const std::string id = enrol(c.monthly_group(10, "الرمزية"));  // 10 dirhams for 1 day of 31: 0
+  const std::string id = enroll(c.monthly_group(10, "الرمزية"));  // 10 dirhams for 1 day of 31: 0
   EXPECT_TRUE(months(id).empty());
   EXPECT_EQ(billed_through(id), "2025-01");
   restart_on("2025-02-28");
@@ -174,7 +174,7 @@ TEST_F(MonthlyChargeTest, AFirstMonthProratedToNothingIsNeverBilledInFull) {
 
 TEST_F(MonthlyChargeTest, AFreeGroupOwesNothingAllYearAndNothingBackOnceItIsPaid) {
   Json group = c.saved_group(0, "monthly", "التجريبية");
-  const std::string id = enrol(group["id"].get<std::string>());
+  const std::string id = enroll(group["id"].get<std::string>());
   for (const char* day : {"2025-03-01", "2025-07-20", "2025-12-31", "2026-01-15"}) restart_on(day);
   EXPECT_TRUE(months(id).empty());
   EXPECT_EQ(billed_through(id), "2026-01");

@@ -12,7 +12,7 @@ namespace {
 using Strings = std::vector<std::string>;
 
 TEST(PayAdjustments, ABonusOrDeductionAnswersTheStatementAndPostsToThePersonsAccount) {
-  PayCentre c("2025-03-10");
+  PayCenter c("2025-03-10");
   const std::string teacher = c.instructor("باسم");
   const std::string clerk = c.staff("أمل");
 
@@ -40,7 +40,7 @@ TEST(PayAdjustments, ABonusOrDeductionAnswersTheStatementAndPostsToThePersonsAcc
 }
 
 TEST(PayAdjustments, RefusalsNameTheirFieldAndWriteNothing) {
-  PayCentre c("2025-03-10");
+  PayCenter c("2025-03-10");
   const std::string teacher = c.instructor("باسم");
   const std::string clerk = c.staff("أمل");
   ASSERT_TRUE(c.adjust(teacher, 20000).ok);

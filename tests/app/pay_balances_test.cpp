@@ -9,7 +9,7 @@ namespace zuvo::test {
 namespace {
 
 TEST(PayBalances, ListActivePeopleAndAnyoneStillOwedWithTheGroupsTheyTeachOrEarnedIn) {
-  PayCentre c("2025-03-10");
+  PayCenter c("2025-03-10");
   const std::string teacher = c.instructor("باسم", {{"kind", "per_hour"}, {"rate", 15000}});
   const std::string clerk = c.staff("أمل", {{"job_title", "استقبال"}});
   const std::string settled = c.instructor("زكي");
@@ -46,7 +46,7 @@ TEST(PayBalances, ListActivePeopleAndAnyoneStillOwedWithTheGroupsTheyTeachOrEarn
 }
 
 TEST(PayBalances, AStatementListsEarningsAndPayoutsNewestFirst) {
-  PayCentre c("2025-03-10");
+  PayCenter c("2025-03-10");
   const std::string teacher = c.instructor("باسم");
   ASSERT_TRUE(c.ok("opening_balance_set",
                    {{"input", {{"money_account_id", "cash-main"}, {"amount", 50000}, {"date", "2025-03-01"}}}})
@@ -71,7 +71,7 @@ TEST(PayBalances, AStatementListsEarningsAndPayoutsNewestFirst) {
 }
 
 TEST(PayBalances, RefusalsOfTheStatementAndTheList) {
-  PayCentre c;
+  PayCenter c;
   expect_refusal(c.statement("nobody"), "not_found", "لم يُعثر على المدرّب.");
   EXPECT_EQ(c.call("instructor_statement").json, Json("invalid args `id` for command `instructor_statement`: command "
                                                       "instructor_statement missing required key id"));

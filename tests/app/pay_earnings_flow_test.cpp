@@ -6,9 +6,9 @@
 
 #include "app/dispatch/json.h"
 #include "core/clock.h"
-#include "store/charges.h"
-#include "store/group_status.h"
-#include "store/payments.h"
+#include "store/class_groups/status.h"
+#include "store/enroll/charges.h"
+#include "store/payments/payments.h"
 #include "tests/app/pay_fixture.h"
 
 namespace zuvo::test {
@@ -22,7 +22,7 @@ Json fixed(std::int64_t amount, std::string_view when) {
 }
 
 // Opens (or reopens) a group the way the status change does, in one write.
-void open_group(PayCentre& c, const std::string& group_id) {
+void open_group(PayCenter& c, const std::string& group_id) {
   c.in_tx([&](store::WriteTx& tx) -> store::StoreResult<void> {
     auto change = store::prepare_group_status_change(tx.conn(), group_id, "open", std::string("عادت المجموعة"),
                                                      core::Role::manager, core::business_today());
@@ -32,7 +32,7 @@ void open_group(PayCentre& c, const std::string& group_id) {
 }
 
 TEST(PayEarningsFlow, HeldSessionsArePaidPerHourRoundedHalfUpAndPerSessionOnceOnly) {
-  PayCentre c("2025-03-11");
+  PayCenter c("2025-03-11");
   const std::string hourly = c.instructor("هادي", per_hour(12000));
   const std::string by_session = c.instructor("سامي", {{"kind", "per_session"}, {"rate", 15000}});
   const std::string thirds = c.instructor("فرح", per_hour(1000));
@@ -77,7 +77,7 @@ TEST(PayEarningsFlow, HeldSessionsArePaidPerHourRoundedHalfUpAndPerSessionOnceOn
 }
 
 TEST(PayEarningsFlow, FixedPayIsEarnedAtTheStartOrEachMonthSkippingTheMonthsAGroupStoodCompleted) {
-  PayCentre c("2025-03-14");
+  PayCenter c("2025-03-14");
   const std::string monthly = c.instructor("منى", fixed(50000, "monthly"));
   const std::string starter = c.instructor("ربيع", fixed(30000, "on_group_start"));
   std::string monthly_group;
@@ -115,7 +115,7 @@ TEST(PayEarningsFlow, FixedPayIsEarnedAtTheStartOrEachMonthSkippingTheMonthsAGro
 }
 
 TEST(PayEarningsFlow, SalariesArePaidMonthlyTheFirstMonthProRatedStaffOnTheirOwnAccount) {
-  PayCentre c("2025-03-15");
+  PayCenter c("2025-03-15");
   const std::string clerk =
       c.staff("أمل", {{"salary", {{"amount", 3'100'000}, {"start_date", "2025-03-15"}}}, {"job_title", "استقبال"}});
   const std::string teacher =
@@ -139,22 +139,22 @@ TEST(PayEarningsFlow, SalariesArePaidMonthlyTheFirstMonthProRatedStaffOnTheirOwn
 }
 
 TEST(PayEarningsFlow, SharesOfBilledAndCollectedMoneyAreEarnedByTheBillingOperations) {
-  PayCentre c("2025-03-10");
+  PayCenter c("2025-03-10");
   const std::string billed = c.instructor("بدر", {{"kind", "percent_billed"}, {"percent_bp", 2500}});
   const std::string collected = c.instructor("كمال", {{"kind", "percent_collected"}, {"percent_bp", 1250}});
-  std::string billed_group, collected_group, ali, huda, ali_enrolment, huda_enrolment;
+  std::string billed_group, collected_group, ali, huda, ali_enrollment, huda_enrollment;
   c.with_rows([&](PayRows& rows) {
     const std::string course = rows.course();
     billed_group = rows.group(course, {.instructor_id = billed, .name = "الصباحية"});
     collected_group = rows.group(course, {.instructor_id = collected, .name = "المسائية"});
     ali = rows.student("علي الطالب");
     huda = rows.student("هدى الطالبة");
-    ali_enrolment = rows.enrollment(ali, billed_group);
-    huda_enrolment = rows.enrollment(huda, collected_group);
+    ali_enrollment = rows.enrollment(ali, billed_group);
+    huda_enrollment = rows.enrollment(huda, collected_group);
   });
-  auto charge_of = [&](const std::string& student, const std::string& enrolment, const std::string& group) {
+  auto charge_of = [&](const std::string& student, const std::string& enrollment, const std::string& group) {
     return store::NewCharge{.student_id = student,
-                            .enrollment_id = enrolment,
+                            .enrollment_id = enrollment,
                             .group_id = group,
                             .kind = core::ChargeKind::course,
                             .label = "رسوم الدورة",
@@ -165,7 +165,7 @@ TEST(PayEarningsFlow, SharesOfBilledAndCollectedMoneyAreEarnedByTheBillingOperat
   };
   c.in_tx([&](store::WriteTx& tx) -> store::StoreResult<void> {
     for (const auto& charge :
-         {charge_of(ali, ali_enrolment, billed_group), charge_of(huda, huda_enrolment, collected_group)}) {
+         {charge_of(ali, ali_enrollment, billed_group), charge_of(huda, huda_enrollment, collected_group)}) {
       if (auto posted = store::post_charge(tx, charge); !posted) return std::unexpected(posted.error());
     }
     return {};

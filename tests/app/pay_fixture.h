@@ -18,11 +18,11 @@
 
 namespace zuvo::test {
 
-struct PayCentre {
+struct PayCenter {
   TestApp app;
   std::string boss = add_staff(app, "boss", core::Role::manager, {.full_name = "مدير المركز"});
 
-  explicit PayCentre(std::string_view today = "2025-03-10") {
+  explicit PayCenter(std::string_view today = "2025-03-10") {
     set_today(today);
     sign_in_as(app, boss);
   }

@@ -15,13 +15,13 @@ using Strings = std::vector<std::string>;
 
 Json hourly(std::int64_t rate) { return {{"kind", "per_hour"}, {"rate", rate}}; }
 
-Strings activity(PayCentre& c) {
+Strings activity(PayCenter& c) {
   return c.app.texts(
       "SELECT action || ' ' || summary_ar FROM activity_log WHERE action LIKE 'instructor.%' ORDER BY rowid");
 }
 
 TEST(PayInstructorSave, AnswersThePersonAsStoredAndKeepsOrRemovesTheSalaryOnEdits) {
-  PayCentre c("2025-03-10");
+  PayCenter c("2025-03-10");
   Reply created = c.save({{"full_name", "  سالم علي "},
                           {"phone", "094-765-4321"},
                           {"job_title", "مدرّس أول"},
@@ -65,7 +65,7 @@ TEST(PayInstructorSave, AnswersThePersonAsStoredAndKeepsOrRemovesTheSalaryOnEdit
 }
 
 TEST(PayInstructorSave, RefusesEachBadInputWithItsCodeAndField) {
-  PayCentre c("2025-03-10");
+  PayCenter c("2025-03-10");
   const std::string teacher = c.instructor("سالم علي", hourly(100));
   c.with_rows([&](PayRows& rows) { rows.group(rows.course(), {.instructor_id = teacher, .status = "planned"}); });
   const Json valid = {{"full_name", "نور"}, {"phone", "0912345678"}, {"default_pay_rule", hourly(100)}};
@@ -159,7 +159,7 @@ TEST(PayInstructorSave, RefusesEachBadInputWithItsCodeAndField) {
 }
 
 TEST(PayInstructorSave, AnInputThatDoesNotDecodeIsRefusedByTheBridge) {
-  PayCentre c;
+  PayCenter c;
   const std::string prefix = "invalid args `input` for command `instructor_save`: ";
   struct Case {
     Json input;
@@ -184,7 +184,7 @@ TEST(PayInstructorSave, AnInputThatDoesNotDecodeIsRefusedByTheBridge) {
 }
 
 TEST(PayInstructorSave, AFailingAccrualAfterTheSaveIsReportedAndTheSaveStands) {
-  PayCentre c("2025-03-11");
+  PayCenter c("2025-03-11");
   const std::string teacher = c.instructor("هادي", hourly(12000));
   c.with_rows([&](PayRows& rows) {
     rows.session(rows.group(rows.course(), {.instructor_id = teacher}), "2025-03-10");

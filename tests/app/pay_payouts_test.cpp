@@ -21,7 +21,7 @@ class PayoutTest : public testing::Test {
                     .ok);
   }
 
-  PayCentre c{"2025-03-10"};
+  PayCenter c{"2025-03-10"};
   std::string teacher;
 };
 

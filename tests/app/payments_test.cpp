@@ -5,7 +5,7 @@
 
 #include "app/commands/payments/registry.h"
 #include "app/dispatch/json.h"
-#include "tests/app/billing_centre.h"
+#include "tests/app/billing_center.h"
 
 namespace zuvo::test {
 namespace {
@@ -14,7 +14,7 @@ class PaymentTest : public testing::Test {
  protected:
   // Enrols Sara into a fixed-price group of `price` split in `count` from `first_due`.
   std::string owe(std::int64_t price, int count, std::string_view first_due, std::string name = "المسائية") {
-    Json input = BillingCentre::enrolment(sara, c.group({.name = std::move(name), .price_dh = price}));
+    Json input = BillingCenter::enrollment(sara, c.group({.name = std::move(name), .price_dh = price}));
     input.update({{"plan", "equal_installments"}, {"installments_count", count}, {"first_due_date", first_due}});
     return c.enrolled(input);
   }
@@ -25,7 +25,7 @@ class PaymentTest : public testing::Test {
     return c.texts("SELECT label_ar FROM installment WHERE student_id = ?1 ORDER BY due_date, id", {sara});
   }
 
-  BillingCentre c;
+  BillingCenter c;
   std::string sara = c.student("سارة علي");
 };
 
@@ -128,7 +128,7 @@ TEST_F(PaymentTest, ThePreviewShowsWhatThePaymentWillDo) {
 
   // A due on today is due, not overdue; the payment then does what the preview said.
   const std::string khaled = c.student("خالد عمر");
-  c.enroll(BillingCentre::enrolment(khaled, c.group({.name = "اليوم", .price_dh = 8000})));
+  c.enroll(BillingCenter::enrollment(khaled, c.group({.name = "اليوم", .price_dh = 8000})));
   EXPECT_EQ(preview(khaled, 9000).json["open_charges"][0]["state"], "due");
   Reply promised = preview(sara, 45000);
   Reply paid = c.pay(sara, 45000);
@@ -189,7 +189,8 @@ TEST_F(PaymentTest, EveryRefusalNamesItsFieldAndNumbersNothing) {
 TEST_F(PaymentTest, MoneyCollectedEarnsAPercentCollectedInstructorHisShare) {
   const std::string teacher = c.instructor(R"({"kind":"percent_collected","percent_bp":4000})");
   const std::string book = c.fee_item("كتاب", 1000);
-  Json input = BillingCentre::enrolment(sara, c.group({.name = "مع مدرّب", .price_dh = 1234, .instructor_id = teacher}));
+  Json input =
+      BillingCenter::enrollment(sara, c.group({.name = "مع مدرّب", .price_dh = 1234, .instructor_id = teacher}));
   input["first_due_date"] = "2025-03-01";
   input["fee_items"] = {{{"fee_item_id", book}, {"qty", 1}}};
   ASSERT_TRUE(c.enroll(input).ok);

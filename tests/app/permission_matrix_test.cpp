@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/registry.h"
 #include "app/dispatch/dispatcher.h"
 #include "app/frame/command.h"
 #include "core/permissions.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dispatch/json.h"
-#include "tests/app/billing_centre.h"
+#include "tests/app/billing_center.h"
 
 namespace zuvo::test {
 namespace {
@@ -22,10 +22,10 @@ class ReceiptTest : public testing::Test {
     return reply.json.value("id", "");
   }
   std::string owe(std::int64_t price, std::string name) {
-    return c.enrolled(BillingCentre::enrolment(sara, c.group({.name = std::move(name), .price_dh = price})));
+    return c.enrolled(BillingCenter::enrollment(sara, c.group({.name = std::move(name), .price_dh = price})));
   }
 
-  BillingCentre c;
+  BillingCenter c;
   std::string sara = c.student("سارة علي");
 };
 

@@ -17,7 +17,7 @@
 #include "app/commands/reports/workbook.h"
 #include "app/dispatch/json.h"
 #include "core/export_names.h"
-#include "tests/app/report_centre.h"
+#include "tests/app/report_center.h"
 #include "tests/support/test_system.h"
 
 namespace zuvo::test {
@@ -58,7 +58,7 @@ class ReportExport : public testing::Test {
   fs::path data_exports() { return c.app.data_dir() / "exports"; }
   fs::path documents_exports() { return profile / "Documents" / "Zuvo Exports"; }
 
-  ReportCentre c{"2025-03-15"};
+  ReportCenter c{"2025-03-15"};
   fs::path profile;
   RecordingMachine recorder;
 };
@@ -189,7 +189,7 @@ TEST_F(ReportExport, EveryKindReadsBackAsTheSameCellsFormatsAndWidths) {
   const std::string teacher = c.instructor("سالم المدرّب", "0911111111", 2550);
   const std::string group = c.group(course, "الصباحية", "fixed", 200000, teacher, {{1, "10:00", "11:00", c.room("ق")}});
   const std::string pupil = c.student("أحمد علي", "0912345678");
-  store::EnrollIn in = c.enrolment(pupil, group);
+  store::EnrollIn in = c.enrollment(pupil, group);
   in.first_payment = store::FirstPaymentIn{core::Dirhams(150000), "cash", std::nullopt};
   c.enroll(in);
 

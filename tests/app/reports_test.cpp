@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dispatch/json.h"
-#include "tests/app/report_centre.h"
+#include "tests/app/report_center.h"
 #include "tests/support/test_system.h"
 
 namespace zuvo::test {
@@ -18,13 +18,13 @@ namespace {
 // transfer, the cash box closed 1.000 short. 10 March: a bonus, a payout, days locked
 // through the 6th. The reports are run on 20 March.
 struct MonthOfBusiness {
-  ReportCentre centre{"2025-03-01"};
+  ReportCenter center{"2025-03-01"};
   std::string english, maths, room, salem, huda, omar, group_a, group_b, book, ahmad, bashir, sara;
   std::string first_receipt, voided_receipt;
   std::int64_t cash_expected_on_6th = 0;
 
   MonthOfBusiness() {
-    ReportCentre& c = centre;
+    ReportCenter& c = center;
     c.opening("cash-main", 1000000, "2025-03-01");
     english = c.course("إنجليزي");
     maths = c.course("رياضيات", "monthly");
@@ -39,17 +39,17 @@ struct MonthOfBusiness {
     bashir = c.student("بشير سالم", "0923456789");
     sara = c.student("سارة محمد", "0934567890");
 
-    store::EnrollIn first = c.enrolment(ahmad, group_a);
+    store::EnrollIn first = c.enrollment(ahmad, group_a);
     first.discount = store::DiscountIn{"fixed", std::nullopt, 30000, "أخ"};
     first.fee_items = {{book, 1}};
     first.first_payment = store::FirstPaymentIn{core::Dirhams(100000), "cash", std::nullopt};
     first_receipt = c.enroll(first);
-    store::EnrollIn second = c.enrolment(bashir, group_a);
+    store::EnrollIn second = c.enrollment(bashir, group_a);
     second.plan = "equal_installments";
     second.installments_count = 3;
     second.first_due_date = "2025-03-01";
     c.enroll(second);
-    c.enroll(c.enrolment(sara, group_b));
+    c.enroll(c.enrollment(sara, group_b));
 
     c.set_today("2025-03-05");
     voided_receipt = c.pay(bashir, 100000);
@@ -77,7 +77,7 @@ const Json kMarch = {{"from", "2025-03-01"}, {"to", "2025-03-31"}};
 
 TEST(Reports, CashAndIncomeReportsAgreeWithTheLedger) {
   MonthOfBusiness month;
-  ReportCentre& c = month.centre;
+  ReportCenter& c = month.center;
 
   Json day = c.report("daily_cash", {{"date", "2025-03-06"}});
   EXPECT_EQ(day["subtitle"], "يوم 06/03/2025");
@@ -140,7 +140,7 @@ TEST(Reports, CashAndIncomeReportsAgreeWithTheLedger) {
 
 TEST(Reports, StudentMoneyReportsAgreeWithTheLedgerAndTheDuesScreens) {
   MonthOfBusiness month;
-  ReportCentre& c = month.centre;
+  ReportCenter& c = month.center;
 
   Json discounts = c.report("discounts", kMarch);
   expect_ledger_agrees(discounts);
@@ -211,7 +211,7 @@ TEST(Reports, StudentMoneyReportsAgreeWithTheLedgerAndTheDuesScreens) {
 // Three monthly students in two courses over two months, enrolled out of name order: the
 // months come first, then the names, and a group asks for its own months only.
 TEST(Reports, UnpaidMonthsAreListedByMonthThenNameAndKeepToTheAskedGroup) {
-  ReportCentre c("2025-03-01");
+  ReportCenter c("2025-03-01");
   const std::string maths = c.course("رياضيات", "monthly");
   const std::string physics = c.course("فيزياء", "monthly");
   const std::string room = c.room("القاعة 1");
@@ -221,10 +221,10 @@ TEST(Reports, UnpaidMonthsAreListedByMonthThenNameAndKeepToTheAskedGroup) {
   const std::string zaid = c.student("زيد عمر", "0911000001");
   const std::string bashir = c.student("بشير سالم", "0911000002");
   const std::string ahmad = c.student("أحمد علي", "0911000003");
-  c.enroll(c.enrolment(zaid, evening));
+  c.enroll(c.enrollment(zaid, evening));
   c.set_today("2025-04-01");
-  c.enroll(c.enrolment(bashir, morning));
-  c.enroll(c.enrolment(ahmad, evening));
+  c.enroll(c.enrollment(bashir, morning));
+  c.enroll(c.enrollment(ahmad, evening));
   c.set_today("2025-04-20");
 
   auto listed = [](const Json& table) {
@@ -243,16 +243,16 @@ TEST(Reports, UnpaidMonthsAreListedByMonthThenNameAndKeepToTheAskedGroup) {
             (std::vector<std::string>{"أبريل 2025 | بشير سالم | فيزياء — الصباحية | 40000"}));
 }
 
-TEST(Reports, EnrolmentPayAndBalanceReportsAgreeWithTheLedger) {
+TEST(Reports, EnrollmentPayAndBalanceReportsAgreeWithTheLedger) {
   MonthOfBusiness month;
-  ReportCentre& c = month.centre;
+  ReportCenter& c = month.center;
 
-  Json enrolments = c.report("enrollments", kMarch);
-  ASSERT_EQ(enrolments["rows"].size(), 2u);
-  EXPECT_EQ(enrolments["rows"][0],
+  Json enrollments = c.report("enrollments", kMarch);
+  ASSERT_EQ(enrollments["rows"].size(), 2u);
+  EXPECT_EQ(enrollments["rows"][0],
             (Json{{"active", 2}, {"course", "إنجليزي"}, {"groups", 1}, {"left", 0}, {"new", 2}}));
-  EXPECT_EQ(enrolments["rows"][1]["course"], "رياضيات");
-  EXPECT_EQ(enrolments["totals"], (Json{{"active", 3}, {"groups", 2}, {"left", 0}, {"new", 3}}));
+  EXPECT_EQ(enrollments["rows"][1]["course"], "رياضيات");
+  EXPECT_EQ(enrollments["totals"], (Json{{"active", 3}, {"groups", 2}, {"left", 0}, {"new", 3}}));
   EXPECT_TRUE(c.report("enrollments", {{"date", "2025-02-28"}})["rows"].empty());
 
   Json pay = c.report("instructor_dues", {{"date", "2024-01-01"}});
@@ -282,7 +282,7 @@ TEST(Reports, EnrolmentPayAndBalanceReportsAgreeWithTheLedger) {
 }
 
 TEST(Reports, EmptyPeriodsKeepTheirColumnsTotalsAndNotes) {
-  ReportCentre c("2025-03-15");
+  ReportCenter c("2025-03-15");
   for (const auto& info : core::report_kinds()) {
     Json table = c.report(info.name, {{"from", "2024-01-01"}, {"to", "2024-01-31"}, {"date", "2024-01-31"}});
     EXPECT_EQ(table["kind"], info.name);
@@ -308,7 +308,7 @@ TEST(Reports, EmptyPeriodsKeepTheirColumnsTotalsAndNotes) {
 }
 
 TEST(Reports, KindsArePermittedAndRefusedInTheirOrder) {
-  ReportCentre c("2025-03-15");
+  ReportCenter c("2025-03-15");
   const std::string desk = add_staff(c.app, "desk", core::Role::receptionist);
   const std::string clerk =
       add_staff(c.app, "clerk", core::Role::receptionist, {.overrides = R"({"reports.daily":false})"});
@@ -347,7 +347,7 @@ TEST(Reports, KindsArePermittedAndRefusedInTheirOrder) {
 }
 
 TEST(Reports, ParametersAreReadAsTheBridgeAndTheDatesRuleSay) {
-  ReportCentre c("2025-03-15");
+  ReportCenter c("2025-03-15");
   auto subtitle = [&](const std::string& args_json) {
     Reply reply = c.app.call_text("report_run", args_json);
     EXPECT_TRUE(reply.ok) << args_json << " " << reply;
@@ -376,7 +376,7 @@ TEST(Reports, ParametersAreReadAsTheBridgeAndTheDatesRuleSay) {
 }
 
 TEST(Reports, TheTableIsWrittenInItsDeclaredOrderWithRowKeysSorted) {
-  ReportCentre c("2025-03-15");
+  ReportCenter c("2025-03-15");
   Reply reply = c.call("report_run", {{"kind", "daily_cash"}});
   ASSERT_TRUE(reply.ok) << reply;
   const std::string& text = reply.text;
@@ -396,7 +396,7 @@ TEST(Reports, TheTableIsWrittenInItsDeclaredOrderWithRowKeysSorted) {
 }
 
 TEST(Reports, AFigureBeyondSixtyFourBitsIsMoneyOverflowNotAWrappedFigure) {
-  ReportCentre c("2025-03-15");
+  ReportCenter c("2025-03-15");
   {
     auto guard = c.app.store();
     // Two cash boxes whose balances are each near the limit: their sum does not fit. (Written

@@ -8,7 +8,7 @@
 namespace zuvo::test {
 namespace {
 
-using SessionCatchUp = ClassGroupCentre;
+using SessionCatchUp = ClassGroupCenter;
 
 TEST_F(SessionCatchUp, EveryMeetingGroupIsBroughtToItsHorizonAtStart) {
   // Mondays 10:00: one group new since 2 March, one running since January with one session.

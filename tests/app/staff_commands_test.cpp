@@ -16,10 +16,10 @@ constexpr std::string_view kLastManager =
     "يجب أن يبقى مدير نظام واحد نشط على الأقل؛ لا يمكن تغيير دور آخر مدير أو إيقافه.";
 
 // A centre whose manager "boss" is signed in.
-struct Centre {
+struct Center {
   test::TestApp app;
   std::string boss = test::add_staff(app, "boss", core::Role::manager, {.full_name = "Boss Man"});
-  Centre() { test::sign_in_as(app, boss); }
+  Center() { test::sign_in_as(app, boss); }
 
   test::Reply save(Json input) { return app.call("staff_save", {{"input", std::move(input)}}); }
   std::int64_t journal_rows() { return app.count("SELECT count(*) FROM change_journal"); }
@@ -43,7 +43,7 @@ void expect_no_secrets(test::TestApp& app, std::initializer_list<std::string_vie
 }
 
 TEST(StaffSave, CreatesAndUpdatesAnAccountWithItsSummaries) {
-  Centre c;
+  Center c;
   auto created = c.save({{"full_name", " Sara Ali "},
                          {"username", "sara"},
                          {"password", "Desk-pass-9"},
@@ -98,7 +98,7 @@ TEST(StaffSave, CreatesAndUpdatesAnAccountWithItsSummaries) {
 }
 
 TEST(StaffSave, RefusesBadInputBeforeWritingAnything) {
-  Centre c;
+  Center c;
   test::add_staff(c.app, "admin", core::Role::admin);
   const Json valid = {{"full_name", "Sara Ali"}, {"username", "sara"}, {"password", "Desk-pass-9"}, {"role", "admin"}};
   auto with = [&](std::initializer_list<std::pair<const char*, Json>> changes) {
@@ -154,7 +154,7 @@ TEST(StaffSave, RefusesBadInputBeforeWritingAnything) {
 }
 
 TEST(StaffSave, AcceptsNamesOfTheAllowedFormStoredTrimmed) {
-  Centre c;
+  Center c;
   const std::string id = test::add_staff(c.app, "sara", core::Role::receptionist);
   for (std::string_view username : {"a.b", "Ali_1", "x-y"}) {
     auto reply = c.save({{"id", id},
@@ -168,7 +168,7 @@ TEST(StaffSave, AcceptsNamesOfTheAllowedFormStoredTrimmed) {
 }
 
 TEST(StaffSave, KeepsOnlyTheOverridesThatDifferFromTheRole) {
-  Centre c;
+  Center c;
   const std::string id =
       test::add_staff(c.app, "clerk", core::Role::receptionist, {.overrides = R"({"reports.financial":true})"});
   auto saved = [&](std::string_view role, Json overrides) {
@@ -191,7 +191,7 @@ TEST(StaffSave, KeepsOnlyTheOverridesThatDifferFromTheRole) {
 }
 
 TEST(StaffSave, OnlyANewPasswordOnUpdateReplacesTheHashAndLiftsTheLock) {
-  Centre c;
+  Center c;
   const std::string sara = test::add_staff(c.app, "sara", core::Role::receptionist);
   c.app.store()->conn.exec("UPDATE staff_user SET failed_attempts = 5, locked_until = '99999999999999'").value();
   const Json input = {{"id", sara}, {"full_name", "sara"}, {"username", "sara"}, {"role", "receptionist"}};
@@ -215,7 +215,7 @@ TEST(StaffSave, OnlyANewPasswordOnUpdateReplacesTheHashAndLiftsTheLock) {
 }
 
 TEST(StaffSave, OneActiveManagerAlwaysRemains) {
-  Centre c;
+  Center c;
   const std::string old = test::add_staff(c.app, "old", core::Role::manager, {.status = "disabled"});
   auto boss_as = [&](std::string_view role, std::string_view status) {
     return c.save(
@@ -243,7 +243,7 @@ TEST(StaffSave, OneActiveManagerAlwaysRemains) {
 }
 
 TEST(StaffSave, DisablingOnesOwnAccountSignsOut) {
-  Centre c;
+  Center c;
   test::add_staff(c.app, "deputy", core::Role::manager);
   auto reply = c.save(
       {{"id", c.boss}, {"full_name", "Boss Man"}, {"username", "boss"}, {"role", "manager"}, {"status", "disabled"}});
@@ -254,7 +254,7 @@ TEST(StaffSave, DisablingOnesOwnAccountSignsOut) {
 }
 
 TEST(StaffCommands, AreForManagersOnly) {
-  Centre c;
+  Center c;
   const std::string clerk =
       test::add_staff(c.app, "clerk", core::Role::admin, {.overrides = R"({"users.manage":true})"});
   const std::string desk = test::add_staff(c.app, "desk", core::Role::receptionist);
@@ -274,7 +274,7 @@ TEST(StaffCommands, AreForManagersOnly) {
 }
 
 TEST(StaffList, ListsActiveAccountsFirstEachByName) {
-  Centre c;
+  Center c;
   test::add_staff(c.app, "sara", core::Role::receptionist, {.status = "disabled", .full_name = "Sara"});
   test::add_staff(c.app, "zaid", core::Role::accountant, {.full_name = "Zaid"});
   const std::string ali =
@@ -298,7 +298,7 @@ TEST(StaffList, ListsActiveAccountsFirstEachByName) {
 }
 
 TEST(StaffResetPassword, SetsANewPasswordAndLiftsTheLock) {
-  Centre c;
+  Center c;
   const std::string sara = test::add_staff(c.app, "sara", core::Role::receptionist, {.full_name = "Sara Ali"});
   c.app.store()->conn.exec("UPDATE staff_user SET failed_attempts = 5, locked_until = '99999999999999'").value();
   const std::int64_t rows = c.journal_rows();
@@ -339,7 +339,7 @@ TEST(StaffResetPassword, SetsANewPasswordAndLiftsTheLock) {
 }
 
 TEST(StaffSave, AFailureInsideTheTransactionLeavesNothing) {
-  Centre c;
+  Center c;
   const std::string sara = test::add_staff(c.app, "sara", core::Role::receptionist);
   c.app.store()
       ->conn
@@ -354,8 +354,8 @@ TEST(StaffSave, AFailureInsideTheTransactionLeavesNothing) {
   EXPECT_EQ(c.journal_rows(), 0);
 }
 
-TEST(PermissionsCatalog, WritesTheCatalogueWithoutFalseFlagsOrNullHints) {
-  Centre c;
+TEST(PermissionsCatalog, WritesTheCatalogWithoutFalseFlagsOrNullHints) {
+  Center c;
   const std::string desk =
       test::add_staff(c.app, "desk", core::Role::receptionist, {.overrides = R"({"catalog.view":false})"});
   test::sign_in_as(c.app, desk);  // any signed-in account may read it

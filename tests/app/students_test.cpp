@@ -156,7 +156,7 @@ TEST_F(StudentCommandTest, ListAndSearchRowsCarryBalanceAndActiveEnrollments) {
   EXPECT_EQ(app.call("students_search", {{"q", "x"}}).message(), "سجّل الدخول أولاً.");
 }
 
-TEST_F(StudentCommandTest, ProfileShowsTheMoneyPositionInstalmentsReceiptsAndTimeline) {
+TEST_F(StudentCommandTest, ProfileShowsTheMoneyPositionInstallmentsReceiptsAndTimeline) {
   const std::string id = create_id("سالم علي", "0912345678");
   struct Ids {
     std::string monthly, fixed, group, p1, p2, p3, p4;

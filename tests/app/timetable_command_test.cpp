@@ -8,7 +8,7 @@
 namespace zuvo::test {
 namespace {
 
-using TimetableCommand = ClassGroupCentre;
+using TimetableCommand = ClassGroupCenter;
 
 TEST_F(TimetableCommand, TheRangeIsRealDaysInOrderAtMostFourHundredDaysApart) {
   sign_in_as(app, desk);

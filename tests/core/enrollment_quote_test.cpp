@@ -49,7 +49,7 @@ std::vector<std::int64_t> amounts(const std::vector<PlannedInstallment>& dues) {
   return out;
 }
 
-TEST(EnrollmentQuote, FeesAreLinesOfTheirOwnAndJoinTheFirstInstalmentOnly) {
+TEST(EnrollmentQuote, FeesAreLinesOfTheirOwnAndJoinTheFirstInstallmentOnly) {
   auto quote = QuoteCase(100000).in(3).fee(5000, 2).fee(7000, 0, "زي").quote();
   ASSERT_TRUE(quote);
   EXPECT_EQ(amounts(quote->course_installments), (std::vector<std::int64_t>{33000, 33000, 34000}));

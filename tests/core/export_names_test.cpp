@@ -23,7 +23,7 @@ TEST(ExportNames, SafeTitlesCollapseSeparatorsToOneHyphen) {
   for (const Case& c : cases) EXPECT_EQ(safe_report_title(c.title), c.safe) << c.title;
 }
 
-TEST(ExportNames, FileNameUsesTheCentresLocalTimeAndNumbersFromTwo) {
+TEST(ExportNames, FileNameUsesTheCentersLocalTimeAndNumbersFromTwo) {
   // 2026-03-05T12:07:30Z is 14:07 at the centre.
   const std::int64_t at = day_number(*parse_date("2026-03-05")) * 86'400'000 + (12 * 3600 + 7 * 60 + 30) * 1000;
   const std::string name = export_file_name("الخصومات الممنوحة", at);

@@ -26,7 +26,7 @@ TEST(HomeRules, LocalMinuteOfTheDay) {
   EXPECT_EQ(local_minute_of_day(0), 120);
 }
 
-TEST(HomeRules, InstalmentWords) {
+TEST(HomeRules, InstallmentWords) {
   EXPECT_EQ(installment_status_word("2026-03-01", 100, 100, "2026-03-05"), "paid");
   EXPECT_EQ(installment_status_word("2026-03-04", 100, 40, "2026-03-05"), "overdue");
   EXPECT_EQ(installment_status_word("2026-03-05", 100, 40, "2026-03-05"), "partial");

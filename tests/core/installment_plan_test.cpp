@@ -36,7 +36,7 @@ TEST(InstallmentPlan, ProratesTheFirstMonthByTheDaysLeft) {
   EXPECT_EQ(prorate_first_month(Dirhams(INT64_MAX), day(2025, 1, 1), true), INT64_MAX);
 }
 
-TEST(InstallmentPlan, EqualInstalmentsAreWholeDinarsAndTheLastTakesTheRest) {
+TEST(InstallmentPlan, EqualInstallmentsAreWholeDinarsAndTheLastTakesTheRest) {
   struct Case {
     std::int64_t amount;
     std::uint32_t count;

@@ -65,7 +65,7 @@ TEST(PermissionCatalog, LooksKeysUpExactly) {
   EXPECT_THROW(required_permission_entry("students.fly"), std::logic_error);
 }
 
-TEST(RoleDefaults, FollowTheRoleTableInCatalogueOrder) {
+TEST(RoleDefaults, FollowTheRoleTableInCatalogOrder) {
   EXPECT_EQ(role_default_grants(Role::manager).size(), 40u);
   EXPECT_EQ(role_default_grants(Role::admin).size(), 19u);
   EXPECT_EQ(role_default_grants(Role::accountant).size(), 24u);
@@ -163,7 +163,7 @@ TEST(PermissionCatalog, ListsRolesInOrderWithTheirGrants) {
   EXPECT_EQ(catalog.groups.data(), permission_groups().data());
 }
 
-TEST(PermissionSet, ListsHeldKeysInCatalogueOrder) {
+TEST(PermissionSet, ListsHeldKeysInCatalogOrder) {
   PermissionSet held = {"reports.daily", "catalog.view", "students.view", "enroll.discount"};
   EXPECT_EQ(in_catalog_order(held),
             (std::vector<std::string_view>{"students.view", "enroll.discount", "catalog.view", "reports.daily"}));

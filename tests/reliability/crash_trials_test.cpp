@@ -58,7 +58,7 @@ struct Ledger {
   }
 };
 
-struct Centre {
+struct Center {
   std::string group;
   std::string instructor;
 };
@@ -68,9 +68,9 @@ bool sign_in(BridgeClient& client) {
 }
 
 // The first start: the manager, a course and an open group, an instructor, money in both boxes.
-Centre set_up(ServedZuvo& zuvo) {
+Center set_up(ServedZuvo& zuvo) {
   BridgeClient client(zuvo);
-  Centre centre;
+  Center center;
   auto made = client.call("setup_create_manager",
                           {{"input", {{"full_name", "مدير المركز"}, {"username", "boss"}, {"password", kPassword}}}});
   EXPECT_TRUE(made.ok()) << made.body;
@@ -85,7 +85,7 @@ Centre set_up(ServedZuvo& zuvo) {
                                         {"phone", "0912345678"},
                                         {"default_pay_rule", {{"kind", "percent_collected"}, {"percent_bp", 1000}}}}}});
   EXPECT_TRUE(instructor.ok()) << instructor.body;
-  centre.instructor = instructor.json.value("id", "");
+  center.instructor = instructor.json.value("id", "");
   auto room = client.call("room_save", {{"input", {{"name", "قاعة 1"}, {"capacity", 30}, {"status", "active"}}}});
   EXPECT_TRUE(room.ok() && room.json.is_object()) << room.body;
   auto group = client.call(
@@ -98,25 +98,25 @@ Centre set_up(ServedZuvo& zuvo) {
          {"capacity", 100000},
          {"start_date", core::format_date(core::business_today())},
          {"end_date", nullptr},
-         {"instructor_id", centre.instructor},
+         {"instructor_id", center.instructor},
          {"slots",
           Json::array(
               {{{"weekday", 0}, {"start", "10:00"}, {"end", "12:00"}, {"room_id", room.json.value("id", "")}}})},
          {"status", "open"}}}});
   EXPECT_TRUE(group.ok()) << group.body;
-  if (!group.json.is_object()) return centre;
-  centre.group = group.json.contains("group") ? group.json["group"].value("id", "") : group.json.value("id", "");
+  if (!group.json.is_object()) return center;
+  center.group = group.json.contains("group") ? group.json["group"].value("id", "") : group.json.value("id", "");
   for (std::string_view account : {"cash-main", "bank-main"}) {
     auto opening =
         client.call("opening_balance_set",
                     {{"input", {{"money_account_id", account}, {"amount", 1'000'000'000}, {"date", "2020-01-01"}}}});
     EXPECT_TRUE(opening.ok()) << opening.body;
   }
-  return centre;
+  return center;
 }
 
 // One worker: random money writes on its own connection until told to stop or the program dies.
-void work(const ServedZuvo& zuvo, const Centre& centre, Ledger& ledger, std::uint64_t seed,
+void work(const ServedZuvo& zuvo, const Center& center, Ledger& ledger, std::uint64_t seed,
           const std::atomic<bool>& stop) {
   BridgeClient client(zuvo);
   std::mt19937_64 rng(seed);
@@ -136,7 +136,7 @@ void work(const ServedZuvo& zuvo, const Centre& centre, Ledger& ledger, std::uin
         ledger.ack("SELECT count(*) FROM student WHERE id = ?1", student);
         answer = client.call("enroll_commit", {{"input",
                                                 {{"student_id", student},
-                                                 {"group_id", centre.group},
+                                                 {"group_id", center.group},
                                                  {"plan", "full"},
                                                  {"first_payment", {{"amount", amount(50000)}, {"method", "cash"}}}}}});
         if (!answer.ok()) break;
@@ -205,7 +205,7 @@ void work(const ServedZuvo& zuvo, const Centre& centre, Ledger& ledger, std::uin
         const std::string reason = "مكافأة " + std::to_string(seed % 1000) + "-" + std::to_string(tag++);
         answer = client.call(
             "earning_adjust",
-            {{"input", {{"instructor_id", centre.instructor}, {"amount", amount(50000)}, {"reason", reason}}}});
+            {{"input", {{"instructor_id", center.instructor}, {"amount", amount(50000)}, {"reason", reason}}}});
         if (answer.ok()) {
           ledger.ack("SELECT count(*) FROM instructor_earning WHERE source = 'adjustment' AND description_ar = ?1",
                      "مكافأة: " + reason);
@@ -216,7 +216,7 @@ void work(const ServedZuvo& zuvo, const Centre& centre, Ledger& ledger, std::uin
         answer = client.call(
             "payout_create",
             {{"input",
-              {{"instructor_id", centre.instructor}, {"amount", amount(10000)}, {"method", "cash"}, {"note", ""}}}});
+              {{"instructor_id", center.instructor}, {"amount", amount(10000)}, {"method", "cash"}, {"note", ""}}}});
         if (answer.ok()) ledger.ack("SELECT count(*) FROM payout WHERE id = ?1", answer.json.value("id", ""));
         break;
       }
@@ -236,8 +236,8 @@ TEST(CrashTrials, MoneyWritesSurviveSigkillAtAnyMoment) {
   TempDir root;
   ServedZuvo zuvo(root.path());
   ASSERT_TRUE(zuvo.start()) << zuvo.standard_error();
-  const Centre centre = set_up(zuvo);
-  ASSERT_FALSE(centre.group.empty());
+  const Center center = set_up(zuvo);
+  ASSERT_FALSE(center.group.empty());
   Ledger ledger;
   std::size_t lost = 0;
   for (int trial = 0; trial < trials; ++trial) {
@@ -249,7 +249,7 @@ TEST(CrashTrials, MoneyWritesSurviveSigkillAtAnyMoment) {
     std::atomic<bool> stop{false};
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
-      workers.emplace_back(work, std::cref(zuvo), std::cref(centre), std::ref(ledger), rng(), std::cref(stop));
+      workers.emplace_back(work, std::cref(zuvo), std::cref(center), std::ref(ledger), rng(), std::cref(stop));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100 + rng() % 1500));
     zuvo.kill_hard();

@@ -9,9 +9,9 @@
 
 #include <random>
 
-#include "store/credit_refunds.h"
-#include "store/monthly_charges.h"
-#include "store/receipt_void.h"
+#include "store/enroll/monthly_charges.h"
+#include "store/payments/credit_refunds.h"
+#include "store/payments/receipt_void.h"
 #include "tests/store/billing_fixture.h"
 #include "tests/support/day_totals.h"
 #include "tests/support/monthly_prices.h"
@@ -26,7 +26,7 @@ class BillingProperty : public BillingTest {
  protected:
   void run(std::uint64_t seed, int days) {
     rng_.seed(seed);
-    setup_catalogue();
+    setup_catalog();
     core::CalendarDate today = day(2025, 1, 5);
     for (int d = 0; d < days && !HasFatalFailure(); ++d, today = core::add_days(today, 1)) {
       machine().pin_clock_ms(instant_ms(today.year, today.month, today.day));
@@ -47,7 +47,7 @@ class BillingProperty : public BillingTest {
     }
     EXPECT_GT(count("SELECT count(*) FROM credit_application WHERE reversed_entry_id IS NOT NULL"), 0);
     EXPECT_GT(count(kLaterMonthsCharged), 0);
-    EXPECT_GT(count(kEnrolmentsSettledFree), 0);
+    EXPECT_GT(count(kEnrollmentsSettledFree), 0);
   }
 
  private:
@@ -57,7 +57,7 @@ class BillingProperty : public BillingTest {
     return items[static_cast<std::size_t>(pick(static_cast<std::int64_t>(items.size())))];
   }
 
-  void setup_catalogue() {
+  void setup_catalog() {
     monthly_groups_ = {group("شهري أ", 40000, "monthly"), group("شهري ب", 35500, "monthly"),
                        group("شهري مجاني", 0, "monthly")};
     for (const std::string& g : monthly_groups_) {

@@ -1,6 +1,6 @@
 // Reading the centre row: the fallbacks of damaged settings and phone texts, absent values left
 // out, engine errors for columns of the wrong kind, and the first-month question.
-#include "store/center.h"
+#include "store/catalog/center.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Charges and the credit applied to them: the entry's lines with and without a discount, the
 // instalment labels, the student's advance credit settling new dues oldest first in one batch,
 // and the posting day's lock (refused in a command, rolled forward in a job).
-#include "store/charges.h"
+#include "store/enroll/charges.h"
 
 #include <gtest/gtest.h>
 
-#include "store/student_credit.h"
+#include "store/payments/student_credit.h"
 #include "tests/store/billing_fixture.h"
 
 namespace zuvo::test {
@@ -66,7 +66,7 @@ TEST_F(ChargesTest, TheEntryOwesTheNetAndBooksTheDiscount) {
   expect_books_balance();
 }
 
-TEST_F(ChargesTest, InstalmentsAreLabelledByTheirPlaceInThePlan) {
+TEST_F(ChargesTest, InstallmentsAreLabelledByTheirPlaceInThePlan) {
   auto plan =
       core::build_installment_plan(core::Dirhams(100000), core::PlanChoice::equal_installments(3), day(2025, 1, 31));
   ASSERT_TRUE(plan);

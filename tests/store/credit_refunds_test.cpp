@@ -1,7 +1,7 @@
 // Credit refunds on a real database: the entry, the R-A- voucher and its payload, the row with
 // its trimmed texts, the refusals in their order with their fields, the credit and the cash
 // box's funds, and a refusal leaving nothing but what came before.
-#include "store/credit_refunds.h"
+#include "store/payments/credit_refunds.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ids.h"
-#include "store/payment_methods.h"
+#include "store/finance/payment_methods.h"
 #include "tests/support/test_store.h"
 
 namespace zuvo::store {

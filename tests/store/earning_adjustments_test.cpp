@@ -1,11 +1,11 @@
 // Bonuses and deductions on a real database: the checks in order, the deduction limit, the staff
 // account and texts, locked days, and that each call is its own adjustment.
-#include "store/earning_adjustments.h"
+#include "store/pay/earning_adjustments.h"
 
 #include <gtest/gtest.h>
 
 #include "store/ledger.h"
-#include "store/pay_balances.h"
+#include "store/pay/balances.h"
 #include "tests/support/money.h"
 #include "tests/support/pay_rows.h"
 #include "tests/support/test_store.h"

@@ -1,7 +1,7 @@
 // Enrolment on a real database: the request read from the input, the charges written (course
 // with its plan, first month of a monthly group, fee items on their own), the every-month
 // discount, the first payment, the refusals in their order, and a failure rolling back all.
-#include "store/enrollment.h"
+#include "store/enroll/enrollment.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ class EnrollmentTest : public BillingTest {
   std::string pupil;
 };
 
-TEST_F(EnrollmentTest, AFixedPriceCourseInInstalmentsWithFeeItemsOnTheirOwn) {
+TEST_F(EnrollmentTest, AFixedPriceCourseInInstallmentsWithFeeItemsOnTheirOwn) {
   const std::string g = group("مسائي", 100000);
   const std::string book = fee_item("كتاب", 5000);
   const std::string free_item = fee_item("بطاقة", 0);
@@ -156,7 +156,7 @@ TEST_F(EnrollmentTest, CreditAlreadyHeldSettlesTheNewDuesBeforeTheFirstPayment) 
   EXPECT_EQ(open_dues(pupil), 15000);
 }
 
-TEST_F(EnrollmentTest, AFreeGroupWritesTheEnrolmentAndItsActivityOnly) {
+TEST_F(EnrollmentTest, AFreeGroupWritesTheEnrollmentAndItsActivityOnly) {
   ASSERT_TRUE(enroll(enroll_in(pupil, group("مجاني", 0))));
   EXPECT_EQ(count("SELECT count(*) FROM enrollment"), 1);
   EXPECT_EQ(count("SELECT count(*) FROM charge"), 0);

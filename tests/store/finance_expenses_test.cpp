@@ -1,9 +1,9 @@
 // The reversal write of an expense refuses to leave a reversal entry without the expense it marks.
-#include "store/finance_expenses.h"
+#include "store/finance/expenses.h"
 
 #include <gtest/gtest.h>
 
-#include "store/finance_accounts.h"
+#include "store/finance/accounts.h"
 #include "store/ledger.h"
 #include "tests/support/money.h"
 #include "tests/support/test_store.h"

@@ -5,7 +5,7 @@
 
 #include "core/ids.h"
 #include "core/money.h"
-#include "store/finance_accounts.h"
+#include "store/finance/accounts.h"
 #include "store/ledger.h"
 #include "tests/support/money.h"
 #include "tests/support/test_store.h"

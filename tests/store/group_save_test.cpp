@@ -1,14 +1,14 @@
 // Saving a group on a real database: the checks in their order with their messages and fields,
 // the clash refusal, the own pay rule's refusal and change decision, the schedule change decision,
 // and what one save writes.
-#include "store/group_save.h"
+#include "store/class_groups/save.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "store/groups.h"
+#include "store/class_groups/groups.h"
 #include "tests/support/group_rows.h"
 #include "tests/support/test_store.h"
 

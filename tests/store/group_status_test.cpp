@@ -1,6 +1,6 @@
 // Group status changes on a real database: the refusals, the cut-off between today's begun and
 // future sessions when a group ends or is cancelled, and reopening with its billing freezes.
-#include "store/group_status.h"
+#include "store/class_groups/status.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Reading groups: the group view and list, the stored facts a save checks against, the proposed
 // schedule built strictly or leniently, and the live conflict check.
-#include "store/groups.h"
+#include "store/class_groups/groups.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "store/group_schedule.h"
+#include "store/class_groups/schedule.h"
 #include "tests/support/group_rows.h"
 #include "tests/support/money.h"
 #include "tests/support/test_store.h"

@@ -2,7 +2,7 @@
 // instalments' indexes, set against the words of every instalment's row and paid amount read
 // afresh: instalments due on one day (paid and open, paid in part and not at all) keep the order
 // they were written in.
-#include "store/home.h"
+#include "store/reports/home.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ struct Db {
   }
 };
 
-TEST(HomeReads, OwingStudentsInstalmentWordsMatchEveryRowReadAfresh) {
+TEST(HomeReads, OwingStudentsInstallmentWordsMatchEveryRowReadAfresh) {
   Db db;
   ASSERT_TRUE(run_pending_migrations(db.conn, 0, "t"));
   db.exec("PRAGMA foreign_keys = OFF");
@@ -67,7 +67,8 @@ TEST(HomeReads, OwingStudentsInstalmentWordsMatchEveryRowReadAfresh) {
   // different amounts, and no one owing.
   for (const Look look : {Look{"2025-03-21", "2025-03-19"}, Look{"2025-03-27", "2025-03-25"},
                           Look{"2025-03-02", "2025-02-28"}, Look{"2025-01-01", "2024-12-30"}}) {
-    auto read = owing_students_instalment_words(db.conn, *core::parse_date(look.cutoff), *core::parse_date(look.today));
+    auto read =
+        owing_students_installment_words(db.conn, *core::parse_date(look.cutoff), *core::parse_date(look.today));
     ASSERT_TRUE(read) << read.error().display();
     std::vector<std::string> kept;
     for (const auto& [student, words] : *read) {

@@ -1,13 +1,13 @@
 // Saving paid persons on a real database: the checks in their order with their fields, the
 // phone and rule rules, the group guard, and the salary's life (settled first, its date, its rows).
-#include "store/instructors.h"
+#include "store/pay/instructors.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "store/pay_accrual.h"
-#include "store/pay_balances.h"
+#include "store/pay/accrual.h"
+#include "store/pay/balances.h"
 #include "tests/support/money.h"
 #include "tests/support/pay_rows.h"
 #include "tests/support/test_store.h"

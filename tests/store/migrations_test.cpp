@@ -495,7 +495,7 @@ TEST(Migrations, TheSearchIndexHoldsTheStudentsBeforeTheStepAndAfterIt) {
 // Step 14 marks each stored monthly enrolment billed through its first month (settled by its
 // commit, with a charge or without one when it cost nothing), or through its last charged month
 // when that is later; fixed-price enrolments have no months.
-TEST(Migrations, StoredMonthlyEnrolmentsAreBilledThroughTheirFirstOrLastChargedMonth) {
+TEST(Migrations, StoredMonthlyEnrollmentsAreBilledThroughTheirFirstOrLastChargedMonth) {
   Db db;
   ASSERT_TRUE(run_pending_migrations(db.conn, 0, kAt, first_steps(13)));
   db.exec("PRAGMA foreign_keys = OFF");

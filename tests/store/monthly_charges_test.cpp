@@ -2,7 +2,7 @@
 // freezes, end dates and stopped enrolments, groups that left the job, months that cost nothing
 // settled without a charge, one group's run, the every-month discount, one transaction per month
 // rolled past locked days, idempotence, and stopping at a failure.
-#include "store/monthly_charges.h"
+#include "store/enroll/monthly_charges.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@ class MonthlyChargesTest : public BillingTest {
  protected:
   // A monthly enrolment written directly, as the enrolment commit would leave it after its first
   // month; the job sees only what is stored.
-  std::string enrolment(std::string_view group_id, std::string_view enrolled_on,
-                        std::optional<std::int64_t> billing_day, std::string_view status = "active",
-                        std::optional<std::string> stopped_on = std::nullopt) {
+  std::string enrollment(std::string_view group_id, std::string_view enrolled_on,
+                         std::optional<std::int64_t> billing_day, std::string_view status = "active",
+                         std::optional<std::string> stopped_on = std::nullopt) {
     const std::string id = core::new_id();
     exec(
         "INSERT INTO enrollment(id, student_id, group_id, pricing_type, list_price_dh, status, enrolled_on, "
@@ -38,9 +38,9 @@ class MonthlyChargesTest : public BillingTest {
 
 TEST_F(MonthlyChargesTest, EachMonthIsChargedOnItsBillingDayUpToToday) {
   const std::string g = group("شهري", 40000, "monthly");
-  const std::string end_of_month = enrolment(g, "2025-01-31", 28);
-  const std::string first_of_month = enrolment(g, "2025-01-31", std::nullopt);
-  const std::string mid = enrolment(g, "2025-01-15", 15);
+  const std::string end_of_month = enrollment(g, "2025-01-31", 28);
+  const std::string first_of_month = enrollment(g, "2025-01-31", std::nullopt);
+  const std::string mid = enrollment(g, "2025-01-15", 15);
   auto charged = run(day(2025, 4, 14));
   ASSERT_TRUE(charged) << charged.error().display();
   EXPECT_EQ(months_of(end_of_month), (std::vector<std::string>{"2025-01 2025-01-31 40000", "2025-02 2025-02-28 40000",
@@ -66,16 +66,16 @@ TEST_F(MonthlyChargesTest, EachMonthIsChargedOnItsBillingDayUpToToday) {
 
 TEST_F(MonthlyChargesTest, FreezesEndDatesAndStatusesKeepMonthsUncharged) {
   const std::string g = group("شهري", 40000, "monthly");
-  const std::string frozen_for_good = enrolment(g, "2025-01-15", 15, "frozen");
+  const std::string frozen_for_good = enrollment(g, "2025-01-15", 15, "frozen");
   freeze(frozen_for_good, "2025-02-01");
-  const std::string frozen_a_month = enrolment(g, "2025-01-15", 15);
+  const std::string frozen_a_month = enrollment(g, "2025-01-15", 15);
   freeze(frozen_a_month, "2025-02-10", std::string("2025-03-20"));
-  const std::string stopped = enrolment(g, "2025-01-15", 15, "stopped", std::string("2025-02-20"));
-  const std::string withdrawn = enrolment(g, "2025-01-15", 15, "withdrawn");
+  const std::string stopped = enrollment(g, "2025-01-15", 15, "stopped", std::string("2025-02-20"));
+  const std::string withdrawn = enrollment(g, "2025-01-15", 15, "withdrawn");
   const std::string ended =
-      enrolment(group("منتهية التاريخ", 40000, "monthly", 20, "open", std::string("2025-03-01")), "2025-01-15", 15);
-  const std::string completed = enrolment(group("منتهية", 40000, "monthly", 20, "completed"), "2025-01-15", 15);
-  const std::string free_group = enrolment(group("مجانية", 0, "monthly"), "2025-01-15", 15);
+      enrollment(group("منتهية التاريخ", 40000, "monthly", 20, "open", std::string("2025-03-01")), "2025-01-15", 15);
+  const std::string completed = enrollment(group("منتهية", 40000, "monthly", 20, "completed"), "2025-01-15", 15);
+  const std::string free_group = enrollment(group("مجانية", 0, "monthly"), "2025-01-15", 15);
   ASSERT_TRUE(run(day(2025, 6, 1)));
   EXPECT_EQ(months_of(frozen_for_good).size(), 1u);  // only January
   EXPECT_EQ(months_of(frozen_a_month), (std::vector<std::string>{"2025-01 2025-01-15 40000", "2025-04 2025-04-15 40000",
@@ -89,9 +89,9 @@ TEST_F(MonthlyChargesTest, FreezesEndDatesAndStatusesKeepMonthsUncharged) {
 
 TEST_F(MonthlyChargesTest, MonthsThatCostNothingAreSettledWithoutAChargeAndNeverBilledLater) {
   const std::string g = group("مجانية", 0, "monthly");
-  const std::string e = enrolment(g, "2025-01-15", 15);
+  const std::string e = enrollment(g, "2025-01-15", 15);
   freeze(e, "2025-03-01", std::string("2025-03-31"));
-  const std::string other = enrolment(group("تجريبية", 0, "monthly"), "2025-02-01", 1);
+  const std::string other = enrollment(group("تجريبية", 0, "monthly"), "2025-02-01", 1);
   auto settled = run(day(2025, 4, 20));
   ASSERT_TRUE(settled) << settled.error().display();
   EXPECT_EQ(*settled, 0u);
@@ -113,8 +113,8 @@ TEST_F(MonthlyChargesTest, MonthsThatCostNothingAreSettledWithoutAChargeAndNever
 
 TEST_F(MonthlyChargesTest, OneGroupsRunBillsOnlyThatGroup) {
   const std::string g = group("شهري", 40000, "monthly");
-  const std::string mine = enrolment(g, "2025-01-15", 15);
-  const std::string other = enrolment(group("أخرى", 40000, "monthly"), "2025-01-15", 15);
+  const std::string mine = enrollment(g, "2025-01-15", 15);
+  const std::string other = enrollment(group("أخرى", 40000, "monthly"), "2025-01-15", 15);
   auto charged = store::generate_group_monthly_charges(db.store, std::string("boss"), g, day(2025, 3, 15));
   ASSERT_TRUE(charged) << charged.error().display();
   EXPECT_EQ(*charged, 3u);
@@ -125,12 +125,12 @@ TEST_F(MonthlyChargesTest, OneGroupsRunBillsOnlyThatGroup) {
 
 TEST_F(MonthlyChargesTest, TheEveryMonthDiscountIsReappliedWithItsApproval) {
   const std::string g = group("شهري", 40000, "monthly");
-  const std::string half = enrolment(g, "2025-01-10", 10);
+  const std::string half = enrollment(g, "2025-01-10", 10);
   exec(
       "UPDATE enrollment SET monthly_discount_bp = 12000, monthly_discount_reason = 'منحة', "
       "monthly_discount_approval_id = ?2 WHERE id = ?1",
       {half, approval});
-  const std::string fixed = enrolment(g, "2025-01-10", 10);
+  const std::string fixed = enrollment(g, "2025-01-10", 10);
   exec("UPDATE enrollment SET monthly_discount_dh = 2500 WHERE id = ?1", {fixed});
   ASSERT_TRUE(run(day(2025, 2, 10)));
   // 12000 bp counts as the whole price: a charge of nothing, no instalment, Cr 4150 / Dr 4500.
@@ -148,14 +148,14 @@ TEST_F(MonthlyChargesTest, TheEveryMonthDiscountIsReappliedWithItsApproval) {
 
 TEST_F(MonthlyChargesTest, ALockedDayRollsTheMonthForwardInsteadOfStoppingTheJob) {
   const std::string g = group("شهري", 40000, "monthly");
-  const std::string e = enrolment(g, "2025-01-10", 10);
+  const std::string e = enrollment(g, "2025-01-10", 10);
   lock_through("2025-02-12");
   ASSERT_TRUE(run(day(2025, 2, 10)));
   EXPECT_EQ(months_of(e).size(), 2u);
   EXPECT_EQ(texts("SELECT DISTINCT business_date FROM journal_entry"), std::vector<std::string>{"2025-02-13"});
 }
 
-TEST_F(MonthlyChargesTest, TheEnrolmentDoneAtTheCommitIsNotChargedAgain) {
+TEST_F(MonthlyChargesTest, TheEnrollmentDoneAtTheCommitIsNotChargedAgain) {
   const std::string g = group("شهري", 40000, "monthly");
   const std::string pupil = student("سارة علي");
   store::EnrollIn in = enroll_in(pupil, g);
@@ -172,8 +172,8 @@ TEST_F(MonthlyChargesTest, TheEnrolmentDoneAtTheCommitIsNotChargedAgain) {
 
 TEST_F(MonthlyChargesTest, AFailureStopsTheJobAndKeepsWhatWasCommitted) {
   const std::string g = group("شهري", 40000, "monthly");
-  const std::string good = enrolment(g, "2025-01-10", 10);
-  const std::string bad = enrolment(g, "2025-01-10", 10);
+  const std::string good = enrollment(g, "2025-01-10", 10);
+  const std::string bad = enrollment(g, "2025-01-10", 10);
   freeze(bad, "2025-13-01");
   auto failed = run(day(2025, 3, 10));
   ASSERT_FALSE(failed);

@@ -1,10 +1,10 @@
 // The pay accrual run on a real database: held sessions and their pay, fixed monthly pay with ends,
 // rule dates and pauses, salaries, idempotence, locked days, and a failure that leaves nothing.
-#include "store/pay_accrual.h"
+#include "store/pay/accrual.h"
 
 #include <gtest/gtest.h>
 
-#include "store/pay_balances.h"
+#include "store/pay/balances.h"
 #include "tests/support/money.h"
 #include "tests/support/pay_rows.h"
 #include "tests/support/test_store.h"

@@ -1,12 +1,12 @@
 // Balances and statements on a real database: who is listed, the groups of a balance row and their
 // rules, what counts as paid, and the order of a statement's earnings and payouts.
-#include "store/pay_balances.h"
+#include "store/pay/balances.h"
 
 #include <gtest/gtest.h>
 
 #include "core/pay_earnings.h"
-#include "store/earnings.h"
-#include "store/payouts.h"
+#include "store/pay/earnings.h"
+#include "store/pay/payouts.h"
 #include "tests/support/money.h"
 #include "tests/support/pay_rows.h"
 #include "tests/support/test_store.h"

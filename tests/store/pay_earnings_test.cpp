@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "store/earnings.h"
 #include "store/ledger.h"
-#include "store/pay_balances.h"
-#include "store/pay_hooks.h"
-#include "store/pay_rules.h"
+#include "store/pay/balances.h"
+#include "store/pay/earnings.h"
+#include "store/pay/hooks.h"
+#include "store/pay/rules.h"
 #include "tests/support/money.h"
 #include "tests/support/pay_rows.h"
 #include "tests/support/test_store.h"

@@ -2,12 +2,12 @@
 // entry's lines, the receipt's number and payload, the older credit applied afterwards, the
 // refusals with their fields, a locked day giving its number back, a payment near midnight, and
 // the preview that writes nothing.
-#include "store/payments.h"
+#include "store/payments/payments.h"
 
 #include <gtest/gtest.h>
 
-#include "store/billing_steps.h"
-#include "store/receipts.h"
+#include "store/payments/receipts.h"
+#include "store/posting.h"
 #include "tests/store/billing_fixture.h"
 
 namespace zuvo::test {

@@ -1,14 +1,14 @@
 // Payouts on a real database: the checks in order with their fields, what is owed, the cash box's
 // funds, the accounts chosen, the voucher numbers and copy, the entry, and locked days.
-#include "store/payouts.h"
+#include "store/pay/payouts.h"
 
 #include <gtest/gtest.h>
 
 #include "core/pay_earnings.h"
-#include "store/earnings.h"
-#include "store/finance_accounts.h"
+#include "store/finance/accounts.h"
 #include "store/ledger.h"
-#include "store/pay_balances.h"
+#include "store/pay/balances.h"
+#include "store/pay/earnings.h"
 #include "tests/support/money.h"
 #include "tests/support/pay_rows.h"
 #include "tests/support/test_store.h"

@@ -2,12 +2,12 @@
 // its document voided once, dues reopened and held credit applied to them, spent credit taken
 // back whole from the newest batches with the excess applied again, refunded credit refused,
 // the cash box's funds, and a refusal leaving nothing behind.
-#include "store/receipt_void.h"
+#include "store/payments/receipt_void.h"
 
 #include <gtest/gtest.h>
 
-#include "store/credit_refunds.h"
-#include "store/receipts.h"
+#include "store/payments/credit_refunds.h"
+#include "store/payments/receipts.h"
 #include "tests/store/billing_fixture.h"
 
 namespace zuvo::test {

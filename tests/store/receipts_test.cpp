@@ -1,7 +1,7 @@
 // The receipt view read from the store: allocation lines from the stored payload (a damaged one
 // gives none), their description, the balance on the day, a voided receipt still shown, and the
 // list by business day and student, newest first and at most 500.
-#include "store/receipts.h"
+#include "store/payments/receipts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The strict row readers on a real connection: every stored type where it does not belong fails
 // the read at its position, absent optional texts stay absent, the rows keep the query's order,
 // and the first failure ends a collection; and the ledger sums with their inclusive bounds.
-#include "store/report_rows.h"
+#include "store/reports/rows.h"
 
 #include <gtest/gtest.h>
 
-#include "store/reports.h"
+#include "store/reports/reports.h"
 #include "tests/support/test_store.h"
 
 namespace zuvo::store {

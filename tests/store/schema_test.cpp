@@ -251,7 +251,7 @@ TEST(Schema, GuardsRefuseWithTheirOwnMessageAndAllowWhatTheyAllow) {
   }
 }
 
-TEST(Schema, InstalmentViewCountsValidPaymentsAndCreditNotTakenBack) {
+TEST(Schema, InstallmentViewCountsValidPaymentsAndCreditNotTakenBack) {
   SchemaDb db;
   auto paid = [&] { return db.conn.query_int("SELECT paid_dh FROM installment_status WHERE id = 'i1'").value(); };
   EXPECT_EQ(paid(), 800);  // 500 by receipt + 300 by credit

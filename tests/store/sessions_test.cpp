@@ -1,6 +1,6 @@
 // Class sessions on a real database: generation to the horizon, regeneration from today after a
 // schedule change, and the start-up catch-up with its single transaction (or none).
-#include "store/sessions.h"
+#include "store/class_groups/sessions.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the Arabic description of permission changes used in the activity summaries.
 #include <gtest/gtest.h>
 
-#include "store/staff.h"
+#include "store/staff/staff.h"
 
 namespace zuvo::store {
 namespace {

@@ -1,6 +1,6 @@
 // The student store: registration numbers and stored values, duplicate matches, the dues summary
 // with its day boundaries, the owing filter, the search and its limit.
-#include "store/students.h"
+#include "store/students/students.h"
 
 #include <gtest/gtest.h>
 

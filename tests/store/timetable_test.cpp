@@ -1,6 +1,6 @@
 // The timetable: its range check (real days, in order, 400 days at most) and its rows in date,
 // start and room order, of every status and group.
-#include "store/timetable.h"
+#include "store/class_groups/timetable.h"
 
 #include <gtest/gtest.h>
 

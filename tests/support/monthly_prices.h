@@ -24,7 +24,7 @@ inline constexpr std::string_view kLaterMonthsCharged =
     "SELECT count(*) FROM charge c JOIN enrollment e ON e.id = c.enrollment_id "
     "WHERE c.kind = 'monthly' AND c.period_month > substr(e.enrolled_on, 1, 7)";
 // Enrolments marked billed past their first month, through months settled at a price of 0.
-inline constexpr std::string_view kEnrolmentsSettledFree =
+inline constexpr std::string_view kEnrollmentsSettledFree =
     "SELECT count(*) FROM enrollment WHERE billed_through_month > substr(enrolled_on, 1, 7)";
 
 class PriceHistory {

@@ -8,6 +8,7 @@
 #include <future>
 #include <stdexcept>
 
+#include "app/commands/registry.h"
 #include "app/dispatch/dispatcher.h"
 #include "store/store_error.h"
 #include "tests/support/test_system.h"
@@ -105,7 +106,7 @@ Reply TestApp::call_text(std::string_view name, std::string_view args_json) {
     reply.text = std::move(json);
     answer->set_value(std::move(reply));
   });
-  if (!app::dispatch_command(*shell_, std::move(record))) {
+  if (!app::dispatch_command(app::command_table(), *shell_, std::move(record))) {
     // What the shell answers for a name the dispatcher does not know.
     std::string text = app::to_json_text(app::Json("Command " + std::string(name) + " not found"));
     return Reply{false, text, app::Json::parse(text)};

@@ -6,7 +6,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { dialog, print_to_pdf, shoot_both } from "./support/pages";
-import { bridgeResult, eventually, openPage, setUpCentre, withZuvo } from "./support/zuvo";
+import { bridgeResult, eventually, openPage, setUpCenter, withZuvo } from "./support/zuvo";
 
 interface Id {
   id: string;
@@ -18,7 +18,7 @@ interface Balance {
 }
 
 /** The centre's date n days from today (UTC plus two hours), YYYY-MM-DD. */
-const centre_day = (days = 0) => new Date(Date.now() + 7_200_000 + days * 86_400_000).toISOString().slice(0, 10);
+const center_day = (days = 0) => new Date(Date.now() + 7_200_000 + days * 86_400_000).toISOString().slice(0, 10);
 /** A PDF's text without blanks and direction marks: a rotated stamp comes out one letter a line. */
 const squeezed = (text: string) => text.replace(/[\s\u200e\u200f\u202a-\u202e]/g, "");
 /** Dirhams as the page writes them. */
@@ -35,8 +35,8 @@ describe("instructors, staff and their pay", () => {
 
   beforeAll(async () => {
     const server = zuvo.server;
-    await setUpCentre(server, { name: "مركز النور للتدريب", city: "طرابلس", phones: ["+218912000111"], accent_primary: "#1f4fa3" });
-    await bridgeResult(server, "opening_balance_set", { input: { money_account_id: "cash-main", amount: 5_000_000, date: centre_day(-30) } });
+    await setUpCenter(server, { name: "مركز النور للتدريب", city: "طرابلس", phones: ["+218912000111"], accent_primary: "#1f4fa3" });
+    await bridgeResult(server, "opening_balance_set", { input: { money_account_id: "cash-main", amount: 5_000_000, date: center_day(-30) } });
     ({ page, problems } = await openPage(zuvo.browser, server, "/#/instructors"));
   });
 
@@ -94,7 +94,7 @@ describe("instructors, staff and their pay", () => {
     await bridgeResult(server, "group_save", {
       input: {
         course_id: course.id, name: "المستوى الأول", pricing_type: "monthly", price: 150_000, capacity: 20,
-        start_date: centre_day(-10), instructor_id, slots, status: "open",
+        start_date: center_day(-10), instructor_id, slots, status: "open",
       },
     });
     // Saving the person runs the accrual, which marks the past sessions held and earns them.

@@ -5,18 +5,18 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { fake_file_manager, last_toast, print_to_pdf, run, screen_title, shoot_both, type FileManager } from "./support/pages";
-import { bridgeResult, eventually, openPage, setUpCentre, startZuvo, launchBrowser, type ZuvoServer } from "./support/zuvo";
+import { bridgeResult, eventually, openPage, setUpCenter, startZuvo, launchBrowser, type ZuvoServer } from "./support/zuvo";
 import type { Browser } from "playwright-core";
 
 interface Id {
   id: string;
 }
 
-const centre_day = (days = 0) => new Date(Date.now() + 7_200_000 + days * 86_400_000).toISOString().slice(0, 10);
+const center_day = (days = 0) => new Date(Date.now() + 7_200_000 + days * 86_400_000).toISOString().slice(0, 10);
 const day_first = (iso: string) => iso.split("-").reverse().join("/");
 
 /** The catalogue as the manager sees it: section, report name, period fields. */
-const CATALOGUE: ReadonlyArray<readonly [string, string, readonly string[]]> = [
+const CATALOG: ReadonlyArray<readonly [string, string, readonly string[]]> = [
   ["daily_cash", "تقرير الخزينة اليومي", ["اليوم"]],
   ["voided_receipts", "الإيصالات الملغاة", ["من", "إلى"]],
   ["income_expense", "الإيرادات والمصروفات", ["من", "إلى"]],
@@ -42,10 +42,10 @@ describe("the reports", () => {
   beforeAll(async () => {
     desktop = await fake_file_manager();
     [server, browser] = await Promise.all([startZuvo(desktop.env), launchBrowser()]);
-    await setUpCentre(server);
+    await setUpCenter(server);
     const student = (await bridgeResult(server, "student_create", { input: { full_name: "سالم علي الورفلي", phone: "0912345678" } })) as { student: Id };
     await bridgeResult(server, "payment_commit", { input: { student_id: student.student.id, amount: 120_000, method: "cash" } });
-    await bridgeResult(server, "expense_create", { input: { category_id: "ec-rent", amount: 75_500, method: "cash", paid_to: "المالك", date: centre_day() } });
+    await bridgeResult(server, "expense_create", { input: { category_id: "ec-rent", amount: 75_500, method: "cash", paid_to: "المالك", date: center_day() } });
     ({ page, problems } = await openPage(browser, server, "/#/reports"));
   });
 
@@ -59,14 +59,14 @@ describe("the reports", () => {
     await eventually(() => page.locator("a.report").count()).toBe(13);
     expect(await page.locator(".reports .section-title").allInnerTexts()).toEqual(["يومية", "مالية", "الطلاب", "المدرّبون والموظفون"]);
     await shoot_both(page, "reports-catalogue");
-    for (const [kind, name, fields] of CATALOGUE) {
+    for (const [kind, name, fields] of CATALOG) {
       await page.locator("a.report", { hasText: name }).click();
       await eventually(() => Promise.resolve(page.url())).toContain(`/reports/${kind}`);
       await eventually(() => screen_title(page)).toBe(name);
       const sheet = page.locator("article.report-sheet");
       await eventually(() => sheet.locator("h2").textContent(), kind).toBe(name);
       expect(await page.locator(".report-params label").allInnerTexts(), kind).toEqual(fields);
-      expect(await sheet.locator(".report-sheet__foot").innerText()).toBe(`أُعدّ في ${day_first(centre_day())} · زُوفُو`);
+      expect(await sheet.locator(".report-sheet__foot").innerText()).toBe(`أُعدّ في ${day_first(center_day())} · زُوفُو`);
       if (kind === "daily_cash" || kind === "income_expense" || kind === "unpaid_months") await shoot_both(page, `report-${kind}`);
       await page.locator("a.back").click();
       await eventually(() => screen_title(page)).toBe("التقارير");
@@ -77,10 +77,10 @@ describe("the reports", () => {
     await page.locator("a.report", { hasText: "الإيرادات والمصروفات" }).click();
     const sheet = page.locator("article.report-sheet");
     await eventually(() => sheet.locator(".report-sheet__head p").innerText()).toMatch(/^(من|يوم) /);
-    const from = centre_day(-40);
+    const from = center_day(-40);
     await page.getByLabel("من", { exact: true }).fill(day_first(from));
     await page.getByLabel("من", { exact: true }).press("Tab");
-    await eventually(() => sheet.locator(".report-sheet__head p").innerText()).toBe(`من ${day_first(from)} إلى ${day_first(centre_day())}`);
+    await eventually(() => sheet.locator(".report-sheet__head p").innerText()).toBe(`من ${day_first(from)} إلى ${day_first(center_day())}`);
     expect(await sheet.locator("tfoot").innerText()).toContain("المجموع");
     expect(await sheet.innerText()).toContain("-75.500");
 
@@ -107,7 +107,7 @@ describe("the reports", () => {
     await page.getByRole("button", { name: "Excel" }).click();
     await eventually(() => last_toast(page)).toBe("صُدّر التقرير إلى ملف Excel.");
     saved = await page.locator(".report-exported .ltr").innerText();
-    expect(saved.startsWith(`${desktop.profile}/Documents/Zuvo Exports/تقرير-الإيرادات-والمصروفات-${centre_day()}-`)).toBe(true);
+    expect(saved.startsWith(`${desktop.profile}/Documents/Zuvo Exports/تقرير-الإيرادات-والمصروفات-${center_day()}-`)).toBe(true);
     await shoot_both(page, "report-exported");
     const cells = JSON.parse(
       await run("/usr/bin/python3", [

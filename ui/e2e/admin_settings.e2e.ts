@@ -5,7 +5,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { dialog, shoot_both } from "./support/pages";
-import { bridgeResult, eventually, MANAGER, openPage, setUpCentre, withZuvo, type Account } from "./support/zuvo";
+import { bridgeResult, eventually, MANAGER, openPage, setUpCenter, withZuvo, type Account } from "./support/zuvo";
 
 interface Id {
   id: string;
@@ -25,7 +25,7 @@ describe("the settings", () => {
 
   beforeAll(async () => {
     const server = zuvo.server;
-    await setUpCentre(server);
+    await setUpCenter(server);
     // The receptionist's own rows, then enough of the manager's for a second page of the log.
     await bridgeResult(server, "staff_save", { input: { ...CLERK, role: "receptionist" } });
     await bridgeResult(server, "auth_login", { username: CLERK.username, password: CLERK.password });
@@ -53,9 +53,9 @@ describe("the settings", () => {
     await eventually(() => toast()).toBe("تم حفظ الإعدادات.");
     expect(await page.evaluate(() => document.documentElement.style.getPropertyValue("--zv-accent"))).toBe("#1f5f4a");
     expect(await rail().locator(".rail__mark").evaluate((mark) => getComputedStyle(mark).backgroundColor)).toBe("rgb(31, 95, 74)");
-    const centre = (await bridgeResult(zuvo.server, "center_get")) as { accent_primary: string; printers: { receipt_paper: string } };
-    expect(centre.accent_primary).toBe("#1f5f4a");
-    expect(centre.printers.receipt_paper).toBe("58mm");
+    const center = (await bridgeResult(zuvo.server, "center_get")) as { accent_primary: string; printers: { receipt_paper: string } };
+    expect(center.accent_primary).toBe("#1f5f4a");
+    expect(center.printers.receipt_paper).toBe("58mm");
     await page.getByRole("tab", { name: "السياسات" }).click();
     await shoot_both(page, "settings-policies");
 

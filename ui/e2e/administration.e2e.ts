@@ -7,7 +7,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page, Request } from "playwright-core";
 import { approve, dialog, last_toast, main_rail, print_to_pdf, screen_title, shoot_both, SIZES, type Id } from "./support/pages";
-import { bridgeResult, eventually, fieldErrors, MANAGER, openPage, setUpCentre, shoot, withZuvo, type Account } from "./support/zuvo";
+import { bridgeResult, eventually, fieldErrors, MANAGER, openPage, setUpCenter, shoot, withZuvo, type Account } from "./support/zuvo";
 
 const ACCOUNTANT: Account = { full_name: "ريم المحاسبة", username: "reem", password: "Reem-Books-2026" };
 /** Well past the group dialog's settling time before it checks a changed slot. */
@@ -16,11 +16,11 @@ const WEEKDAYS = ["الأحد", "الإثنين", "الثلاثاء", "الأر�
 const NATIVE_WEEKDAYS = ["الأحد", "الاثنين", "الثلاثاء", "الأربعاء", "الخميس", "الجمعة", "السبت"];
 
 /** Today at the centre (UTC plus two hours): its date and its weekday. */
-const centre_now = new Date(Date.now() + 7_200_000);
-const TODAY = centre_now.toISOString().slice(0, 10);
+const center_now = new Date(Date.now() + 7_200_000);
+const TODAY = center_now.toISOString().slice(0, 10);
 const TODAY_DMY = TODAY.split("-").reverse().join("/");
 // The first slot falls on today (Friday has no column in the timetable: then Sunday).
-const SLOT_DAY = centre_now.getUTCDay() === 5 ? 0 : centre_now.getUTCDay();
+const SLOT_DAY = center_now.getUTCDay() === 5 ? 0 : center_now.getUTCDay();
 const OTHER_DAY = (SLOT_DAY + 2) % 7 === 5 ? (SLOT_DAY + 3) % 7 : (SLOT_DAY + 2) % 7;
 
 describe("the administration screens", () => {
@@ -34,7 +34,7 @@ describe("the administration screens", () => {
 
   beforeAll(async () => {
     const server = zuvo.server;
-    await setUpCentre(server, { name: "مركز النور للتدريب", city: "طرابلس", address: "شارع عمر المختار", phones: ["+218912000111"], accent_primary: "#1f4fa3" });
+    await setUpCenter(server, { name: "مركز النور للتدريب", city: "طرابلس", address: "شارع عمر المختار", phones: ["+218912000111"], accent_primary: "#1f4fa3" });
     for (const [full_name, phone] of [["نورا سالم", "0912345670"], ["خالد عمر", "0923456781"]]) {
       await bridgeResult(server, "instructor_save", { input: { full_name, phone, default_pay_rule: { kind: "percent_collected", percent_bp: 3000 } } });
     }
@@ -189,7 +189,7 @@ describe("the administration screens", () => {
     const block_text = (await column_of(SLOT_DAY).locator(".tt__block").innerText()).replace(/[\u2066\u2069]/g, "");
     expect(block_text).toContain("16:00–18:00 · القاعة 1");
     expect(await column_of(OTHER_DAY).locator(".tt__block").count()).toBe(1);
-    if (centre_now.getUTCDay() !== 5) {
+    if (center_now.getUTCDay() !== 5) {
       expect(await page.locator(".tt__day[data-today]").innerText()).toBe(`${WEEKDAYS[SLOT_DAY]} · اليوم`);
       expect(await column_of(SLOT_DAY).getAttribute("data-today")).toBe("");
     }

@@ -70,9 +70,9 @@ describe("the command map against the program", () => {
     await answer(server, "groups_list", { status: null });
     await answer(server, "timetable", { from: today, to: today });
     if (!group || !created) return;
-    const enrolment = { student_id: created.student.id, group_id: group.id, plan: "full", fee_items: [] } as const;
-    await answer(server, "enroll_preview", { input: { ...enrolment, fee_items: [] } });
-    await answer(server, "enroll_commit", { input: { ...enrolment, fee_items: [], first_payment: { amount: 100_000, method: "cash" } }, approval: null });
+    const enrollment = { student_id: created.student.id, group_id: group.id, plan: "full", fee_items: [] } as const;
+    await answer(server, "enroll_preview", { input: { ...enrollment, fee_items: [] } });
+    await answer(server, "enroll_commit", { input: { ...enrollment, fee_items: [], first_payment: { amount: 100_000, method: "cash" } }, approval: null });
     await answer(server, "student_get", { id: created.student.id });
     await answer(server, "group_set_status", { id: group.id, status: "completed", reason: null });
   });

@@ -5,7 +5,7 @@
 // dates are typed and shown day first; large figures stay inside their boxes.
 import { beforeAll, afterAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { bridgeResult, centreToday, eventually, openGroup, openPage, setUpCentre, shoot, withZuvo, type Account } from "./support/zuvo";
+import { bridgeResult, centerToday, eventually, openGroup, openPage, setUpCenter, shoot, withZuvo, type Account } from "./support/zuvo";
 
 // A receptionist who may refund credit but not void receipts: voiding is refused with a toast.
 const RECEPTIONIST: Account = { full_name: "أسماء القماطي", username: "asma", password: "Asma-Desk-2026" };
@@ -65,7 +65,7 @@ describe("the counter at a cashier's pace", () => {
 
   beforeAll(async () => {
     const server = zuvo.server;
-    await setUpCentre(server);
+    await setUpCenter(server);
     await openGroup(server, { course: "حاسوب", group: "الصباحية", weekday: 0, start: "09:00", end: "11:00" });
     await bridgeResult(server, "staff_save", { input: { ...RECEPTIONIST, role: "receptionist", overrides: { "credit.refund": true } } });
     for (const [key, person] of Object.entries({ maryam: MARYAM, suad: SUAD, rich: RICH })) {
@@ -283,7 +283,7 @@ describe("the counter at a cashier's pace", () => {
     await page.getByRole("radio", { name: /الصباحية/ }).click();
     await page.getByRole("group", { name: "طريقة الدفع" }).first().getByRole("button", { name: "أقساط" }).click();
     const first_due = page.getByLabel("تاريخ القسط الأول");
-    const today = centreToday();
+    const today = centerToday();
     expect(await first_due.inputValue()).toBe(today.split("-").reverse().join("/"));
     const next_year = Number(today.slice(0, 4)) + 1;
     await first_due.fill(`5/11/${next_year}`);

@@ -104,9 +104,9 @@ describe("the first run", () => {
     expect(await rail.locator(".rail__mark").count()).toBe(0);
 
     // What the wizard saved, as the native side holds it.
-    const centre = (await bridgeResult(zuvo.server, "center_get")) as { logo_data_url?: string };
-    expect(centre.logo_data_url).toBe(await rail.locator("img.rail__logo").getAttribute("src"));
-    expect(centre).toMatchObject({
+    const center = (await bridgeResult(zuvo.server, "center_get")) as { logo_data_url?: string };
+    expect(center.logo_data_url).toBe(await rail.locator("img.rail__logo").getAttribute("src"));
+    expect(center).toMatchObject({
       name: "مركز النور للتدريب",
       city: "مصراتة",
       phones: ["+218912345678"],

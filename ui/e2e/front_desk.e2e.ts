@@ -7,7 +7,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { approve, dialog, last_toast, main_rail, print_to_pdf, screen_title, shoot_both, toasts_in_top_layer } from "./support/pages";
-import { bridgeResult, eventually, fieldErrors, openGroup, openPage, setUpCentre, withZuvo, type Account } from "./support/zuvo";
+import { bridgeResult, eventually, fieldErrors, openGroup, openPage, setUpCenter, withZuvo, type Account } from "./support/zuvo";
 
 const RECEPTIONIST: Account = { full_name: "هدى الفيتوري", username: "huda", password: "Huda-Desk-2026" };
 
@@ -21,7 +21,7 @@ describe("the counter", () => {
 
   beforeAll(async () => {
     const server = zuvo.server;
-    await setUpCentre(server, { name: "مركز النور للتدريب", city: "طرابلس", address: "شارع عمر المختار", phones: ["+218912000111"], accent_primary: "#1f4fa3" });
+    await setUpCenter(server, { name: "مركز النور للتدريب", city: "طرابلس", address: "شارع عمر المختار", phones: ["+218912000111"], accent_primary: "#1f4fa3" });
     await openGroup(server, { course: "لغة إنجليزية", group: "المسائية" });
     await bridgeResult(server, "staff_save", {
       input: { ...RECEPTIONIST, role: "receptionist", overrides: { "receipts.void": true, "credit.refund": true } },

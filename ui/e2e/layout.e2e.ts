@@ -4,7 +4,7 @@
 // keeps a picture of every screen.
 import { describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
-import { bridgeResult, eventually, MANAGER, openPage, setUpCentre, shoot, withZuvo } from "./support/zuvo";
+import { bridgeResult, eventually, MANAGER, openPage, setUpCenter, shoot, withZuvo } from "./support/zuvo";
 
 const SIZES = [
   { width: 1366, height: 768 },
@@ -77,7 +77,7 @@ describe.each(SIZES)("the start-up screens at $width × $height", (size) => {
 
   it("fits the sign-in form with its error in the window, the centre's name clear of the version line", async () => {
     // Behind the first run (done here through the bridge when the test above stopped short of it).
-    if (((await bridgeResult(zuvo.server, "app_info")) as { needs_setup: boolean }).needs_setup) await setUpCentre(zuvo.server);
+    if (((await bridgeResult(zuvo.server, "app_info")) as { needs_setup: boolean }).needs_setup) await setUpCenter(zuvo.server);
     await bridgeResult(zuvo.server, "auth_logout");
     const { page, problems } = await openPage(zuvo.browser, zuvo.server);
     await page.setViewportSize(size);
@@ -88,28 +88,28 @@ describe.each(SIZES)("the start-up screens at $width × $height", (size) => {
     await shoot(page, `sign-in-refused-${tag}`);
 
     expect(await page_scrolls(page)).toBe(false);
-    const centre = (await page.locator(".gate__center").boundingBox())!;
+    const center = (await page.locator(".gate__center").boundingBox())!;
     const version = (await page.locator(".gate__ver").boundingBox())!;
-    expect(centre.y + centre.height).toBeLessThanOrEqual(version.y);
+    expect(center.y + center.height).toBeLessThanOrEqual(version.y);
     expect(await reachable(page, page.getByRole("button", { name: "دخول" }))).toBe(true);
     expect(problems).toEqual([]);
   });
 
   it("keeps long names on one line in the rail, whole on hover, with the sign-out arrow mirrored", async () => {
-    const long_centre = "مركز النور للتدريب والتأهيل المهني وتنمية المهارات الإدارية والتقنية";
+    const long_center = "مركز النور للتدريب والتأهيل المهني وتنمية المهارات الإدارية والتقنية";
     const long_user = { full_name: "عبد الرحمن بن محمد بن عبد الله الورفلي الطرابلسي", username: "abdulrahman", password: "Long-Name-2026" };
     await bridgeResult(zuvo.server, "auth_login", { username: MANAGER.username, password: MANAGER.password });
-    await bridgeResult(zuvo.server, "center_save", { patch: { name: long_centre } });
+    await bridgeResult(zuvo.server, "center_save", { patch: { name: long_center } });
     await bridgeResult(zuvo.server, "staff_save", { input: { ...long_user, role: "manager" } });
     await bridgeResult(zuvo.server, "auth_login", { username: long_user.username, password: long_user.password });
     const { page, problems } = await openPage(zuvo.browser, zuvo.server);
     await page.setViewportSize(size);
     const rail = page.getByRole("complementary", { name: "القائمة الرئيسية" });
     await eventually(() => rail.locator(".rail__me strong").textContent()).toBe(long_user.full_name);
-    await eventually(() => rail.locator(".rail__brand strong").textContent()).toBe(long_centre);
+    await eventually(() => rail.locator(".rail__brand strong").textContent()).toBe(long_center);
     await shoot(page, `shell-long-names-${tag}`);
 
-    for (const [selector, whole] of [[".rail__brand strong", long_centre], [".rail__me strong", long_user.full_name]]) {
+    for (const [selector, whole] of [[".rail__brand strong", long_center], [".rail__me strong", long_user.full_name]]) {
       const line = rail.locator(selector);
       expect(await line.getAttribute("title"), selector).toBe(whole);
       const shape = await line.evaluate((el) => ({

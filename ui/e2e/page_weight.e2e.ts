@@ -4,7 +4,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page, Response } from "playwright-core";
 import { main_rail, screen_title } from "./support/pages";
-import { eventually, MANAGER, openPage, setUpCentre, withZuvo } from "./support/zuvo";
+import { eventually, MANAGER, openPage, setUpCenter, withZuvo } from "./support/zuvo";
 
 const BUDGET_BYTES = 300_000;
 const ADMINISTRATION_CHUNKS = /\/assets\/(CatalogueScreen|WeekGrid|FinanceScreen)-[^/]+\.js$/;
@@ -21,7 +21,7 @@ describe("the page's weight at the front desk", () => {
   let problems: string[];
 
   beforeAll(async () => {
-    await setUpCentre(zuvo.server);
+    await setUpCenter(zuvo.server);
     await fetch(new URL("/ipc/auth_logout", zuvo.server.url), { method: "POST", headers: { "Zuvo-Bridge-Key": zuvo.server.key }, body: "{}" });
     ({ page, responses, problems } = await openPage(zuvo.browser, zuvo.server));
   });

@@ -4,7 +4,7 @@
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import {
-  bridgeResult, eventually, fieldErrors, MANAGER, openPage, renderedFonts, setUpCentre, shoot, withZuvo, type Account,
+  bridgeResult, eventually, fieldErrors, MANAGER, openPage, renderedFonts, setUpCenter, shoot, withZuvo, type Account,
 } from "./support/zuvo";
 
 const BLUE = { hex: "#1f4fa3", rgb: "rgb(31, 79, 163)" };
@@ -32,7 +32,7 @@ describe("the session", () => {
   }
 
   beforeAll(async () => {
-    await setUpCentre(zuvo.server, { name: "مركز النور للتدريب", city: "طرابلس", address: "شارع عمر المختار، قرب الميدان", accent_primary: BLUE.hex });
+    await setUpCenter(zuvo.server, { name: "مركز النور للتدريب", city: "طرابلس", address: "شارع عمر المختار، قرب الميدان", accent_primary: BLUE.hex });
   });
 
   afterEach(async () => {

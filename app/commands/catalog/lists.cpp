@@ -10,7 +10,7 @@ namespace {
 
 namespace perm = core::perm;
 
-Result<Json> catalogue_lists(Work& work) {
+Result<Json> catalog_lists(Work& work) {
   const core::SignedInUser& user = work.signed_in();
   const bool sees_pay = user.holds(perm::people_view) || user.holds(perm::pay_view) || user.holds(perm::groups_manage);
   store::Connection& conn = work.conn();
@@ -42,8 +42,8 @@ Result<Json> catalogue_lists(Work& work) {
 
 }  // namespace
 
-std::vector<CommandEntry> catalogue_list_commands() {
-  return {declare({.name = "catalog_lists", .check = Check::read(perm::catalog_view)}, catalogue_lists)};
+std::vector<CommandEntry> catalog_list_commands() {
+  return {declare({.name = "catalog_lists", .check = Check::read(perm::catalog_view)}, catalog_lists)};
 }
 
 }  // namespace zuvo::app

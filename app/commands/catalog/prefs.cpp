@@ -1,7 +1,7 @@
 // Display preferences: reading them all, and setting the clock format.
 #include "app/commands/catalog/registry.h"
 #include "app/dispatch/json.h"
-#include "store/catalog.h"
+#include "store/catalog/catalog.h"
 
 namespace zuvo::app {
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/frame/record.h"
-#include "store/catalog.h"
+#include "store/catalog/catalog.h"
 
 namespace zuvo::app {
 

@@ -9,10 +9,10 @@
 
 namespace zuvo::app {
 
-std::vector<CommandEntry> centre_commands();
+std::vector<CommandEntry> center_commands();
 std::vector<CommandEntry> preference_commands();
 std::vector<CommandEntry> course_commands();
 std::vector<CommandEntry> room_commands();
-std::vector<CommandEntry> catalogue_list_commands();
+std::vector<CommandEntry> catalog_list_commands();
 
 }  // namespace zuvo::app

@@ -11,10 +11,10 @@
 #include "core/clock.h"
 #include "core/pay_rules.h"
 #include "core/scheduling.h"
-#include "store/group_save.h"
-#include "store/group_schedule.h"
-#include "store/monthly_charges.h"
-#include "store/pay_rules.h"
+#include "store/class_groups/save.h"
+#include "store/class_groups/schedule.h"
+#include "store/enroll/monthly_charges.h"
+#include "store/pay/rules.h"
 
 namespace zuvo::app {
 namespace {

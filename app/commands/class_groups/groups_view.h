@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/frame/command.h"
-#include "store/groups.h"
+#include "store/class_groups/groups.h"
 
 namespace zuvo::app {
 

@@ -7,9 +7,9 @@
 
 #include "app/frame/pay_rule_json.h"
 #include "app/frame/record.h"
-#include "store/group_input.h"
-#include "store/groups.h"
-#include "store/timetable.h"
+#include "store/class_groups/groups.h"
+#include "store/class_groups/input.h"
+#include "store/class_groups/timetable.h"
 
 namespace zuvo::app {
 

@@ -1,12 +1,12 @@
 // A class group's status changes: the checks of the change, the monthly charges brought up to
 // date before a group ends or is cancelled, the change itself in one transaction, and the group
 // read back.
+#include "store/class_groups/status.h"
 #include "app/commands/class_groups/groups_view.h"
 #include "app/commands/class_groups/registry.h"
 #include "app/dispatch/json.h"
 #include "core/clock.h"
-#include "store/group_status.h"
-#include "store/monthly_charges.h"
+#include "store/enroll/monthly_charges.h"
 
 namespace zuvo::app {
 namespace {

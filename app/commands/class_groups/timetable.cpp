@@ -1,6 +1,6 @@
 // The timetable: every class session between two days, at most 400 days apart, with the names
 // the schedule screen draws.
-#include "store/timetable.h"
+#include "store/class_groups/timetable.h"
 #include "app/commands/class_groups/records.h"
 #include "app/commands/class_groups/registry.h"
 #include "app/dispatch/json.h"

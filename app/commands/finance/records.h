@@ -3,11 +3,11 @@
 #pragma once
 
 #include "app/frame/record.h"
-#include "store/finance_accounts.h"
-#include "store/finance_cash.h"
-#include "store/finance_expenses.h"
-#include "store/finance_locks.h"
-#include "store/finance_transfers.h"
+#include "store/finance/accounts.h"
+#include "store/finance/cash.h"
+#include "store/finance/expenses.h"
+#include "store/finance/locks.h"
+#include "store/finance/transfers.h"
 
 namespace zuvo::app {
 

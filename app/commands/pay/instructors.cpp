@@ -3,7 +3,7 @@
 #include "app/commands/pay/registry.h"
 #include "app/dispatch/json.h"
 #include "core/clock.h"
-#include "store/pay_accrual.h"
+#include "store/pay/accrual.h"
 
 namespace zuvo::app {
 namespace {

@@ -5,10 +5,10 @@
 
 #include "app/frame/pay_rule_json.h"
 #include "app/frame/record.h"
-#include "store/earning_adjustments.h"
-#include "store/instructors.h"
-#include "store/pay_balances.h"
-#include "store/payouts.h"
+#include "store/pay/balances.h"
+#include "store/pay/earning_adjustments.h"
+#include "store/pay/instructors.h"
+#include "store/pay/payouts.h"
 
 namespace zuvo::app {
 

@@ -11,7 +11,7 @@
 #include "app/dispatch/json.h"
 #include "core/calendar.h"
 #include "store/connection.h"
-#include "store/receipts.h"
+#include "store/payments/receipts.h"
 
 namespace zuvo::app {
 

@@ -4,7 +4,7 @@
 #include "app/commands/payments/registry.h"
 #include "app/dispatch/json.h"
 #include "core/clock.h"
-#include "store/receipt_void.h"
+#include "store/payments/receipt_void.h"
 
 namespace zuvo::app {
 namespace {

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "app/frame/record.h"
-#include "store/credit_refunds.h"
-#include "store/payments.h"
-#include "store/receipts.h"
+#include "store/payments/credit_refunds.h"
+#include "store/payments/payments.h"
+#include "store/payments/receipts.h"
 
 namespace zuvo::app {
 

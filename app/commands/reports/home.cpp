@@ -1,7 +1,7 @@
 // `home`: the picture of the business day for the home screen: today's class meetings with
 // whether each is to come, running or over; the day's money; the students owing by the day after
 // tomorrow with the state of each of their instalments; and the day's last five receipts.
-#include "store/home.h"
+#include "store/reports/home.h"
 #include "app/commands/payments/receipt_view.h"
 #include "app/commands/reports/registry.h"
 #include "app/dispatch/json.h"
@@ -81,7 +81,7 @@ Result<JsonText> home(Work& work) {
   const core::CalendarDate cutoff = core::add_days(today, 2);
   auto owing = store::list_home_dues(conn, cutoff);
   if (!owing) return std::unexpected(engine_error_to_command_error(owing.error()));
-  auto words = store::owing_students_instalment_words(conn, cutoff, today);
+  auto words = store::owing_students_installment_words(conn, cutoff, today);
   if (!words) return std::unexpected(engine_error_to_command_error(words.error()));
 
   auto payment_ids = store::recent_payment_ids(conn, today);

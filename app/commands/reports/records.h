@@ -10,7 +10,7 @@
 #include "app/dispatch/json.h"
 #include "app/frame/record.h"
 #include "core/report_table.h"
-#include "store/reports.h"
+#include "store/reports/reports.h"
 
 namespace zuvo::app {
 

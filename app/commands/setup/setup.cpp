@@ -8,7 +8,7 @@
 #include "app/dispatch/json.h"
 #include "core/text.h"
 #include "store/app_info.h"
-#include "store/staff.h"
+#include "store/staff/staff.h"
 
 namespace zuvo::app {
 namespace {

@@ -2,7 +2,7 @@
 // and a manager's password reset.
 #include "app/commands/staff/registry.h"
 #include "app/dispatch/json.h"
-#include "store/staff.h"
+#include "store/staff/staff.h"
 
 namespace zuvo::app {
 

@@ -5,7 +5,7 @@
 #include "app/commands/staff/registry.h"
 #include "app/dispatch/json.h"
 #include "core/text.h"
-#include "store/activity_log_query.h"
+#include "store/staff/activity_log_query.h"
 
 namespace zuvo::app {
 namespace {

@@ -8,7 +8,7 @@
 #include "app/dispatch/command_error.h"
 #include "app/dispatch/json.h"
 #include "app/frame/record.h"
-#include "store/students.h"
+#include "store/students/students.h"
 
 namespace zuvo::app {
 

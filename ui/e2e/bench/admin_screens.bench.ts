@@ -13,7 +13,7 @@ import { bridgeResult, launchBrowser, openPage, startZuvo, type ZuvoServer } fro
 
 const RUNS = 15;
 const FIXTURE_DAY = "2025-12-31";
-const CENTRE_MORNING = new Date(`${FIXTURE_DAY}T10:00:00+02:00`);
+const CENTER_MORNING = new Date(`${FIXTURE_DAY}T10:00:00+02:00`);
 
 interface NodeBits {
   env: Record<string, string | undefined>;
@@ -120,7 +120,7 @@ describe("the administration screens on the large centre", () => {
    */
   async function fresh_page(): Promise<Page> {
     const { page } = await openPage(browser, server, "/", async (p) => {
-      await p.clock.setFixedTime(CENTRE_MORNING);
+      await p.clock.setFixedTime(CENTER_MORNING);
       await p.addInitScript(note_answers);
     });
     await page.locator(".rail__link").first().waitFor();

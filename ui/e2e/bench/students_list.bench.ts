@@ -13,7 +13,7 @@
 // all. Figures in ms: median and worst over BENCH_RUNS opened pages.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
-import { bridgeResult, centreToday, launchBrowser, MANAGER, openGroup, SCREEN, setUpCentre, startZuvo, type ZuvoServer } from "../support/zuvo";
+import { bridgeResult, centerToday, launchBrowser, MANAGER, openGroup, SCREEN, setUpCenter, startZuvo, type ZuvoServer } from "../support/zuvo";
 
 const env = (globalThis as unknown as { process: { env: Record<string, string | undefined> } }).process.env;
 const STUDENTS = Number(env.BENCH_STUDENTS ?? 10_000);
@@ -83,8 +83,8 @@ describe("the students list of a large centre", () => {
 
   beforeAll(async () => {
     [server, browser] = await Promise.all([startZuvo(), launchBrowser()]);
-    await setUpCentre(server);
-    const today = centreToday();
+    await setUpCenter(server);
+    const today = centerToday();
     const groups: string[] = [];
     for (let n = 0; n < Math.ceil(OWING / 500); n++) {
       groups.push(await openGroup(server, { course: `دورة ${n + 1}`, group: `المجموعة ${n + 1}`, capacity: 500 }));

@@ -284,17 +284,17 @@ export const MANAGER: Account = { full_name: "سالم الورفلي", username
  * The first run through the bridge: the centre's identity, then the manager, who stays signed in.
  * The wizard's own end-to-end test drives the same steps through the page.
  */
-export async function setUpCentre(
+export async function setUpCenter(
   server: ZuvoServer,
-  centre: Record<string, unknown> = { name: "مركز النور للتدريب", city: "طرابلس", accent_primary: "#1f4fa3" },
+  center: Record<string, unknown> = { name: "مركز النور للتدريب", city: "طرابلس", accent_primary: "#1f4fa3" },
   manager: Account = MANAGER,
 ): Promise<void> {
-  await bridgeResult(server, "center_save", { patch: centre });
+  await bridgeResult(server, "center_save", { patch: center });
   await bridgeResult(server, "setup_create_manager", { input: manager });
 }
 
 /** The centre's date today (UTC plus two hours), YYYY-MM-DD. */
-export function centreToday(): string {
+export function centerToday(): string {
   return new Date(Date.now() + 7_200_000).toISOString().slice(0, 10);
 }
 
@@ -322,7 +322,7 @@ export async function openGroup(server: ZuvoServer, fixture: GroupFixture): Prom
   });
   const weekday = fixture.weekday ?? new Date(Date.now() + 7_200_000).getUTCDay();
   return id("group_save", {
-    course_id: course, name: fixture.group, pricing_type: "fixed", price, capacity: fixture.capacity ?? 12, start_date: centreToday(),
+    course_id: course, name: fixture.group, pricing_type: "fixed", price, capacity: fixture.capacity ?? 12, start_date: centerToday(),
     instructor_id: teacher, slots: [{ weekday, start: fixture.start ?? "16:00", end: fixture.end ?? "18:00", room_id: room }], status: "open",
   });
 }

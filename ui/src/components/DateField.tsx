@@ -4,7 +4,7 @@
 import { lazy, Suspense, useEffect, useId, useRef, useState } from "react";
 import { CalendarDays } from "lucide-react";
 import { date_range_problem, DATE_PROBLEM_TEXT, format_day_first, is_iso_date, parse_day_first } from "../lib/date_text";
-import { centre_today } from "../lib/format";
+import { center_today } from "../lib/format";
 import { WordedField, type WordedFieldProps } from "./forms";
 
 const Calendar = lazy(() => import("./Calendar"));
@@ -222,7 +222,7 @@ function DateBox({ date, props, invalid }: { date: DateText; props: DateInputPro
           <Suspense fallback={<div className="zv-date__loading" />}>
             <Calendar
               chosen={chosen}
-              today={centre_today()}
+              today={center_today()}
               min={props.min}
               max={props.max}
               on_pick={(day) => {

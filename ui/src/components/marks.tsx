@@ -12,9 +12,9 @@ export function Stamp({ tone, children }: { tone?: "void"; children: ReactNode }
   return <span className={join_classes("zv-stamp", tone === "void" && "zv-stamp--void")}>{children}</span>;
 }
 
-export type InstalmentState = "paid" | "partial" | "due" | "overdue" | "frozen";
+export type InstallmentState = "paid" | "partial" | "due" | "overdue" | "frozen";
 
-export const INSTALMENT_STATE_LABELS: Record<InstalmentState, string> = {
+export const INSTALLMENT_STATE_LABELS: Record<InstallmentState, string> = {
   paid: "مدفوع",
   partial: "مدفوع جزئياً",
   due: "قادم",
@@ -23,11 +23,11 @@ export const INSTALMENT_STATE_LABELS: Record<InstalmentState, string> = {
 };
 
 /** "1: مدفوع، 2: متأخر" for the states in due-date order. */
-export function frieze_label(states: readonly InstalmentState[]): string {
-  return states.map((state, i) => `${i + 1}: ${INSTALMENT_STATE_LABELS[state] ?? state}`).join("، ");
+export function frieze_label(states: readonly InstallmentState[]): string {
+  return states.map((state, i) => `${i + 1}: ${INSTALLMENT_STATE_LABELS[state] ?? state}`).join("، ");
 }
 
-export function Frieze({ states, size = "md", label }: { states: readonly InstalmentState[]; size?: "md" | "lg"; label?: string }) {
+export function Frieze({ states, size = "md", label }: { states: readonly InstallmentState[]; size?: "md" | "lg"; label?: string }) {
   const text = label ?? frieze_label(states);
   return (
     <span className={join_classes("zv-frieze", size === "lg" && "zv-frieze--lg")} role="img" aria-label={text} title={text}>

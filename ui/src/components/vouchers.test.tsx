@@ -1,11 +1,11 @@
 import { describe, expect, it } from "vitest";
 import { render } from "@testing-library/react";
 import type { CenterView } from "../lib/types";
-import { CENTRE, receipt } from "../test/records";
+import { CENTER, receipt } from "../test/records";
 import { ExpenseDoc, ReceiptDoc, RefundVoucher } from "./vouchers";
 
-const centre = { ...CENTRE, time_format: "24h" } as CenterView;
-const bare = { ...centre, address: undefined, phones: [], logo_data_url: undefined, receipt_footer: undefined } as CenterView;
+const center = { ...CENTER, time_format: "24h" } as CenterView;
+const bare = { ...center, address: undefined, phones: [], logo_data_url: undefined, receipt_footer: undefined } as CenterView;
 
 const texts = (root: ParentNode, selector: string) => [...root.querySelectorAll(selector)].map((el) => el.textContent);
 
@@ -21,7 +21,7 @@ describe("the receipt", () => {
           method: "transfer",
           transfer_ref: "TR-77",
         })}
-        centre={{ ...centre, receipt_footer: "شكراً لكم" }}
+        center={{ ...center, receipt_footer: "شكراً لكم" }}
         paper="80mm"
         copy={false}
       />,
@@ -37,7 +37,7 @@ describe("the receipt", () => {
 
   it("stamps a void copy twice, and keeps a bare centre's head to its name and city", () => {
     const { container } = render(
-      <ReceiptDoc receipt={receipt({ status: "void", allocations: [], credit_added: 150_000, issued_by: "" })} centre={bare} paper="58mm" copy />,
+      <ReceiptDoc receipt={receipt({ status: "void", allocations: [], credit_added: 150_000, issued_by: "" })} center={bare} paper="58mm" copy />,
     );
     expect(container.querySelector("article")!.className).toBe("doc doc--58mm");
     expect(texts(container, ".doc__copy, .doc__void")).toEqual(["نسخة", "ملغى"]);
@@ -52,7 +52,7 @@ describe("the refund voucher", () => {
     const { container } = render(
       <RefundVoucher
         refund={{ serial: "R-A-000001", amount: 30_000, method: "transfer", student_name: "منى سالم", issued_at: "2026-03-10T09:00:00.000Z" }}
-        centre={{ ...centre, logo_data_url: "data:image/png;base64,AAAA", printers: { receipt_paper: "a4" } }}
+        center={{ ...center, logo_data_url: "data:image/png;base64,AAAA", printers: { receipt_paper: "a4" } }}
         reason="انسحبت الطالبة"
         issuer="هدى الفيتوري"
       />,
@@ -76,7 +76,7 @@ describe("the expense voucher", () => {
   };
 
   it("sets out its facts as a receipt does, with the amount in the large figure and the recorder at the foot", () => {
-    const { container } = render(<ExpenseDoc expense={expense} centre={centre} paper="a4" />);
+    const { container } = render(<ExpenseDoc expense={expense} center={center} paper="a4" />);
     expect(texts(container, ".doc__meta dt")).toEqual(["التاريخ", "البند", "صُرف إلى", "من", "طريقة الدفع", "ملاحظة"]);
     expect(texts(container, ".doc__meta dd")).toEqual(["09/03/2026", "كهرباء", "الشركة العامة للكهرباء", "مصرف الجمهورية", "تحويل مصرفي · TR-9", "فاتورة مارس"]);
     expect(texts(container, "tfoot tr")).toEqual(["المبلغ المصروف1,250.500 د.ل"]);
@@ -88,7 +88,7 @@ describe("the expense voucher", () => {
 
   it("marks a reversed expense and leaves out the facts it does not have", () => {
     const { container } = render(
-      <ExpenseDoc expense={{ ...expense, status: "reversed", paid_to: null, note: null, method: "cash", transfer_ref: null }} centre={bare} paper="58mm" />,
+      <ExpenseDoc expense={{ ...expense, status: "reversed", paid_to: null, note: null, method: "cash", transfer_ref: null }} center={bare} paper="58mm" />,
     );
     expect(texts(container, ".doc__void")).toEqual(["معكوس"]);
     expect(texts(container, ".doc__meta dt")).toEqual(["التاريخ", "البند", "من", "طريقة الدفع"]);

@@ -23,7 +23,7 @@ export type VoucherFoot = { kind: "centred"; lines: ReactNode[] } | { kind: "sig
 export interface VoucherProps {
   paper: ReceiptPaper;
   label?: string;
-  centre: CenterView;
+  center: CenterView;
   /** The head shows the logo and the address (the refund voucher shows neither). */
   full_head: boolean;
   title: string;
@@ -40,15 +40,15 @@ export interface VoucherProps {
 
 /** The frame every voucher is drawn in; a part the voucher has nothing for is left out. */
 export function Voucher(props: VoucherProps) {
-  const { centre, full_head, foot } = props;
-  const place = full_head && centre.address ? `${centre.city} · ${centre.address}` : centre.city;
-  const phone = centre.phones[0];
+  const { center, full_head, foot } = props;
+  const place = full_head && center.address ? `${center.city} · ${center.address}` : center.city;
+  const phone = center.phones[0];
   return (
     <article className={join_classes("doc", `doc--${props.paper}`)} dir="rtl" aria-label={props.label}>
       <header className="doc__head">
-        {full_head && centre.logo_data_url && <img className="doc__logo" src={centre.logo_data_url} alt="" />}
+        {full_head && center.logo_data_url && <img className="doc__logo" src={center.logo_data_url} alt="" />}
         <div>
-          <span className="doc__center">{centre.name}</span>
+          <span className="doc__center">{center.name}</span>
           <span>{place}</span>
           {phone && <span className="num ltr">{format_phone(phone)}</span>}
         </div>
@@ -119,22 +119,22 @@ function method_fact(method: "cash" | "transfer", transfer_ref: string | null, c
 
 export interface ReceiptDocProps {
   receipt: ReceiptView;
-  centre: CenterView;
+  center: CenterView;
   paper: ReceiptPaper;
   copy: boolean;
 }
 
-export function ReceiptDoc({ receipt, centre, paper, copy }: ReceiptDocProps) {
+export function ReceiptDoc({ receipt, center, paper, copy }: ReceiptDocProps) {
   const lines: VoucherLine[] = receipt.allocations.map((allocation) => ({ label: allocation.label, amount: allocation.amount }));
   if (receipt.credit_added > 0) lines.push({ label: "رصيد مقدّم", amount: receipt.credit_added });
   const method = method_fact(receipt.method, receipt.transfer_ref);
   const foot: ReactNode[] = [`المستلم: ${receipt.issued_by}`];
-  if (centre.receipt_footer) foot.push(centre.receipt_footer);
+  if (center.receipt_footer) foot.push(center.receipt_footer);
   return (
     <Voucher
       paper={paper}
       label={`إيصال ${receipt.serial}`}
-      centre={centre}
+      center={center}
       full_head
       title="إيصال قبض"
       serial={receipt.serial}
@@ -160,12 +160,12 @@ export function ReceiptDoc({ receipt, centre, paper, copy }: ReceiptDocProps) {
 
 export interface ExpenseDocProps {
   expense: ExpenseView;
-  centre: CenterView;
+  center: CenterView;
   paper: ReceiptPaper;
 }
 
 /** The voucher of an expense paid out of a cash box or a bank account; a reversed one is marked so. */
-export function ExpenseDoc({ expense, centre, paper }: ExpenseDocProps) {
+export function ExpenseDoc({ expense, center, paper }: ExpenseDocProps) {
   const meta: Array<readonly [string, ReactNode]> = [["التاريخ", <span className="num">{format_short_date(expense.date)}</span>], ["البند", expense.category]];
   if (expense.paid_to) meta.push(["صُرف إلى", expense.paid_to]);
   meta.push(["من", expense.money_account_name], ["طريقة الدفع", method_fact(expense.method, expense.transfer_ref)]);
@@ -174,7 +174,7 @@ export function ExpenseDoc({ expense, centre, paper }: ExpenseDocProps) {
     <Voucher
       paper={paper}
       label={`سند مصروف ${expense.serial}`}
-      centre={centre}
+      center={center}
       full_head
       title="سند مصروف"
       serial={expense.serial}
@@ -188,17 +188,17 @@ export function ExpenseDoc({ expense, centre, paper }: ExpenseDocProps) {
 
 export interface RefundVoucherProps {
   refund: CreditRefundResult;
-  centre: CenterView;
+  center: CenterView;
   /** The reason as the refund dialog sent it (trimmed), which is the reason stored. */
   reason: string;
   issuer: string;
 }
 
-export function RefundVoucher({ refund, centre, reason, issuer }: RefundVoucherProps) {
+export function RefundVoucher({ refund, center, reason, issuer }: RefundVoucherProps) {
   return (
     <Voucher
-      paper={centre.printers.receipt_paper}
-      centre={centre}
+      paper={center.printers.receipt_paper}
+      center={center}
       full_head={false}
       title="سند استرداد رصيد"
       serial={refund.serial}
@@ -216,14 +216,14 @@ export function RefundVoucher({ refund, centre, reason, issuer }: RefundVoucherP
 
 export interface PayoutDocProps {
   payout: PayoutView;
-  centre: CenterView;
+  center: CenterView;
   paper: ReceiptPaper;
   /** A copy printed again from the statement carries "نسخة". */
   copy?: boolean;
 }
 
 /** The voucher of a payout to an instructor or a staff member, signed by the person paid. */
-export function PayoutDoc({ payout, centre, paper, copy = false }: PayoutDocProps) {
+export function PayoutDoc({ payout, center, paper, copy = false }: PayoutDocProps) {
   const method = method_fact(payout.method, payout.transfer_ref, "كاش من الخزينة");
   const meta: Array<readonly [string, ReactNode]> = [
     ["التاريخ", <span className="num">{voucher_moment(payout.paid_at)}</span>],
@@ -235,7 +235,7 @@ export function PayoutDoc({ payout, centre, paper, copy = false }: PayoutDocProp
     <Voucher
       paper={paper}
       label={`سند صرف ${payout.serial}`}
-      centre={centre}
+      center={center}
       full_head
       title="سند صرف"
       serial={payout.serial}

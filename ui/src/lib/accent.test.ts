@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { ACCENT_PRESETS } from "../components/CentreIdentityForm";
+import { ACCENT_PRESETS } from "../components/CenterIdentityForm";
 import { accent_check, ACCENT_TOO_LIGHT, ACCENT_UNREADABLE, apply_accent, contrast_ratio, parse_hex_colour } from "./accent";
 
 describe("accent_check", () => {

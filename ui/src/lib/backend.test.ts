@@ -5,7 +5,7 @@ import { install_fake_bridge, refusal, type FakeBridge } from "../test/fake_brid
 import type { EnrollIn } from "./types";
 
 const APPROVAL = { manager_username: "boss", manager_password: "pw", reason: "خصم الإخوة" };
-const ENROLMENT = { student_id: "s", group_id: "g", plan: "full", fee_items: [] } as const satisfies EnrollIn;
+const ENROLLMENT = { student_id: "s", group_id: "g", plan: "full", fee_items: [] } as const satisfies EnrollIn;
 const LISTS = { courses: [{ id: "c" }], rooms: [{ id: "r" }], fee_items: [], discount_types: [], instructors: [{ id: "i" }] };
 const PROFILE = {
   name: "مركز النور", city: "طرابلس", phones: [], accent_primary: "#1f4fa3", digits: "western",
@@ -40,7 +40,7 @@ describe("argument objects", () => {
     ["reverseExpense(id)", (b: NativeBackend) => b.reverseExpense("e1"), "expense_reverse", { id: "e1", approval: null }],
     ["reopenDay(date, approval)", (b: NativeBackend) => b.reopenDay("2026-01-02", APPROVAL), "period_reopen", { date: "2026-01-02", approval: APPROVAL }],
     ["voidReceipt(id)", (b: NativeBackend) => b.voidReceipt("p1"), "receipt_void", { id: "p1", approval: null }],
-    ["enrollCommit(input)", (b: NativeBackend) => b.enrollCommit(ENROLMENT), "enroll_commit", { input: ENROLMENT, approval: null }],
+    ["enrollCommit(input)", (b: NativeBackend) => b.enrollCommit(ENROLLMENT), "enroll_commit", { input: ENROLLMENT, approval: null }],
     ["setGroupStatus(id, status)", (b: NativeBackend) => b.setGroupStatus("g", "open"), "group_set_status", { id: "g", status: "open", reason: null }],
     ["cashClosePreview(date)", (b: NativeBackend) => b.cashClosePreview("2026-01-02"), "cash_close_preview", { date: "2026-01-02", money_account_id: null }],
     ["cashCloseCommit", (b: NativeBackend) => b.cashCloseCommit("2026-01-02", 1500, "", "a1"), "cash_close_commit", { date: "2026-01-02", counted: 1500, note: "", money_account_id: "a1" }],

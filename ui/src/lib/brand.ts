@@ -6,7 +6,7 @@ export const PRODUCT_INITIAL = "ز";
 
 const SKIPPED_WORDS = new Set(["مركز", "معهد", "أكاديمية", "اكاديمية", "مؤسسة", "شركة"]);
 
-export function centre_mark_letter(name: string | null | undefined): string {
+export function center_mark_letter(name: string | null | undefined): string {
   if (!name || name.trim() === "") return PRODUCT_INITIAL;
   const words = name.split(/\s+/).filter((word) => word !== "");
   let word = words.find((w) => !SKIPPED_WORDS.has(w)) ?? name;

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import {
-  centre_today, count_students, counted_noun, format_clock, format_long_date, format_money, format_phone,
+  center_today, count_students, counted_noun, format_clock, format_long_date, format_money, format_phone,
   format_short_date, format_time, format_time_range, group_thousands, month_start, parse_money, parse_phone,
   split_12h, weekday_of,
 } from "./format";
@@ -168,7 +168,7 @@ describe("dates in the centre's zone", () => {
   it("takes today and the month's first day from the centre's clock, not the computer's", () => {
     vi.useFakeTimers();
     vi.setSystemTime(new Date("2026-01-31T22:30:00.000Z"));
-    expect(centre_today()).toBe("2026-02-01");
+    expect(center_today()).toBe("2026-02-01");
     expect(month_start()).toBe("2026-02-01");
     vi.setSystemTime(new Date("2026-03-15T09:00:00.000Z"));
     expect(month_start()).toBe("2026-03-01");

@@ -3,7 +3,7 @@
 import { current_time_format, type TimeFormat } from "./time_format";
 
 export const ARABIC_INDIC_DIGITS = ["٠", "١", "٢", "٣", "٤", "٥", "٦", "٧", "٨", "٩"] as const;
-export const CENTRE_TIME_ZONE = "Africa/Tripoli";
+export const CENTER_TIME_ZONE = "Africa/Tripoli";
 export const WEEKDAY_NAMES = ["الأحد", "الإثنين", "الثلاثاء", "الأربعاء", "الخميس", "الجمعة", "السبت"] as const;
 
 export type DigitStyle = string;
@@ -106,7 +106,7 @@ function formatter(locale: string, options: Intl.DateTimeFormatOptions): Intl.Da
 }
 
 function zone_parts(date: Date, locale: string, options: Intl.DateTimeFormatOptions) {
-  const parts = formatter(locale, { timeZone: CENTRE_TIME_ZONE, ...options }).formatToParts(date);
+  const parts = formatter(locale, { timeZone: CENTER_TIME_ZONE, ...options }).formatToParts(date);
   const get = (type: Intl.DateTimeFormatPartTypes) => parts.find((p) => p.type === type)?.value ?? "";
   return get;
 }
@@ -116,7 +116,7 @@ export function format_long_date(instant: Instant, digits: DigitStyle = "western
   const date = to_date(instant);
   if (!date) return "";
   const text = formatter("ar-LY-u-nu-latn", {
-    timeZone: CENTRE_TIME_ZONE,
+    timeZone: CENTER_TIME_ZONE,
     weekday: "long",
     day: "numeric",
     month: "long",
@@ -141,24 +141,24 @@ export function format_short_date(instant: Instant, digits: DigitStyle = "wester
 }
 
 /** The centre's calendar date of an instant, YYYY-MM-DD. */
-export function centre_date(instant: Instant): string {
+export function center_date(instant: Instant): string {
   const date = to_date(instant);
   if (!date) return "";
   const get = zone_parts(date, "en-CA", { day: "2-digit", month: "2-digit", year: "numeric" });
   return `${get("year")}-${get("month")}-${get("day")}`;
 }
 
-export function centre_today(): string {
-  return centre_date(new Date());
+export function center_today(): string {
+  return center_date(new Date());
 }
 
 export function month_start(): string {
-  return centre_today().slice(0, 8) + "01";
+  return center_today().slice(0, 8) + "01";
 }
 
 /** The centre's date N days before now. */
-export function centre_days_back(days: number): string {
-  return centre_date(new Date(Date.now() - days * 86_400_000));
+export function center_days_back(days: number): string {
+  return center_date(new Date(Date.now() - days * 86_400_000));
 }
 
 /** Weekday number (0 = Sunday) of a YYYY-MM-DD date. */
@@ -226,7 +226,7 @@ export const format_display_date = format_short_date;
 export const normalize_phone_input = parse_phone;
 export const localize_digits = apply_digit_style;
 /** Today's business date in the centre's zone, YYYY-MM-DD, read at each call. */
-export const today_local = centre_today;
+export const today_local = center_today;
 /** The first day of the centre's current month, YYYY-MM-DD, read at each call. */
 export const month_start_local = month_start;
 /** The Arabic weekday names by weekday number (0 = Sunday). */

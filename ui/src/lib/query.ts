@@ -52,7 +52,7 @@ export const query_keys = {
   activity: (filter: LogQueryIn) => ["activity", filter] as const,
   system_check: () => ["system-check"] as const,
   /** The first-run wizard's read of the stored centre, before anybody can sign in. */
-  setup_centre: () => ["setup-centre"] as const,
+  setup_center: () => ["setup-centre"] as const,
 };
 
 /** The first element of every query key: the name of a read. */

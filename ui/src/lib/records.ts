@@ -18,7 +18,7 @@ export type PricingType = z.infer<typeof PricingTypeSchema>;
 export const CatalogStatusSchema = z.enum(["active", "archived"]);
 export const GroupStatusSchema = z.enum(["planned", "open", "completed", "cancelled"]);
 export type GroupStatus = z.infer<typeof GroupStatusSchema>;
-export const InstalmentStateSchema = z.enum(["paid", "partial", "due", "overdue", "frozen"]);
+export const InstallmentStateSchema = z.enum(["paid", "partial", "due", "overdue", "frozen"]);
 export const RoleSchema = z.enum(ROLES);
 
 // --- start-up, sign-in and staff
@@ -328,7 +328,7 @@ export const ProfileEnrollmentSchema = z.strictObject({
   remaining: whole,
   // The owning command calls an instalment's state `status`; the front-desk Parts read `state`.
   installments: z.array(
-    z.strictObject({ seq: whole, due_date: date_text, amount: whole, paid: whole, status: InstalmentStateSchema }),
+    z.strictObject({ seq: whole, due_date: date_text, amount: whole, paid: whole, status: InstallmentStateSchema }),
   ),
   monthly_fee: whole.nullable(),
   billing_day: whole.nullable(),
@@ -516,7 +516,7 @@ export const HomeDashboardSchema = z.strictObject({
       amount: whole,
       due_date: date_text,
       days_late: whole,
-      frieze: z.array(InstalmentStateSchema),
+      frieze: z.array(InstallmentStateSchema),
     }),
   ),
   recent_receipts: z.array(ReceiptViewSchema),

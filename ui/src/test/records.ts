@@ -11,7 +11,7 @@ export const APP_INFO = {
   version: "0.1.0", data_dir: "/d", schema_version: 9, device_series: "A", needs_setup: false, center_name: "مركز النور",
 };
 
-export const CENTRE = {
+export const CENTER = {
   name: "مركز النور للتدريب",
   city: "طرابلس",
   address: "شارع عمر المختار",
@@ -24,12 +24,12 @@ export const CENTRE = {
 };
 
 /** The answers every signed-in page needs: the start-up gate's reads and the session. */
-export function signed_in(user: SignedInUser = MANAGER, centre: object = CENTRE) {
+export function signed_in(user: SignedInUser = MANAGER, center: object = CENTER) {
   return {
     app_info: () => APP_INFO,
     auth_current: () => user,
     prefs_get: () => ({ time_format: "24h" }),
-    center_get: () => centre,
+    center_get: () => center,
     home: () => home_dashboard(),
   };
 }

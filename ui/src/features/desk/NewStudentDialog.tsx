@@ -6,7 +6,7 @@ import { AlertTriangle, ChevronDown } from "lucide-react";
 import { Button, Dialog, enter_runs, Field, SegmentedControl, TextInput, useToast } from "../../components";
 import { useBackend } from "../../lib/backend";
 import { DateField } from "../../components/DateField";
-import { centre_today, format_phone, parse_phone } from "../../lib/format";
+import { center_today, format_phone, parse_phone } from "../../lib/format";
 import { check_student_input } from "../../lib/student_schema";
 import type { DuplicateWarning, Student, StudentIn } from "../../lib/types";
 import { useWrite } from "../../lib/write";
@@ -208,7 +208,7 @@ export function NewStudentDialog({ open, onClose, onCreated }: NewStudentDialogP
               label="تاريخ الميلاد"
               optional
               id={id("birth")}
-              max={centre_today()}
+              max={center_today()}
               value={form.birth_date || null}
               error={err.birth_date}
               onChange={(value, problem) => {

@@ -30,17 +30,17 @@ export function ReceiptDialog({ receiptId, onClose }: { receiptId: string | null
     queryFn: () => backend.getReceipt(receiptId!),
     enabled: receiptId !== null,
   });
-  const centre = session.data?.center;
-  const centre_paper = centre?.printers?.receipt_paper ?? "80mm";
+  const center = session.data?.center;
+  const center_paper = center?.printers?.receipt_paper ?? "80mm";
   const [paper, set_paper] = useState<ReceiptPaper>("80mm");
   const [prints, set_prints] = useState(0);
   // A new receipt, or a change of the centre's paper, starts at the centre's paper and no print.
   const [applied, set_applied] = useState<string | null>(null);
-  const this_setting = receiptId === null ? null : `${receiptId}|${centre_paper}`;
+  const this_setting = receiptId === null ? null : `${receiptId}|${center_paper}`;
   if (this_setting !== applied) {
     set_applied(this_setting);
     if (this_setting !== null) {
-      set_paper(centre_paper);
+      set_paper(center_paper);
       set_prints(0);
     }
   }
@@ -94,7 +94,7 @@ export function ReceiptDialog({ receiptId, onClose }: { receiptId: string | null
         <div className="receipt-view">
           <SegmentedControl<ReceiptPaper> label="حجم الورق" value={paper} onChange={set_paper} options={PAPER_OPTIONS} />
           <div className="receipt-view__paper">
-            {view && centre && <ReceiptDoc receipt={view} centre={centre} paper={paper} copy={prints > 0} />}
+            {view && center && <ReceiptDoc receipt={view} center={center} paper={paper} copy={prints > 0} />}
           </div>
         </div>
       </Dialog>

@@ -4,7 +4,7 @@
 import { useState } from "react";
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { Printer, X } from "lucide-react";
-import { Button, Dialog, Field, Frieze, MoneyField, TextInput, useToast, type InstalmentState } from "../../components";
+import { Button, Dialog, Field, Frieze, MoneyField, TextInput, useToast, type InstallmentState } from "../../components";
 import { PaymentMethodField } from "../../components/PaymentMethodField";
 import { StudentSearch } from "../../components/StudentSearch";
 import { useBackend } from "../../lib/backend";
@@ -226,7 +226,7 @@ export function TakePaymentDialog({ open, initialStudentId, onClose, onDone }: T
 }
 
 /** The mark of one open charge: paid or partly paid by this payment, else its own state. */
-export function allocation_mark(remaining: number, allocated: number | undefined, state: "due" | "overdue"): InstalmentState {
+export function allocation_mark(remaining: number, allocated: number | undefined, state: "due" | "overdue"): InstallmentState {
   if (allocated === undefined) return state;
   return allocated >= remaining ? "paid" : "partial";
 }

@@ -3,7 +3,7 @@ import { screen, waitFor, within } from "@testing-library/react";
 import userEvent, { type UserEvent } from "@testing-library/user-event";
 import { install_fake_bridge, refusal, type FakeBridge } from "../../test/fake_bridge";
 import { mount_page } from "../../test/mount";
-import { CENTRE, list_row, MANAGER, preview, profile, receipt, signed_in, student } from "../../test/records";
+import { CENTER, list_row, MANAGER, preview, profile, receipt, signed_in, student } from "../../test/records";
 
 let bridge: FakeBridge;
 const OWING = profile({ student: student({ id: "s1", full_name: "منى سالم" }), balance: 450_000 });
@@ -190,7 +190,7 @@ describe("the receipt dialog", () => {
 
   it("starts on the centre's paper and marks every print after the first as a copy", async () => {
     const user = userEvent.setup();
-    bridge.answer({ center_get: () => ({ ...CENTRE, printers: { receipt_paper: "a4" } }) });
+    bridge.answer({ center_get: () => ({ ...CENTER, printers: { receipt_paper: "a4" } }) });
     const print = vi.spyOn(window, "print").mockImplementation(() => undefined);
     const dialog = await open_receipt(user);
     const doc = await within(dialog).findByRole("article", { name: "إيصال A-000007" });

@@ -15,14 +15,14 @@ import { useApprovalFlow } from "../../lib/approval";
 import { useBackend } from "../../lib/backend";
 import { is_ui_error } from "../../lib/bridge";
 import { error_text } from "../../lib/errors";
-import { centre_today, count_seats, format_money, format_phone, format_short_date } from "../../lib/format";
+import { center_today, count_seats, format_money, format_phone, format_short_date } from "../../lib/format";
 import { query_keys } from "../../lib/query";
 import type { ApprovalIn, EnrollCommitResult, EnrollIn, FirstPaymentIn, GroupDetail, PaymentMethod } from "../../lib/types";
 import { useWrite } from "../../lib/write";
 import {
-  billing_day, can_confirm, discount_record, enrol_input, entry_problem, percent_text, read_percent, reason_missing, schedule_summary,
-  type DiscountMode, type EnrolChoices, type Plan,
-} from "./enrol_input";
+  billing_day, can_confirm, discount_record, enroll_input, entry_problem, percent_text, read_percent, reason_missing, schedule_summary,
+  type DiscountMode, type EnrollChoices, type Plan,
+} from "./enroll_input";
 
 const COUNT_OPTIONS = [2, 3, 4, 5, 6].map((n) => ({ value: String(n), label: `${n} أقساط شهرية` }));
 
@@ -43,18 +43,18 @@ export function EnrollScreen() {
   const toast = useToast();
   const navigate = useNavigate();
   const search: { student?: string } = useSearch({ strict: false });
-  const [choices, set_choices] = useState<EnrolChoices>(() => ({
+  const [choices, set_choices] = useState<EnrollChoices>(() => ({
     student_id: search.student,
     plan: "full",
     count: 3,
-    first_due: centre_today(),
+    first_due: center_today(),
     mode: "none",
     type_id: "",
     value: null,
     reason: "",
     fee_ids: [],
   }));
-  const choose = (change: Partial<EnrolChoices>) => set_choices((current) => ({ ...current, ...change }));
+  const choose = (change: Partial<EnrollChoices>) => set_choices((current) => ({ ...current, ...change }));
   // The student follows the search parameter whenever it changes (a new student saved meanwhile).
   const [param, set_param] = useState(search.student);
   if (search.student !== param) {
@@ -82,7 +82,7 @@ export function EnrollScreen() {
   const discount_types = useQuery({ queryKey: query_keys.discount_types(), queryFn: () => backend.listDiscountTypes() });
   const types = discount_types.data ?? [];
   const group = groups.data?.find((g) => g.id === choices.group_id);
-  const input = enrol_input(choices, group, types);
+  const input = enroll_input(choices, group, types);
   const preview = useQuery({
     queryKey: query_keys.enroll_preview(input ?? ({} as EnrollIn)),
     queryFn: () => backend.enrollPreview(input!),
@@ -234,7 +234,7 @@ export function EnrollScreen() {
                         onChange={(value, problem) => {
                           set_problem("first_due", problem);
                           // An emptied date falls back to today.
-                          if (value !== null || problem === null) choose({ first_due: value ?? centre_today() });
+                          if (value !== null || problem === null) choose({ first_due: value ?? center_today() });
                         }}
                       />
                     </div>
@@ -384,12 +384,12 @@ export function EnrollScreen() {
                 <div className="summary__plan">
                   <Frieze states={quote.installments.map(() => "due" as const)} />
                   <ol>
-                    {quote.installments.map((instalment) => (
-                      <li key={instalment.seq}>
+                    {quote.installments.map((installment) => (
+                      <li key={installment.seq}>
                         <span>
-                          القسط {instalment.seq} <small className="muted num">{format_short_date(instalment.due_date)}</small>
+                          القسط {installment.seq} <small className="muted num">{format_short_date(installment.due_date)}</small>
                         </span>
-                        <span className="amount">{format_money(instalment.amount)}</span>
+                        <span className="amount">{format_money(installment.amount)}</span>
                       </li>
                     ))}
                   </ol>

@@ -5,7 +5,7 @@ import type { EnrollIn, GroupDetail } from "../../lib/types";
 import { install_fake_bridge, refusal, type FakeBridge } from "../../test/fake_bridge";
 import { mount_page } from "../../test/mount";
 import { MANAGER, profile, receipt, signed_in, student } from "../../test/records";
-import { billing_day, can_confirm, discount_record, entry_problem, read_percent, schedule_summary, type EnrolChoices } from "./enrol_input";
+import { billing_day, can_confirm, discount_record, entry_problem, read_percent, schedule_summary, type EnrollChoices } from "./enroll_input";
 
 function group(fields: Partial<GroupDetail>): GroupDetail {
   return {
@@ -16,7 +16,7 @@ function group(fields: Partial<GroupDetail>): GroupDetail {
   };
 }
 
-const CHOICES: EnrolChoices = {
+const CHOICES: EnrollChoices = {
   student_id: "s1", group_id: "g1", plan: "full", count: 3, first_due: "2026-03-31", mode: "none", type_id: "", value: null, reason: "", fee_ids: [],
 };
 

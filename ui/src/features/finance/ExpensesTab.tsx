@@ -188,7 +188,7 @@ export function ExpensesTab() {
 }
 
 export function ExpenseVoucherDialog({ expense, onClose }: { expense: ExpenseView | null; onClose: () => void }) {
-  const centre = useSession().data?.center;
+  const center = useSession().data?.center;
   return (
     <Dialog
       open={expense !== null}
@@ -204,7 +204,7 @@ export function ExpenseVoucherDialog({ expense, onClose }: { expense: ExpenseVie
     >
       <div className="receipt-view">
         <div className="receipt-view__paper">
-          {expense && centre && <ExpenseDoc expense={expense} centre={centre} paper={centre.printers.receipt_paper} />}
+          {expense && center && <ExpenseDoc expense={expense} center={center} paper={center.printers.receipt_paper} />}
         </div>
       </div>
     </Dialog>

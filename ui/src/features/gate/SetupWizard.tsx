@@ -5,7 +5,7 @@ import { useQuery } from "@tanstack/react-query";
 import {
   ArrowLeft, CircleAlert, CircleCheck, FolderArchive, HardDrive, Monitor, Printer, RefreshCw, type LucideIcon,
 } from "lucide-react";
-import { Button, CentreIdentityForm, enter_runs, Field, Logo, Stepper, TextInput, type CentreIdentityValue } from "../../components";
+import { Button, CenterIdentityForm, enter_runs, Field, Logo, Stepper, TextInput, type CenterIdentityValue } from "../../components";
 import { accent_check, DEFAULT_ACCENT } from "../../lib/accent";
 import { useBackend } from "../../lib/backend";
 import { PRODUCT_NAME } from "../../lib/brand";
@@ -38,7 +38,7 @@ export function SetupWizard({ begun, done }: { begun: () => void; done: () => vo
       </aside>
       <main className="setup__main">
         <Stepper steps={SETUP_STEPS} current={step} />
-        {step === 0 && <CentreIdentityStep default_name={info?.center_name ?? ""} saved={() => set_step(1)} />}
+        {step === 0 && <CenterIdentityStep default_name={info?.center_name ?? ""} saved={() => set_step(1)} />}
         {step === 1 && <ManagerAccountStep created={() => set_step(2)} />}
         {step === 2 && <DeviceCheckStep finish={done} />}
       </main>
@@ -54,7 +54,7 @@ const DEFAULT_CITY = "طرابلس";
 
 /** What the identity step starts from: the stored centre when there is one (a reload mid-way). */
 export interface IdentityStart {
-  identity: CentreIdentityValue;
+  identity: CenterIdentityValue;
   city: string;
   phone: string;
   /** Stored numbers after the first, which the step does not show; saving keeps them. */
@@ -65,18 +65,18 @@ export function identity_start(stored: CenterProfile | null | undefined, default
   if (!stored) {
     return { identity: { name: default_name, accent_primary: DEFAULT_ACCENT }, city: DEFAULT_CITY, phone: "", more_phones: [] };
   }
-  const identity: CentreIdentityValue = { name: stored.name || default_name, accent_primary: stored.accent_primary || DEFAULT_ACCENT };
+  const identity: CenterIdentityValue = { name: stored.name || default_name, accent_primary: stored.accent_primary || DEFAULT_ACCENT };
   if (stored.logo_data_url) identity.logo_data_url = stored.logo_data_url;
   const [first_phone, ...more_phones] = stored.phones ?? [];
   return { identity, city: stored.city || DEFAULT_CITY, phone: first_phone ? format_phone(first_phone) : "", more_phones };
 }
 
-function CentreIdentityStep({ default_name, saved }: { default_name: string; saved: () => void }) {
+function CenterIdentityStep({ default_name, saved }: { default_name: string; saved: () => void }) {
   const backend = useBackend();
   // The centre may already be stored (the page was reloaded after this step): start from it, so
   // that pressing "التالي" again does not overwrite it with the defaults.
   const stored = useQuery({
-    queryKey: query_keys.setup_centre(),
+    queryKey: query_keys.setup_center(),
     queryFn: () => backend.storedCenter(),
     staleTime: NEVER_FRESH,
     gcTime: 0,
@@ -84,12 +84,12 @@ function CentreIdentityStep({ default_name, saved }: { default_name: string; sav
   // The read answers at once on this machine; the step is drawn when it has answered (a failed
   // read starts from the defaults), so that its fields never change under the user's typing.
   if (stored.status === "pending") return <section className="setup__card setup__card--wide" aria-busy="true" />;
-  return <CentreIdentityEditor start={identity_start(stored.data, default_name)} default_name={default_name} saved={saved} />;
+  return <CenterIdentityEditor start={identity_start(stored.data, default_name)} default_name={default_name} saved={saved} />;
 }
 
-function CentreIdentityEditor({ start, default_name, saved }: { start: IdentityStart; default_name: string; saved: () => void }) {
+function CenterIdentityEditor({ start, default_name, saved }: { start: IdentityStart; default_name: string; saved: () => void }) {
   const ids = useId();
-  const [identity, set_identity] = useState<CentreIdentityValue>(start.identity);
+  const [identity, set_identity] = useState<CenterIdentityValue>(start.identity);
   const [city, set_city] = useState(start.city);
   const [phone, set_phone] = useState(start.phone);
   // A refusal naming a field stands under it; any other stands on the form's own line.
@@ -113,7 +113,7 @@ function CentreIdentityEditor({ start, default_name, saved }: { start: IdentityS
   const accent_ok = accent_check(identity.accent_primary).ok;
 
   // A field's error goes as soon as that field changes; the others stay until the next press.
-  const change_identity = (next: CentreIdentityValue) => {
+  const change_identity = (next: CenterIdentityValue) => {
     if (next.name !== identity.name) save.clear_field("name");
     if (next.accent_primary !== identity.accent_primary) save.clear_field("accent_primary");
     if (next.logo_data_url !== identity.logo_data_url) {
@@ -151,7 +151,7 @@ function CentreIdentityEditor({ start, default_name, saved }: { start: IdentityS
         <h1>هوية المركز</h1>
         <p className="muted">اسم مركزك وشعاره ولونه يظهرون في البرنامج وعلى الإيصالات. يمكنك تغييرها لاحقاً من الإعدادات.</p>
         <form onSubmit={next} onKeyDown={enter_runs(() => void next())} id={`${ids}-form`} autoComplete="off" aria-label="هوية المركز">
-          <CentreIdentityForm value={identity} onChange={change_identity} nameError={errors.name} autoFocus />
+          <CenterIdentityForm value={identity} onChange={change_identity} nameError={errors.name} autoFocus />
           <div className="form-grid setup__contact">
             <Field label="المدينة" htmlFor={`${ids}-city`} error={errors.city}>
               <TextInput

@@ -10,7 +10,7 @@ import { StudentSearch } from "../../components/StudentSearch";
 import { useActions, type FrontDeskActions } from "../../lib/actions";
 import { useBackend } from "../../lib/backend";
 import {
-  CENTRE_TIME_ZONE, centre_today, count_days, count_receipts, count_sessions, count_students, format_clock, format_long_date,
+  CENTER_TIME_ZONE, center_today, count_days, count_receipts, count_sessions, count_students, format_clock, format_long_date,
   format_money, format_time,
 } from "../../lib/format";
 import type { PermissionKey } from "../../lib/permissions";
@@ -41,7 +41,7 @@ export const QUICK_ACTIONS: readonly QuickAction[] = [
 
 /** "صباح الخير" before noon in Tripoli, "مساء الخير" from noon on. */
 export function greeting(now: Date): string {
-  const hour = Number(new Intl.DateTimeFormat("en-GB", { timeZone: CENTRE_TIME_ZONE, hour: "2-digit", hourCycle: "h23" }).format(now));
+  const hour = Number(new Intl.DateTimeFormat("en-GB", { timeZone: CENTER_TIME_ZONE, hour: "2-digit", hourCycle: "h23" }).format(now));
   return hour < 12 ? "صباح الخير" : "مساء الخير";
 }
 
@@ -207,7 +207,7 @@ function Till({ dashboard }: { dashboard: HomeDashboard | undefined }) {
 
 function Dues({ dashboard }: { dashboard: HomeDashboard | undefined }) {
   const dues = dashboard?.dues ?? [];
-  const today = centre_today();
+  const today = center_today();
   return (
     <>
       <ul className="dues">

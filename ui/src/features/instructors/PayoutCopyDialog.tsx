@@ -7,7 +7,7 @@ import type { PayoutView } from "../../lib/types";
 
 export function PayoutCopyDialog({ payout, onClose }: { payout: PayoutView | null; onClose: () => void }) {
   const { data: session } = useSession();
-  const centre = session?.center;
+  const center = session?.center;
   return (
     <Dialog
       open={payout !== null}
@@ -23,7 +23,7 @@ export function PayoutCopyDialog({ payout, onClose }: { payout: PayoutView | nul
     >
       <div className="receipt-view">
         <div className="receipt-view__paper">
-          {payout && centre && <PayoutDoc payout={payout} centre={centre} paper={centre.printers.receipt_paper} copy />}
+          {payout && center && <PayoutDoc payout={payout} center={center} paper={center.printers.receipt_paper} copy />}
         </div>
       </div>
     </Dialog>

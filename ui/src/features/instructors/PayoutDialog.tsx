@@ -70,9 +70,9 @@ export function PayoutDialog({ row, onClose }: { row: InstructorBalance | null; 
     if (Object.keys(errors).length === 0) pay.submit(payout_input(row, form));
   };
   const errors = pay.field_errors;
-  const centre = session?.center;
+  const center = session?.center;
 
-  const voucher = created && centre ? { payout: created, centre } : null;
+  const voucher = created && center ? { payout: created, center } : null;
 
   return (
     <Dialog
@@ -98,7 +98,7 @@ export function PayoutDialog({ row, onClose }: { row: InstructorBalance | null; 
       {voucher ? (
         <div className="receipt-view">
           <div className="receipt-view__paper">
-            <PayoutDoc payout={voucher.payout} centre={voucher.centre} paper={voucher.centre.printers.receipt_paper} />
+            <PayoutDoc payout={voucher.payout} center={voucher.center} paper={voucher.center.printers.receipt_paper} />
           </div>
         </div>
       ) : (

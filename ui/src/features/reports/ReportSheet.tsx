@@ -13,7 +13,7 @@ import { format_display_date, month_start_local, today_local } from "../../lib/f
 import { query_keys } from "../../lib/query";
 import type { ReportKind, ReportParamsIn, ReportTable } from "../../lib/types";
 import { useWrite } from "../../lib/write";
-import { find_report, type ReportEntry } from "./catalogue";
+import { find_report, type ReportEntry } from "./catalog";
 import { ReportTableView } from "./ReportTableView";
 import { print_report, usePrinting } from "./print";
 

@@ -9,7 +9,7 @@ import { month_start_local, today_local } from "../../lib/format";
 import type { PermissionKey } from "../../lib/permissions";
 import { REPORT_KINDS } from "../../lib/records";
 import type { ReportTable } from "../../lib/types";
-import { find_report, REPORT_CATALOGUE, visible_sections } from "./catalogue";
+import { find_report, REPORT_CATALOG, visible_sections } from "./catalog";
 import { format_report_cell, has_totals_row, totals_cells, type ReportColumn } from "./cells";
 
 let bridge: FakeBridge;
@@ -82,7 +82,7 @@ describe("the report catalogue", () => {
   });
 
   it("names every kind the native side runs, once", () => {
-    const kinds = REPORT_CATALOGUE.flatMap((section) => section.items.map((item) => item.kind));
+    const kinds = REPORT_CATALOG.flatMap((section) => section.items.map((item) => item.kind));
     expect([...kinds].sort()).toEqual([...REPORT_KINDS].sort());
   });
 

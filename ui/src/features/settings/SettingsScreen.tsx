@@ -2,7 +2,7 @@
 // policies, edited in one working copy and saved by one button; beside them the staff accounts and
 // the activity log, each on its own tab.
 import { useId, useState } from "react";
-import { Button, CentreIdentityForm, Field, SegmentedControl, Select, Tabs, TextInput, useToast, type CentreIdentityValue } from "../../components";
+import { Button, CenterIdentityForm, Field, SegmentedControl, Select, Tabs, TextInput, useToast, type CenterIdentityValue } from "../../components";
 import { accent_check, apply_accent } from "../../lib/accent";
 import { format_time } from "../../lib/format";
 import type { PermissionKey } from "../../lib/permissions";
@@ -24,8 +24,8 @@ const TABS: ReadonlyArray<{ value: SettingsTab; label: string; permission: Permi
   { value: "log", label: "سجل النشاط", permission: "log.view" },
 ];
 
-type CentreTab = "center" | "printing" | "modules";
-const is_centre_tab = (tab: SettingsTab | undefined): tab is CentreTab => tab === "center" || tab === "printing" || tab === "modules";
+type CenterTab = "center" | "printing" | "modules";
+const is_center_tab = (tab: SettingsTab | undefined): tab is CenterTab => tab === "center" || tab === "printing" || tab === "modules";
 
 export function SettingsScreen() {
   const can = usePermission();
@@ -60,7 +60,7 @@ export function SettingsScreen() {
           <h1>الإعدادات</h1>
           <p>تُطبَّق التغييرات على كل الأجهزة والمستندات الجديدة. المستندات القديمة تحتفظ بشكلها كما طُبعت.</p>
         </div>
-        {is_centre_tab(open) && (
+        {is_center_tab(open) && (
           <div className="page__actions">
             <Button variant="primary" busy={save.pending} disabled={!can_save} onClick={() => stored && save.submit(change_set(stored, copy))}>
               حفظ التغييرات
@@ -70,7 +70,7 @@ export function SettingsScreen() {
       </header>
       {open !== undefined && <Tabs<SettingsTab> tabs={visible} value={open} onChange={set_chosen} />}
       {open === "center" && (
-        <CentreTab
+        <CenterTab
           copy={copy}
           onChange={set_copy}
           nameError={save.field_errors.name}
@@ -90,13 +90,13 @@ interface TabProps {
   onChange: (copy: CenterView) => void;
 }
 
-function CentreTab({ copy, onChange, nameError, onIdentity }: TabProps & { nameError?: string; onIdentity: () => void }) {
+function CenterTab({ copy, onChange, nameError, onIdentity }: TabProps & { nameError?: string; onIdentity: () => void }) {
   const ids = useId();
   const set = (patch: Partial<CenterView>) => onChange({ ...copy, ...patch });
-  const identity: CentreIdentityValue = { name: copy.name, accent_primary: copy.accent_primary, logo_data_url: copy.logo_data_url };
+  const identity: CenterIdentityValue = { name: copy.name, accent_primary: copy.accent_primary, logo_data_url: copy.logo_data_url };
   return (
     <>
-      <CentreIdentityForm
+      <CenterIdentityForm
         value={identity}
         nameError={nameError}
         onChange={(next) => {

@@ -61,13 +61,13 @@ export function staff_input(draft: Draft): StaffInputIn {
 const FIELDS = ["full_name", "username", "password", "confirm", "role"] as const;
 
 export interface UserEditorProps {
-  catalogue: PermissionCatalog;
+  catalog: PermissionCatalog;
   subject: EditorSubject | null;
   onClose: () => void;
 }
 
 /** Mounted afresh for each subject (its key), so every opening starts clean. */
-export function UserEditor({ catalogue, subject, onClose }: UserEditorProps) {
+export function UserEditor({ catalog, subject, onClose }: UserEditorProps) {
   const backend = useBackend();
   const client = useQueryClient();
   const toast = useToast();
@@ -77,7 +77,7 @@ export function UserEditor({ catalogue, subject, onClose }: UserEditorProps) {
   const [confirm, set_confirm] = useState("");
   const [expanded, set_expanded] = useState<string | null>(null);
   const is_new = draft.id === undefined;
-  const held = useMemo(() => effective_permission_set(catalogue, draft.role, draft.overrides), [catalogue, draft.role, draft.overrides]);
+  const held = useMemo(() => effective_permission_set(catalog, draft.role, draft.overrides), [catalog, draft.role, draft.overrides]);
   const changes = Object.keys(draft.overrides).length;
 
   const save = useWrite({
@@ -153,7 +153,7 @@ export function UserEditor({ catalogue, subject, onClose }: UserEditorProps) {
         )}
         <Field label="الدور" className="span-2" error={errors.role}>
           <div className="roles" role="group" aria-label="الدور">
-            {catalogue.roles.map((role) => (
+            {catalog.roles.map((role) => (
               <button
                 key={role.role}
                 type="button"
@@ -186,7 +186,7 @@ export function UserEditor({ catalogue, subject, onClose }: UserEditorProps) {
             <b>الصلاحيات</b>
             <span className="muted">{count_enabled_permissions(held.size)}</span>
           </div>
-          {catalogue.groups.map((group) => (
+          {catalog.groups.map((group) => (
             <PermissionGroupBlock
               key={group.key}
               group={group}
@@ -195,7 +195,7 @@ export function UserEditor({ catalogue, subject, onClose }: UserEditorProps) {
               overrides={draft.overrides}
               expanded={expanded === group.key}
               onExpand={() => set_expanded((current) => (current === group.key ? null : group.key))}
-              onSet={(keys, value) => set({ overrides: set_keys(catalogue, draft.role, draft.overrides, keys, value) })}
+              onSet={(keys, value) => set({ overrides: set_keys(catalog, draft.role, draft.overrides, keys, value) })}
             />
           ))}
           {draft.role === "manager" && <p className="perms__note muted">مدير النظام يملك كل الصلاحيات دائماً.</p>}

@@ -9,7 +9,7 @@ import { format_display_date } from "../../lib/format";
 import { query_keys } from "../../lib/query";
 import { ROLE_LABELS } from "../../lib/session";
 import type { StaffUserRow } from "../../lib/types";
-import { catalogue_size } from "./permission_edit";
+import { catalog_size } from "./permission_edit";
 import { PasswordResetDialog } from "./PasswordResetDialog";
 import { UserEditor, type EditorSubject } from "./UserEditor";
 
@@ -18,10 +18,10 @@ const subject_key = (subject: EditorSubject | StaffUserRow | null) => (subject =
 export function UsersPanel() {
   const backend = useBackend();
   const staff = useQuery({ queryKey: query_keys.staff(), queryFn: () => backend.listStaff() });
-  const catalogue = useQuery({ queryKey: query_keys.permission_catalog(), queryFn: () => backend.permissionCatalog() });
+  const catalog = useQuery({ queryKey: query_keys.permission_catalog(), queryFn: () => backend.permissionCatalog() });
   const [editing, set_editing] = useState<EditorSubject | null>(null);
   const [resetting, set_resetting] = useState<StaffUserRow | null>(null);
-  const total = catalogue_size(catalogue.data);
+  const total = catalog_size(catalog.data);
 
   return (
     <div className="settings__staff">
@@ -63,8 +63,8 @@ export function UsersPanel() {
           ))}
         </tbody>
       </table>
-      {catalogue.data && (
-        <UserEditor key={subject_key(editing)} catalogue={catalogue.data} subject={editing} onClose={() => set_editing(null)} />
+      {catalog.data && (
+        <UserEditor key={subject_key(editing)} catalog={catalog.data} subject={editing} onClose={() => set_editing(null)} />
       )}
       <PasswordResetDialog key={subject_key(resetting)} subject={resetting} onClose={() => set_resetting(null)} />
     </div>

@@ -1,6 +1,6 @@
 // The activity log's filters and what the screen makes of the rows: the query record sent to
 // `log_query`, the day groups and their headings.
-import { centre_date, centre_days_back, centre_today, format_long_date } from "../../lib/format";
+import { center_date, center_days_back, center_today, format_long_date } from "../../lib/format";
 import type { LogPage, LogQueryIn } from "../../lib/types";
 
 export type LogEntry = LogPage["entries"][number];
@@ -43,18 +43,18 @@ export interface ActivityFilters {
 }
 
 export function initial_filters(): ActivityFilters {
-  return { period: "week", from: centre_days_back(6), to: centre_today(), user: "", category: "", approved_only: false, text: "" };
+  return { period: "week", from: center_days_back(6), to: center_today(), user: "", category: "", approved_only: false, text: "" };
 }
 
 /** The dates a period covers; an empty range field leaves its end open. */
 export function activity_period_bounds(filters: ActivityFilters): { from?: string; to?: string } {
   switch (filters.period) {
     case "today":
-      return { from: centre_today(), to: centre_today() };
+      return { from: center_today(), to: center_today() };
     case "week":
-      return { from: centre_days_back(6), to: centre_today() };
+      return { from: center_days_back(6), to: center_today() };
     case "month":
-      return { from: centre_days_back(29), to: centre_today() };
+      return { from: center_days_back(29), to: center_today() };
     case "range":
       return { ...(filters.from ? { from: filters.from } : {}), ...(filters.to ? { to: filters.to } : {}) };
   }
@@ -89,7 +89,7 @@ export interface DayGroup {
 export function group_by_day(rows: readonly LogEntry[]): DayGroup[] {
   const groups: DayGroup[] = [];
   for (const row of rows) {
-    const day = centre_date(row.at);
+    const day = center_date(row.at);
     const last = groups[groups.length - 1];
     if (last && last.day === day) last.rows.push(row);
     else groups.push({ day, rows: [row] });
@@ -99,7 +99,7 @@ export function group_by_day(rows: readonly LogEntry[]): DayGroup[] {
 
 /** "اليوم", "أمس", or the long Arabic date of the day. */
 export function log_day_heading(day: string): string {
-  if (day === centre_today()) return "اليوم";
-  if (day === centre_days_back(1)) return "أمس";
+  if (day === center_today()) return "اليوم";
+  if (day === center_days_back(1)) return "أمس";
   return format_long_date(`${day}T12:00:00+02:00`);
 }

@@ -5,18 +5,18 @@ import type { PermissionCatalog, PermissionKey, Role, StaffUserRow } from "../..
 export type Overrides = StaffUserRow["overrides"];
 export type PermissionGroup = PermissionCatalog["groups"][number];
 
-export function role_grants(catalogue: PermissionCatalog, role: Role): ReadonlySet<PermissionKey> {
-  return new Set(catalogue.roles.find((entry) => entry.role === role)?.grants ?? []);
+export function role_grants(catalog: PermissionCatalog, role: Role): ReadonlySet<PermissionKey> {
+  return new Set(catalog.roles.find((entry) => entry.role === role)?.grants ?? []);
 }
 
-export function manager_only_keys(catalogue: PermissionCatalog): ReadonlySet<PermissionKey> {
-  return new Set(catalogue.groups.flatMap((group) => group.permissions.filter((entry) => entry.manager_only).map((entry) => entry.key)));
+export function manager_only_keys(catalog: PermissionCatalog): ReadonlySet<PermissionKey> {
+  return new Set(catalog.groups.flatMap((group) => group.permissions.filter((entry) => entry.manager_only).map((entry) => entry.key)));
 }
 
 /** The role's grants, then each override in order: `true` adds, `false` removes; manager-only keys only for a manager. */
-export function effective_permission_set(catalogue: PermissionCatalog, role: Role, overrides: Overrides): Set<PermissionKey> {
-  const held = new Set(role_grants(catalogue, role));
-  const manager_only = manager_only_keys(catalogue);
+export function effective_permission_set(catalog: PermissionCatalog, role: Role, overrides: Overrides): Set<PermissionKey> {
+  const held = new Set(role_grants(catalog, role));
+  const manager_only = manager_only_keys(catalog);
   for (const [key, value] of Object.entries(overrides) as Array<[PermissionKey, boolean | undefined]>) {
     if (manager_only.has(key) && role !== "manager") continue;
     if (value === true) held.add(key);
@@ -31,8 +31,8 @@ export function eligible_keys(group: PermissionGroup, role: Role): PermissionKey
 }
 
 /** Sets keys to one value: a key equal to the role's grant leaves the overrides, any other is written. */
-export function set_keys(catalogue: PermissionCatalog, role: Role, overrides: Overrides, keys: readonly PermissionKey[], value: boolean): Overrides {
-  const grants = role_grants(catalogue, role);
+export function set_keys(catalog: PermissionCatalog, role: Role, overrides: Overrides, keys: readonly PermissionKey[], value: boolean): Overrides {
+  const grants = role_grants(catalog, role);
   const next: Overrides = { ...overrides };
   for (const key of keys) {
     if (grants.has(key) === value) delete next[key];
@@ -56,6 +56,6 @@ export function group_state(group: PermissionGroup, role: Role, held: ReadonlySe
 }
 
 /** The number of keys of every catalogue group: the "of" in "{count} من {total}". */
-export function catalogue_size(catalogue: PermissionCatalog | undefined): number {
-  return catalogue?.groups.reduce((sum, group) => sum + group.permissions.length, 0) ?? 0;
+export function catalog_size(catalog: PermissionCatalog | undefined): number {
+  return catalog?.groups.reduce((sum, group) => sum + group.permissions.length, 0) ?? 0;
 }

@@ -3,8 +3,8 @@ import { screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { install_fake_bridge, refusal, type FakeBridge } from "../../test/fake_bridge";
 import { mount_page } from "../../test/mount";
-import { CENTRE, MANAGER, signed_in } from "../../test/records";
-import { centre_days_back, format_long_date, today_local } from "../../lib/format";
+import { CENTER, MANAGER, signed_in } from "../../test/records";
+import { center_days_back, format_long_date, today_local } from "../../lib/format";
 import { current_time_format, set_time_format } from "../../lib/time_format";
 import type { CenterView, PermissionCatalog, PermissionKey, SignedInUser, StaffUserRow } from "../../lib/types";
 import { filter_is_active, group_by_day, initial_filters, log_day_heading, log_query_of, type LogEntry } from "./activity";
@@ -15,7 +15,7 @@ let bridge: FakeBridge;
 const user = userEvent.setup();
 const sent = (cmd: string) => bridge.calls.filter((call) => call.cmd === cmd).map((call) => call.args);
 const toasts = () => screen.getByRole("status").textContent ?? "";
-const view = (fields: Partial<CenterView> = {}): CenterView => ({ ...(CENTRE as CenterView), time_format: "24h", ...fields });
+const view = (fields: Partial<CenterView> = {}): CenterView => ({ ...(CENTER as CenterView), time_format: "24h", ...fields });
 
 afterEach(() => set_time_format("24h"));
 
@@ -46,7 +46,7 @@ describe("the settings screen", () => {
     bridge = install_fake_bridge({
       ...signed_in(user),
       prefs_set: ({ patch }) => patch,
-      center_save: ({ patch }) => ({ ...CENTRE, ...(patch as object) }),
+      center_save: ({ patch }) => ({ ...CENTER, ...(patch as object) }),
       log_users: () => [],
       log_query: () => ({ entries: [], has_more: false }),
     });
@@ -107,7 +107,7 @@ describe("the settings screen", () => {
 
 // --- the staff accounts
 
-const CATALOGUE: PermissionCatalog = {
+const CATALOG: PermissionCatalog = {
   groups: [
     {
       key: "finance",
@@ -127,20 +127,20 @@ const CATALOGUE: PermissionCatalog = {
     { role: "receptionist", label: "استقبال", description: "الشباك", grants: ["expenses.view"] },
   ],
 };
-const finance = CATALOGUE.groups[0];
+const finance = CATALOG.groups[0];
 
 describe("a person's permissions", () => {
   it("keeps in the overrides only what differs from the role", () => {
-    const dropped = set_keys(CATALOGUE, "receptionist", {}, ["expenses.view"], false);
+    const dropped = set_keys(CATALOG, "receptionist", {}, ["expenses.view"], false);
     expect(dropped).toEqual({ "expenses.view": false });
-    expect(set_keys(CATALOGUE, "receptionist", dropped, ["expenses.view"], true)).toEqual({});
-    expect(set_keys(CATALOGUE, "receptionist", {}, ["log.view"], true)).toEqual({ "log.view": true });
+    expect(set_keys(CATALOG, "receptionist", dropped, ["expenses.view"], true)).toEqual({});
+    expect(set_keys(CATALOG, "receptionist", {}, ["log.view"], true)).toEqual({ "log.view": true });
   });
 
   it("never lets a non-manager hold a manager-only key, whatever is stored", () => {
-    const held = effective_permission_set(CATALOGUE, "accountant", { "opening.set": true, "expenses.reverse": false });
+    const held = effective_permission_set(CATALOG, "accountant", { "opening.set": true, "expenses.reverse": false });
     expect([...held]).toEqual(["expenses.view"]);
-    expect(effective_permission_set(CATALOGUE, "manager", {}).size).toBe(4);
+    expect(effective_permission_set(CATALOG, "manager", {}).size).toBe(4);
   });
 
   it.each([
@@ -149,7 +149,7 @@ describe("a person's permissions", () => {
     ["admin", {}, { on: 0, total: 3, checked: false, indeterminate: false }],
     ["manager", {}, { on: 3, total: 3, checked: true, indeterminate: false }],
   ] as const)("counts the finance group of a %s", (role, overrides, state) => {
-    expect(group_state(finance, role, effective_permission_set(CATALOGUE, role, overrides))).toEqual(state);
+    expect(group_state(finance, role, effective_permission_set(CATALOG, role, overrides))).toEqual(state);
   });
 });
 
@@ -161,8 +161,8 @@ describe("the staff accounts tab", () => {
   beforeEach(() => {
     bridge = install_fake_bridge({
       ...signed_in(),
-      permissions_catalog: () => CATALOGUE,
-      staff_list: () => [row({ id: MANAGER.id, full_name: MANAGER.full_name, username: "salem", role: "manager", permissions: CATALOGUE.roles[0].grants }), row()],
+      permissions_catalog: () => CATALOG,
+      staff_list: () => [row({ id: MANAGER.id, full_name: MANAGER.full_name, username: "salem", role: "manager", permissions: CATALOG.roles[0].grants }), row()],
       staff_save: ({ input }) => row(input as Partial<StaffUserRow>),
     });
   });
@@ -231,9 +231,9 @@ const entry = (id: string, at: string, fields: Partial<LogEntry> = {}): LogEntry
 describe("the activity log's filters", () => {
   it("sends only what narrows the log", () => {
     const filters = initial_filters();
-    expect(log_query_of(filters)).toEqual({ from: centre_days_back(6), to: today_local(), limit: 100 });
+    expect(log_query_of(filters)).toEqual({ from: center_days_back(6), to: today_local(), limit: 100 });
     expect(log_query_of({ ...filters, period: "month", user: "system", category: "pay", approved_only: true, text: "  ٥٠ ريال " })).toEqual({
-      from: centre_days_back(29), to: today_local(), user_id: "system", category: "pay", approved_only: true, text: "٥٠ ريال", limit: 100,
+      from: center_days_back(29), to: today_local(), user_id: "system", category: "pay", approved_only: true, text: "٥٠ ريال", limit: 100,
     });
     expect(log_query_of({ ...filters, period: "range", from: "", to: "" })).toEqual({ limit: 100 });
     expect(filter_is_active({ ...filters, text: "   " })).toBe(false);
@@ -247,7 +247,7 @@ describe("the activity log's filters", () => {
       ["2026-12-13", ["2", "1"]],
     ]);
     expect(log_day_heading(today_local())).toBe("اليوم");
-    expect(log_day_heading(centre_days_back(1))).toBe("أمس");
+    expect(log_day_heading(center_days_back(1))).toBe("أمس");
     expect(log_day_heading("2026-03-09")).toBe(format_long_date("2026-03-09T12:00:00+02:00"));
     expect(log_day_heading("2026-03-09")).toMatch(/ 9 مارس 2026$/);
   });

@@ -8,7 +8,7 @@ import { useQueryClient } from "@tanstack/react-query";
 import { LogOut } from "lucide-react";
 import { Button } from "../../components";
 import { apply_accent } from "../../lib/accent";
-import { centre_mark_letter } from "../../lib/brand";
+import { center_mark_letter } from "../../lib/brand";
 import { useFocusFirstHeading } from "../../lib/focus";
 import { query_keys } from "../../lib/query";
 import { ROLE_LABELS, usePermission, useSession } from "../../lib/session";
@@ -43,7 +43,7 @@ export function AppShell() {
             {center?.logo_data_url ? (
               <img className="rail__logo" src={center.logo_data_url} alt="" />
             ) : (
-              <span className="rail__mark" aria-hidden="true">{centre_mark_letter(center?.name)}</span>
+              <span className="rail__mark" aria-hidden="true">{center_mark_letter(center?.name)}</span>
             )}
             <div>
               <strong title={center?.name || undefined}>{center ? center.name || " " : " "}</strong>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { centre_mark_letter } from "../../lib/brand";
+import { center_mark_letter } from "../../lib/brand";
 import { make_permission_test } from "../../lib/session";
 import { brand_subtitle, is_active_entry, visible_entries } from "./nav";
 
@@ -56,7 +56,7 @@ describe("the centre's brand", () => {
     [null, "ز"],
     ["ال", "ز"],
   ])("%j is marked %s", (name, letter) => {
-    expect(centre_mark_letter(name)).toBe(letter);
+    expect(center_mark_letter(name)).toBe(letter);
   });
 
   it.each([

@@ -49,7 +49,7 @@ export const SCREENS = [
   },
   {
     path: "/catalog", title: "الدورات والمجموعات", icon: BookOpen, permissions: ["catalog.view"],
-    component: lazyRouteComponent(() => import("../catalog/CatalogueScreen"), "CatalogueScreen"),
+    component: lazyRouteComponent(() => import("../catalog/CatalogScreen"), "CatalogScreen"),
     prefetch: (client: QueryClient, backend: NativeBackend) => {
       void client.prefetchQuery(reads.groups(backend, "all"));
       void client.prefetchQuery(reads.courses(backend));
@@ -79,7 +79,7 @@ export const SCREENS = [
   },
   {
     path: "/reports", title: "التقارير", icon: ChartColumn, permissions: ["reports.daily", "reports.financial", "reports.staff"],
-    component: lazyRouteComponent(() => import("../reports/ReportCatalogue"), "ReportCatalogue"),
+    component: lazyRouteComponent(() => import("../reports/ReportCatalog"), "ReportCatalog"),
   },
   {
     path: "/reports/$kind", title: "التقارير",

@@ -87,8 +87,8 @@ export function CreditRefundDialog({ studentId, studentName, credit, open, onClo
   };
 
   const err = refund.field_errors;
-  const centre = session.data?.center;
-  const voucher = result && centre ? result : null;
+  const center = session.data?.center;
+  const voucher = result && center ? result : null;
   const id = (name: string) => `${ids}-${name}`;
 
   return (
@@ -97,7 +97,7 @@ export function CreditRefundDialog({ studentId, studentName, credit, open, onClo
         open={open && !flow.dialog.open}
         onClose={onClose}
         // An A4 voucher (600 px) needs the wide dialog to show whole.
-        wide={voucher !== null && centre?.printers?.receipt_paper === "a4"}
+        wide={voucher !== null && center?.printers?.receipt_paper === "a4"}
         title={voucher ? `سند استرداد ${voucher.refund.serial}` : `استرداد رصيد ${studentName}`}
         description={voucher ? undefined : `للطالب رصيد ${format_money(credit)} د.ل دفعها زيادة. يحتاج الاسترداد موافقة المدير، ويصدر له سند مرقّم.`}
         footer={
@@ -114,10 +114,10 @@ export function CreditRefundDialog({ studentId, studentName, credit, open, onClo
           )
         }
       >
-        {voucher && centre ? (
+        {voucher && center ? (
           <div className="receipt-view">
             <div className="receipt-view__paper">
-              <RefundVoucher refund={voucher.refund} centre={centre} reason={voucher.reason} issuer={session.data?.user.full_name ?? ""} />
+              <RefundVoucher refund={voucher.refund} center={center} reason={voucher.reason} issuer={session.data?.user.full_name ?? ""} />
             </div>
           </div>
         ) : (

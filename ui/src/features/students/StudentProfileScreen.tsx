@@ -6,12 +6,12 @@ import { Link, useParams } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
 import { ArrowRight, Banknote, ClipboardPlus, FileText, Phone, Undo2, User } from "lucide-react";
 import {
-  Badge, Button, EmptyState, Frieze, INSTALMENT_STATE_LABELS, ReceiptStub, Tabs, type BadgeTone,
+  Badge, Button, EmptyState, Frieze, INSTALLMENT_STATE_LABELS, ReceiptStub, Tabs, type BadgeTone,
 } from "../../components";
 import { useActions } from "../../lib/actions";
 import { useBackend } from "../../lib/backend";
 import {
-  centre_today, format_clock, format_money, format_month_year, format_phone, format_short_date, join_classes,
+  center_today, format_clock, format_money, format_month_year, format_phone, format_short_date, join_classes,
 } from "../../lib/format";
 import { query_keys } from "../../lib/query";
 import { usePermission } from "../../lib/session";
@@ -19,7 +19,7 @@ import type { ProfileEnrollment, StudentProfile, TimelineEvent } from "../../lib
 import { CreditRefundDialog } from "./CreditRefundDialog";
 
 type ProfileTab = "courses" | "receipts" | "timeline";
-type Instalment = ProfileEnrollment["installments"][number];
+type Installment = ProfileEnrollment["installments"][number];
 
 export const ENROLLMENT_STATUS_LABELS: Record<ProfileEnrollment["status"], { label: string; tone?: BadgeTone }> = {
   active: { label: "نشط", tone: "ok" },
@@ -31,9 +31,9 @@ export const ENROLLMENT_STATUS_LABELS: Record<ProfileEnrollment["status"], { lab
 };
 
 /** The words of an instalment's state; a due instalment whose day is today reads "مستحق اليوم". */
-export function instalment_text(instalment: Instalment, today: string): string {
-  if (instalment.status === "due" && instalment.due_date === today) return "مستحق اليوم";
-  return INSTALMENT_STATE_LABELS[instalment.status];
+export function installment_text(installment: Installment, today: string): string {
+  if (installment.status === "due" && installment.due_date === today) return "مستحق اليوم";
+  return INSTALLMENT_STATE_LABELS[installment.status];
 }
 
 const Dot = () => <span className="dot" aria-hidden="true">·</span>;
@@ -154,7 +154,7 @@ function BalanceBlock({ balance, due_later }: { balance: number; due_later: numb
 
 function Courses({ profile }: { profile: StudentProfile }) {
   const actions = useActions();
-  const today = centre_today();
+  const today = center_today();
   if (profile.enrollments.length === 0) {
     return (
       <EmptyState
@@ -188,7 +188,7 @@ function Courses({ profile }: { profile: StudentProfile }) {
               <Badge tone={status.tone}>{status.label}</Badge>
             </div>
             <div className="enr__frieze">
-              <Frieze size="lg" states={enrollment.installments.map((instalment) => instalment.status)} />
+              <Frieze size="lg" states={enrollment.installments.map((installment) => installment.status)} />
               <span className="enr__sum">
                 مدفوع <b className="num">{format_money(enrollment.paid)}</b>
                 <Dot />
@@ -206,16 +206,16 @@ function Courses({ profile }: { profile: StudentProfile }) {
                 </tr>
               </thead>
               <tbody>
-                {enrollment.installments.map((instalment) => (
-                  <tr key={`${instalment.seq}-${instalment.due_date}`}>
-                    <td>{monthly ? format_month_year(instalment.due_date) : `القسط ${instalment.seq}`}</td>
-                    <td className="num">{format_short_date(instalment.due_date)}</td>
-                    <td className="zv-num">{format_money(instalment.amount)}</td>
-                    <td className="zv-num">{format_money(instalment.paid)}</td>
+                {enrollment.installments.map((installment) => (
+                  <tr key={`${installment.seq}-${installment.due_date}`}>
+                    <td>{monthly ? format_month_year(installment.due_date) : `القسط ${installment.seq}`}</td>
+                    <td className="num">{format_short_date(installment.due_date)}</td>
+                    <td className="zv-num">{format_money(installment.amount)}</td>
+                    <td className="zv-num">{format_money(installment.paid)}</td>
                     <td>
-                      <span className={`inst inst--${instalment.status}`}>
-                        <Frieze states={[instalment.status]} label={INSTALMENT_STATE_LABELS[instalment.status]} />
-                        {instalment_text(instalment, today)}
+                      <span className={`inst inst--${installment.status}`}>
+                        <Frieze states={[installment.status]} label={INSTALLMENT_STATE_LABELS[installment.status]} />
+                        {installment_text(installment, today)}
                       </span>
                     </td>
                   </tr>

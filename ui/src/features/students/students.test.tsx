@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { screen, waitFor, within } from "@testing-library/react";
 import userEvent, { type UserEvent } from "@testing-library/user-event";
-import { centre_today, format_money } from "../../lib/format";
+import { center_today, format_money } from "../../lib/format";
 import type { ProfileEnrollment } from "../../lib/types";
 import { install_fake_bridge, refusal, type FakeBridge } from "../../test/fake_bridge";
 import { mount_page } from "../../test/mount";
@@ -75,7 +75,7 @@ describe("the student profile", () => {
   });
 
   it("reads today's due instalment as due today, and names a monthly one's month", async () => {
-    const today = centre_today();
+    const today = center_today();
     bridge.answer({
       student_get: () =>
         profile({

@@ -73,6 +73,7 @@ enum class Pricing { fixed, monthly };
 enum class QuoteLineKind { price, discount, fee };
 // "price", "discount", "fee".
 std::string_view quote_line_kind_text(QuoteLineKind kind);
+inline std::string_view enum_text(QuoteLineKind kind) { return quote_line_kind_text(kind); }
 
 struct QuoteLine {
   std::string label;

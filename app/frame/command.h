@@ -196,17 +196,6 @@ void validate_check_keys(const Check& check);
 // An answer whose text is at least this long is freed on the pool rather than on the caller's thread.
 inline constexpr std::size_t kLargeAnswerBytes = 64 * 1024;
 
-// A record answered with its members in the field list's order (a bare record answers them in
-// ascending key order).
-template <class T>
-struct InOrder {
-  T value;
-};
-template <class A>
-inline constexpr bool kInOrder = false;
-template <class T>
-inline constexpr bool kInOrder<InOrder<T>> = true;
-
 // The typed half of a declared command as the frame sees it: where each argument goes, and the
 // body that runs on them and leaves its answer.
 struct ArgSlot {
@@ -248,11 +237,7 @@ std::string encode_answer(void* held) {
     return to_json_text(answer);
   } else {
     JsonTextWriter out;
-    if constexpr (kInOrder<A>) {
-      write_value_text<OrderedJson>(answer.value, out);
-    } else {
-      write_value_text<Json>(answer, out);
-    }
+    write_value_text(answer, out);
     return std::move(out.take().text);
   }
 }
@@ -291,11 +276,10 @@ class Declared {
   std::tuple<A...> args_;
 };
 
-// Declares a command: `body(Work&, const T&...)` gives `Result<Json>` (keys in ascending order),
-// `Result<OrderedJson>` (members in the order they were set), `Result<JsonText>` (a large answer
-// written as text directly, the same bytes as one of the other two), or a described value
-// (`Result<R>`, `Result<std::vector<R>>`: keys in ascending order; `Result<InOrder<R>>`: in the
-// field list's order).
+// Declares a command: `body(Work&, const T&...)` gives a described value (`Result<R>`,
+// `Result<std::vector<R>>`, `Result<std::optional<R>>`: each record's keys in its own order), or,
+// for answers not yet described, `Result<Json>` (keys in ascending order), `Result<OrderedJson>`
+// (members in the order they were set) or `Result<JsonText>` (text written directly).
 template <class Body, class... A>
 CommandEntry declare(CommandInfo info, Body body, A... args) {
   return CommandEntry{info.name, Declared<Body, A...>(info, std::move(body), args...), info.runs == Runs::task,

@@ -83,7 +83,7 @@ constexpr MemberOps integer_ops() {
                    nullptr,
                    [](const void* member, Json& out) { out = as<N>(member); },
                    [](const void* member, OrderedJson& out) { out = as<N>(member); },
-                   [](const void* member, KeyOrder, JsonTextWriter& out) {
+                   [](const void* member, JsonTextWriter& out) {
                      if constexpr (std::is_signed_v<N>) {
                        out.integer(as<N>(member));
                      } else {
@@ -161,7 +161,7 @@ constinit const MemberOps Leaf<std::string>::ops{
     nullptr,
     &write_text_tree<Json>,
     &write_text_tree<OrderedJson>,
-    [](const void* member, KeyOrder, JsonTextWriter& out) { out.string(as<std::string>(member)); }};
+    [](const void* member, JsonTextWriter& out) { out.string(as<std::string>(member)); }};
 
 constinit const MemberOps Leaf<std::string_view>::ops{
     Presence::required,
@@ -170,7 +170,7 @@ constinit const MemberOps Leaf<std::string_view>::ops{
     nullptr,
     [](const void* member, Json& out) { out = std::string(as<std::string_view>(member)); },
     [](const void* member, OrderedJson& out) { out = std::string(as<std::string_view>(member)); },
-    [](const void* member, KeyOrder, JsonTextWriter& out) { out.string(as<std::string_view>(member)); }};
+    [](const void* member, JsonTextWriter& out) { out.string(as<std::string_view>(member)); }};
 
 constinit const MemberOps Leaf<bool>::ops{
     Presence::required,
@@ -182,7 +182,7 @@ constinit const MemberOps Leaf<bool>::ops{
     nullptr,
     [](const void* member, Json& out) { out = as<bool>(member); },
     [](const void* member, OrderedJson& out) { out = as<bool>(member); },
-    [](const void* member, KeyOrder, JsonTextWriter& out) { out.boolean(as<bool>(member)); }};
+    [](const void* member, JsonTextWriter& out) { out.boolean(as<bool>(member)); }};
 
 constinit const MemberOps Leaf<std::int64_t>::ops{
     Presence::required,
@@ -195,7 +195,7 @@ constinit const MemberOps Leaf<std::int64_t>::ops{
     nullptr,
     [](const void* member, Json& out) { out = as<std::int64_t>(member); },
     [](const void* member, OrderedJson& out) { out = as<std::int64_t>(member); },
-    [](const void* member, KeyOrder, JsonTextWriter& out) { out.integer(as<std::int64_t>(member)); }};
+    [](const void* member, JsonTextWriter& out) { out.integer(as<std::int64_t>(member)); }};
 
 constinit const MemberOps Leaf<std::int32_t>::ops = integer_ops<std::int32_t>();
 constinit const MemberOps Leaf<std::uint8_t>::ops = integer_ops<std::uint8_t>();
@@ -210,7 +210,7 @@ constinit const MemberOps Leaf<core::Dirhams>::ops{
     nullptr,
     [](const void* member, Json& out) { out = as<core::Dirhams>(member).value(); },
     [](const void* member, OrderedJson& out) { out = as<core::Dirhams>(member).value(); },
-    [](const void* member, KeyOrder, JsonTextWriter& out) { out.integer(as<core::Dirhams>(member).value()); }};
+    [](const void* member, JsonTextWriter& out) { out.integer(as<core::Dirhams>(member).value()); }};
 
 constinit const MemberOps Leaf<core::BasisPoints>::ops{
     Presence::required,
@@ -219,7 +219,7 @@ constinit const MemberOps Leaf<core::BasisPoints>::ops{
     nullptr,
     [](const void* member, Json& out) { out = as<core::BasisPoints>(member).value(); },
     [](const void* member, OrderedJson& out) { out = as<core::BasisPoints>(member).value(); },
-    [](const void* member, KeyOrder, JsonTextWriter& out) { out.integer(as<core::BasisPoints>(member).value()); }};
+    [](const void* member, JsonTextWriter& out) { out.integer(as<core::BasisPoints>(member).value()); }};
 
 constinit const MemberOps Leaf<core::CalendarDate>::ops{
     Presence::required,
@@ -228,9 +228,7 @@ constinit const MemberOps Leaf<core::CalendarDate>::ops{
     nullptr,
     [](const void* member, Json& out) { out = core::format_date(as<core::CalendarDate>(member)); },
     [](const void* member, OrderedJson& out) { out = core::format_date(as<core::CalendarDate>(member)); },
-    [](const void* member, KeyOrder, JsonTextWriter& out) {
-      out.string(core::format_date(as<core::CalendarDate>(member)));
-    }};
+    [](const void* member, JsonTextWriter& out) { out.string(core::format_date(as<core::CalendarDate>(member))); }};
 
 constinit const MemberOps Leaf<DateBound>::ops{Presence::may_be_absent, &read_date_bound};
 
@@ -241,28 +239,21 @@ constinit const MemberOps Leaf<Json>::ops{
     nullptr,
     [](const void* member, Json& out) { out = as<Json>(member); },
     [](const void* member, OrderedJson& out) { out = OrderedJson(as<Json>(member)); },
-    [](const void* member, KeyOrder order, JsonTextWriter& out) {
-      if (order == KeyOrder::sorted) return out.tree(as<Json>(member));
-      out.tree(OrderedJson(as<Json>(member)));
-    }};
+    [](const void* member, JsonTextWriter& out) { out.tree(as<Json>(member)); }};
 
-constinit const MemberOps Leaf<core::PermissionOverrides>::ops{
-    Presence::required,
-    &read_flags,
-    nullptr,
-    nullptr,
-    &write_flags<Json>,
-    &write_flags<OrderedJson>,
-    [](const void* member, KeyOrder order, JsonTextWriter& out) {
-      if (order == KeyOrder::sorted) {
-        Json tree;
-        write_flags(member, tree);
-        return out.tree(tree);
-      }
-      OrderedJson tree;
-      write_flags(member, tree);
-      out.tree(tree);
-    }};
+constinit const MemberOps Leaf<core::PermissionOverrides>::ops{Presence::required,
+                                                               &read_flags,
+                                                               nullptr,
+                                                               nullptr,
+                                                               &write_flags<Json>,
+                                                               &write_flags<OrderedJson>,
+                                                               [](const void* member, JsonTextWriter& out) {
+                                                                 // The flags are held in ascending key order, the order
+                                                                 // of either kind of tree.
+                                                                 Json tree;
+                                                                 write_flags(member, tree);
+                                                                 out.tree(tree);
+                                                               }};
 
 // ---------------------------------------------------------------------------------------------
 // The shapes
@@ -320,11 +311,10 @@ void write_list_ordered(const void* list, const ListAccess& access, const Member
   write_list(list, access, element, out);
 }
 
-void write_list_text(const void* list, const ListAccess& access, const MemberOps& element, KeyOrder order,
-                     JsonTextWriter& out) {
+void write_list_text(const void* list, const ListAccess& access, const MemberOps& element, JsonTextWriter& out) {
   out.begin_array();
   const std::size_t size = access.size(list);
-  for (std::size_t i = 0; i < size; ++i) element.write_text(access.at(list, i), order, out);
+  for (std::size_t i = 0; i < size; ++i) element.write_text(access.at(list, i), out);
   out.end_array();
 }
 
@@ -347,7 +337,11 @@ RecordTable make_record_table(RecordInfo info, std::vector<FieldEntry> fields) {
   std::vector<std::size_t> sorted(fields.size());
   for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i] = i;
   std::sort(sorted.begin(), sorted.end(), [&](std::size_t a, std::size_t b) { return fields[a].key < fields[b].key; });
-  return RecordTable{info, std::move(fields), std::move(sorted)};
+  std::vector<std::size_t> written = sorted;
+  if (info.order == KeyOrder::declared) {
+    for (std::size_t i = 0; i < written.size(); ++i) written[i] = i;
+  }
+  return RecordTable{info, std::move(fields), std::move(sorted), std::move(written)};
 }
 
 namespace {
@@ -390,14 +384,25 @@ bool read_record(const Json& value, void* out, const RecordTable& table, Reading
 
 namespace {
 
+bool left_out(const void* member, const FieldEntry& f) {
+  return f.omit_when_none && f.ops->none != nullptr && f.ops->none(member);
+}
+
+std::string_view word_of(const void* member, const FieldEntry& f) {
+  return *static_cast<const bool*>(member) ? f.when_true : f.when_false;
+}
+
 template <class J>
 void write_tree(const void* record, const RecordTable& table, J& out) {
   out = J::object();
-  for (const FieldEntry& f : table.fields) {
+  for (std::size_t position : table.written) {
+    const FieldEntry& f = table.fields[position];
     const void* member = member_at(record, f);
-    if (f.ops->none != nullptr && f.ops->none(member) && f.omit_when_none) continue;
+    if (left_out(member, f)) continue;
     J& slot = out[std::string(f.key)];
-    if constexpr (std::is_same_v<J, Json>) {
+    if (!f.when_true.empty()) {
+      write_text_value(word_of(member, f), slot);
+    } else if constexpr (std::is_same_v<J, Json>) {
       f.ops->write_json(member, slot);
     } else {
       f.ops->write_ordered(member, slot);
@@ -405,11 +410,12 @@ void write_tree(const void* record, const RecordTable& table, J& out) {
   }
 }
 
-void write_field_text(const void* record, const FieldEntry& f, KeyOrder order, JsonTextWriter& out) {
+void write_field_text(const void* record, const FieldEntry& f, JsonTextWriter& out) {
   const void* member = member_at(record, f);
-  if (f.ops->none != nullptr && f.ops->none(member) && f.omit_when_none) return;
+  if (left_out(member, f)) return;
   out.key(f.key);
-  f.ops->write_text(member, order, out);
+  if (!f.when_true.empty()) return out.string(word_of(member, f));
+  f.ops->write_text(member, out);
 }
 
 }  // namespace
@@ -419,8 +425,7 @@ void write_record_ordered(const void* record, const RecordTable& table, OrderedJ
   write_tree(record, table, out);
 }
 
-void write_record_text(const void* record, const RecordTable& table, KeyOrder order, JsonTextWriter& out,
-                       ExtraMembers extras) {
+void write_record_text(const void* record, const RecordTable& table, JsonTextWriter& out, ExtraMembers extras) {
   auto extra_for = [&](std::string_view key) {
     return std::find_if(extras.begin(), extras.end(), [&](const auto& extra) { return extra.first == key; });
   };
@@ -429,13 +434,13 @@ void write_record_text(const void* record, const RecordTable& table, KeyOrder or
     out.integer(extra.second);
   };
   out.begin_object();
-  if (order == KeyOrder::declared) {
+  if (table.info.order == KeyOrder::declared) {
     for (const FieldEntry& f : table.fields) {
       if (auto extra = extra_for(f.key); extra != extras.end()) {
         write_extra(*extra);
         continue;
       }
-      write_field_text(record, f, order, out);
+      write_field_text(record, f, out);
     }
     for (const auto& extra : extras) {
       const bool is_field = std::any_of(table.fields.begin(), table.fields.end(),
@@ -447,7 +452,7 @@ void write_record_text(const void* record, const RecordTable& table, KeyOrder or
     for (std::size_t position : table.sorted) {
       const FieldEntry& f = table.fields[position];
       for (; next_extra != extras.end() && next_extra->first <= f.key; ++next_extra) write_extra(*next_extra);
-      if (extra_for(f.key) == extras.end()) write_field_text(record, f, order, out);
+      if (extra_for(f.key) == extras.end()) write_field_text(record, f, out);
     }
     for (; next_extra != extras.end(); ++next_extra) write_extra(*next_extra);
   }

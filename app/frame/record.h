@@ -15,6 +15,11 @@
 // The field list becomes a constant table (key, member offset, the member type's codec) read and
 // written by ordinary functions compiled once in record.cpp; a command file instantiates only the
 // table and the small shape templates, never the JSON library's own members.
+//
+// A record's key order (ascending, the default, or as declared: `{"Name", form, KeyOrder::declared}`)
+// is part of its description, so every answer that carries it writes it the same way. A nested
+// record's members may stand beside the record's own (`members_inline()`), and a flag may be
+// written as one of two words (`words("overdue", "due")`).
 #pragma once
 
 #include <cstddef>
@@ -46,9 +51,17 @@ enum class RecordForm {
   named_or_list,   // the same, other values "expected struct {name}"
 };
 
+// How the keys of a written record follow each other: a flag of the record, so that every answer
+// that carries it writes it the same way.
+enum class KeyOrder {
+  sorted,    // ascending byte order (the order a Json object keeps)
+  declared,  // the field list's order
+};
+
 struct RecordInfo {
   std::string_view name;
   RecordForm form = RecordForm::object;
+  KeyOrder order = KeyOrder::sorted;
 };
 
 // What a text field may hold.
@@ -63,6 +76,15 @@ enum class TextKind {
 inline constexpr std::string_view kBadDateText = "التاريخ غير صحيح.";
 inline constexpr std::string_view kControlCharText = "النص يحتوي على رموز تحكم غير مسموح بها.";
 
+// The description of record T, given by specialising this template next to the record's use.
+template <class T>
+struct RecordOf;
+
+template <class T>
+concept Described = requires {
+  RecordOf<T>::description;
+};
+
 template <class T, class M>
 struct Field {
   std::string_view key;
@@ -73,6 +95,9 @@ struct Field {
   bool null_defaulted = false;     // reading: null too keeps it (an optional list sent as null)
   std::string_view refusal;        // a typed value that does not parse (empty: the default)
   std::string_view refusal_field;  // the field that refusal names (empty: the key)
+  bool inlined = false;            // a nested record whose members stand beside the record's own
+  std::string_view when_true;      // a flag written as one of two words (written only)
+  std::string_view when_false;
 
   constexpr Field multiline() const {
     return with([](Field& f) { f.text = TextKind::multiline; });
@@ -90,6 +115,15 @@ struct Field {
     return with([](Field& f) {
       f.defaulted = true;
       f.null_defaulted = true;
+    });
+  }
+  constexpr Field members_inline() const requires Described<M> {
+    return with([](Field& f) { f.inlined = true; });
+  }
+  constexpr Field words(std::string_view yes, std::string_view no) const requires std::same_as<M, bool> {
+    return with([&](Field& f) {
+      f.when_true = yes;
+      f.when_false = no;
     });
   }
   constexpr Field refuse(std::string_view message, std::string_view field = {}) const {
@@ -124,19 +158,14 @@ constexpr RecordDescription<T, F...> record(RecordInfo info, F... fields) {
   return RecordDescription<T, F...>{info, std::tuple<F...>(fields...)};
 }
 
-// The description of record T, given by specialising this template next to the record's use.
-template <class T>
-struct RecordOf;
-
-template <class T>
-concept Described = requires {
-  RecordOf<T>::description;
-};
-
-// Fixed choices: `enum_text(E)` and `parse_enum(std::string_view, E&)` are found for them.
+// Fixed choices: `enum_text(E)` is found for them, and `parse_enum(std::string_view, E&)` for
+// those that are read.
 template <class E>
-concept Choice = std::is_enum_v<E> && requires(E e, std::string_view text) {
+concept NamedChoice = std::is_enum_v<E> && requires(E e) {
   { enum_text(e) } -> std::convertible_to<std::string_view>;
+};
+template <class E>
+concept Choice = NamedChoice<E> && requires(E e, std::string_view text) {
   { parse_enum(text, e) } -> std::same_as<bool>;
 };
 
@@ -189,14 +218,6 @@ struct DateBound {
 // types (texts, flags, integers, amounts, rates, dates) and made from small templates for the
 // shapes (optional, list, fixed choice, nested record). A type with none is a compile error.
 
-// How the keys of a written object follow each other.
-enum class KeyOrder {
-  declared,  // the field list's order (an OrderedJson tree)
-  sorted,    // ascending byte order (a Json tree)
-};
-template <class J>
-inline constexpr KeyOrder kKeyOrderOf = std::is_same_v<J, OrderedJson> ? KeyOrder::declared : KeyOrder::sorted;
-
 // What an absent member means when it is read.
 enum class Presence {
   required,       // "missing field"
@@ -213,7 +234,7 @@ struct MemberOps {
   bool (*none)(const void* member) = nullptr;
   void (*write_json)(const void* member, Json& out) = nullptr;
   void (*write_ordered)(const void* member, OrderedJson& out) = nullptr;
-  void (*write_text)(const void* member, KeyOrder order, JsonTextWriter& out) = nullptr;
+  void (*write_text)(const void* member, JsonTextWriter& out) = nullptr;
 };
 
 // The codecs of the plain types, defined in record.cpp.
@@ -285,8 +306,7 @@ void read_list(const Json& value, void* list, const ListAccess& access, const Me
                const FieldContext& context, Reading& reading);
 void write_list_json(const void* list, const ListAccess& access, const MemberOps& element, Json& out);
 void write_list_ordered(const void* list, const ListAccess& access, const MemberOps& element, OrderedJson& out);
-void write_list_text(const void* list, const ListAccess& access, const MemberOps& element, KeyOrder order,
-                     JsonTextWriter& out);
+void write_list_text(const void* list, const ListAccess& access, const MemberOps& element, JsonTextWriter& out);
 bool is_null(const Json& value);
 void write_null(Json& out);
 void write_null(OrderedJson& out);
@@ -313,10 +333,10 @@ struct OptionalOps {
       ops_for<M>().write_ordered(&*value, out);
     }
   }
-  static void write_text(const void* member, KeyOrder order, JsonTextWriter& out) {
+  static void write_text(const void* member, JsonTextWriter& out) {
     const O& value = *static_cast<const O*>(member);
     if (!value) return out.null_value();
-    ops_for<M>().write_text(&*value, order, out);
+    ops_for<M>().write_text(&*value, out);
   }
   static constexpr MemberOps ops{
       Presence::optional, readable<M>() ? &read : nullptr, &reset, &none, &write<Json>, &write<OrderedJson>,
@@ -354,27 +374,32 @@ struct ListOps {
   static void write_ordered(const void* member, OrderedJson& out) {
     write_list_ordered(member, access, ops_for<M>(), out);
   }
-  static void write_text(const void* member, KeyOrder order, JsonTextWriter& out) {
-    write_list_text(member, access, ops_for<M>(), order, out);
+  static void write_text(const void* member, JsonTextWriter& out) {
+    write_list_text(member, access, ops_for<M>(), out);
   }
   static constexpr MemberOps ops{
       Presence::required, readable<M>() ? &read : nullptr, nullptr, nullptr, &write_json, &write_ordered, &write_text};
 };
 
-template <Choice E>
+template <NamedChoice E>
 struct ChoiceOps {
   static bool parse(std::string_view text, void* member) { return parse_enum(text, *static_cast<E*>(member)); }
   static void read(const Json& value, void* member, const FieldContext& context, Reading& reading) {
     read_choice(value, member, &parse, context, reading);
   }
+  static constexpr auto kRead = [] {
+    void (*read_fn)(const Json&, void*, const FieldContext&, Reading&) = nullptr;
+    if constexpr (Choice<E>) read_fn = &read;
+    return read_fn;
+  }();
   template <class J>
   static void write(const void* member, J& out) {
     write_text_value(enum_text(*static_cast<const E*>(member)), out);
   }
-  static void write_text(const void* member, KeyOrder, JsonTextWriter& out) {
+  static void write_text(const void* member, JsonTextWriter& out) {
     out.string(enum_text(*static_cast<const E*>(member)));
   }
-  static constexpr MemberOps ops{Presence::required,  &read,      nullptr, nullptr, &write<Json>,
+  static constexpr MemberOps ops{Presence::required,  kRead,      nullptr, nullptr, &write<Json>,
                                  &write<OrderedJson>, &write_text};
 };
 
@@ -388,17 +413,14 @@ struct OwnCodecOps {
   static void write(const void* member, J& out) {
     out = Codec<M>::template write<J>(*static_cast<const M*>(member));
   }
-  template <class J>
-  static void write_text_as(const M& value, JsonTextWriter& out) {
-    if constexpr (requires { Codec<M>::template write_text<J>(value, out); }) {
-      Codec<M>::template write_text<J>(value, out);
-    } else {
-      out.tree(Codec<M>::template write<J>(value));
-    }
-  }
-  static void write_text(const void* member, KeyOrder order, JsonTextWriter& out) {
+  // A codec's own order is its own: the text follows its Json tree.
+  static void write_text(const void* member, JsonTextWriter& out) {
     const M& value = *static_cast<const M*>(member);
-    order == KeyOrder::sorted ? write_text_as<Json>(value, out) : write_text_as<OrderedJson>(value, out);
+    if constexpr (requires { Codec<M>::template write_text<Json>(value, out); }) {
+      Codec<M>::template write_text<Json>(value, out);
+    } else {
+      out.tree(Codec<M>::template write<Json>(value));
+    }
   }
   static constexpr bool kReads = requires(const Json& v, M& m, const FieldContext& c, Reading& r) {
     Codec<M>::read(v, m, c, r);
@@ -430,14 +452,17 @@ struct FieldEntry {
   bool null_defaulted = false;
   std::string_view refusal;
   std::string_view refusal_field;
+  std::string_view when_true;  // a flag written as a word
+  std::string_view when_false;
 };
 
-// A record's constant table: its fields in declared order, and their positions in ascending key
-// order (the order a Json object keeps).
+// A record's constant table: its fields in declared order, their positions in ascending key order
+// (the order a Json object keeps), and the positions in the order the record is written.
 struct RecordTable {
   RecordInfo info;
   std::vector<FieldEntry> fields;
   std::vector<std::size_t> sorted;
+  std::vector<std::size_t> written;
 };
 
 // Orders the positions; the fields' keys are unique.
@@ -452,19 +477,23 @@ const RecordTable& table_of() {
     std::vector<FieldEntry> fields;
     std::apply(
         [&](const auto&... f) {
-          auto entry = [&](const auto& one) {
+          auto add = [&](const auto& one) {
             using M = std::remove_cvref_t<decltype(probe.*(one.member))>;
-            return FieldEntry{one.key,
-                              reinterpret_cast<const char*>(&(probe.*(one.member))) - base,
-                              &ops_for<M>(),
-                              one.text,
-                              one.omit_when_none,
-                              one.defaulted,
-                              one.null_defaulted,
-                              one.refusal,
-                              one.refusal_field};
+            const std::ptrdiff_t offset = reinterpret_cast<const char*>(&(probe.*(one.member))) - base;
+            if constexpr (Described<M>) {
+              if (one.inlined) {
+                for (FieldEntry nested : table_of<M>().fields) {
+                  nested.offset += offset;
+                  fields.push_back(nested);
+                }
+                return;
+              }
+            }
+            fields.push_back(FieldEntry{one.key, offset, &ops_for<M>(), one.text, one.omit_when_none, one.defaulted,
+                                        one.null_defaulted, one.refusal, one.refusal_field, one.when_true,
+                                        one.when_false});
           };
-          fields = {entry(f)...};
+          (add(f), ...);
         },
         description.fields);
     return make_record_table(description.info, std::move(fields));
@@ -480,10 +509,9 @@ void write_record_ordered(const void* record, const RecordTable& table, OrderedJ
 
 // Whole-number members written beside a record's own, as if set on its object afterwards.
 using ExtraMembers = std::initializer_list<std::pair<std::string_view, std::int64_t>>;
-// The record as a JSON object's text in `order`; `extras` (in ascending key order) join it as
-// members of their own, replacing a field of the same key.
-void write_record_text(const void* record, const RecordTable& table, KeyOrder order, JsonTextWriter& out,
-                       ExtraMembers extras = {});
+// The record as a JSON object's text in its table's order; `extras` (in ascending key order) join
+// it as members of their own, replacing a field of the same key.
+void write_record_text(const void* record, const RecordTable& table, JsonTextWriter& out, ExtraMembers extras = {});
 
 template <Described R>
 struct RecordOps {
@@ -492,9 +520,7 @@ struct RecordOps {
   }
   static void write_json(const void* member, Json& out) { write_record_json(member, table_of<R>(), out); }
   static void write_ordered(const void* member, OrderedJson& out) { write_record_ordered(member, table_of<R>(), out); }
-  static void write_text(const void* member, KeyOrder order, JsonTextWriter& out) {
-    write_record_text(member, table_of<R>(), order, out);
-  }
+  static void write_text(const void* member, JsonTextWriter& out) { write_record_text(member, table_of<R>(), out); }
   static constexpr MemberOps ops{Presence::required, &read, nullptr, nullptr, &write_json, &write_ordered, &write_text};
 };
 
@@ -516,7 +542,7 @@ const MemberOps& ops_for() {
     }
   } else if constexpr (kListMember<M>) {
     return ListOps<typename M::value_type>::ops;
-  } else if constexpr (Choice<M>) {
+  } else if constexpr (NamedChoice<M>) {
     return ChoiceOps<M>::ops;
   } else if constexpr (Described<M>) {
     return RecordOps<M>::ops;
@@ -536,9 +562,12 @@ constexpr bool readable() {
   } else if constexpr (Described<M>) {
     return std::apply(
         [](const auto&... f) {
-          return (readable<std::remove_cvref_t<decltype(std::declval<M&>().*(f.member))>>() && ...);
+          return ((f.when_true.empty() && readable<std::remove_cvref_t<decltype(std::declval<M&>().*(f.member))>>()) &&
+                  ...);
         },
         RecordOf<M>::description.fields);
+  } else if constexpr (std::is_enum_v<M>) {
+    return Choice<M>;
   } else {
     return true;
   }
@@ -554,8 +583,9 @@ std::optional<T> read_record_value(const Json& value, Reading& reading) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Writing: a tree (members in the field list's order for OrderedJson, in ascending key order for
-// Json) or its text, the same bytes written without the tree.
+// Writing: the text of a value, or a tree for an answer still built around it (an OrderedJson
+// tree keeps each record's order; a Json tree is always in ascending key order). The text is the
+// same bytes as the tree's.
 
 template <class J, class M>
 J write_value(const M& value) {
@@ -579,14 +609,14 @@ J write_records(const std::vector<T>& values) {
   return write_value<J>(values);
 }
 
-template <class J, class M>
+template <class M>
 void write_value_text(const M& value, JsonTextWriter& out) {
-  ops_for<M>().write_text(&value, kKeyOrderOf<J>, out);
+  ops_for<M>().write_text(&value, out);
 }
 
-template <class J, Described T>
+template <Described T>
 void write_record_text(const T& value, JsonTextWriter& out, ExtraMembers extras = {}) {
-  write_record_text(&value, table_of<T>(), kKeyOrderOf<J>, out, extras);
+  write_record_text(&value, table_of<T>(), out, extras);
 }
 
 }  // namespace zuvo::app

@@ -36,12 +36,44 @@ struct Sample {
   Json loose;
 };
 
+// The same fields written in their declared order.
+struct DeclaredSample : Sample {};
+struct DeclaredInner : Inner {};
+
+// A choice that is only ever written.
+enum class Shade { light, dark };
+std::string_view enum_text(Shade shade) { return shade == Shade::light ? "light" : "dark"; }
+
+// A sorted record holding a declared one, another record's members inline, and a flag as words.
+struct Outer {
+  DeclaredInner nested;
+  Inner flat;
+  bool late = false;
+  Shade shade = Shade::light;
+  std::string b_key;
+};
+
 }  // namespace
 
 template <>
 struct RecordOf<Inner> {
   static constexpr auto description =
       record<Inner>({"Inner"}, field("label", &Inner::label), field("count", &Inner::count));
+};
+
+template <>
+struct RecordOf<DeclaredInner> {
+  static constexpr auto description =
+      record<DeclaredInner>({"DeclaredInner", RecordForm::object, KeyOrder::declared}, field("label", &Inner::label),
+                            field("count", &Inner::count));
+};
+
+template <>
+struct RecordOf<Outer> {
+  using R = Outer;
+  static constexpr auto description =
+      record<R>({"Outer"}, field("nested", &R::nested), field("flat", &R::flat).members_inline(),
+                field("state", &R::late).words("overdue", "due"), field("shade", &R::shade), field("b_key", &R::b_key));
 };
 
 template <>
@@ -52,6 +84,17 @@ struct RecordOf<Sample> {
       field("absent_omitted", &R::absent_omitted).omit_none(), field("present", &R::present),
       field("amount", &R::amount), field("kind", &R::kind), field("inners", &R::inners), field("numbers", &R::numbers),
       field("small", &R::small), field("flag", &R::flag), field("loose", &R::loose), field("Zed", &R::zeta));
+};
+
+template <>
+struct RecordOf<DeclaredSample> {
+  using R = Sample;
+  static constexpr auto description = record<DeclaredSample>(
+      {"DeclaredSample", RecordForm::object, KeyOrder::declared}, field("zeta", &R::zeta),
+      field("absent_null", &R::absent_null), field("absent_omitted", &R::absent_omitted).omit_none(),
+      field("present", &R::present), field("amount", &R::amount), field("kind", &R::kind), field("inners", &R::inners),
+      field("numbers", &R::numbers), field("small", &R::small), field("flag", &R::flag), field("loose", &R::loose),
+      field("Zed", &R::zeta));
 };
 
 namespace {
@@ -99,29 +142,31 @@ TEST(JsonText, RecordsKeepTheTreesKeyOrderMembersAndNesting) {
   sample.loose = Json{{"b", 1}, {"a", {nullptr, "x"}}};
 
   JsonTextWriter sorted;
-  write_record_text<Json>(sample, sorted);
+  write_record_text(sample, sorted);
   EXPECT_EQ(sorted.take().text, to_json_text(write_record<Json>(sample)));
 
+  const DeclaredSample in_order{sample};
   JsonTextWriter declared;
-  write_record_text<OrderedJson>(sample, declared);
-  EXPECT_EQ(declared.take().text, to_json_text(write_record<OrderedJson>(sample)));
+  write_record_text(in_order, declared);
+  EXPECT_EQ(declared.take().text, to_json_text(write_record<OrderedJson>(in_order)));
 }
 
 TEST(JsonText, ExtraMembersJoinTheRecordAsIfSetAfterIt) {
   Inner inner{"x", 7};
+  const DeclaredInner declared_inner{inner};
   for (ExtraMembers extras :
        {ExtraMembers{{"aaa", 1}, {"zzz", 2}}, ExtraMembers{{"count", 9}, {"m", 3}}, ExtraMembers{{"label", 5}}}) {
     Json tree = write_record<Json>(inner);
-    OrderedJson ordered = write_record<OrderedJson>(inner);
+    OrderedJson ordered = write_record<OrderedJson>(declared_inner);
     for (const auto& [key, value] : extras) {
       tree[std::string(key)] = value;
       ordered[std::string(key)] = value;
     }
     JsonTextWriter sorted;
-    write_record_text<Json>(inner, sorted, extras);
+    write_record_text(inner, sorted, extras);
     EXPECT_EQ(sorted.take().text, to_json_text(tree));
     JsonTextWriter in_order;
-    write_record_text<OrderedJson>(inner, in_order, extras);
+    write_record_text(declared_inner, in_order, extras);
     EXPECT_EQ(in_order.take().text, to_json_text(ordered));
   }
 }
@@ -177,9 +222,27 @@ TEST(JsonText, ReportTablesAreWrittenInTheirDeclaredOrder) {
       table.totals = core::ReportTotals{{"amount", 11'999}};
     }
     JsonTextWriter out;
-    write_record_text<OrderedJson>(table, out);
+    write_record_text(table, out);
     EXPECT_EQ(out.take().text, to_json_text(write_record<OrderedJson>(table)));
   }
+}
+
+TEST(JsonText, EachRecordKeepsItsOwnOrderWithInlineMembersAndWords) {
+  struct Case {
+    bool late;
+    std::string_view text;
+  };
+  for (const Case& c : {Case{false, R"({"b_key":"b","count":2,"label":"flat","nested":{"label":"in","count":1},)"
+                                    R"("shade":"dark","state":"due"})"},
+                        Case{true, R"({"b_key":"b","count":2,"label":"flat","nested":{"label":"in","count":1},)"
+                                   R"("shade":"dark","state":"overdue"})"}}) {
+    Outer outer{DeclaredInner{{"in", 1}}, Inner{"flat", 2}, c.late, Shade::dark, "b"};
+    JsonTextWriter out;
+    write_record_text(outer, out);
+    EXPECT_EQ(out.take().text, c.text);
+    EXPECT_EQ(to_json_text(write_record<OrderedJson>(outer)), c.text);
+  }
+  static_assert(!readable<Outer>(), "a flag written as words and a written-only choice are not read");
 }
 
 }  // namespace

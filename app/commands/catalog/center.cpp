@@ -11,7 +11,7 @@ template <>
 struct RecordOf<core::Billing> {
   using R = core::Billing;
   static constexpr auto description = record<R>(
-      {"Billing", RecordForm::named_or_list}, field("first_month_mode", &R::first_month_mode),
+      {"Billing", RecordForm::named_or_list, KeyOrder::declared}, field("first_month_mode", &R::first_month_mode),
       field("default_refund_policy", &R::default_refund_policy), field("refund_value", &R::refund_value).omit_none());
 };
 
@@ -19,7 +19,7 @@ template <>
 struct RecordOf<core::Printers> {
   using R = core::Printers;
   static constexpr auto description =
-      record<R>({"Printers", RecordForm::named_or_list}, field("receipt_paper", &R::receipt_paper));
+      record<R>({"Printers", RecordForm::named_or_list, KeyOrder::declared}, field("receipt_paper", &R::receipt_paper));
 };
 
 template <>
@@ -38,8 +38,8 @@ template <>
 struct RecordOf<core::CenterProfile> {
   using R = core::CenterProfile;
   static constexpr auto description =
-      record<R>({"CenterProfile"}, field("name", &R::name), field("city", &R::city),
-                field("address", &R::address).omit_none(), field("phones", &R::phones),
+      record<R>({"CenterProfile", RecordForm::object, KeyOrder::declared}, field("name", &R::name),
+                field("city", &R::city), field("address", &R::address).omit_none(), field("phones", &R::phones),
                 field("email", &R::email).omit_none(), field("logo_data_url", &R::logo_data_url).omit_none(),
                 field("accent_primary", &R::accent_primary), field("receipt_footer", &R::receipt_footer).omit_none(),
                 field("digits", &R::digits), field("show_zero_decimals", &R::show_zero_decimals),

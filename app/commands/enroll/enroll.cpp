@@ -3,7 +3,6 @@
 // manager's approval and whose first payment is answered with its receipt.
 #include "app/commands/enroll/registry.h"
 #include "app/commands/payments/receipt_view.h"
-#include "app/dispatch/json.h"
 #include "core/clock.h"
 
 namespace zuvo::app {
@@ -13,18 +12,12 @@ namespace perm = core::perm;
 
 constexpr std::string_view kDiscountApprovalAction = "discount.grant";
 
-Json line_json(const core::QuoteLine& line) {
-  return Json{{"amount", line.amount_dh}, {"kind", core::quote_line_kind_text(line.kind)}, {"label", line.label}};
-}
-
-// A monthly group's month as the page shows it: the full monthly fee beside the first month,
-// which the centre may prorate.
-Json monthly_json(const core::EnrollQuote& quote) {
-  if (quote.pricing != core::Pricing::monthly) return nullptr;
+// A monthly group's month: the first month is the first due (the centre may prorate it).
+std::optional<MonthlyQuote> monthly_quote(const core::EnrollQuote& quote) {
+  if (quote.pricing != core::Pricing::monthly) return std::nullopt;
   const core::Dirhams first_month =
       quote.installments.empty() ? core::kZeroDirhams : quote.installments.front().amount_dh;
-  return Json{
-      {"billing_day", quote.billing_day.value_or(0)}, {"fee", quote.list_price_dh}, {"first_month", first_month}};
+  return MonthlyQuote{quote.billing_day.value_or(0), quote.list_price_dh, first_month};
 }
 
 // The page asks for a manager's approval only where the commit would take one: a discount asked
@@ -33,17 +26,12 @@ bool approval_needed(const core::EnrollQuote& quote, const core::SignedInUser& u
   return quote.has_discount && user.role != core::Role::manager && user.permissions.contains(perm::enroll_discount);
 }
 
-Result<Json> preview_enrollment(Work& work, const store::EnrollIn& input) {
+Result<EnrollPreview> preview_enrollment(Work& work, const store::EnrollIn& input) {
   auto quote = store::preview_enrollment(work.conn(), input, core::business_today());
   if (!quote) return std::unexpected(quote.error());
-  Json lines = Json::array();
-  for (const core::QuoteLine& line : quote->lines) lines.push_back(line_json(line));
-  return Json{{"group_full", quote->group_full},
-              {"installments", write_records<Json>(quote->installments)},
-              {"lines", std::move(lines)},
-              {"monthly", monthly_json(*quote)},
-              {"needs_approval", approval_needed(*quote, work.signed_in())},
-              {"total", quote->total_dh}};
+  std::optional<MonthlyQuote> monthly = monthly_quote(*quote);
+  const bool needs_approval = approval_needed(*quote, work.signed_in());
+  return EnrollPreview{std::move(*quote), monthly, needs_approval};
 }
 
 // The approval of a discount, asked only when the request carries one; a manager acting alone
@@ -57,7 +45,7 @@ Result<std::optional<std::string>> approve_discount(Work& work, const core::Enro
   return std::move(*approved);
 }
 
-Result<Json> commit_enrollment(Work& work, const store::EnrollIn& input, const std::optional<ApprovalIn>& approval) {
+Result<Enrolled> commit_enrollment(Work& work, const store::EnrollIn& input, const std::optional<ApprovalIn>& approval) {
   auto request = store::read_enroll_request(work.conn(), input, core::business_today());
   if (!request) return std::unexpected(request.error());
   auto approval_id = approve_discount(work, *request, approval);
@@ -66,13 +54,13 @@ Result<Json> commit_enrollment(Work& work, const store::EnrollIn& input, const s
   auto enrolled =
       work.write([&](store::WriteTx& tx) { return store::enroll_commit(tx, *request, first_payment, *approval_id); });
   if (!enrolled) return std::unexpected(enrolled.error());
-  Json receipt = nullptr;
+  Enrolled answer{{enrolled->enrollment_id}, std::nullopt};
   if (enrolled->payment) {
-    auto view = load_receipt(work.conn(), enrolled->payment->payment_id, core::business_today());
-    if (!view) return std::unexpected(view.error());
-    receipt = std::move(*view);
+    auto receipt = read_receipt(work.conn(), enrolled->payment->payment_id, core::business_today());
+    if (!receipt) return std::unexpected(receipt.error());
+    answer.receipt = std::move(*receipt);
   }
-  return Json{{"enrollment", {{"id", enrolled->enrollment_id}}}, {"receipt", std::move(receipt)}};
+  return answer;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The enrolment records on the wire: the enrolment as the page sends it to the preview and the
-// commit, with its discount, fee items and first payment, and the dues the preview shows, each
-// described once.
+// commit, with its discount, fee items and first payment, and the answers (the quote with its
+// lines and dues, the enrolment made with its first receipt), each described once.
 #pragma once
 
+#include "app/commands/payments/records.h"
 #include "app/frame/record.h"
 #include "store/enroll/enrollment.h"
 
@@ -48,6 +49,74 @@ struct RecordOf<core::PlannedInstallment> {
   using R = core::PlannedInstallment;
   static constexpr auto description = record<R>({"PlannedInstallment"}, field("amount", &R::amount_dh),
                                                 field("due_date", &R::due_date), field("seq", &R::seq));
+};
+
+// One line of the quote: the price, the discount (negative) or a fee.
+template <>
+struct RecordOf<core::QuoteLine> {
+  using R = core::QuoteLine;
+  static constexpr auto description =
+      record<R>({"QuoteLine"}, field("amount", &R::amount_dh), field("kind", &R::kind), field("label", &R::label));
+};
+
+template <>
+struct RecordOf<core::EnrollQuote> {
+  using R = core::EnrollQuote;
+  static constexpr auto description =
+      record<R>({"EnrollQuote"}, field("group_full", &R::group_full), field("installments", &R::installments),
+                field("lines", &R::lines), field("total", &R::total_dh));
+};
+
+// A monthly group's month as the page shows it: the full monthly fee beside the first month,
+// which the centre may prorate.
+struct MonthlyQuote {
+  std::uint8_t billing_day = 0;
+  core::Dirhams fee;
+  core::Dirhams first_month;
+};
+
+template <>
+struct RecordOf<MonthlyQuote> {
+  using R = MonthlyQuote;
+  static constexpr auto description = record<R>({"MonthlyQuote"}, field("billing_day", &R::billing_day),
+                                                field("fee", &R::fee), field("first_month", &R::first_month));
+};
+
+// The preview's answer: the quote, its month when the group is monthly, and whether the commit
+// will ask for a manager's approval.
+struct EnrollPreview {
+  core::EnrollQuote quote;
+  std::optional<MonthlyQuote> monthly;
+  bool needs_approval = false;
+};
+
+template <>
+struct RecordOf<EnrollPreview> {
+  using R = EnrollPreview;
+  static constexpr auto description =
+      record<R>({"EnrollPreview"}, field("quote", &R::quote).members_inline(), field("monthly", &R::monthly),
+                field("needs_approval", &R::needs_approval));
+};
+
+struct EnrollmentRef {
+  std::string id;
+};
+
+template <>
+struct RecordOf<EnrollmentRef> {
+  static constexpr auto description = record<EnrollmentRef>({"EnrollmentRef"}, field("id", &EnrollmentRef::id));
+};
+
+// The commit's answer: the enrolment made, and the receipt of its first payment when one was taken.
+struct Enrolled {
+  EnrollmentRef enrollment;
+  std::optional<store::ReceiptView> receipt;
+};
+
+template <>
+struct RecordOf<Enrolled> {
+  static constexpr auto description =
+      record<Enrolled>({"Enrolled"}, field("enrollment", &Enrolled::enrollment), field("receipt", &Enrolled::receipt));
 };
 
 }  // namespace zuvo::app

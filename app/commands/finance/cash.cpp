@@ -1,6 +1,5 @@
 // The cash day of a box and closing it.
 #include "app/commands/finance/registry.h"
-#include "app/dispatch/json.h"
 #include "core/clock.h"
 
 namespace zuvo::app {
@@ -8,19 +7,20 @@ namespace {
 
 namespace perm = core::perm;
 
-Result<Json> cash_day(store::Connection& conn, const core::CalendarDate& date,
-                      const std::optional<std::string>& money_account_id) {
+Result<store::CashDay> cash_day(store::Connection& conn, const core::CalendarDate& date,
+                                const std::optional<std::string>& money_account_id) {
   auto day = store::compute_cash_day(conn, date, money_account_id);
   if (!day) return std::unexpected(finance_error(day.error()));
-  return write_record<Json>(*day);
+  return std::move(*day);
 }
 
-Result<Json> preview_close(Work& work, const core::CalendarDate& date, const std::optional<std::string>& account) {
+Result<store::CashDay> preview_close(Work& work, const core::CalendarDate& date,
+                                     const std::optional<std::string>& account) {
   return cash_day(work.conn(), date, account);
 }
 
-Result<Json> commit_close(Work& work, const core::CalendarDate& date, const core::Dirhams& counted,
-                          const std::string& note, const std::optional<std::string>& account) {
+Result<store::CashDay> commit_close(Work& work, const core::CalendarDate& date, const core::Dirhams& counted,
+                                    const std::string& note, const std::optional<std::string>& account) {
   const core::CalendarDate today = core::business_today();
   auto box =
       work.write([&](store::WriteTx& tx) { return store::close_cash_box(tx, date, counted, note, account, today); });

@@ -1,6 +1,5 @@
 // Transfers between money accounts and their dated list.
 #include "app/commands/finance/registry.h"
-#include "app/dispatch/json.h"
 #include "core/clock.h"
 
 namespace zuvo::app {
@@ -8,20 +7,20 @@ namespace {
 
 namespace perm = core::perm;
 
-Result<Json> list_transfers(Work& work, const DateBound& from, const DateBound& to) {
+Result<std::vector<store::TransferView>> list_transfers(Work& work, const DateBound& from, const DateBound& to) {
   auto views = store::list_transfers(work.conn(), from.text(), to.text());
   if (!views) return std::unexpected(store_error_to_command_error(views.error()));
-  return write_records<Json>(*views);
+  return std::move(*views);
 }
 
-Result<Json> create_transfer(Work& work, const store::TransferIn& input) {
+Result<store::TransferView> create_transfer(Work& work, const store::TransferIn& input) {
   const core::CalendarDate today = core::business_today();
   auto id = work.write([&](store::WriteTx& tx) { return store::create_transfer(tx, input, today); });
   if (!id) return std::unexpected(id.error());
   auto view = store::load_transfer_view(work.conn(), *id);
   if (!view) return std::unexpected(store_error_to_command_error(view.error()));
   if (!*view) return std::unexpected(not_found_error("لم يُعثر على التحويل."));
-  return write_record<Json>(**view);
+  return std::move(**view);
 }
 
 }  // namespace

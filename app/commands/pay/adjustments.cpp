@@ -1,7 +1,6 @@
 // Bonuses and deductions on what a paid person is owed, answered with the person's fresh
 // statement.
 #include "app/commands/pay/registry.h"
-#include "app/dispatch/json.h"
 #include "core/clock.h"
 
 namespace zuvo::app {
@@ -9,7 +8,7 @@ namespace {
 
 namespace perm = core::perm;
 
-Result<Json> adjust(Work& work, const store::AdjustIn& input) {
+Result<store::InstructorStatement> adjust(Work& work, const store::AdjustIn& input) {
   auto adjustment = store::prepare_adjustment(work.conn(), input, core::business_today());
   if (!adjustment) return std::unexpected(adjustment.error());
   auto posted = work.write([&](store::WriteTx& tx) { return store::post_adjustment(tx, *adjustment); });
@@ -17,7 +16,7 @@ Result<Json> adjust(Work& work, const store::AdjustIn& input) {
   // The adjustment is committed: a failure to read the statement back is only that.
   auto loaded = store::load_statement(work.conn(), adjustment->instructor_id);
   if (!loaded) return std::unexpected(store_error_to_command_error(loaded.error()));
-  return write_record<Json>(*loaded);
+  return std::move(*loaded);
 }
 
 }  // namespace

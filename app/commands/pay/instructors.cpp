@@ -1,7 +1,6 @@
 // Saving a paid person: the checks in their order, the write with the salary's bookkeeping, the
 // person read back, then the pay accrual so the person's earnings are up to date at once.
 #include "app/commands/pay/registry.h"
-#include "app/dispatch/json.h"
 #include "core/clock.h"
 #include "store/pay/accrual.h"
 
@@ -12,7 +11,7 @@ namespace perm = core::perm;
 
 constexpr std::string_view kPersonNotFound = "لم يُعثر على المدرّب.";
 
-Result<Json> save_person(Work& work, const store::InstructorIn& input) {
+Result<store::Instructor> save_person(Work& work, const store::InstructorIn& input) {
   const core::CalendarDate today = core::business_today();
   auto save = store::prepare_instructor_save(work.conn(), input);
   if (!save) return std::unexpected(save.error());
@@ -27,7 +26,7 @@ Result<Json> save_person(Work& work, const store::InstructorIn& input) {
   if (auto accrued = store::run_accrual(work.store(), core::business_today()); !accrued) {
     log_internal_error(accrued.error().display());
   }
-  return write_record<Json>(**person);
+  return std::move(**person);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // Paying a person what is owed, and reading a payout voucher back.
 #include "app/commands/pay/registry.h"
-#include "app/dispatch/json.h"
 #include "core/clock.h"
 
 namespace zuvo::app {
@@ -10,14 +9,14 @@ namespace perm = core::perm;
 
 constexpr std::string_view kPayoutNotFound = "لم يُعثر على سند الصرف.";
 
-Result<Json> voucher(store::Connection& conn, std::string_view id) {
+Result<store::PayoutView> voucher(store::Connection& conn, std::string_view id) {
   auto view = store::load_payout(conn, id);
   if (!view) return std::unexpected(store_error_to_command_error(view.error()));
   if (!*view) return std::unexpected(not_found_error(std::string(kPayoutNotFound)));
-  return write_record<Json>(**view);
+  return std::move(**view);
 }
 
-Result<Json> pay(Work& work, const store::PayoutIn& input) {
+Result<store::PayoutView> pay(Work& work, const store::PayoutIn& input) {
   auto request = store::prepare_payout(work.conn(), input, work.signed_in().id, core::business_today());
   if (!request) return std::unexpected(request.error());
   auto paid = work.write([&](store::WriteTx& tx) { return store::create_payout(tx, *request); });
@@ -25,7 +24,7 @@ Result<Json> pay(Work& work, const store::PayoutIn& input) {
   return voucher(work.conn(), request->payout_id);
 }
 
-Result<Json> get_voucher(Work& work, const std::string& id) { return voucher(work.conn(), id); }
+Result<store::PayoutView> get_voucher(Work& work, const std::string& id) { return voucher(work.conn(), id); }
 
 }  // namespace
 

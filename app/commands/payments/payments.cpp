@@ -2,7 +2,6 @@
 // and the payment itself, answered with its receipt.
 #include "app/commands/payments/receipt_view.h"
 #include "app/commands/payments/registry.h"
-#include "app/dispatch/json.h"
 #include "core/clock.h"
 
 namespace zuvo::app {
@@ -24,37 +23,20 @@ namespace perm = core::perm;
 // The preview's amount: a whole number from 0 up; a negative one is refused by the bridge.
 constexpr arg::Arg<std::uint64_t> kPreviewAmount{"amount"};
 
-Json open_charge_json(const store::OpenCharge& charge, std::string_view state) {
-  return Json{{"due_date", core::format_date(charge.due.due_date)},
-              {"id", charge.due.id},
-              {"label", charge.due.label_ar},
-              {"remaining", charge.due.open_dh},
-              {"state", state}};
-}
-
-Result<Json> preview_payment(Work& work, const std::string& student_id, const std::uint64_t& amount) {
+Result<store::PaymentPreview> preview_payment(Work& work, const std::string& student_id, const std::uint64_t& amount) {
   if (amount > static_cast<std::uint64_t>(core::kAmountLimit)) {
     return std::unexpected(validation_error(std::string(core::kInvalidAmountMessage), "amount"));
   }
-  const core::CalendarDate today = core::business_today();
-  auto preview =
-      store::preview_payment(work.conn(), student_id, core::Dirhams(static_cast<std::int64_t>(amount)), today);
+  auto preview = store::preview_payment(work.conn(), student_id, core::Dirhams(static_cast<std::int64_t>(amount)),
+                                        core::business_today());
   if (!preview) return std::unexpected(preview.error());
-  Json open_charges = Json::array();
-  for (const store::OpenCharge& charge : preview->open_charges) {
-    open_charges.push_back(open_charge_json(charge, charge.overdue ? "overdue" : "due"));
-  }
-  return Json{{"allocations", write_records<Json>(preview->allocations)},
-              {"balance_after", preview->balance_after},
-              {"credit_added", preview->credit_added},
-              {"open_charges", std::move(open_charges)},
-              {"student_balance", preview->student_balance}};
+  return std::move(*preview);
 }
 
-Result<Json> take_payment(Work& work, const store::PaymentIn& input) {
+Result<store::ReceiptView> take_payment(Work& work, const store::PaymentIn& input) {
   auto paid = work.write([&](store::WriteTx& tx) { return store::commit_payment(tx, input); });
   if (!paid) return std::unexpected(paid.error());
-  auto receipt = load_receipt(work.conn(), paid->payment_id, core::business_today());
+  auto receipt = read_receipt(work.conn(), paid->payment_id, core::business_today());
   if (!receipt) return std::unexpected(receipt.error());
   return std::move(*receipt);
 }

@@ -2,7 +2,6 @@
 // student, and the void of a receipt issued in error under a manager's approval.
 #include "app/commands/payments/receipt_view.h"
 #include "app/commands/payments/registry.h"
-#include "app/dispatch/json.h"
 #include "core/clock.h"
 #include "store/payments/receipt_void.h"
 
@@ -11,28 +10,24 @@ namespace {
 
 namespace perm = core::perm;
 
-Result<Json> get_receipt(Work& work, const std::string& id) {
-  auto view = load_receipt(work.conn(), id, core::business_today());
+Result<store::ReceiptView> get_receipt(Work& work, const std::string& id) {
+  auto view = read_receipt(work.conn(), id, core::business_today());
   if (!view) return std::unexpected(view.error());
   return std::move(*view);
 }
 
 // Neither filter is judged: a date in another form, or a student that does not exist, simply
 // matches nothing.
-Result<Json> list_receipts(Work& work, const std::optional<std::string>& date,
-                           const std::optional<std::string>& student_id) {
+Result<std::vector<store::ReceiptView>> list_receipts(Work& work, const std::optional<std::string>& date,
+                                                      const std::optional<std::string>& student_id) {
   auto ids = store::list_receipt_ids(work.conn(), date, student_id);
   if (!ids) return std::unexpected(ids.error());
-  Json views = Json::array();
-  for (const std::string& id : *ids) {
-    auto view = load_receipt(work.conn(), id, core::business_today());
-    if (!view) return std::unexpected(view.error());
-    views.push_back(std::move(*view));
-  }
-  return views;
+  auto views = read_receipts(work.conn(), *ids, core::business_today());
+  if (!views) return std::unexpected(views.error());
+  return std::move(*views);
 }
 
-Result<Json> void_receipt(Work& work, const std::string& id, const std::optional<ApprovalIn>& approval) {
+Result<store::ReceiptView> void_receipt(Work& work, const std::string& id, const std::optional<ApprovalIn>& approval) {
   const store::ReceiptVoid request{id, approval ? approval->reason : std::string(store::kManagerVoidReason),
                                    *work.approval_id()};
   auto voided = work.write([&](store::WriteTx& tx) { return store::void_receipt(tx, request); });

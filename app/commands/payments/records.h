@@ -1,6 +1,6 @@
 // The payment records on the wire: a payment and a credit refund as the page sends them, and the
-// pieces of the answers that are records of the store (a share of a previewed payment, a
-// receipt's allocation line, the refund voucher), each described once.
+// answers that are records of the store (the payment preview with its shares and open dues, the
+// receipt, the refund voucher), each described once.
 #pragma once
 
 #include "app/frame/record.h"
@@ -43,12 +43,57 @@ struct RecordOf<store::PreviewShare> {
                                                 field("charge_id", &R::installment_id), field("label", &R::label));
 };
 
+// One open due of the student as the preview lists it, "overdue" when due before today.
+template <>
+struct RecordOf<core::OpenDue> {
+  using R = core::OpenDue;
+  static constexpr auto description = record<R>({"OpenDue"}, field("due_date", &R::due_date), field("id", &R::id),
+                                                field("label", &R::label_ar), field("remaining", &R::open_dh));
+};
+
+template <>
+struct RecordOf<store::OpenCharge> {
+  using R = store::OpenCharge;
+  static constexpr auto description = record<R>({"OpenCharge"}, field("due", &R::due).members_inline(),
+                                                field("state", &R::overdue).words("overdue", "due"));
+};
+
+template <>
+struct RecordOf<store::PaymentPreview> {
+  using R = store::PaymentPreview;
+  static constexpr auto description =
+      record<R>({"PaymentPreview"}, field("allocations", &R::allocations), field("balance_after", &R::balance_after),
+                field("credit_added", &R::credit_added), field("open_charges", &R::open_charges),
+                field("student_balance", &R::student_balance));
+};
+
 // One allocation line of a receipt; a value the payload does not hold is written as null.
 template <>
 struct RecordOf<store::ReceiptLine> {
   using R = store::ReceiptLine;
   static constexpr auto description =
       record<R>({"ReceiptLine"}, field("amount", &R::amount), field("label", &R::label));
+};
+
+// The payment's own columns of a receipt (the document's payload stays inside).
+template <>
+struct RecordOf<store::ReceiptRow> {
+  using R = store::ReceiptRow;
+  static constexpr auto description =
+      record<R>({"ReceiptRow"}, field("id", &R::id), field("serial", &R::serial), field("issued_at", &R::received_at),
+                field("student_id", &R::student_id), field("student_name", &R::student_name),
+                field("amount", &R::amount_dh), field("method", &R::method), field("transfer_ref", &R::transfer_ref),
+                field("status", &R::status), field("credit_added", &R::credit_dh), field("issued_by", &R::issued_by));
+};
+
+// The receipt as the page reads it and prints it: the payment's columns beside the lines, their
+// description and the student's balance.
+template <>
+struct RecordOf<store::ReceiptView> {
+  using R = store::ReceiptView;
+  static constexpr auto description =
+      record<R>({"ReceiptView"}, field("receipt", &R::receipt).members_inline(), field("allocations", &R::allocations),
+                field("description", &R::description), field("balance_after", &R::balance_after));
 };
 
 }  // namespace zuvo::app

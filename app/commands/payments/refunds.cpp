@@ -1,18 +1,18 @@
 // Paying a student's advance credit back, always under a manager's approval, answered with the
 // refund voucher the page prints.
 #include "app/commands/payments/registry.h"
-#include "app/dispatch/json.h"
 
 namespace zuvo::app {
 namespace {
 
 namespace perm = core::perm;
 
-Result<Json> refund_credit(Work& work, const store::CreditRefundIn& input, const std::optional<ApprovalIn>&) {
+Result<store::CreditRefundOutcome> refund_credit(Work& work, const store::CreditRefundIn& input,
+                                                 const std::optional<ApprovalIn>&) {
   auto refunded =
       work.write([&](store::WriteTx& tx) { return store::refund_student_credit(tx, *work.approval_id(), input); });
   if (!refunded) return std::unexpected(refunded.error());
-  return write_record<Json>(*refunded);
+  return std::move(*refunded);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ struct KeyedCodec {
     out.begin_object();
     for (const auto& [key, value] : values) {
       out.key(key);
-      write_value_text<J>(value, out);
+      write_value_text(value, out);
     }
     out.end_object();
   }
@@ -70,16 +70,17 @@ template <>
 struct RecordOf<core::ReportColumn> {
   using R = core::ReportColumn;
   static constexpr auto description =
-      record<R>({"ReportColumn"}, field("key", &R::key), field("label", &R::label), field("kind", &R::kind));
+      record<R>({"ReportColumn", RecordForm::object, KeyOrder::declared}, field("key", &R::key),
+                field("label", &R::label), field("kind", &R::kind));
 };
 
 template <>
 struct RecordOf<core::ReportTable> {
   using R = core::ReportTable;
   static constexpr auto description = record<R>(
-      {"ReportTable"}, field("kind", &R::kind), field("title", &R::title), field("subtitle", &R::subtitle).omit_none(),
-      field("columns", &R::columns), field("rows", &R::rows), field("totals", &R::totals).omit_none(),
-      field("notes", &R::notes), field("generated_at", &R::generated_at));
+      {"ReportTable", RecordForm::object, KeyOrder::declared}, field("kind", &R::kind), field("title", &R::title),
+      field("subtitle", &R::subtitle).omit_none(), field("columns", &R::columns), field("rows", &R::rows),
+      field("totals", &R::totals).omit_none(), field("notes", &R::notes), field("generated_at", &R::generated_at));
 };
 
 }  // namespace zuvo::app

@@ -67,7 +67,7 @@ Result<JsonText> report_run(Work& work, const std::string& kind, const std::opti
   auto table = run_report(work, kind, params, std::nullopt);
   if (!table) return std::unexpected(table.error());
   JsonTextWriter out;
-  write_record_text<OrderedJson>(*table, out);
+  write_record_text(*table, out);
   return out.take();
 }
 

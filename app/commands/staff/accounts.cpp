@@ -19,10 +19,11 @@ struct RecordOf<store::StaffUserInput> {
 template <>
 struct RecordOf<store::StaffUserRow> {
   using R = store::StaffUserRow;
-  static constexpr auto description = record<R>(
-      {"StaffUser"}, field("id", &R::id), field("full_name", &R::full_name), field("username", &R::username),
-      field("role", &R::role), field("status", &R::status), field("last_login_at", &R::last_login_at).omit_none(),
-      field("permissions", &R::permissions), field("overrides", &R::overrides));
+  static constexpr auto description =
+      record<R>({"StaffUser", RecordForm::object, KeyOrder::declared}, field("id", &R::id),
+                field("full_name", &R::full_name), field("username", &R::username), field("role", &R::role),
+                field("status", &R::status), field("last_login_at", &R::last_login_at).omit_none(),
+                field("permissions", &R::permissions), field("overrides", &R::overrides));
 };
 
 namespace {

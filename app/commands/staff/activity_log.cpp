@@ -40,16 +40,18 @@ template <>
 struct RecordOf<store::LogRow> {
   using R = store::LogRow;
   static constexpr auto description =
-      record<R>({"LogEntry"}, field("id", &R::id), field("at", &R::at), field("user_id", &R::user_id),
-                field("user_name", &R::user_name), field("action", &R::action), field("category", &R::category),
-                field("summary_ar", &R::summary_ar), field("entity", &R::entity), field("entity_id", &R::entity_id),
-                field("approved_by", &R::approved_by), field("approval_reason", &R::approval_reason));
+      record<R>({"LogEntry", RecordForm::object, KeyOrder::declared}, field("id", &R::id), field("at", &R::at),
+                field("user_id", &R::user_id), field("user_name", &R::user_name), field("action", &R::action),
+                field("category", &R::category), field("summary_ar", &R::summary_ar), field("entity", &R::entity),
+                field("entity_id", &R::entity_id), field("approved_by", &R::approved_by),
+                field("approval_reason", &R::approval_reason));
 };
 
 template <>
 struct RecordOf<store::StaffName> {
   using R = store::StaffName;
-  static constexpr auto description = record<R>({"StaffName"}, field("id", &R::id), field("full_name", &R::full_name));
+  static constexpr auto description = record<R>({"StaffName", RecordForm::object, KeyOrder::declared},
+                                                field("id", &R::id), field("full_name", &R::full_name));
 };
 
 namespace {

@@ -17,8 +17,8 @@ std::expected<JsonText, CommandError> student_rows_text(const std::vector<store:
   for (const store::StudentSummary& row : rows) {
     auto balance = core::checked_sub(row.due_now, row.credit);
     if (!balance) return std::unexpected(money_overflow_error());
-    write_record_text<Json>(row.student, out,
-                            {{"active_enrollments", row.active_enrollments}, {"balance", balance->value()}});
+    write_record_text(row.student, out,
+                      {{"active_enrollments", row.active_enrollments}, {"balance", balance->value()}});
   }
   out.end_array();
   return out.take();

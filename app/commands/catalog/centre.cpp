@@ -1,7 +1,6 @@
 // The centre's profile: reading it (before the first account exists, without signing in) and
 // saving a patch of it, with the permission each part of the patch needs.
 #include "app/commands/catalog/registry.h"
-#include "app/dispatch/json.h"
 #include "core/center_profile.h"
 #include "store/center.h"
 
@@ -58,7 +57,10 @@ std::expected<bool, CommandError> setup_pending(Work& work) {
   return !*exist;
 }
 
-Result<OrderedJson> read_centre(Work& work) {
+// The profile in its declared order; null before the first save.
+using CentreAnswer = InOrder<std::optional<core::CenterProfile>>;
+
+Result<CentreAnswer> read_centre(Work& work) {
   auto pending = setup_pending(work);
   if (!pending) return std::unexpected(pending.error());
   if (!*pending) {
@@ -66,11 +68,10 @@ Result<OrderedJson> read_centre(Work& work) {
   }
   auto profile = store::load_center(work.conn());
   if (!profile) return std::unexpected(profile.error());
-  if (!*profile) return OrderedJson(nullptr);
-  return write_record<OrderedJson>(**profile);
+  return CentreAnswer{std::move(*profile)};
 }
 
-Result<OrderedJson> save_centre(Work& work, const core::CenterPatch& patch) {
+Result<CentreAnswer> save_centre(Work& work, const core::CenterPatch& patch) {
   auto pending = setup_pending(work);
   if (!pending) return std::unexpected(pending.error());
   std::optional<std::string> user_id;
@@ -86,7 +87,7 @@ Result<OrderedJson> save_centre(Work& work, const core::CenterPatch& patch) {
     }
   }
   auto saved = work.write_as(user_id, [&](store::WriteTx& tx) { return store::save_center(tx, patch); });
-  if (saved) return write_record<OrderedJson>(*saved);
+  if (saved) return CentreAnswer{std::move(*saved)};
   if (auto* refusal = std::get_if<core::RuleRefusal>(&saved.error())) {
     return std::unexpected(validation_error(refusal->message_ar, refusal->field));
   }

@@ -1,7 +1,6 @@
 // Sign-in refusals, the re-read of the signed-in account, the permission checks and approvals.
 #include "app/frame/access.h"
 
-#include "app/dispatch/json.h"
 #include "core/text.h"
 #include "store/approval.h"
 #include "store/staff/staff.h"
@@ -145,20 +144,11 @@ std::expected<std::optional<std::string>, CommandError> authorize_with_approval(
   return std::optional<std::string>(std::move(**recorded));
 }
 
-OrderedJson build_signed_in_user(const core::SignedInUser& user) {
-  OrderedJson view = OrderedJson::object();
-  view["id"] = user.id;
-  view["full_name"] = user.full_name;
-  view["username"] = user.username;
-  view["role"] = core::role_key(user.role);
-  OrderedJson keys = OrderedJson::array();
-  if (user.role == core::Role::manager) {
-    for (std::string_view key : core::role_default_grants(core::Role::manager)) keys.push_back(key);
-  } else {
-    for (std::string_view key : core::in_catalog_order(user.permissions)) keys.push_back(key);
-  }
-  view["permissions"] = std::move(keys);
-  return view;
+SignedInView signed_in_view(const core::SignedInUser& user) {
+  const bool manager = user.role == core::Role::manager;
+  return SignedInView{
+      user.id, user.full_name, user.username, core::role_key(user.role),
+      manager ? core::role_default_grants(core::Role::manager) : core::in_catalog_order(user.permissions)};
 }
 
 }  // namespace zuvo::app

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/dispatch/command_error.h"
@@ -100,7 +101,24 @@ std::expected<std::optional<std::string>, CommandError> authorize_with_approval(
     store::Store& store, const core::SignedInUser& user, std::string_view key,
     const std::optional<ApprovalIn>& approval, std::string_view action_key);
 
-// {id, full_name, username, role, permissions (catalogue order)}: the page's view of a user.
-OrderedJson build_signed_in_user(const core::SignedInUser& user);
+// The page's view of a user: a manager holds every key a manager is given; others the keys they
+// hold, in catalogue order.
+struct SignedInView {
+  std::string id;
+  std::string full_name;
+  std::string username;
+  std::string_view role;
+  std::vector<std::string_view> permissions;
+};
+
+template <>
+struct RecordOf<SignedInView> {
+  using R = SignedInView;
+  static constexpr auto description = record<R>(
+      {"SignedInUser", RecordForm::object, KeyOrder::declared}, field("id", &R::id), field("full_name", &R::full_name),
+      field("username", &R::username), field("role", &R::role), field("permissions", &R::permissions));
+};
+
+SignedInView signed_in_view(const core::SignedInUser& user);
 
 }  // namespace zuvo::app

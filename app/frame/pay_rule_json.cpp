@@ -57,4 +57,25 @@ Json pay_rule_to_json(const core::PayRule& rule) {
   return out;
 }
 
+constinit const MemberOps Leaf<core::PayRuleIn>::ops{
+    Presence::may_be_absent, [](const Json& value, void* member, const FieldContext&, Reading&) {
+      *static_cast<core::PayRuleIn*>(member) = pay_rule_in_from_json(value);
+    }};
+
+namespace {
+
+const core::PayRule& rule_at(const void* member) { return *static_cast<const core::PayRule*>(member); }
+
+}  // namespace
+
+// Keys in ascending order, like the rule's stored text, whichever way the record around it is written.
+constinit const MemberOps Leaf<core::PayRule>::ops{
+    Presence::required,
+    nullptr,
+    nullptr,
+    nullptr,
+    [](const void* member, Json& out) { out = pay_rule_to_json(rule_at(member)); },
+    [](const void* member, OrderedJson& out) { out = OrderedJson(pay_rule_to_json(rule_at(member))); },
+    [](const void* member, JsonTextWriter& out) { out.tree(pay_rule_to_json(rule_at(member))); }};
+
 }  // namespace zuvo::app

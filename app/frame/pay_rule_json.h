@@ -3,7 +3,7 @@
 // back as its object, keys in ascending order like its stored text; and both as record members.
 #pragma once
 
-#include "app/dispatch/json.h"
+#include "app/dispatch/json_fwd.h"
 #include "app/frame/record.h"
 #include "core/pay_rules.h"
 
@@ -19,21 +19,16 @@ Json pay_rule_to_json(const core::PayRule& rule);
 
 // A pay rule as sent may be any JSON value (absent and null included); the pay rules judge it.
 template <>
-inline constexpr bool kMayBeAbsent<core::PayRuleIn> = true;
-
-template <>
-struct Codec<core::PayRuleIn> {
-  static void read(const Json& value, core::PayRuleIn& out, const FieldContext&, Reading&) {
-    out = pay_rule_in_from_json(value);
-  }
+struct Leaf<core::PayRuleIn> {
+  static const MemberOps ops;
 };
 
+// A valid rule, written as its object; only ever written.
 template <>
-struct Codec<core::PayRule> {
-  template <class J>
-  static J write(const core::PayRule& rule) {
-    return J(pay_rule_to_json(rule));
-  }
+struct Leaf<core::PayRule> {
+  static const MemberOps ops;
 };
+template <>
+inline constexpr bool kWriteOnly<core::PayRule> = true;
 
 }  // namespace zuvo::app

@@ -255,6 +255,51 @@ constinit const MemberOps Leaf<core::PermissionOverrides>::ops{Presence::require
                                                                  out.tree(tree);
                                                                }};
 
+constinit const MemberOps Leaf<std::nullptr_t>::ops{Presence::required,
+                                                    nullptr,
+                                                    nullptr,
+                                                    nullptr,
+                                                    [](const void*, Json& out) { out = nullptr; },
+                                                    [](const void*, OrderedJson& out) { out = nullptr; },
+                                                    [](const void*, JsonTextWriter& out) { out.null_value(); }};
+
+namespace {
+
+// Objects in the value keep ascending key order whichever way the record around it is written.
+Json stored_value(const void* member) {
+  const std::string& text = as<StoredJson>(member).text;
+  Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  return value.is_discarded() ? Json(nullptr) : value;
+}
+
+}  // namespace
+
+constinit const MemberOps Leaf<StoredJson>::ops{
+    Presence::required,
+    nullptr,
+    nullptr,
+    nullptr,
+    [](const void* member, Json& out) { out = stored_value(member); },
+    [](const void* member, OrderedJson& out) { out = OrderedJson(stored_value(member)); },
+    [](const void* member, JsonTextWriter& out) { out.tree(stored_value(member)); }};
+
+constinit const MemberOps Leaf<TextMembers>::ops{
+    Presence::required, [](const Json& value, void* member, const FieldContext&, Reading&) {
+      auto& out = as<TextMembers>(member);
+      out.object = value.is_object();
+      out.members.clear();
+      if (!out.object) return;
+      for (const auto& [key, item] : value.items()) {
+        out.members.emplace_back(key, item.is_string() ? std::optional(item.get<std::string>()) : std::nullopt);
+      }
+    }};
+
+std::optional<std::string> json_string_value(std::string_view json_text) {
+  Json value = Json::parse(json_text.begin(), json_text.end(), nullptr, /*allow_exceptions=*/false);
+  if (!value.is_string()) return std::nullopt;
+  return value.get<std::string>();
+}
+
 // ---------------------------------------------------------------------------------------------
 // The shapes
 
@@ -316,6 +361,51 @@ void write_list_text(const void* list, const ListAccess& access, const MemberOps
   const std::size_t size = access.size(list);
   for (std::size_t i = 0; i < size; ++i) element.write_text(access.at(list, i), out);
   out.end_array();
+}
+
+namespace {
+
+template <class J>
+void write_map(const void* map, const MapAccess& access, const MemberOps& element, J& out) {
+  out = J::object();
+  struct Context {
+    const MemberOps& element;
+    J& out;
+  } context{element, out};
+  access.each(map, &context, [](void* raw, std::string_view key, const void* value) {
+    auto& c = *static_cast<Context*>(raw);
+    J& slot = c.out[std::string(key)];
+    if constexpr (std::is_same_v<J, Json>) {
+      c.element.write_json(value, slot);
+    } else {
+      c.element.write_ordered(value, slot);
+    }
+  });
+}
+
+}  // namespace
+
+void write_map_json(const void* map, const MapAccess& access, const MemberOps& element, Json& out) {
+  write_map(map, access, element, out);
+}
+
+void write_map_ordered(const void* map, const MapAccess& access, const MemberOps& element, OrderedJson& out) {
+  write_map(map, access, element, out);
+}
+
+// The map's keys are unique and ascending, so its order is the order of either kind of object.
+void write_map_text(const void* map, const MapAccess& access, const MemberOps& element, JsonTextWriter& out) {
+  struct Context {
+    const MemberOps& element;
+    JsonTextWriter& out;
+  } context{element, out};
+  out.begin_object();
+  access.each(map, &context, [](void* raw, std::string_view key, const void* value) {
+    auto& c = *static_cast<Context*>(raw);
+    c.out.key(key);
+    c.element.write_text(value, c.out);
+  });
+  out.end_object();
 }
 
 bool is_null(const Json& value) { return value.is_null(); }

@@ -213,6 +213,22 @@ struct DateBound {
   }
 };
 
+// A JSON value kept as its text (a stored preference): written as the value the text holds, null
+// when the text holds none.
+struct StoredJson {
+  std::string text;
+};
+
+// Any JSON value taken as it comes, for a command that judges it itself: whether it is an object,
+// and its members in ascending key order with their texts (none for a value that is not a text).
+struct TextMembers {
+  bool object = false;
+  std::vector<std::pair<std::string, std::optional<std::string>>> members;
+};
+
+// The text a JSON text holds when it is a JSON string.
+std::optional<std::string> json_string_value(std::string_view json_text);
+
 // ---------------------------------------------------------------------------------------------
 // Member codecs: one table of functions per member type, written once out of line for the plain
 // types (texts, flags, integers, amounts, rates, dates) and made from small templates for the
@@ -260,7 +276,15 @@ ZUVO_LEAF_CODEC(core::CalendarDate);
 ZUVO_LEAF_CODEC(DateBound);
 ZUVO_LEAF_CODEC(Json);  // any JSON value, handed on unchanged
 ZUVO_LEAF_CODEC(core::PermissionOverrides);
+ZUVO_LEAF_CODEC(std::nullptr_t);  // an answer of nothing: null
+ZUVO_LEAF_CODEC(StoredJson);
+ZUVO_LEAF_CODEC(TextMembers);  // read only
 #undef ZUVO_LEAF_CODEC
+
+// The plain types that are only ever written.
+template <class M>
+inline constexpr bool kWriteOnly =
+    std::is_same_v<M, std::string_view> || std::is_same_v<M, std::nullptr_t> || std::is_same_v<M, StoredJson>;
 
 // A type's own codec, specialised next to it: `read(const Json&, T&, const FieldContext&,
 // Reading&)`, `write<J>(const T&)` and optionally `write_text<J>(const T&, JsonTextWriter&)`.
@@ -279,6 +303,14 @@ template <class M>
 inline constexpr bool kListMember = false;
 template <class M>
 inline constexpr bool kListMember<std::vector<M>> = true;
+// Maps keyed by text in byte order: written as objects, members in the map's (ascending) order.
+// Another container of (key, value) members kept in that order may say so by specialising this.
+template <class M>
+inline constexpr bool kMapMember = false;
+template <class V>
+inline constexpr bool kMapMember<std::map<std::string, V>> = true;
+template <class V>
+inline constexpr bool kMapMember<std::map<std::string, V, std::less<>>> = true;
 
 template <class M>
 const MemberOps& ops_for();
@@ -307,6 +339,13 @@ void read_list(const Json& value, void* list, const ListAccess& access, const Me
 void write_list_json(const void* list, const ListAccess& access, const MemberOps& element, Json& out);
 void write_list_ordered(const void* list, const ListAccess& access, const MemberOps& element, OrderedJson& out);
 void write_list_text(const void* list, const ListAccess& access, const MemberOps& element, JsonTextWriter& out);
+// Visits a map's members in its order: `visit(context, key, value)`.
+struct MapAccess {
+  void (*each)(const void* map, void* context, void (*visit)(void* context, std::string_view key, const void* value));
+};
+void write_map_json(const void* map, const MapAccess& access, const MemberOps& element, Json& out);
+void write_map_ordered(const void* map, const MapAccess& access, const MemberOps& element, OrderedJson& out);
+void write_map_text(const void* map, const MapAccess& access, const MemberOps& element, JsonTextWriter& out);
 bool is_null(const Json& value);
 void write_null(Json& out);
 void write_null(OrderedJson& out);
@@ -379,6 +418,22 @@ struct ListOps {
   }
   static constexpr MemberOps ops{
       Presence::required, readable<M>() ? &read : nullptr, nullptr, nullptr, &write_json, &write_ordered, &write_text};
+};
+
+template <class M>
+struct MapOps {
+  static void each(const void* map, void* context, void (*visit)(void*, std::string_view, const void*)) {
+    for (const auto& [key, value] : *static_cast<const M*>(map)) visit(context, key, &value);
+  }
+  static constexpr MapAccess access{&each};
+  using V = std::remove_cvref_t<decltype(std::declval<const M&>().begin()->second)>;
+  static void write_json(const void* member, Json& out) { write_map_json(member, access, ops_for<V>(), out); }
+  static void write_ordered(const void* member, OrderedJson& out) {
+    write_map_ordered(member, access, ops_for<V>(), out);
+  }
+  static void write_text(const void* member, JsonTextWriter& out) { write_map_text(member, access, ops_for<V>(), out); }
+  static constexpr MemberOps ops{Presence::required, nullptr,        nullptr,    nullptr,
+                                 &write_json,        &write_ordered, &write_text};
 };
 
 template <NamedChoice E>
@@ -542,6 +597,8 @@ const MemberOps& ops_for() {
     }
   } else if constexpr (kListMember<M>) {
     return ListOps<typename M::value_type>::ops;
+  } else if constexpr (kMapMember<M>) {
+    return MapOps<M>::ops;
   } else if constexpr (NamedChoice<M>) {
     return ChoiceOps<M>::ops;
   } else if constexpr (Described<M>) {
@@ -556,7 +613,9 @@ constexpr bool readable() {
   if constexpr (requires { sizeof(Codec<M>); }) {
     return OwnCodecOps<M>::kReads;
   } else if constexpr (requires { Leaf<M>::ops; }) {
-    return !std::is_same_v<M, std::string_view>;
+    return !kWriteOnly<M>;
+  } else if constexpr (kMapMember<M>) {
+    return false;
   } else if constexpr (kOptionalMember<M> || kListMember<M>) {
     return readable<typename M::value_type>();
   } else if constexpr (Described<M>) {

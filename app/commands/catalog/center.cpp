@@ -2,7 +2,6 @@
 // saving a patch of it, with the permission each part of the patch needs.
 #include "store/catalog/center.h"
 #include "app/commands/catalog/registry.h"
-#include "app/dispatch/json.h"
 #include "core/center_profile.h"
 
 namespace zuvo::app {
@@ -58,7 +57,8 @@ std::expected<bool, CommandError> setup_pending(Work& work) {
   return !*exist;
 }
 
-Result<OrderedJson> read_center(Work& work) {
+// The profile; null before the first save.
+Result<std::optional<core::CenterProfile>> read_center(Work& work) {
   auto pending = setup_pending(work);
   if (!pending) return std::unexpected(pending.error());
   if (!*pending) {
@@ -66,11 +66,10 @@ Result<OrderedJson> read_center(Work& work) {
   }
   auto profile = store::load_center(work.conn());
   if (!profile) return std::unexpected(profile.error());
-  if (!*profile) return OrderedJson(nullptr);
-  return write_record<OrderedJson>(**profile);
+  return std::move(*profile);
 }
 
-Result<OrderedJson> save_center(Work& work, const core::CenterPatch& patch) {
+Result<std::optional<core::CenterProfile>> save_center(Work& work, const core::CenterPatch& patch) {
   auto pending = setup_pending(work);
   if (!pending) return std::unexpected(pending.error());
   std::optional<std::string> user_id;
@@ -86,7 +85,7 @@ Result<OrderedJson> save_center(Work& work, const core::CenterPatch& patch) {
     }
   }
   auto saved = work.write_as(user_id, [&](store::WriteTx& tx) { return store::save_center(tx, patch); });
-  if (saved) return write_record<OrderedJson>(*saved);
+  if (saved) return std::optional<core::CenterProfile>(std::move(*saved));
   if (auto* refusal = std::get_if<core::RuleRefusal>(&saved.error())) {
     return std::unexpected(validation_error(refusal->message_ar, refusal->field));
   }

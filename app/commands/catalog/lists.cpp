@@ -3,14 +3,48 @@
 #include "app/commands/catalog/records.h"
 #include "app/commands/catalog/registry.h"
 #include "app/commands/pay/records.h"
-#include "app/dispatch/json.h"
 
 namespace zuvo::app {
 namespace {
 
+// A person as the lists show them: the pay members are null for one who may not see pay.
+struct ListedPerson : store::Instructor {
+  std::optional<core::PayRule> shown_pay_rule;
+  std::optional<store::SalaryTerms> shown_salary;
+};
+
+struct CatalogLists {
+  std::vector<store::Course> courses;
+  std::vector<store::Room> rooms;
+  std::vector<ListedPerson> instructors;
+  std::vector<store::FeeItem> fee_items;
+  std::vector<store::DiscountType> discount_types;
+};
+
+}  // namespace
+
+template <>
+struct RecordOf<ListedPerson> {
+  using R = ListedPerson;
+  static constexpr auto description = record<R>(
+      {"Instructor"}, field("id", &R::id), field("kind", &R::kind), field("full_name", &R::full_name),
+      field("phone", &R::phone), field("job_title", &R::job_title), field("specialties", &R::specialties),
+      field("default_pay_rule", &R::shown_pay_rule), field("salary", &R::shown_salary), field("status", &R::status));
+};
+
+template <>
+struct RecordOf<CatalogLists> {
+  using R = CatalogLists;
+  static constexpr auto description = record<R>(
+      {"CatalogLists"}, field("courses", &R::courses), field("rooms", &R::rooms), field("instructors", &R::instructors),
+      field("fee_items", &R::fee_items), field("discount_types", &R::discount_types));
+};
+
+namespace {
+
 namespace perm = core::perm;
 
-Result<Json> catalog_lists(Work& work) {
+Result<CatalogLists> catalog_lists(Work& work) {
   const core::SignedInUser& user = work.signed_in();
   const bool sees_pay = user.holds(perm::people_view) || user.holds(perm::pay_view) || user.holds(perm::groups_manage);
   store::Connection& conn = work.conn();
@@ -27,17 +61,15 @@ Result<Json> catalog_lists(Work& work) {
   auto discounts = store::list_active_discount_types(conn);
   if (!discounts) return std::unexpected(engine_failure(discounts.error()));
 
-  Json instructors = Json::array();
-  for (const store::Instructor& person : *people) {
-    Json json = write_record<Json>(person);
-    if (!sees_pay) json["salary"] = nullptr, json["default_pay_rule"] = nullptr;
-    instructors.push_back(std::move(json));
+  CatalogLists out{std::move(*courses), std::move(*rooms), {}, std::move(*fee_items), std::move(*discounts)};
+  out.instructors.reserve(people->size());
+  for (store::Instructor& person : *people) {
+    ListedPerson& listed = out.instructors.emplace_back(ListedPerson{std::move(person)});
+    if (!sees_pay) continue;
+    listed.shown_pay_rule = listed.default_pay_rule;
+    listed.shown_salary = listed.salary;
   }
-  return Json{{"courses", write_records<Json>(*courses)},
-              {"rooms", write_records<Json>(*rooms)},
-              {"instructors", std::move(instructors)},
-              {"fee_items", write_records<Json>(*fee_items)},
-              {"discount_types", write_records<Json>(*discounts)}};
+  return out;
 }
 
 }  // namespace

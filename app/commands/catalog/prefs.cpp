@@ -1,45 +1,43 @@
 // Display preferences: reading them all, and setting the clock format.
 #include "app/commands/catalog/registry.h"
-#include "app/dispatch/json.h"
 #include "store/catalog/catalog.h"
 
 namespace zuvo::app {
 namespace {
 
-Json prefs_json(const store::PrefTexts& prefs) {
-  Json out = Json::object();
-  for (const auto& [key, text] : prefs) {
-    Json value = Json::parse(text, nullptr, false);
-    out[key] = value.is_discarded() ? Json(nullptr) : std::move(value);
-  }
+// Each preference by its key, as the JSON value its stored text holds (null when it holds none).
+using Prefs = std::map<std::string, StoredJson>;
+
+Prefs prefs_of(const store::PrefTexts& texts) {
+  Prefs out;
+  for (const auto& [key, text] : texts) out.emplace(key, StoredJson{text});
   return out;
 }
 
-Result<Json> read_prefs(Work& work) {
+Result<Prefs> read_prefs(Work& work) {
   auto prefs = store::load_prefs(work.conn());
   if (!prefs) return std::unexpected(prefs.error());
-  return prefs_json(*prefs);
+  return prefs_of(*prefs);
 }
 
 // Only the clock format can be set, to "24h" or "12h" exactly.
-std::expected<store::PrefChanges, CommandError> pref_changes(const Json& patch) {
-  if (!patch.is_object()) return std::unexpected(validation_error("إعدادات غير صالحة."));
+std::expected<store::PrefChanges, CommandError> pref_changes(const TextMembers& patch) {
+  if (!patch.object) return std::unexpected(validation_error("إعدادات غير صالحة."));
   store::PrefChanges changes;
-  for (const auto& [key, value] : patch.items()) {
-    const bool known = key == "time_format" && value.is_string() &&
-                       (value.get_ref<const std::string&>() == "24h" || value.get_ref<const std::string&>() == "12h");
+  for (const auto& [key, value] : patch.members) {
+    const bool known = key == "time_format" && (value == "24h" || value == "12h");
     if (!known) return std::unexpected(validation_error("إعداد غير معروف أو قيمة غير صالحة."));
-    changes.emplace(key, value.get<std::string>());
+    changes.emplace(key, *value);
   }
   return changes;
 }
 
-Result<Json> set_prefs(Work& work, const Json& patch) {
+Result<Prefs> set_prefs(Work& work, const TextMembers& patch) {
   auto changes = pref_changes(patch);
   if (!changes) return std::unexpected(changes.error());
   auto saved = work.write([&](store::WriteTx& tx) { return store::save_prefs(tx, *changes); });
   if (!saved) return std::unexpected(saved.error());
-  return prefs_json(*saved);
+  return prefs_of(*saved);
 }
 
 }  // namespace
@@ -48,7 +46,7 @@ std::vector<CommandEntry> preference_commands() {
   return {
       declare({.name = "prefs_get"}, read_prefs),
       declare({.name = "prefs_set", .check = Check::write(core::perm::settings_center)}, set_prefs,
-              arg::value("patch")),
+              arg::record<TextMembers>("patch")),
   };
 }
 

@@ -7,7 +7,6 @@
 #include "app/commands/class_groups/groups_view.h"
 #include "app/commands/class_groups/records.h"
 #include "app/commands/class_groups/registry.h"
-#include "app/dispatch/json.h"
 #include "core/clock.h"
 #include "core/pay_rules.h"
 #include "core/scheduling.h"
@@ -19,35 +18,59 @@
 namespace zuvo::app {
 namespace {
 
+// A clash as the page shows it: the times as stored (HH:MM), the message in the clock form the
+// centre prefers, the other group's id only for a clash with another group.
+struct ConflictView {
+  std::string end;
+  std::string_view kind;
+  std::string message_ar;
+  std::optional<std::string> other_group_id;
+  std::string other_group_name;
+  std::string start;
+  std::uint8_t weekday = 0;
+};
+
+}  // namespace
+
+template <>
+struct RecordOf<ConflictView> {
+  using R = ConflictView;
+  static constexpr auto description = record<R>(
+      {"GroupConflict"}, field("end", &R::end), field("kind", &R::kind), field("message_ar", &R::message_ar),
+      field("other_group_id", &R::other_group_id).omit_none(), field("other_group_name", &R::other_group_name),
+      field("start", &R::start), field("weekday", &R::weekday));
+};
+
+namespace {
+
 namespace perm = core::perm;
 
-Result<Json> list_groups(Work& work, const std::optional<std::string>& status) {
+Result<std::vector<GroupDetail>> list_groups(Work& work, const std::optional<std::string>& status) {
   auto groups = store::list_groups(work.conn(), status);
   if (!groups) return std::unexpected(groups.error());
-  Json out = Json::array();
-  for (const store::GroupView& group : *groups) out.push_back(group_json(group));
+  std::vector<GroupDetail> out;
+  out.reserve(groups->size());
+  for (store::GroupView& group : *groups) out.push_back(group_detail(std::move(group)));
   return out;
 }
 
-// {end, kind, message_ar, other_group_id (not for a clash within the group), other_group_name,
-// start, weekday}: the times as stored (HH:MM), the message in the clock form the centre prefers.
-Json conflict_json(const core::GroupConflict& conflict, bool twelve_hour) {
-  Json out = {{"end", core::format_hhmm(conflict.end)},
-              {"kind", std::string(core::conflict_kind_text(conflict.kind))},
-              {"message_ar", core::conflict_message(conflict, twelve_hour)},
-              {"other_group_name", conflict.other_group_name},
-              {"start", core::format_hhmm(conflict.start)},
-              {"weekday", conflict.weekday}};
-  if (conflict.other_group_id) out["other_group_id"] = *conflict.other_group_id;
-  return out;
+ConflictView conflict_view(const core::GroupConflict& conflict, bool twelve_hour) {
+  return ConflictView{core::format_hhmm(conflict.end),
+                      core::conflict_kind_text(conflict.kind),
+                      core::conflict_message(conflict, twelve_hour),
+                      conflict.other_group_id,
+                      conflict.other_group_name,
+                      core::format_hhmm(conflict.start),
+                      conflict.weekday};
 }
 
-Result<Json> find_conflicts(Work& work, const GroupInWithRule& input) {
+Result<std::vector<ConflictView>> find_conflicts(Work& work, const GroupInWithRule& input) {
   const bool twelve_hour = store::read_time_format(work.conn());
   auto conflicts = store::find_group_conflicts(work.conn(), input);
   if (!conflicts) return std::unexpected(conflicts.error());
-  Json out = Json::array();
-  for (const core::GroupConflict& conflict : *conflicts) out.push_back(conflict_json(conflict, twelve_hour));
+  std::vector<ConflictView> out;
+  out.reserve(conflicts->size());
+  for (const core::GroupConflict& conflict : *conflicts) out.push_back(conflict_view(conflict, twelve_hour));
   return out;
 }
 
@@ -65,7 +88,7 @@ store::PayRuleIn checked_pay_rule(const std::optional<std::optional<core::PayRul
 // A stored own rule in normal form, to tell whether the one sent differs.
 std::string stored_rule_text(std::string_view stored) { return core::pay_rule_text(core::normalize_pay_rule(stored)); }
 
-Result<Json> save_group(Work& work, const GroupInWithRule& input) {
+Result<GroupDetail> save_group(Work& work, const GroupInWithRule& input) {
   const core::CalendarDate today = core::business_today();
   auto request =
       store::prepare_group_save(work.conn(), input, checked_pay_rule(input.pay_rule), stored_rule_text, today);
@@ -77,7 +100,7 @@ Result<Json> save_group(Work& work, const GroupInWithRule& input) {
   }
   auto saved = work.write([&](store::WriteTx& tx) { return store::save_group(tx, *request); });
   if (!saved) return std::unexpected(saved.error());
-  return group_detail_json(work.conn(), request->group_id);
+  return load_group_detail(work.conn(), request->group_id);
 }
 
 }  // namespace

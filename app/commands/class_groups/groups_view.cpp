@@ -1,24 +1,22 @@
-// Writing a class group as JSON.
+// A class group as its commands answer it.
 #include "app/commands/class_groups/groups_view.h"
 
-#include "app/commands/class_groups/records.h"
-#include "app/dispatch/json.h"
-#include "app/frame/pay_rule_json.h"
+#include <utility>
+
 #include "core/pay_rules.h"
 
 namespace zuvo::app {
 
-Json group_json(const store::GroupView& group) {
-  Json out = write_record<Json>(group);
-  // A stored text that is no valid rule shows as the default rule, as the pay rules read it.
-  out["pay_rule"] = group.pay_rule ? pay_rule_to_json(core::normalize_pay_rule(*group.pay_rule)) : Json(nullptr);
+GroupDetail group_detail(store::GroupView group) {
+  GroupDetail out{std::move(group)};
+  if (out.pay_rule) out.rule = core::normalize_pay_rule(*out.pay_rule);
   return out;
 }
 
-Result<Json> group_detail_json(store::Connection& conn, std::string_view group_id) {
+Result<GroupDetail> load_group_detail(store::Connection& conn, std::string_view group_id) {
   auto group = store::group_detail(conn, group_id);
   if (!group) return std::unexpected(group.error());
-  return group_json(*group);
+  return group_detail(std::move(*group));
 }
 
 }  // namespace zuvo::app

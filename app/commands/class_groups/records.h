@@ -44,18 +44,23 @@ struct RecordOf<store::GroupSlotView> {
                                                 field("start", &R::start), field("weekday", &R::weekday));
 };
 
-// Every member but `pay_rule`: the stored text goes out as the rule's object in normal form
-// (group_json in groups_view.h).
+// A group as every group command answers it: its row, names, counts and slots, with its own pay
+// rule as the pay rules read the stored text (a text that is no valid rule shows as the default
+// rule), none when it has no rule of its own.
+struct GroupDetail : store::GroupView {
+  std::optional<core::PayRule> rule;
+};
+
 template <>
-struct RecordOf<store::GroupView> {
-  using R = store::GroupView;
+struct RecordOf<GroupDetail> {
+  using R = GroupDetail;
   static constexpr auto description =
-      record<R>({"GroupView"}, field("capacity", &R::capacity), field("course_id", &R::course_id),
+      record<R>({"GroupDetail"}, field("capacity", &R::capacity), field("course_id", &R::course_id),
                 field("course_name", &R::course_name), field("end_date", &R::end_date), field("enrolled", &R::enrolled),
                 field("id", &R::id), field("instructor_id", &R::instructor_id),
-                field("instructor_name", &R::instructor_name), field("name", &R::name), field("price", &R::price),
-                field("pricing_type", &R::pricing_type), field("slots", &R::slots), field("start_date", &R::start_date),
-                field("status", &R::status), field("waiting", &R::waiting));
+                field("instructor_name", &R::instructor_name), field("name", &R::name), field("pay_rule", &R::rule),
+                field("price", &R::price), field("pricing_type", &R::pricing_type), field("slots", &R::slots),
+                field("start_date", &R::start_date), field("status", &R::status), field("waiting", &R::waiting));
 };
 
 // Every member but `minutes`, which the page does not need.

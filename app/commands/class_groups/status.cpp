@@ -4,15 +4,14 @@
 #include "store/class_groups/status.h"
 #include "app/commands/class_groups/groups_view.h"
 #include "app/commands/class_groups/registry.h"
-#include "app/dispatch/json.h"
 #include "core/clock.h"
 #include "store/enroll/monthly_charges.h"
 
 namespace zuvo::app {
 namespace {
 
-Result<Json> set_group_status(Work& work, const std::string& id, const std::string& status,
-                              const std::optional<std::string>& reason) {
+Result<GroupDetail> set_group_status(Work& work, const std::string& id, const std::string& status,
+                                     const std::optional<std::string>& reason) {
   const core::CalendarDate today = core::business_today();
   const core::SignedInUser& user = work.signed_in();
   auto change = store::prepare_group_status_change(work.conn(), id, status, reason, user.role, today);
@@ -24,7 +23,7 @@ Result<Json> set_group_status(Work& work, const std::string& id, const std::stri
   }
   auto applied = work.write([&](store::WriteTx& tx) { return store::apply_group_status(tx, *change); });
   if (!applied) return std::unexpected(applied.error());
-  return group_detail_json(work.conn(), id);
+  return load_group_detail(work.conn(), id);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include "app/commands/reports/export_folders.h"
 #include "app/commands/reports/registry.h"
-#include "app/dispatch/json.h"
 #include "core/system.h"
 
 namespace zuvo::app {
@@ -25,7 +24,7 @@ bool inside_an_export_folder(const std::filesystem::path& target, const std::fil
   return false;
 }
 
-Result<Json> open_path(Work& work, const std::string& path) {
+Result<std::nullptr_t> open_path(Work& work, const std::string& path) {
   // Nothing below reads the database.
   work.release_store();
   std::error_code ec;
@@ -35,7 +34,7 @@ Result<Json> open_path(Work& work, const std::string& path) {
   }
   auto shown = core::system().show_in_file_manager(target);
   if (!shown) return std::unexpected(internal_error_from_text(shown.error()));
-  return Json(nullptr);
+  return nullptr;
 }
 
 }  // namespace

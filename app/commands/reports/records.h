@@ -7,7 +7,6 @@
 #include <string>
 #include <variant>
 
-#include "app/dispatch/json.h"
 #include "app/frame/record.h"
 #include "core/report_table.h"
 #include "store/reports/reports.h"
@@ -24,47 +23,17 @@ struct RecordOf<store::ReportParamsIn> {
                 field("to", &R::to).secret(), field("date", &R::date).secret(), field("group_id", &R::group_id));
 };
 
-// A cell: a JSON integer, a string or null.
+// A cell: a JSON integer, a string or null; only ever written.
 template <>
-struct Codec<core::ReportCell> {
-  template <class J>
-  static J write(const core::ReportCell& cell) {
-    if (const auto* number = std::get_if<std::int64_t>(&cell)) return J(*number);
-    if (const auto* text = std::get_if<std::string>(&cell)) return J(*text);
-    return J(nullptr);
-  }
-  template <class J>
-  static void write_text(const core::ReportCell& cell, JsonTextWriter& out) {
-    if (const auto* number = std::get_if<std::int64_t>(&cell)) return out.integer(*number);
-    if (const auto* text = std::get_if<std::string>(&cell)) return out.string(*text);
-    out.null_value();
-  }
+struct Leaf<core::ReportCell> {
+  static const MemberOps ops;
 };
+template <>
+inline constexpr bool kWriteOnly<core::ReportCell> = true;
 
-// Rows and totals: objects whose members follow the map's ascending key order.
-template <class Map, class Value>
-struct KeyedCodec {
-  template <class J>
-  static J write(const Map& values) {
-    J out = J::object();
-    for (const auto& [key, value] : values) out[key] = write_value<J>(value);
-    return out;
-  }
-  // The map's keys are unique and ascending, so its order is the order of either kind of object.
-  template <class J>
-  static void write_text(const Map& values, JsonTextWriter& out) {
-    out.begin_object();
-    for (const auto& [key, value] : values) {
-      out.key(key);
-      write_value_text(value, out);
-    }
-    out.end_object();
-  }
-};
+// A row: an object whose members follow the row's ascending key order (totals are a map).
 template <>
-struct Codec<core::ReportRow> : KeyedCodec<core::ReportRow, core::ReportCell> {};
-template <>
-struct Codec<core::ReportTotals> : KeyedCodec<core::ReportTotals, std::int64_t> {};
+inline constexpr bool kMapMember<core::ReportRow> = true;
 
 template <>
 struct RecordOf<core::ReportColumn> {

@@ -10,11 +10,24 @@
 #include "app/commands/reports/records.h"
 #include "app/commands/reports/registry.h"
 #include "app/commands/reports/workbook.h"
-#include "app/dispatch/json.h"
 #include "core/clock.h"
 #include "core/export_names.h"
 
 namespace zuvo::app {
+namespace {
+
+// Where an exported workbook was saved.
+struct Exported {
+  std::string path;
+};
+
+}  // namespace
+
+template <>
+struct RecordOf<Exported> {
+  static constexpr auto description = record<Exported>({"ExportedFile"}, field("path", &Exported::path));
+};
+
 namespace {
 
 namespace perm = core::perm;
@@ -105,8 +118,8 @@ std::expected<std::filesystem::path, WorkbookFailure> save_workbook(const core::
   return std::unexpected(last_failure.value_or(WorkbookFailure{std::string(kNoExportFolderText)}));
 }
 
-Result<OrderedJson> report_export(Work& work, const std::string& kind,
-                                  const std::optional<store::ReportParamsIn>& params) {
+Result<Exported> report_export(Work& work, const std::string& kind,
+                               const std::optional<store::ReportParamsIn>& params) {
   auto table = run_report(work, kind, params, perm::reports_export);
   if (!table) return std::unexpected(table.error());
   // The workbook needs nothing more of the database; a long save must not hold up other work.
@@ -118,9 +131,7 @@ Result<OrderedJson> report_export(Work& work, const std::string& kind,
     if (saved.error().disk_full) failed.message_ar = kDiskFullText;
     return std::unexpected(std::move(failed));
   }
-  OrderedJson out = OrderedJson::object();
-  out["path"] = saved->string();
-  return out;
+  return Exported{saved->string()};
 }
 
 }  // namespace

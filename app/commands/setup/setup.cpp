@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/commands/setup/registry.h"
-#include "app/dispatch/json.h"
 #include "core/text.h"
 #include "store/app_info.h"
 #include "store/staff/staff.h"
@@ -15,6 +14,16 @@ namespace {
 
 constexpr std::string_view kVersion = "0.1.0";
 constexpr std::string_view kManagerExistsText = "حساب المدير موجود مسبقاً.";
+
+// Which build and data the page talks to, members in this order.
+struct AppInfo {
+  std::string_view version;
+  std::string data_dir;
+  std::uint32_t schema_version = 0;
+  std::string device_series;
+  bool needs_setup = false;
+  std::optional<std::string> center_name;
+};
 
 struct ManagerInput {
   std::string full_name;
@@ -32,6 +41,16 @@ struct RecordOf<ManagerInput> {
                 field("password", &R::password).secret());
 };
 
+template <>
+struct RecordOf<AppInfo> {
+  using R = AppInfo;
+  static constexpr auto description =
+      record<R>({"AppInfo", RecordForm::object, KeyOrder::declared}, field("version", &R::version),
+                field("data_dir", &R::data_dir), field("schema_version", &R::schema_version),
+                field("device_series", &R::device_series), field("needs_setup", &R::needs_setup),
+                field("center_name", &R::center_name));
+};
+
 namespace {
 
 // The centre's name: the profile's, else the `center_name` preference when it holds a JSON string;
@@ -42,29 +61,23 @@ std::optional<std::string> center_name(store::Connection& conn) {
   if (profile && *profile) {
     candidate = **profile;
   } else if (auto pref = store::center_name_pref(conn); pref && *pref) {
-    Json value = Json::parse(**pref, nullptr, /*allow_exceptions=*/false);
-    if (value.is_string()) candidate = value.get<std::string>();
+    candidate = json_string_value(**pref);
   }
   if (candidate && core::trim(*candidate).empty()) return std::nullopt;
   return candidate;
 }
 
-Result<OrderedJson> app_info(Work& work) {
+Result<AppInfo> app_info(Work& work) {
   auto staff = store::staff_user_count(work.conn());
   if (!staff) return std::unexpected(staff.error());
-  std::optional<std::string> name = center_name(work.conn());
-  return OrderedJson{{"version", kVersion},
-                     {"data_dir", work.state().data_dir.string()},
-                     {"schema_version", work.state().schema_version},
-                     {"device_series", work.store().device_series},
-                     {"needs_setup", *staff == 0},
-                     {"center_name", name ? OrderedJson(*name) : OrderedJson(nullptr)}};
+  return AppInfo{kVersion,    work.state().data_dir.string(), work.state().schema_version, work.store().device_series,
+                 *staff == 0, center_name(work.conn())};
 }
 
 // Holds `db` from the count through the creation and the sign-in, so no other account can appear
 // in between. The new manager is signed in under the user name as saved (trimmed), which is the
 // name the account can be found by.
-Result<OrderedJson> create_manager(Work& work, const ManagerInput& input) {
+Result<SignedInView> create_manager(Work& work, const ManagerInput& input) {
   auto staff = store::staff_user_count(work.conn());
   if (!staff) return std::unexpected(staff.error());
   if (*staff > 0) return std::unexpected(forbidden_error(std::string(kManagerExistsText)));
@@ -76,7 +89,7 @@ Result<OrderedJson> create_manager(Work& work, const ManagerInput& input) {
 
   auto user = sign_in(work.store(), core::trim(input.username), input.password);
   if (!user) return std::unexpected(user.error());
-  OrderedJson view = build_signed_in_user(*user);
+  SignedInView view = signed_in_view(*user);
   if (auto set = set_signed_in(work.state(), std::move(*user)); !set) return std::unexpected(set.error());
   return view;
 }

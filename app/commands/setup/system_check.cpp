@@ -12,7 +12,6 @@
 
 #include "app/commands/setup/registry.h"
 #include "app/commands/setup/system_check.h"
-#include "app/dispatch/json.h"
 #include "core/system.h"
 #include "core/text.h"
 
@@ -43,7 +42,7 @@ std::optional<std::uint64_t> filesystem_of(std::filesystem::path path) {
 }
 
 // Works without the database: a slow disk or printer query never holds up the commands.
-Result<OrderedJson> check_system(Work& work) { return system_check_json(run_system_check(work.state().data_dir)); }
+Result<SystemCheckView> check_system(Work& work) { return system_check_view(run_system_check(work.state().data_dir)); }
 
 }  // namespace
 
@@ -117,18 +116,17 @@ SystemCheck run_system_check(const std::filesystem::path& data_dir) {
   return check;
 }
 
-OrderedJson system_check_json(const SystemCheck& check) {
-  OrderedJson out = OrderedJson::object();
-  out["printers"] = OrderedJson::array();
+SystemCheckView system_check_view(const SystemCheck& check) {
+  SystemCheckView out{{},
+                      check.default_printer,
+                      check.data_dir.string(),
+                      check.disk_free_mb,
+                      check.backup_dir,
+                      check.backup_dir_ok,
+                      check.backup_same_drive};
   for (const std::string& name : check.printers) {
-    if (!name.empty()) out["printers"].push_back(name);
+    if (!name.empty()) out.printers.push_back(name);
   }
-  if (check.default_printer) out["default_printer"] = *check.default_printer;
-  out["data_dir"] = check.data_dir.string();
-  if (check.disk_free_mb) out["disk_free_mb"] = *check.disk_free_mb;
-  if (check.backup_dir) out["backup_dir"] = *check.backup_dir;
-  out["backup_dir_ok"] = check.backup_dir_ok;
-  out["backup_same_drive"] = check.backup_same_drive;
   return out;
 }
 

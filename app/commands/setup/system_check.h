@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/dispatch/json.h"
+#include "app/frame/record.h"
 
 namespace zuvo::app {
 
@@ -36,7 +36,28 @@ bool same_file_system(const std::filesystem::path& data_dir, const std::filesyst
 
 SystemCheck run_system_check(const std::filesystem::path& data_dir);
 
-// printers, default_printer?, data_dir, disk_free_mb?, backup_dir?, backup_dir_ok, backup_same_drive.
-OrderedJson system_check_json(const SystemCheck& check);
+// The check as the wizard reads it, members in this order: printers (the named ones),
+// default_printer?, data_dir, disk_free_mb?, backup_dir?, backup_dir_ok, backup_same_drive.
+struct SystemCheckView {
+  std::vector<std::string> printers;
+  std::optional<std::string> default_printer;
+  std::string data_dir;
+  std::optional<std::uint64_t> disk_free_mb;
+  std::optional<std::string> backup_dir;
+  bool backup_dir_ok = false;
+  bool backup_same_drive = false;
+};
+
+template <>
+struct RecordOf<SystemCheckView> {
+  using R = SystemCheckView;
+  static constexpr auto description =
+      record<R>({"SystemCheck", RecordForm::object, KeyOrder::declared}, field("printers", &R::printers),
+                field("default_printer", &R::default_printer).omit_none(), field("data_dir", &R::data_dir),
+                field("disk_free_mb", &R::disk_free_mb).omit_none(), field("backup_dir", &R::backup_dir).omit_none(),
+                field("backup_dir_ok", &R::backup_dir_ok), field("backup_same_drive", &R::backup_same_drive));
+};
+
+SystemCheckView system_check_view(const SystemCheck& check);
 
 }  // namespace zuvo::app

@@ -1,7 +1,6 @@
 // Staff accounts: the list, saving one (the signed-in account re-read when it is the one saved),
 // and a manager's password reset.
 #include "app/commands/staff/registry.h"
-#include "app/dispatch/json.h"
 #include "store/staff/staff.h"
 
 namespace zuvo::app {
@@ -30,13 +29,13 @@ namespace {
 
 using core::perm::users_manage;
 
-Result<OrderedJson> list_staff(Work& work) {
+Result<std::vector<store::StaffUserRow>> list_staff(Work& work) {
   auto rows = store::load_staff_users(work.conn());
   if (!rows) return std::unexpected(store_error_to_command_error(rows.error()));
-  return write_records<OrderedJson>(*rows);
+  return std::move(*rows);
 }
 
-Result<OrderedJson> save_staff(Work& work, const store::StaffUserInput& input) {
+Result<store::StaffUserRow> save_staff(Work& work, const store::StaffUserInput& input) {
   store::StaffUserInput account = input;
   if (account.id && account.id->empty()) account.id.reset();  // the empty id asks for a new account
   auto id = work.write([&](store::WriteTx& tx) { return store::save_staff_user(tx, account); });
@@ -48,7 +47,7 @@ Result<OrderedJson> save_staff(Work& work, const store::StaffUserInput& input) {
     if (auto refreshed = current_user(work.state(), work.store()); !refreshed)
       return std::unexpected(refreshed.error());
   }
-  return write_record<OrderedJson>(**row);
+  return std::move(**row);
 }
 
 // The password's refusal names the field the page shows it under.
@@ -58,10 +57,10 @@ CommandError reset_error(const store::StoreError& error) {
   return out;
 }
 
-Result<OrderedJson> reset_password(Work& work, const std::string& id, const std::string& new_password) {
+Result<std::nullptr_t> reset_password(Work& work, const std::string& id, const std::string& new_password) {
   auto reset = work.write([&](store::WriteTx& tx) { return store::reset_staff_password(tx, id, new_password); });
   if (!reset) return std::unexpected(reset.error());
-  return OrderedJson(nullptr);
+  return nullptr;
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "app/commands/staff/registry.h"
-#include "app/dispatch/json.h"
 #include "core/text.h"
 #include "store/staff/activity_log_query.h"
 
@@ -48,6 +47,13 @@ struct RecordOf<store::LogRow> {
 };
 
 template <>
+struct RecordOf<store::LogPage> {
+  using R = store::LogPage;
+  static constexpr auto description = record<R>({"LogPage", RecordForm::object, KeyOrder::declared},
+                                                field("entries", &R::rows), field("has_more", &R::has_more));
+};
+
+template <>
 struct RecordOf<store::StaffName> {
   using R = store::StaffName;
   static constexpr auto description = record<R>({"StaffName", RecordForm::object, KeyOrder::declared},
@@ -88,7 +94,7 @@ std::vector<std::string> words_of(std::string_view text) {
   return words;
 }
 
-Result<OrderedJson> query_log(Work& work, const std::optional<LogQueryIn>& given) {
+Result<store::LogPage> query_log(Work& work, const std::optional<LogQueryIn>& given) {
   const LogQueryIn query = given.value_or(LogQueryIn{});
   store::LogFilter filter;
   filter.from = non_empty(query.from);
@@ -108,13 +114,13 @@ Result<OrderedJson> query_log(Work& work, const std::optional<LogQueryIn>& given
 
   auto page = store::query_activity_log(work.conn(), filter);
   if (!page) return std::unexpected(page.error());
-  return OrderedJson{{"entries", write_records<OrderedJson>(page->rows)}, {"has_more", page->has_more}};
+  return std::move(*page);
 }
 
-Result<OrderedJson> log_users(Work& work) {
+Result<std::vector<store::StaffName>> log_users(Work& work) {
   auto names = store::load_staff_names(work.conn());
   if (!names) return std::unexpected(names.error());
-  return write_records<OrderedJson>(*names);
+  return std::move(*names);
 }
 
 }  // namespace

@@ -1,65 +1,121 @@
 // Signing in and out, who is signed in, and the permission catalogue for the users screen.
+#include <optional>
+#include <string_view>
+#include <vector>
+
 #include "app/commands/staff/registry.h"
-#include "app/dispatch/json.h"
 #include "core/text.h"
 
 namespace zuvo::app {
 namespace {
 
-Result<OrderedJson> log_in(Work& work, const std::string& username, const std::string& password) {
+// The catalogue as the users screen reads it, members in this order; a permission's hint and
+// flags only where it has them.
+struct PermissionView {
+  std::string_view key;
+  std::string_view label;
+  std::optional<std::string_view> hint;
+  std::optional<bool> needs_approval;
+  std::optional<bool> manager_only;
+};
+
+struct PermissionGroupView {
+  std::string_view key;
+  std::string_view label;
+  std::vector<PermissionView> permissions;
+};
+
+struct RoleView {
+  std::string_view role;
+  std::string_view label;
+  std::string_view description;
+  std::vector<std::string_view> grants;
+};
+
+struct CatalogView {
+  std::vector<PermissionGroupView> groups;
+  std::vector<RoleView> roles;
+};
+
+}  // namespace
+
+template <>
+struct RecordOf<PermissionView> {
+  using R = PermissionView;
+  static constexpr auto description = record<R>(
+      {"PermissionEntry", RecordForm::object, KeyOrder::declared}, field("key", &R::key), field("label", &R::label),
+      field("hint", &R::hint).omit_none(), field("needs_approval", &R::needs_approval).omit_none(),
+      field("manager_only", &R::manager_only).omit_none());
+};
+
+template <>
+struct RecordOf<PermissionGroupView> {
+  using R = PermissionGroupView;
+  static constexpr auto description =
+      record<R>({"PermissionGroup", RecordForm::object, KeyOrder::declared}, field("key", &R::key),
+                field("label", &R::label), field("permissions", &R::permissions));
+};
+
+template <>
+struct RecordOf<RoleView> {
+  using R = RoleView;
+  static constexpr auto description =
+      record<R>({"RoleInfo", RecordForm::object, KeyOrder::declared}, field("role", &R::role),
+                field("label", &R::label), field("description", &R::description), field("grants", &R::grants));
+};
+
+template <>
+struct RecordOf<CatalogView> {
+  using R = CatalogView;
+  static constexpr auto description = record<R>({"PermissionCatalog", RecordForm::object, KeyOrder::declared},
+                                                field("groups", &R::groups), field("roles", &R::roles));
+};
+
+namespace {
+
+Result<SignedInView> log_in(Work& work, const std::string& username, const std::string& password) {
   auto user = sign_in(work.store(), core::trim(username), password);
   if (!user) return std::unexpected(user.error());
-  OrderedJson view = build_signed_in_user(*user);
+  SignedInView view = signed_in_view(*user);
   if (auto set = set_signed_in(work.state(), std::move(*user)); !set) return std::unexpected(set.error());
   return view;
 }
 
-Result<OrderedJson> log_out(Work& work) {
+Result<std::nullptr_t> log_out(Work& work) {
   if (auto set = set_signed_in(work.state(), std::nullopt); !set) return std::unexpected(set.error());
-  return OrderedJson(nullptr);
+  return nullptr;
 }
 
 // The signed-in account, or null when nobody is (or the account was disabled meanwhile).
-Result<OrderedJson> who_is_signed_in(Work& work) {
+Result<std::optional<SignedInView>> who_is_signed_in(Work& work) {
   {
     auto signed_in = work.state().signed_in.lock();
     if (!signed_in) return std::unexpected(poisoned_lock_error());
-    if (!**signed_in) return OrderedJson(nullptr);
+    if (!**signed_in) return std::optional<SignedInView>{};
   }
   auto user = current_user(work.state(), work.store());
-  if (user) return build_signed_in_user(*user);
-  if (user.error().code == ErrorCode::forbidden) return OrderedJson(nullptr);
+  if (user) return std::optional<SignedInView>{signed_in_view(*user)};
+  if (user.error().code == ErrorCode::forbidden) return std::optional<SignedInView>{};
   return std::unexpected(user.error());
 }
 
-OrderedJson permission_catalog_json(const core::PermissionCatalog& catalog) {
-  OrderedJson groups = OrderedJson::array();
+CatalogView catalog_view(const core::PermissionCatalog& catalog) {
+  CatalogView out;
   for (const core::PermissionGroup& group : catalog.groups) {
-    OrderedJson entries = OrderedJson::array();
+    PermissionGroupView& view = out.groups.emplace_back(PermissionGroupView{group.key, group.label, {}});
     for (const core::PermissionEntry& entry : group.permissions) {
-      OrderedJson item = OrderedJson::object();
-      item["key"] = entry.key;
-      item["label"] = entry.label;
-      if (entry.hint) item["hint"] = *entry.hint;
-      if (entry.needs_approval) item["needs_approval"] = true;
-      if (entry.manager_only) item["manager_only"] = true;
-      entries.push_back(std::move(item));
+      auto flag = [](bool set) { return set ? std::optional(true) : std::nullopt; };
+      view.permissions.push_back(
+          PermissionView{entry.key, entry.label, entry.hint, flag(entry.needs_approval), flag(entry.manager_only)});
     }
-    groups.push_back(OrderedJson{{"key", group.key}, {"label", group.label}, {"permissions", std::move(entries)}});
   }
-  OrderedJson roles = OrderedJson::array();
   for (const core::RoleInfo& info : catalog.roles) {
-    OrderedJson grants = OrderedJson::array();
-    for (std::string_view key : info.grants) grants.push_back(key);
-    roles.push_back(OrderedJson{{"role", core::role_key(info.role)},
-                                {"label", info.label},
-                                {"description", info.description},
-                                {"grants", std::move(grants)}});
+    out.roles.push_back(RoleView{core::role_key(info.role), info.label, info.description, info.grants});
   }
-  return OrderedJson{{"groups", std::move(groups)}, {"roles", std::move(roles)}};
+  return out;
 }
 
-Result<OrderedJson> catalog(Work&) { return permission_catalog_json(core::build_permission_catalog()); }
+Result<CatalogView> catalog(Work&) { return catalog_view(core::build_permission_catalog()); }
 
 }  // namespace
 

@@ -15,6 +15,54 @@ namespace {
 
 constexpr std::string_view kNoStudentText = "لم يُعثر على هذا الطالب.";
 
+// One instalment as the profile shows it, numbered from 1 within the enrolment.
+struct InstallmentRow {
+  std::int64_t seq = 0;
+  std::string due_date;
+  core::Dirhams amount;
+  core::Dirhams paid;
+  std::string_view status;
+};
+
+// An enrolment with its totals and instalments; the monthly fee only for a monthly group.
+struct EnrollmentEntry {
+  std::string id;
+  std::string group_id;
+  std::string group_name;
+  std::string course_name;
+  std::string pricing_type;
+  std::string status;
+  core::Dirhams net_total;
+  core::Dirhams paid;
+  core::Dirhams remaining;
+  std::vector<InstallmentRow> installments;
+  std::optional<core::Dirhams> monthly_fee;
+  std::optional<std::int64_t> billing_day;
+};
+
+}  // namespace
+
+template <>
+struct RecordOf<InstallmentRow> {
+  using R = InstallmentRow;
+  static constexpr auto description =
+      record<R>({"InstallmentRow"}, field("seq", &R::seq), field("due_date", &R::due_date), field("amount", &R::amount),
+                field("paid", &R::paid), field("status", &R::status));
+};
+
+template <>
+struct RecordOf<EnrollmentEntry> {
+  using R = EnrollmentEntry;
+  static constexpr auto description =
+      record<R>({"ProfileEnrollment"}, field("id", &R::id), field("group_id", &R::group_id),
+                field("group_name", &R::group_name), field("course_name", &R::course_name),
+                field("pricing_type", &R::pricing_type), field("status", &R::status), field("net_total", &R::net_total),
+                field("paid", &R::paid), field("remaining", &R::remaining), field("installments", &R::installments),
+                field("monthly_fee", &R::monthly_fee), field("billing_day", &R::billing_day));
+};
+
+namespace {
+
 // paid, overdue (due before today and not paid), partial, or due.
 std::string_view installment_state(const store::InstallmentLine& line, std::string_view today) {
   if (line.paid_dh >= line.amount_dh) return "paid";
@@ -23,21 +71,19 @@ std::string_view installment_state(const store::InstallmentLine& line, std::stri
   return "due";
 }
 
-Json installment_rows_json(const std::vector<store::InstallmentLine>& lines, std::string_view today) {
-  Json rows = Json::array();
+std::vector<InstallmentRow> installment_rows(const std::vector<store::InstallmentLine>& lines, std::string_view today) {
+  std::vector<InstallmentRow> rows;
+  rows.reserve(lines.size());
   std::int64_t seq = 0;
   for (const store::InstallmentLine& line : lines) {
-    rows.push_back(Json{{"seq", ++seq},
-                        {"due_date", line.due_date},
-                        {"amount", line.amount_dh},
-                        {"paid", line.paid_dh},
-                        {"status", installment_state(line, today)}});
+    rows.push_back(InstallmentRow{++seq, line.due_date, line.amount_dh, line.paid_dh, installment_state(line, today)});
   }
   return rows;
 }
 
-std::expected<Json, CommandError> enrollment_entry(store::Connection& conn, const store::ProfileEnrollment& e,
-                                                   std::string_view today) {
+std::expected<EnrollmentEntry, CommandError> enrollment_entry(store::Connection& conn,
+                                                              const store::ProfileEnrollment& e,
+                                                              std::string_view today) {
   auto lines = store::enrollment_installments(conn, e.id);
   if (!lines) return std::unexpected(engine_error_to_command_error(lines.error()));
   core::MoneySum net_total;
@@ -50,18 +96,18 @@ std::expected<Json, CommandError> enrollment_entry(store::Connection& conn, cons
   auto paid_total = paid.total();
   auto remaining = net && paid_total ? core::checked_sub(*net, *paid_total) : net;
   if (!net || !paid_total || !remaining) return std::unexpected(money_overflow_error());
-  return Json{{"id", e.id},
-              {"group_id", e.group_id},
-              {"group_name", e.group_name},
-              {"course_name", e.course_name},
-              {"pricing_type", e.pricing_type},
-              {"status", e.status},
-              {"net_total", *net},
-              {"paid", *paid_total},
-              {"remaining", *remaining},
-              {"installments", installment_rows_json(*lines, today)},
-              {"monthly_fee", e.pricing_type == "monthly" ? Json(e.group_price_dh) : Json(nullptr)},
-              {"billing_day", e.billing_day ? Json(*e.billing_day) : Json(nullptr)}};
+  return EnrollmentEntry{e.id,
+                         e.group_id,
+                         e.group_name,
+                         e.course_name,
+                         e.pricing_type,
+                         e.status,
+                         *net,
+                         *paid_total,
+                         *remaining,
+                         installment_rows(*lines, today),
+                         e.pricing_type == "monthly" ? std::optional(e.group_price_dh) : std::nullopt,
+                         e.billing_day};
 }
 
 Json copied(const Json& view, const char* key) {
@@ -116,7 +162,8 @@ Result<Json> student_profile(Work& work, const std::string& id) {
 
   auto enrollments = store::student_enrollments(conn, id);
   if (!enrollments) return std::unexpected(engine_error_to_command_error(enrollments.error()));
-  Json entries = Json::array();
+  std::vector<EnrollmentEntry> entries;
+  entries.reserve(enrollments->size());
   for (const store::ProfileEnrollment& enrollment : *enrollments) {
     auto entry = enrollment_entry(conn, enrollment, today_text);
     if (!entry) return std::unexpected(entry.error());
@@ -140,7 +187,7 @@ Result<Json> student_profile(Work& work, const std::string& id) {
               {"balance", *balance},
               {"credit", dues->credit},
               {"due_later", dues->due_later},
-              {"enrollments", std::move(entries)},
+              {"enrollments", write_records<Json>(entries)},
               {"receipts", Json(std::move(*receipts))},
               {"timeline", Json(std::move(timeline))}};
 }

@@ -1,7 +1,6 @@
 // Students: the list with dues, search, the duplicate check and registration.
 #include "app/commands/students/registry.h"
 #include "app/commands/students/views.h"
-#include "app/dispatch/json.h"
 #include "core/clock.h"
 
 namespace zuvo::app {
@@ -24,20 +23,34 @@ Result<JsonText> search_students(Work& work, const std::string& q) {
   return rows(store::search_students(work.conn(), q, core::business_today()));
 }
 
-Result<Json> check_duplicates(Work& work, const std::string& full_name, const std::string& phone) {
+Result<std::vector<DuplicateWarning>> check_duplicates(Work& work, const std::string& full_name,
+                                                       const std::string& phone) {
   auto matches = store::find_duplicate_students(work.conn(), full_name, phone);
   if (!matches) return std::unexpected(matches.error());
-  Json out = Json::array();
-  for (const store::DuplicateMatch& match : *matches) out.push_back(duplicate_json(match));
-  return out;
+  return duplicate_warnings(std::move(*matches));
 }
 
-Result<Json> create_student(Work& work, const store::StudentIn& input) {
+// The student saved, with the possible duplicates found as it was saved.
+struct Registered {
+  store::Student student;
+  std::vector<DuplicateWarning> duplicate_warnings;
+};
+
+}  // namespace
+
+template <>
+struct RecordOf<Registered> {
+  using R = Registered;
+  static constexpr auto description =
+      record<R>({"StudentCreated"}, field("student", &R::student), field("duplicate_warnings", &R::duplicate_warnings));
+};
+
+namespace {
+
+Result<Registered> create_student(Work& work, const store::StudentIn& input) {
   auto registered = work.write([&](store::WriteTx& tx) { return store::register_student(tx, input); });
   if (!registered) return std::unexpected(registered.error());
-  Json warnings = Json::array();
-  for (const store::DuplicateMatch& match : registered->duplicates) warnings.push_back(duplicate_json(match));
-  return Json{{"student", student_json(registered->student)}, {"duplicate_warnings", std::move(warnings)}};
+  return Registered{std::move(registered->student), duplicate_warnings(std::move(registered->duplicates))};
 }
 
 }  // namespace

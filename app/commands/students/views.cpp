@@ -1,12 +1,10 @@
-// JSON of students, student rows and duplicate warnings.
+// Students, student rows and duplicate warnings as the page reads them.
 #include "app/commands/students/views.h"
 
 #include "app/dispatch/json.h"
 #include "core/money.h"
 
 namespace zuvo::app {
-namespace {}  // namespace
-
 CommandError money_overflow_error() { return validation_error(std::string(core::kMoneyOverflowText)); }
 
 Json student_json(const store::Student& student) { return write_record<Json>(student); }
@@ -24,8 +22,14 @@ std::expected<JsonText, CommandError> student_rows_text(const std::vector<store:
   return out.take();
 }
 
-Json duplicate_json(const store::DuplicateMatch& match) {
-  return Json{{"student", write_record<Json>(match)}, {"reason", match.same_phone ? "same_phone" : "similar_name"}};
+std::vector<DuplicateWarning> duplicate_warnings(std::vector<store::DuplicateMatch> matches) {
+  std::vector<DuplicateWarning> out;
+  out.reserve(matches.size());
+  for (store::DuplicateMatch& match : matches) {
+    const std::string_view reason = match.same_phone ? "same_phone" : "similar_name";
+    out.push_back(DuplicateWarning{std::move(match), reason});
+  }
+  return out;
 }
 
 }  // namespace zuvo::app

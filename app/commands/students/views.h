@@ -3,10 +3,11 @@
 #pragma once
 
 #include <expected>
+#include <string_view>
 #include <vector>
 
 #include "app/dispatch/command_error.h"
-#include "app/dispatch/json.h"
+#include "app/dispatch/json_fwd.h"
 #include "app/frame/record.h"
 #include "store/students/students.h"
 
@@ -41,14 +42,26 @@ struct RecordOf<store::StudentIn> {
                 field("gender", &R::gender), field("notes", &R::notes).multiline());
 };
 
+// A possible duplicate with its reason: "same_phone" or "similar_name".
+struct DuplicateWarning {
+  store::DuplicateMatch student;
+  std::string_view reason;
+};
+
+template <>
+struct RecordOf<DuplicateWarning> {
+  using R = DuplicateWarning;
+  static constexpr auto description =
+      record<R>({"DuplicateWarning"}, field("student", &R::student), field("reason", &R::reason));
+};
+
 // The ten members of a student; absent optional members are null.
 Json student_json(const store::Student& student);
 // Each summary as the student object with `balance` (due now minus credit) and
 // `active_enrollments`, written as text (the list can hold every student of the centre); a
 // balance beyond the 64-bit range is refused as "money overflow".
 std::expected<JsonText, CommandError> student_rows_text(const std::vector<store::StudentSummary>& rows);
-// {student: {id, full_name, phone, student_no}, reason: "same_phone" | "similar_name"}.
-Json duplicate_json(const store::DuplicateMatch& match);
+std::vector<DuplicateWarning> duplicate_warnings(std::vector<store::DuplicateMatch> matches);
 
 // The refusal of an amount that left the 64-bit range.
 CommandError money_overflow_error();

@@ -7,7 +7,7 @@ import { main_rail, screen_title } from "./support/pages";
 import { eventually, MANAGER, openPage, setUpCenter, withZuvo } from "./support/zuvo";
 
 const BUDGET_BYTES = 300_000;
-const ADMINISTRATION_CHUNKS = /\/assets\/(CatalogueScreen|WeekGrid|FinanceScreen)-[^/]+\.js$/;
+const ADMINISTRATION_CHUNKS = /\/assets\/(CatalogScreen|WeekGrid|FinanceScreen)-[^/]+\.js$/;
 
 interface NodeZlib {
   brotliCompressSync(data: unknown, options: { params: Record<number, number> }): Uint8Array;
@@ -56,6 +56,6 @@ describe("the page's weight at the front desk", () => {
     // The catalogue's chunk comes when its route opens.
     await rail.getByRole("link", { name: "الدورات والمجموعات" }).click();
     await eventually(() => title()).toBe("الدورات والمجموعات");
-    expect(responses.some((response) => /\/assets\/CatalogueScreen-/.test(response.url()))).toBe(true);
+    expect(responses.some((response) => /\/assets\/CatalogScreen-/.test(response.url()))).toBe(true);
   });
 });

@@ -11,7 +11,6 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
 import { bridgeResult, launchBrowser, openPage, startZuvo, type ZuvoServer } from "../support/zuvo";
 
-const RUNS = 15;
 const FIXTURE_DAY = "2025-12-31";
 const CENTER_MORNING = new Date(`${FIXTURE_DAY}T10:00:00+02:00`);
 
@@ -89,6 +88,8 @@ async function time_until(page: Page, start: string, selector: string, count: nu
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const summary = (values: number[]) =>
   `median ${median(values).toFixed(1)} ms, lowest ${Math.min(...values).toFixed(1)}, highest ${Math.max(...values).toFixed(1)} (${values.length} runs)`;
+const RUNS = Number((await node_bits()).env.BENCH_RUNS ?? 15);
+
 const summary_took = (times: Took[]) =>
   `${summary(times.map((took) => took.wall))}; answers read at median ${median(times.map((took) => took.answered)).toFixed(1)} ms, ` +
   `on screen ${median(times.map((took) => took.wall - took.answered)).toFixed(1)} ms after them; ` +

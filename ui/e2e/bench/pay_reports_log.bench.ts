@@ -8,9 +8,9 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { print_to_pdf } from "../support/pages";
 import { bridgeResult } from "../support/zuvo";
-import { fresh_page, load_text, measure, start_on_fixture, summary, time_until, type FixtureRun } from "./measure";
+import { fresh_page, load_text, measure, node_bits, start_on_fixture, summary, time_until, type FixtureRun } from "./measure";
 
-const RUNS = 15;
+const RUNS = Number((await node_bits()).env.BENCH_RUNS ?? 15);
 
 interface Balance {
   instructor_id: string;

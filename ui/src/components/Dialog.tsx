@@ -1,6 +1,6 @@
 // The modal dialog on the platform's <dialog> element. It never closes itself: Escape and the close
 // button ask the caller, who closes it by setting `open` to false. Content exists only while open.
-import { useEffect, useId, useRef, type ReactNode } from "react";
+import { useEffect, useId, useLayoutEffect, useRef, type ReactNode } from "react";
 import { X } from "lucide-react";
 import { Button } from "./Button";
 import { DIALOG_OPENED_EVENT } from "./Toast";
@@ -40,6 +40,17 @@ export function Dialog({ open, onClose, title, description, footer, wide, childr
       else dialog.removeAttribute("open");
     }
   }, [open]);
+
+  // A dialog taken off the page while open (its caller draws it only while open) is closed first,
+  // so that the platform hands the focus back to where it was before the dialog opened.
+  useLayoutEffect(() => {
+    const dialog = ref.current;
+    return () => {
+      // Nobody is left to tell: the caller has already closed it.
+      want_open.current = false;
+      if (dialog?.open && typeof dialog.close === "function") dialog.close();
+    };
+  }, []);
 
   useEffect(() => {
     const dialog = ref.current;

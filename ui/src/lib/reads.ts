@@ -5,6 +5,7 @@
 import { queryOptions } from "@tanstack/react-query";
 import type { NativeBackend } from "./backend";
 import { query_keys } from "./query";
+import type { ReportKind, ReportParamsIn } from "./types";
 
 export const reads = {
   groups: (backend: NativeBackend, status: "all" | "open") =>
@@ -15,4 +16,14 @@ export const reads = {
   courses: (backend: NativeBackend) => queryOptions({ queryKey: query_keys.courses(), queryFn: () => backend.listCourses() }),
   rooms: (backend: NativeBackend) => queryOptions({ queryKey: query_keys.rooms(), queryFn: () => backend.listRooms() }),
   instructors: (backend: NativeBackend) => queryOptions({ queryKey: query_keys.instructors(), queryFn: () => backend.listInstructors() }),
+  receipts: (backend: NativeBackend, date: string) =>
+    queryOptions({ queryKey: query_keys.receipts(date), queryFn: () => backend.listReceipts({ date }) }),
+  expenses: (backend: NativeBackend, from: string, to: string) =>
+    queryOptions({ queryKey: query_keys.expenses(from, to), queryFn: () => backend.listExpenses({ from, to }) }),
+  instructor_balances: (backend: NativeBackend) =>
+    queryOptions({ queryKey: query_keys.instructor_balances(), queryFn: () => backend.instructorBalances() }),
+  instructor_statement: (backend: NativeBackend, id: string) =>
+    queryOptions({ queryKey: query_keys.instructor_statement(id), queryFn: () => backend.instructorStatement(id) }),
+  report: (backend: NativeBackend, kind: ReportKind, params: ReportParamsIn) =>
+    queryOptions({ queryKey: query_keys.report(kind, params), queryFn: () => backend.report(kind, params) }),
 };

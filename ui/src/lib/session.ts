@@ -1,7 +1,7 @@
 // The signed-in user and the centre, read once under the query key `session` and shared by the
 // shell and every screen; the permission test screens use to show or hide their actions.
 import { useMemo } from "react";
-import { useQuery } from "@tanstack/react-query";
+import { useQuery, type QueryClient } from "@tanstack/react-query";
 import { useBackend } from "./backend";
 import { query_keys } from "./query";
 import type { PermissionKey } from "./permissions";
@@ -27,6 +27,12 @@ export function make_permission_test(role: string | undefined, permissions: read
   if (role === "manager") return () => true;
   const held = new Set(permissions ?? []);
   return (...keys) => keys.some((key) => held.has(key));
+}
+
+/** The permission test of the session in the page's cache, for code outside any screen (a route opening). */
+export function cached_permission_test(client: QueryClient): PermissionTest {
+  const user = client.getQueryData<SessionView>(query_keys.session())?.user;
+  return make_permission_test(user?.role, user?.permissions);
 }
 
 /** The permission test of the signed-in user; false for every key while the session is not loaded. */

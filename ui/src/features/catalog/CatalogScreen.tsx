@@ -143,26 +143,27 @@ export function CatalogScreen() {
           <RoomsTable rooms={rooms} on_open={(row) => set_dialog({ kind: "room", row })} />
         ))}
 
-      <CourseDialog open={dialog?.kind === "course"} course={dialog?.kind === "course" ? dialog.row : null} onClose={() => set_dialog(null)} />
-      <RoomDialog open={dialog?.kind === "room"} room={dialog?.kind === "room" ? dialog.row : null} onClose={() => set_dialog(null)} />
-      <GroupDialog open={dialog?.kind === "group"} group={dialog?.kind === "group" ? dialog.row : null} onClose={() => set_dialog(null)} />
-      <Dialog
-        open={pending !== null}
-        onClose={() => set_pending(null)}
-        title={pending?.title}
-        footer={
-          pending && (
+      {/* A dialog is put on the page only while it is open: the list opens without drawing them. */}
+      {dialog?.kind === "course" && <CourseDialog open course={dialog.row} onClose={() => set_dialog(null)} />}
+      {dialog?.kind === "room" && <RoomDialog open room={dialog.row} onClose={() => set_dialog(null)} />}
+      {dialog?.kind === "group" && <GroupDialog open group={dialog.row} onClose={() => set_dialog(null)} />}
+      {pending !== null && (
+        <Dialog
+          open
+          onClose={() => set_pending(null)}
+          title={pending.title}
+          footer={
             <>
               <Button variant={pending.status === "cancelled" ? "danger" : "primary"} busy={change.pending} onClick={confirm}>
                 {pending.status === "cancelled" ? "إلغاء المجموعة" : "إنهاء المجموعة"}
               </Button>
               <Button variant="ghost" onClick={() => set_pending(null)}>تراجع</Button>
             </>
-          )
-        }
-      >
-        <p>{pending?.text}</p>
-      </Dialog>
+          }
+        >
+          <p>{pending.text}</p>
+        </Dialog>
+      )}
     </div>
   );
 }

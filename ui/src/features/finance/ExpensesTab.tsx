@@ -17,6 +17,7 @@ import { day_or_default, useDialogForm, useFieldProblems } from "../../lib/dialo
 import { error_text } from "../../lib/errors";
 import { format_display_date, format_money, join_classes, month_start_local, today_local } from "../../lib/format";
 import { query_keys } from "../../lib/query";
+import { reads } from "../../lib/reads";
 import { usePermission, useSession } from "../../lib/session";
 import type { ApprovalIn, ExpenseIn, ExpenseView, MoneyAccountView, PaymentMethod } from "../../lib/types";
 import { useSaveMutation, useWrite, type Write } from "../../lib/write";
@@ -33,7 +34,7 @@ export function ExpensesTab() {
   const [recording, set_recording] = useState(false);
   const [voucher, set_voucher] = useState<ExpenseView | null>(null);
   const [awaiting, set_awaiting] = useState<ExpenseView | null>(null);
-  const list = useQuery({ queryKey: query_keys.expenses(from, to), queryFn: () => backend.listExpenses({ from, to }) });
+  const list = useQuery(reads.expenses(backend, from, to));
   const rows = list.data ?? [];
   const total = rows.reduce((sum, row) => (row.status === "valid" ? sum + row.amount : sum), 0);
 
@@ -158,15 +159,18 @@ export function ExpensesTab() {
           />
         </table>
       )}
-      <ExpenseDialog
-        open={recording}
-        onClose={() => set_recording(false)}
-        onSaved={(expense) => {
-          set_recording(false);
-          set_voucher(expense);
-        }}
-      />
-      <ExpenseVoucherDialog expense={voucher} onClose={() => set_voucher(null)} />
+      {/* A dialog is put on the page only while it is open: the tab opens without drawing them. */}
+      {recording && (
+        <ExpenseDialog
+          open
+          onClose={() => set_recording(false)}
+          onSaved={(expense) => {
+            set_recording(false);
+            set_voucher(expense);
+          }}
+        />
+      )}
+      {voucher !== null && <ExpenseVoucherDialog expense={voucher} onClose={() => set_voucher(null)} />}
       <ApprovalDialog
         {...flow.dialog}
         onClose={() => {

@@ -10,7 +10,7 @@ import { useBackend } from "../../lib/backend";
 import { day_or_default } from "../../lib/dialog_form";
 import { format_clock, format_long_date, format_money, today_local } from "../../lib/format";
 import type { PermissionKey } from "../../lib/permissions";
-import { query_keys } from "../../lib/query";
+import { reads } from "../../lib/reads";
 import { usePermission } from "../../lib/session";
 import type { ReceiptView } from "../../lib/types";
 import { AccountsTab } from "./AccountsTab";
@@ -73,7 +73,7 @@ function ReceiptsTab() {
   const backend = useBackend();
   const actions = useActions();
   const [day, set_day] = useState(today_local);
-  const list = useQuery({ queryKey: query_keys.receipts(day), queryFn: () => backend.listReceipts({ date: day }) });
+  const list = useQuery(reads.receipts(backend, day));
   const rows = list.data ?? [];
   const { cash, transfer } = receipt_totals(rows);
   return (

@@ -11,7 +11,7 @@ import { useBackend } from "../../lib/backend";
 import { error_text } from "../../lib/errors";
 import { format_display_date, format_money, format_phone, join_classes } from "../../lib/format";
 import { describe_pay_rule, describe_person_pay } from "../../lib/pay_rules";
-import { query_keys } from "../../lib/query";
+import { reads } from "../../lib/reads";
 import { usePermission } from "../../lib/session";
 import type { Instructor, InstructorStatement, PayoutView } from "../../lib/types";
 import { AdjustmentDialog } from "./AdjustmentDialog";
@@ -47,8 +47,8 @@ const EARNING_ROW_HEIGHT = 51;
 export function PayStatementScreen() {
   const { instructorId = "" }: { instructorId?: string } = useParams({ strict: false });
   const backend = useBackend();
-  const people = useQuery({ queryKey: query_keys.instructors(), queryFn: () => backend.listInstructors() });
-  const statement = useQuery({ queryKey: query_keys.instructor_statement(instructorId), queryFn: () => backend.instructorStatement(instructorId) });
+  const people = useQuery(reads.instructors(backend));
+  const statement = useQuery(reads.instructor_statement(backend, instructorId));
   const person = people.data?.find((entry) => entry.id === instructorId);
 
   // A refused statement or person list, or a person the list does not have, says so rather than
@@ -156,10 +156,11 @@ function Statement({ person, statement }: { person: Instructor; statement: Instr
       />
       {tab === "earnings" && <EarningsTable earnings={earnings} is_staff={is_staff} />}
       {tab === "payouts" && <PayoutsTable payouts={payouts} onCopy={set_copy} />}
-      <PersonDialog open={editing} instructor={person} onClose={() => set_editing(false)} />
-      <PayoutDialog row={paying ? balance : null} onClose={() => set_paying(false)} />
-      <AdjustmentDialog row={adjusting ? balance : null} onClose={() => set_adjusting(false)} />
-      <PayoutCopyDialog payout={copy} onClose={() => set_copy(null)} />
+      {/* A dialog is put on the page only while it is open: the statement opens without drawing them. */}
+      {editing && <PersonDialog open instructor={person} onClose={() => set_editing(false)} />}
+      {paying && <PayoutDialog row={balance} onClose={() => set_paying(false)} />}
+      {adjusting && <AdjustmentDialog row={balance} onClose={() => set_adjusting(false)} />}
+      {copy !== null && <PayoutCopyDialog payout={copy} onClose={() => set_copy(null)} />}
     </div>
   );
 }

@@ -8,7 +8,7 @@ import { Badge, Button, EmptyState, SegmentedControl } from "../../components";
 import { useBackend } from "../../lib/backend";
 import { format_money, format_phone, join_classes } from "../../lib/format";
 import { describe_person_pay } from "../../lib/pay_rules";
-import { query_keys } from "../../lib/query";
+import { reads } from "../../lib/reads";
 import { usePermission } from "../../lib/session";
 import type { Instructor, InstructorBalance } from "../../lib/types";
 import { PayoutDialog } from "./PayoutDialog";
@@ -29,8 +29,8 @@ export function PeopleScreen() {
   const backend = useBackend();
   const can = usePermission();
   const navigate = useNavigate();
-  const people = useQuery({ queryKey: query_keys.instructors(), queryFn: () => backend.listInstructors() });
-  const balances = useQuery({ queryKey: query_keys.instructor_balances(), queryFn: () => backend.instructorBalances() });
+  const people = useQuery(reads.instructors(backend));
+  const balances = useQuery(reads.instructor_balances(backend));
   const [filter, set_filter] = useState<KindFilter>("all");
   const [new_kind, set_new_kind] = useState<PersonKind | null>(null);
   const [paying, set_paying] = useState<InstructorBalance | null>(null);
@@ -129,7 +129,7 @@ export function PeopleScreen() {
         />
       )}
       {new_kind !== null && <PersonDialog open instructor={null} kind={new_kind} onClose={() => set_new_kind(null)} />}
-      <PayoutDialog row={paying} onClose={() => set_paying(null)} />
+      {paying !== null && <PayoutDialog row={paying} onClose={() => set_paying(null)} />}
     </div>
   );
 }

@@ -10,19 +10,12 @@ import { DateField } from "../../components/DateField";
 import { useBackend } from "../../lib/backend";
 import { error_text } from "../../lib/errors";
 import { format_display_date, month_start_local, today_local } from "../../lib/format";
-import { query_keys } from "../../lib/query";
+import { reads } from "../../lib/reads";
 import type { ReportKind, ReportParamsIn, ReportTable } from "../../lib/types";
 import { useWrite } from "../../lib/write";
-import { find_report, type ReportEntry } from "./catalog";
+import { find_report, initial_params, type ReportEntry } from "./catalog";
 import { ReportTableView } from "./ReportTableView";
 import { print_report, usePrinting } from "./print";
-
-/** The parameters a sheet opens with: today, or this month so far, or nothing. */
-export function initial_params(entry: ReportEntry | undefined): ReportParamsIn {
-  if (entry?.period === "day") return { date: today_local() };
-  if (entry?.period === "range") return { from: month_start_local(), to: today_local() };
-  return {};
-}
 
 /**
  * A file's path, read left to right one piece at a time: each piece between "/" and "-" is isolated,
@@ -43,7 +36,7 @@ export function ReportSheet() {
   const toast = useToast();
   const [params, set_params] = useState<ReportParamsIn>(() => initial_params(entry));
   const [saved_path, set_saved_path] = useState<string | null>(null);
-  const report = useQuery({ queryKey: query_keys.report(kind, params), queryFn: () => backend.report(kind, params) });
+  const report = useQuery(reads.report(backend, kind, params));
   const printing = usePrinting();
   const loaded = report.data;
 

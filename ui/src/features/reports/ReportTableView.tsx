@@ -38,6 +38,11 @@ export function ReportTableView({ report }: { report: ReportTable }) {
   if (printing === "off" && drawn !== 0) set_drawn(0);
   // The engine's own print command draws every part at once; the button, a part per frame.
   const shown = printing === "on" ? parts : drawn;
+  // While the button's parts are drawn they stay out of the layout (a hidden body), and the rows in
+  // view stay on screen: each part would otherwise lay the whole growing table out again. Once every
+  // part is there, the printed body takes the place of the rows in view, and only then is the page
+  // printed.
+  const complete = printing === "on" || drawn >= parts;
 
   useEffect(() => {
     if (printing !== "preparing") return;
@@ -58,10 +63,11 @@ export function ReportTableView({ report }: { report: ReportTable }) {
           ))}
         </tr>
       </thead>
-      {printing === "off" ? (
+      {(printing === "off" || !complete) && (
         <VirtualTableBody rows={rows} rowHeight={ROW_HEIGHT} columns={columns.length} renderRow={(row, index, props) => draw_row(columns, row, index, props)} />
-      ) : (
-        <tbody>
+      )}
+      {printing !== "off" && (
+        <tbody hidden={!complete}>
           {Array.from({ length: shown }, (_, part) => (
             <PrintPart key={part} rows={rows} columns={columns} from={part * PRINT_PART} />
           ))}

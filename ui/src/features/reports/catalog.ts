@@ -1,8 +1,9 @@
 // The thirteen reports the native side computes, in the sections the catalogue screen shows them:
 // each with its display name (the title the native side gives the report), a one-line description and
 // the kind of period it asks for. The report sheet looks its kind up here too.
+import { month_start_local, today_local } from "../../lib/format";
 import type { PermissionKey } from "../../lib/permissions";
-import type { ReportKind } from "../../lib/types";
+import type { ReportKind, ReportParamsIn } from "../../lib/types";
 
 /** `day`: one date; `range`: a from-to span; `now`: as of today, nothing to choose. */
 export type ReportPeriod = "day" | "range" | "now";
@@ -77,4 +78,11 @@ export function find_report(kind: string): ReportEntry | undefined {
 export function visible_sections(can: (key: PermissionKey) => boolean): ReportSection[] {
   return REPORT_CATALOG.map((section) => ({ ...section, items: section.items.filter((item) => can(report_permission_key(item.kind))) }))
     .filter((section) => section.items.length > 0);
+}
+
+/** The parameters a sheet opens with: today, or this month so far, or nothing. */
+export function initial_params(entry: ReportEntry | undefined): ReportParamsIn {
+  if (entry?.period === "day") return { date: today_local() };
+  if (entry?.period === "range") return { from: month_start_local(), to: today_local() };
+  return {};
 }

@@ -29,8 +29,15 @@ function screen_route(screen: Screen): AnyRoute {
     path: screen.path,
     component: screen.component,
     ...(screen.validateSearch ? { validateSearch: screen.validateSearch } : {}),
-    // The screen's lists are asked for without waiting for them: the route draws at once.
-    ...(screen.prefetch ? { loader: ({ context }: { context: RouteContext }) => screen.prefetch?.(context.client, context.backend) } : {}),
+    // The screen's lists are asked for without waiting for them: the route draws at once, and its
+    // chunk and its first commands are on their way together.
+    ...(screen.prefetch
+      ? {
+          loader: ({ context, params, preload }: { context: RouteContext; params: Record<string, string>; preload: boolean }) => {
+            screen.prefetch?.({ client: context.client, backend: context.backend, params, preload });
+          },
+        }
+      : {}),
   });
 }
 

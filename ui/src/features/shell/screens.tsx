@@ -7,8 +7,11 @@ import {
   BookOpen, CalendarDays, ChartColumn, House, Presentation, Settings, Users, Wallet, type LucideIcon,
 } from "lucide-react";
 import type { NativeBackend } from "../../lib/backend";
+import { month_start_local, today_local } from "../../lib/format";
 import type { PermissionKey } from "../../lib/permissions";
 import { reads } from "../../lib/reads";
+import { cached_permission_test } from "../../lib/session";
+import type { ReportKind } from "../../lib/types";
 import { EnrollScreen } from "../enroll/EnrollScreen";
 import { HomeScreen } from "../home/HomeScreen";
 import { StudentProfileScreen } from "../students/StudentProfileScreen";
@@ -27,7 +30,17 @@ export interface Screen {
   /** Keeps the search parameters the screen reads and drops the rest. */
   readonly validateSearch?: (search: Record<string, unknown>) => Record<string, unknown>;
   /** Asks for the lists the screen opens with, as the route opens or its link is pointed at. */
-  readonly prefetch?: (client: QueryClient, backend: NativeBackend) => void;
+  readonly prefetch?: (opening: RouteOpening) => void;
+}
+
+/** What a screen's `prefetch` is handed as its route opens. */
+export interface RouteOpening {
+  client: QueryClient;
+  backend: NativeBackend;
+  /** The route's path parameters. */
+  params: Record<string, string>;
+  /** True while the route is only being loaded ahead (its link pointed at), not opened. */
+  preload: boolean;
 }
 
 // The administration screens are drawn from chunks of their own, loaded when their route first
@@ -50,7 +63,7 @@ export const SCREENS = [
   {
     path: "/catalog", title: "الدورات والمجموعات", icon: BookOpen, permissions: ["catalog.view"],
     component: lazyRouteComponent(() => import("../catalog/CatalogScreen"), "CatalogScreen"),
-    prefetch: (client: QueryClient, backend: NativeBackend) => {
+    prefetch: ({ client, backend }: RouteOpening) => {
       void client.prefetchQuery(reads.groups(backend, "all"));
       void client.prefetchQuery(reads.courses(backend));
       void client.prefetchQuery(reads.rooms(backend));
@@ -59,7 +72,7 @@ export const SCREENS = [
   {
     path: "/schedule", title: "الجدول", icon: CalendarDays, permissions: ["catalog.view"],
     component: lazyRouteComponent(() => import("../schedule/WeekGrid"), "WeekGrid"),
-    prefetch: (client: QueryClient, backend: NativeBackend) => {
+    prefetch: ({ client, backend }: RouteOpening) => {
       void client.prefetchQuery(reads.groups(backend, "open"));
       void client.prefetchQuery(reads.rooms(backend));
     },
@@ -68,14 +81,28 @@ export const SCREENS = [
     path: "/finance", title: "المالية", icon: Wallet,
     permissions: ["expenses.view", "accounts.view", "cash.close", "transfers.create"],
     component: lazyRouteComponent(() => import("../finance/FinanceScreen"), "FinanceScreen"),
+    // The day's receipts (the first tab) and the month's expenses (the next one looked at), both short.
+    prefetch: ({ client, backend }: RouteOpening) => {
+      const can = cached_permission_test(client);
+      if (can("receipts.view")) void client.prefetchQuery(reads.receipts(backend, today_local()));
+      if (can("expenses.view")) void client.prefetchQuery(reads.expenses(backend, month_start_local(), today_local()));
+    },
   },
   {
     path: "/instructors", title: "المدرّبون والموظفون", icon: Presentation, permissions: ["people.view", "pay.view"],
     component: lazyRouteComponent(() => import("../instructors/PeopleScreen"), "PeopleScreen"),
+    prefetch: ({ client, backend }: RouteOpening) => {
+      void client.prefetchQuery(reads.instructors(backend));
+      void client.prefetchQuery(reads.instructor_balances(backend));
+    },
   },
   {
     path: "/instructors/$instructorId", title: "المدرّبون والموظفون",
     component: lazyRouteComponent(() => import("../instructors/PayStatementScreen"), "PayStatementScreen"),
+    prefetch: ({ client, backend, params }: RouteOpening) => {
+      void client.prefetchQuery(reads.instructors(backend));
+      if (params.instructorId) void client.prefetchQuery(reads.instructor_statement(backend, params.instructorId));
+    },
   },
   {
     path: "/reports", title: "التقارير", icon: ChartColumn, permissions: ["reports.daily", "reports.financial", "reports.staff"],
@@ -84,6 +111,15 @@ export const SCREENS = [
   {
     path: "/reports/$kind", title: "التقارير",
     component: lazyRouteComponent(() => import("../reports/ReportSheet"), "ReportSheet"),
+    // A report can take a while to compute: it is asked for when its sheet opens, not when a link to
+    // it is pointed at. Its period comes from the report list, a small chunk the sheet loads as well.
+    prefetch: ({ client, backend, params, preload }: RouteOpening) => {
+      if (preload || !params.kind) return;
+      const kind = params.kind as ReportKind;
+      void import("../reports/catalog").then(({ find_report, initial_params }) =>
+        client.prefetchQuery(reads.report(backend, kind, initial_params(find_report(kind)))),
+      );
+    },
   },
   {
     path: "/settings", title: "الإعدادات", icon: Settings,

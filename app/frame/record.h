@@ -544,15 +544,6 @@ constexpr bool readable() {
   }
 }
 
-// Reads a record from its JSON value, or leaves the structural fault in `reading`.
-template <class T>
-std::optional<T> read_record_value(const Json& value, Reading& reading) {
-  static_assert(readable<T>(), "a member of this record cannot be read");
-  T out{};
-  if (!read_record(value, &out, table_of<T>(), reading)) return std::nullopt;
-  return out;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Writing: a tree (members in the field list's order for OrderedJson, in ascending key order for
 // Json) or its text, the same bytes written without the tree.

@@ -26,6 +26,7 @@
 #include "bench/support/stats.h"
 #include "core/clock.h"
 #include "store/reports/reports.h"
+#include "tests/support/pinned_machine.h"
 #include "wiring/platform_system.h"
 
 namespace {
@@ -119,7 +120,7 @@ double bare_write(const zuvo::core::ReportTable& table, const fs::path& path) {
 }  // namespace
 
 int main() {
-  static zuvo::PlatformSystem machine;
+  static zuvo::test::PinnedMachine machine;
   zuvo::core::install_system(machine);
   machine.pin_clock_ms(1'742'464'800'000);  // 2025-03-20T10:00:00Z
   std::string root = (fs::temp_directory_path() / "zuvo-bench-XXXXXX").string();

@@ -9,10 +9,6 @@ std::optional<PaymentMethod> parse_payment_method(std::string_view text) {
   return std::nullopt;
 }
 
-std::string_view payment_method_text(PaymentMethod method) {
-  return method == PaymentMethod::cash ? "cash" : "transfer";
-}
-
 AccountCode payment_method_account(PaymentMethod method) {
   return method == PaymentMethod::cash ? kCashAccount : kBankAccount;
 }

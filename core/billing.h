@@ -22,7 +22,6 @@ enum class PaymentMethod { cash, transfer };
 
 // Exactly "cash" or "transfer" (letter case included); none for anything else.
 std::optional<PaymentMethod> parse_payment_method(std::string_view text);
-std::string_view payment_method_text(PaymentMethod method);
 // The asset account the money moves through: 1100 for cash, 1200 for a transfer.
 AccountCode payment_method_account(PaymentMethod method);
 

@@ -34,7 +34,6 @@ std::optional<CalendarDate> make_date(std::int32_t year, std::uint8_t month, std
 std::optional<CalendarDate> parse_date(std::string_view text);
 // YYYY-MM-DD, the year zero-padded to at least four characters.
 std::string format_date(const CalendarDate& date);
-inline std::string format_calendar_date(const CalendarDate& date) { return format_date(date); }
 
 // Days since 1970-01-01 (negative before it), and back.
 std::int64_t day_number(const CalendarDate& date);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/rule_refusal.h"
+
 namespace zuvo::core {
 
 struct Billing {
@@ -57,12 +59,6 @@ struct CenterPatch {
   bool empty() const;
   // Whether any field other than the billing policies is given.
   bool touches_center_fields() const;
-};
-
-// A refused save: the Arabic message and the patch key at fault.
-struct RuleRefusal {
-  std::string message_ar;
-  std::string field;
 };
 
 // The largest logo data URL accepted, prefix included (700 KiB of text, about 512 KiB of image).

@@ -35,11 +35,13 @@ std::string session_head(const SessionFacts& session) {
 
 }  // namespace
 
-std::expected<Dirhams, std::string_view> pay_share(Dirhams amount, BasisPoints bp) {
-  if (amount.is_negative()) return std::unexpected(kNegativePayMessage);
-  if (bp.value() < 0 || bp > kWholePercent) return std::unexpected(kInvalidAmountMessage);
+std::expected<Dirhams, RuleRefusal> pay_share(Dirhams amount, BasisPoints bp) {
+  if (amount.is_negative()) return std::unexpected(RuleRefusal{std::string(kNegativePayMessage), "amount"});
+  if (bp.value() < 0 || bp > kWholePercent) {
+    return std::unexpected(RuleRefusal{std::string(kInvalidAmountMessage), "percent_bp"});
+  }
   auto share = percent_of(amount, bp);
-  if (!share) return std::unexpected(kInvalidAmountMessage);
+  if (!share) return std::unexpected(RuleRefusal{std::string(kInvalidAmountMessage), "amount"});
   return *share;
 }
 

@@ -16,6 +16,7 @@
 #include "core/ledger.h"
 #include "core/money.h"
 #include "core/pay_rules.h"
+#include "core/rule_refusal.h"
 
 namespace zuvo::core {
 
@@ -26,9 +27,10 @@ inline constexpr AccountCode kStaffSalaryAccount = 5300;    // staff salaries (e
 inline constexpr std::string_view kNegativePayMessage = "مبلغ أجر المدرّب لا يمكن أن يكون سالباً.";
 inline constexpr std::string_view kSessionLengthMessage = "مدة الحصة غير صحيحة.";
 
-// share(amount, bp) = amount × bp / 10000 rounded half up: a negative amount is kNegativePayMessage;
-// a rate outside 0..10000 or a share that does not fit is kInvalidAmountMessage.
-std::expected<Dirhams, std::string_view> pay_share(Dirhams amount, BasisPoints bp);
+// share(amount, bp) = amount × bp / 10000 rounded half up. Refusals: a negative amount is
+// kNegativePayMessage about `amount`; a rate outside 0..10000 is kInvalidAmountMessage about
+// `percent_bp`, a share that does not fit the same message about `amount`.
+std::expected<Dirhams, RuleRefusal> pay_share(Dirhams amount, BasisPoints bp);
 
 // 4000 -> "40", 1250 -> "12.5", 1205 -> "12.05", 5 -> "0.05".
 std::string percent_text(BasisPoints bp);

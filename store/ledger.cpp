@@ -58,7 +58,7 @@ StoreResult<std::string> check_posting_date(WriteTx& tx, std::string_view date) 
   auto state = load_lock_state(tx.conn());
   if (!state) return std::unexpected(state.error());
   if (!core::is_locked(*state, *parsed)) return canonical;
-  if (!tx.roll_forward_date) return std::unexpected(domain_error(kLockedDayMessage));
+  if (!tx.roll_forward_date) return std::unexpected(locked_day_error(kLockedDayMessage));
   core::CalendarDate start = std::max(*parsed, *tx.roll_forward_date);
   return core::format_date(core::next_unlocked_day(*state, start));
 }

@@ -21,9 +21,9 @@ struct SqliteError {
 };
 
 // What a `Domain` refusal says about the request: a broken rule, a record that does not exist,
-// a clash with the schedule, or an act the signed-in user's role may not do. The command edge
-// turns each into its error code.
-enum class RefusalKind { rule, not_found, schedule_conflict, forbidden };
+// a clash with the schedule, an act the signed-in user's role may not do, or a day whose books are
+// locked (or a cash box already closed for it). The command edge turns each into its error code.
+enum class RefusalKind { rule, not_found, schedule_conflict, forbidden, period_locked };
 
 class StoreError {
  public:
@@ -90,6 +90,10 @@ inline StoreError field_error(std::string_view message, std::string_view field) 
 // The record a request names does not exist.
 inline StoreError missing_record_error(std::string_view message) {
   return StoreError::domain(std::string(message), std::nullopt, RefusalKind::not_found);
+}
+// The day a write falls on is locked, or its cash box is already closed.
+inline StoreError locked_day_error(std::string_view message) {
+  return StoreError::domain(std::string(message), std::nullopt, RefusalKind::period_locked);
 }
 
 }  // namespace zuvo::store

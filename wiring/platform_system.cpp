@@ -5,7 +5,7 @@
 
 namespace zuvo {
 
-std::int64_t PlatformSystem::clock_ms() { return pinned_.load() ? pinned_ms_.load() : platform::clock_ms(); }
+std::int64_t PlatformSystem::clock_ms() { return platform::clock_ms(); }
 void PlatformSystem::random_bytes(std::span<std::uint8_t> out) { platform::random_bytes(out); }
 std::expected<std::string, std::string> PlatformSystem::seal(std::string_view secret) {
   return platform::seal_to_machine(secret);

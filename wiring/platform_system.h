@@ -1,8 +1,7 @@
-// The machine seam of core/system.h served by the platform layer: what the executable installs,
-// and what tests install (with the clock pinned when they need another "now").
+// The machine seam of core/system.h served by the platform layer: what the executable installs
+// (tests and benchmarks derive from it to pin the clock).
 #pragma once
 
-#include <atomic>
 #include <optional>
 
 #include "core/system.h"
@@ -22,17 +21,6 @@ class PlatformSystem : public core::System {
   std::optional<std::uint64_t> filesystem_id(const std::filesystem::path& path) override;
   std::expected<void, std::string> show_in_file_manager(const std::filesystem::path& target) override;
   std::optional<std::filesystem::path> documents_dir() override;
-
-  // Tests: pin the clock to a fixed instant (advance it with set again), or release it.
-  void pin_clock_ms(std::int64_t ms) {
-    pinned_ms_.store(ms);
-    pinned_.store(true);
-  }
-  void unpin_clock() { pinned_.store(false); }
-
- private:
-  std::atomic<bool> pinned_{false};
-  std::atomic<std::int64_t> pinned_ms_{0};
 };
 
 }  // namespace zuvo

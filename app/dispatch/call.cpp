@@ -135,14 +135,4 @@ void refuse_arg(CallRecord& call, std::string_view key, std::string_view detail)
 
 void send_error(CallRecord& call, const CommandError& error) { call.reject(to_json_text(encode_command_error(error))); }
 
-void send_command_result(CallRecord& call, const std::expected<Json, CommandError>& outcome) {
-  if (!outcome) return send_error(call, outcome.error());
-  call.resolve(to_json_text(*outcome));
-}
-
-void send_own_record(CallRecord& call, const std::expected<OrderedJson, CommandError>& outcome) {
-  if (!outcome) return send_error(call, outcome.error());
-  call.resolve(to_json_text(*outcome));
-}
-
 }  // namespace zuvo::app

@@ -4,7 +4,6 @@
 // exactly once.
 #pragma once
 
-#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,10 +51,6 @@ class CallRecord {
 // Refuses the call for argument `key`: "invalid args `{key}` for command `{name}`: {detail}".
 void refuse_arg(CallRecord& call, std::string_view key, std::string_view detail);
 
-// Success: the value (keys in ascending byte order). Failure: the encoded CommandError.
-void send_command_result(CallRecord& call, const std::expected<Json, CommandError>& outcome);
-// A record the command serialises itself, members in their declared order.
-void send_own_record(CallRecord& call, const std::expected<OrderedJson, CommandError>& outcome);
 // An error alone.
 void send_error(CallRecord& call, const CommandError& error);
 

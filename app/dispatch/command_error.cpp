@@ -84,12 +84,11 @@ CommandError store_error_to_command_error_quiet(const store::StoreError& error) 
   if (error.is_domain()) {
     ErrorCode code = ErrorCode::validation;
     switch (error.refusal()) {
-      case store::RefusalKind::rule:
-        code = error.text() == kLockedDayText ? ErrorCode::period_locked : ErrorCode::validation;
-        break;
+      case store::RefusalKind::rule: code = ErrorCode::validation; break;
       case store::RefusalKind::not_found: code = ErrorCode::not_found; break;
       case store::RefusalKind::schedule_conflict: code = ErrorCode::schedule_conflict; break;
       case store::RefusalKind::forbidden: code = ErrorCode::forbidden; break;
+      case store::RefusalKind::period_locked: code = ErrorCode::period_locked; break;
     }
     return CommandError{code, error.text(), error.field()};
   }
@@ -97,15 +96,7 @@ CommandError store_error_to_command_error_quiet(const store::StoreError& error) 
   return internal_error();
 }
 
-CommandError poisoned_lock_error() {
-  log_internal_error("poisoned lock: another task failed inside");
-  return internal_error();
-}
-
-CommandError internal_error_logged(std::string_view engine_text) {
-  log_internal_error(engine_text);
-  return internal_error();
-}
+CommandError poisoned_lock_error() { return internal_error_from_text("poisoned lock: another task failed inside"); }
 
 CommandError internal_error_from_text(std::string_view text) {
   log_internal_error(text);

@@ -31,8 +31,6 @@ std::string_view error_code_text(ErrorCode code);
 inline constexpr std::string_view kInternalErrorText = "حدث خطأ غير متوقع. أعد المحاولة، وإن تكرر تواصل مع الدعم.";
 // Any write that found the disk full: nothing of it was kept, and space must be freed first.
 inline constexpr std::string_view kDiskFullText = "القرص ممتلئ، فلم يُحفظ شيء. أفرغ مساحة على القرص ثم أعد المحاولة.";
-// The store's refusal of a posting into a locked day.
-inline constexpr std::string_view kLockedDayText = "هذا اليوم مُقفَل. اطلب من المدير إعادة فتحه.";
 
 struct CommandError {
   ErrorCode code = ErrorCode::internal;
@@ -48,7 +46,7 @@ CommandError forbidden_error(std::string message_ar);
 // {"code", "field"?, "message_ar"}: keys in ascending byte order, `field` only when set.
 Json encode_command_error(const CommandError& error);
 
-// Domain -> validation (or period_locked for the exact locked-day text), no line written; the
+// Domain -> the code of its refusal kind (validation for a broken rule), no line written; the
 // engine's "integer overflow" -> validation "money overflow", no line; a full disk -> internal with
 // the disk-full text, every other kind -> internal with the generic text, each with its display
 // text on one stderr line.
@@ -60,9 +58,7 @@ CommandError engine_error_to_command_error(const store::StoreError& error);
 CommandError store_error_to_command_error_quiet(const store::StoreError& error);
 // A lock left broken by an abnormal failure.
 CommandError poisoned_lock_error();
-// A database engine error met outside the store's operations.
-CommandError internal_error_logged(std::string_view engine_text);
-// A failure reported as text.
+// Any other unexpected failure, reported as text: logged, answered with the generic text.
 CommandError internal_error_from_text(std::string_view text);
 
 // Writes one whole "[zuvo] " line to the standard error stream (lines never interleave).

@@ -632,15 +632,6 @@ constexpr bool readable() {
   }
 }
 
-// Reads a record from its JSON value, or leaves the structural fault in `reading`.
-template <class T>
-std::optional<T> read_record_value(const Json& value, Reading& reading) {
-  static_assert(readable<T>(), "a member of this record cannot be read");
-  T out{};
-  if (!read_record(value, &out, table_of<T>(), reading)) return std::nullopt;
-  return out;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Writing: the text of a value, or a tree for an answer still built around it (an OrderedJson
 // tree keeps each record's order; a Json tree is always in ascending key order). The text is the

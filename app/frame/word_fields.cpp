@@ -44,7 +44,7 @@ const std::array<WordField, 4> kStaffWords = {{
 }  // namespace
 
 CommandError with_field_from_words(CommandError error, std::span<const WordField> rules) {
-  if (error.code != ErrorCode::validation || error.field) return error;
+  if ((error.code != ErrorCode::validation && error.code != ErrorCode::not_found) || error.field) return error;
   for (const WordField& rule : rules) {
     if (meets(rule, error.message_ar)) {
       error.field = std::string(rule.field);
@@ -55,20 +55,11 @@ CommandError with_field_from_words(CommandError error, std::span<const WordField
 }
 
 CommandError finance_error(const store::StoreError& error) {
-  CommandError out = with_field_from_words(store_error_to_command_error(error), kFinanceWords);
-  if (out.code != ErrorCode::validation) return out;
-  if (contains(out.message_ar, "لم يُعثر")) {
-    out.code = ErrorCode::not_found;
-  } else if (contains(out.message_ar, "مُقفلة لهذا اليوم من قبل")) {
-    out.code = ErrorCode::period_locked;
-  }
-  return out;
+  return with_field_from_words(store_error_to_command_error(error), kFinanceWords);
 }
 
 CommandError staff_error(const store::StoreError& error) {
-  CommandError out = with_field_from_words(store_error_to_command_error(error), kStaffWords);
-  if (out.code == ErrorCode::validation && contains(out.message_ar, "لم يُعثر")) out.code = ErrorCode::not_found;
-  return out;
+  return with_field_from_words(store_error_to_command_error(error), kStaffWords);
 }
 
 }  // namespace zuvo::app

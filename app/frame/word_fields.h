@@ -19,16 +19,14 @@ struct WordField {
   std::initializer_list<std::string_view> also = {};
 };
 
-// Sets the field of a `validation` error from the first rule, in order, that its message meets;
-// an error that already names a field keeps it.
+// Sets the field of a `validation` or `not_found` error from the first rule, in order, that its
+// message meets; an error that already names a field keeps it.
 CommandError with_field_from_words(CommandError error, std::span<const WordField> rules);
 
-// store_error_to_command_error, then for `validation`: the field from the finance word table, and
-// the code not_found ("لم يُعثر") or period_locked ("مُقفلة لهذا اليوم من قبل").
+// store_error_to_command_error, then the field from the finance word table.
 CommandError finance_error(const store::StoreError& error);
 
-// store_error_to_command_error, then for `validation`: the field from the staff word table, and
-// not_found for "لم يُعثر".
+// store_error_to_command_error, then the field from the staff word table.
 CommandError staff_error(const store::StoreError& error);
 
 }  // namespace zuvo::app

@@ -16,7 +16,7 @@
 #include "app/dispatch/json.h"
 #include "app/shell.h"
 #include "core/calendar.h"
-#include "wiring/platform_system.h"
+#include "tests/support/pinned_machine.h"
 
 namespace zuvo::bench {
 
@@ -31,7 +31,7 @@ double ms_since(Clock::time_point start);
 
 // The platform's seam with the clock pinned by the benchmark and, once seeded, random bytes from
 // a seeded generator: ids and keys then repeat from run to run.
-class BenchSystem : public PlatformSystem {
+class BenchSystem : public test::PinnedMachine {
  public:
   void seed(std::uint64_t seed);
   void random_bytes(std::span<std::uint8_t> out) override;

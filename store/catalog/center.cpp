@@ -1,9 +1,8 @@
 // The centre row: reading with fallbacks, the stored JSON texts (settings, phones, snapshot
-// contact), and the save transaction.
+// contact, read with the engine's JSON functions), and the save transaction.
 #include "store/catalog/center.h"
 
-#include <limits>
-#include <nlohmann/json.hpp>
+#include <utility>
 
 #include "core/ids.h"
 #include "core/text.h"
@@ -14,8 +13,6 @@
 namespace zuvo::store {
 namespace {
 
-using nlohmann::json;
-
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t length = core::utf8_sequence_length(text, i);
@@ -25,82 +22,129 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
-json parse_or_null(std::string_view text) {
-  json value = json::parse(text, nullptr, false);
-  return value.is_discarded() ? json(nullptr) : value;
+// The stored JSON texts are read with the engine's own JSON functions. A text that is not valid
+// JSON, or not of the shape written here, leaves the profile's defaults in place; of a member named
+// twice the last one counts.
+
+// One member of a JSON object or array: its key (an array's index as text), its JSON type ("text",
+// "integer", "null", "object", ...) and its value: the text of a text, the JSON of an object or an
+// array, the number of an integer that fits 64 bits.
+struct JsonItem {
+  std::string key;
+  std::string type;
+  std::optional<std::string> text;
+  std::optional<std::int64_t> integer;
+};
+using JsonItems = std::vector<JsonItem>;
+
+// The members of `json_text` in order when it is a valid JSON document of `container` type
+// ("object" or "array"); none otherwise.
+StoreResult<std::optional<JsonItems>> json_items(Connection& conn, std::string_view json_text,
+                                                 std::string_view container) {
+  auto shape = conn.query_one("SELECT CASE WHEN json_valid(?1) THEN json_type(?1) = ?2 ELSE 0 END",
+                              {json_text, container}, [](Row& row) { return row.flag(0); });
+  if (!shape) return std::unexpected(shape.error());
+  if (!*shape || !**shape) return std::optional<JsonItems>();
+  auto items = conn.query(
+      "SELECT CAST(key AS TEXT), type, CASE WHEN type IN ('text', 'object', 'array') THEN value END, "
+      "CASE WHEN type = 'integer' AND typeof(value) = 'integer' THEN value END FROM json_each(?1) ORDER BY id",
+      {json_text}, [](Row& row) {
+        return JsonItem{row.text(0), row.text(1), row.opt_text(2), row.opt_i64(3)};
+      });
+  if (!items) return std::unexpected(items.error());
+  return std::optional(std::move(*items));
 }
 
-// A JSON whole number within the signed 64-bit range.
-std::optional<std::int64_t> whole_number(const json& value) {
-  if (value.is_number_unsigned()) {
-    auto v = value.get<std::uint64_t>();
-    if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(v);
+// The last member named `key`.
+const JsonItem* last_named(const JsonItems& items, std::string_view key) {
+  const JsonItem* found = nullptr;
+  for (const JsonItem& item : items) {
+    if (item.key == key) found = &item;
   }
-  if (value.is_number_integer()) return value.get<std::int64_t>();
-  return std::nullopt;
+  return found;
 }
 
-// A stored `billing` member (an object, or the array of its three fields); none when any part is wrong.
-std::optional<core::Billing> stored_billing(const json& value) {
-  const json* mode = nullptr;
-  const json* policy = nullptr;
-  const json* refund = nullptr;
-  if (value.is_object()) {
-    auto m = value.find("first_month_mode");
-    auto p = value.find("default_refund_policy");
-    auto r = value.find("refund_value");
-    if (m == value.end() || p == value.end()) return std::nullopt;
-    mode = &*m, policy = &*p, refund = r == value.end() ? nullptr : &*r;
-  } else if (value.is_array() && value.size() == 3) {
-    mode = &value[0], policy = &value[1], refund = &value[2];
+// The members `names` of a stored group: an object with those members (a missing one is null), or
+// the array of their values in order; none when the group is neither.
+StoreResult<std::optional<std::vector<const JsonItem*>>> group_members(Connection& conn, const JsonItem& group,
+                                                                       const std::vector<std::string_view>& names,
+                                                                       JsonItems& held) {
+  using Members = std::optional<std::vector<const JsonItem*>>;
+  if (!group.text || (group.type != "object" && group.type != "array")) return Members();
+  auto items = json_items(conn, *group.text, group.type);
+  if (!items) return std::unexpected(items.error());
+  if (!*items) return Members();
+  held = std::move(**items);
+  std::vector<const JsonItem*> members;
+  if (group.type == "object") {
+    for (std::string_view name : names) members.push_back(last_named(held, name));
   } else {
-    return std::nullopt;
+    if (held.size() != names.size()) return Members();
+    for (const JsonItem& item : held) members.push_back(&item);
   }
-  if (!mode->is_string() || !policy->is_string()) return std::nullopt;
-  core::Billing billing{mode->get<std::string>(), policy->get<std::string>(), std::nullopt};
-  if (refund != nullptr && !refund->is_null()) {
-    billing.refund_value = whole_number(*refund);
-    if (!billing.refund_value) return std::nullopt;
-  }
-  return billing;
+  return Members(std::move(members));
 }
 
-std::optional<core::Printers> stored_printers(const json& value) {
-  const json* paper = nullptr;
-  if (value.is_object()) {
-    auto p = value.find("receipt_paper");
-    if (p == value.end()) return std::nullopt;
-    paper = &*p;
-  } else if (value.is_array() && value.size() == 1) {
-    paper = &value[0];
-  } else {
-    return std::nullopt;
+bool is_text(const JsonItem* item) { return item != nullptr && item->type == "text" && item->text; }
+
+// The stored `billing` group; none when any part is wrong. The refund value may be absent or null.
+StoreResult<std::optional<core::Billing>> stored_billing(Connection& conn, const JsonItem& group) {
+  JsonItems held;
+  auto members = group_members(conn, group, {"first_month_mode", "default_refund_policy", "refund_value"}, held);
+  if (!members) return std::unexpected(members.error());
+  if (!*members) return std::optional<core::Billing>();
+  const JsonItem* mode = (**members)[0];
+  const JsonItem* policy = (**members)[1];
+  const JsonItem* refund = (**members)[2];
+  if (!is_text(mode) || !is_text(policy)) return std::optional<core::Billing>();
+  core::Billing billing{*mode->text, *policy->text, std::nullopt};
+  if (refund != nullptr && refund->type != "null") {
+    if (!refund->integer) return std::optional<core::Billing>();
+    billing.refund_value = *refund->integer;
   }
-  if (!paper->is_string()) return std::nullopt;
-  return core::Printers{paper->get<std::string>()};
+  return std::optional(std::move(billing));
 }
 
-std::vector<std::string> stored_phones(std::string_view text) {
-  json value = parse_or_null(text);
+StoreResult<std::optional<core::Printers>> stored_printers(Connection& conn, const JsonItem& group) {
+  JsonItems held;
+  auto members = group_members(conn, group, {"receipt_paper"}, held);
+  if (!members) return std::unexpected(members.error());
+  if (!*members || !is_text((**members)[0])) return std::optional<core::Printers>();
+  return std::optional(core::Printers{*(**members)[0]->text});
+}
+
+// A stored list of phone texts; empty when it is not a list of texts only.
+StoreResult<std::vector<std::string>> stored_phones(Connection& conn, std::string_view text) {
+  auto items = json_items(conn, text, "array");
+  if (!items) return std::unexpected(items.error());
   std::vector<std::string> phones;
-  if (!value.is_array()) return phones;
-  for (const json& item : value) {
-    if (!item.is_string()) return {};
-    phones.push_back(item.get<std::string>());
+  if (!*items) return phones;
+  for (const JsonItem& item : **items) {
+    if (!is_text(&item)) return std::vector<std::string>();
+    phones.push_back(*item.text);
   }
   return phones;
 }
 
-void apply_settings(core::CenterProfile& profile, std::string_view settings_text) {
-  json settings = parse_or_null(settings_text);
-  if (!settings.is_object()) return;
-  if (auto it = settings.find("billing"); it != settings.end()) {
-    if (auto billing = stored_billing(*it)) profile.billing = std::move(*billing);
+StoreResult<void> apply_stored_json(Connection& conn, core::CenterProfile& profile, std::string_view phones,
+                                    std::string_view settings) {
+  auto listed = stored_phones(conn, phones);
+  if (!listed) return std::unexpected(listed.error());
+  profile.phones = std::move(*listed);
+  auto groups = json_items(conn, settings, "object");
+  if (!groups) return std::unexpected(groups.error());
+  if (!*groups) return {};
+  if (const JsonItem* group = last_named(**groups, "billing")) {
+    auto billing = stored_billing(conn, *group);
+    if (!billing) return std::unexpected(billing.error());
+    if (*billing) profile.billing = std::move(**billing);
   }
-  if (auto it = settings.find("printers"); it != settings.end()) {
-    if (auto printers = stored_printers(*it)) profile.printers = std::move(*printers);
+  if (const JsonItem* group = last_named(**groups, "printers")) {
+    auto printers = stored_printers(conn, *group);
+    if (!printers) return std::unexpected(printers.error());
+    if (*printers) profile.printers = std::move(**printers);
   }
+  return {};
 }
 
 FieldValue::List phone_list(const std::vector<std::string>& phones) {
@@ -172,6 +216,8 @@ StoreResult<void> write_center(WriteTx& tx, const core::CenterProfile& profile, 
 
 StoreResult<std::optional<core::CenterProfile>> load_center(Connection& conn) {
   std::optional<core::CenterProfile> found;
+  std::string phones;
+  std::string settings;
   std::optional<SqliteError> bad_row;
   auto done = conn.each_row(
       "SELECT name, city, address, phones, email, logo, accent_primary, receipt_footer, digits, show_zero_decimals, "
@@ -182,7 +228,7 @@ StoreResult<std::optional<core::CenterProfile>> load_center(Connection& conn) {
         p.name = row.text(0);
         p.city = row.text(1);
         p.address = row.opt_text(2);
-        std::string phones = row.text(3);
+        phones = row.text(3);
         p.email = row.opt_text(4);
         std::optional<std::string> logo;
         if (!row.is_null(5)) logo = row.blob(5);
@@ -190,7 +236,7 @@ StoreResult<std::optional<core::CenterProfile>> load_center(Connection& conn) {
         p.receipt_footer = row.opt_text(7);
         p.digits = row.text(8);
         p.show_zero_decimals = row.i64(9) != 0;
-        std::string settings = row.text(10);
+        settings = row.text(10);
         if (row.error()) {
           bad_row = row.error();
           return;
@@ -202,13 +248,14 @@ StoreResult<std::optional<core::CenterProfile>> load_center(Connection& conn) {
           if (!is_valid_utf8(*text)) bad_row = binding_error("invalid UTF-8 in a text column of center");
         }
         if (bad_row) return;
-        p.phones = stored_phones(phones);
         if (logo && !logo->empty() && is_valid_utf8(*logo)) p.logo_data_url = std::move(logo);
-        apply_settings(p, settings);
         found = std::move(p);
       });
   if (!done) return std::unexpected(done.error());
   if (bad_row) return std::unexpected(StoreError::sqlite(*bad_row));
+  if (found) {
+    if (auto read = apply_stored_json(conn, *found, phones, settings); !read) return std::unexpected(read.error());
+  }
   return found;
 }
 

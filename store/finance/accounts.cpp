@@ -51,7 +51,7 @@ StoreResult<void> check_account_save(Connection& conn, const MoneyAccountIn& inp
       return StoredAccount{row.text(0), row.i64(1) == 1};
     });
     if (!found) return std::unexpected(found.error());
-    if (!*found) return std::unexpected(domain_error(kAccountNotFound));
+    if (!*found) return std::unexpected(missing_record_error(kAccountNotFound));
     stored = std::move(*found);
   }
   auto same_name =
@@ -161,7 +161,7 @@ StoreResult<void> set_opening_balance(WriteTx& tx, const OpeningIn& input) {
         return Account{row.text(0), row.text(1)};
       });
   if (!account) return std::unexpected(account.error());
-  if (!*account) return std::unexpected(domain_error(kAccountNotFound));
+  if (!*account) return std::unexpected(missing_record_error(kAccountNotFound));
   auto existing =
       tx.conn().query_int("SELECT count(*) FROM opening_balance WHERE money_account_id = ?1", {money_account_id});
   if (!existing) return std::unexpected(existing.error());
@@ -214,7 +214,7 @@ StoreResult<void> check_account_funds(Connection& conn, std::string_view money_a
     return Account{row.text(0), row.text(1)};
   });
   if (!account) return std::unexpected(account.error());
-  if (!*account) return std::unexpected(domain_error(kAccountNotFound));
+  if (!*account) return std::unexpected(missing_record_error(kAccountNotFound));
   if ((*account)->kind != "cash") return {};
 
   // The running balance at the end of `date` and at the end of every later day with movements;

@@ -146,7 +146,7 @@ StoreResult<CashDay> compute_cash_day(Connection& conn, const core::CalendarDate
   auto name = conn.query_one("SELECT name FROM money_account WHERE id = ?1", {day.money_account_id},
                              [](Row& row) { return row.text(0); });
   if (!name) return std::unexpected(name.error());
-  if (!*name) return std::unexpected(domain_error("لم يُعثر على الحساب."));
+  if (!*name) return std::unexpected(missing_record_error("لم يُعثر على الحساب."));
   day.account_name = std::move(**name);
   day.date = core::format_date(date);
 
@@ -240,8 +240,8 @@ StoreResult<std::string> close_cash_box(WriteTx& tx, const core::CalendarDate& d
                                   [](Row& row) { return row.text(0); });
   if (!kind) return std::unexpected(kind.error());
   if (!*kind || **kind != "cash") return std::unexpected(domain_error("الإقفال اليومي يكون للخزينة النقدية فقط."));
-  if (day->closed) return std::unexpected(domain_error("هذه الخزينة مُقفلة لهذا اليوم من قبل."));
-  if (day->locked) return std::unexpected(domain_error(kLockedDayMessage));
+  if (day->closed) return std::unexpected(locked_day_error("هذه الخزينة مُقفلة لهذا اليوم من قبل."));
+  if (day->locked) return std::unexpected(locked_day_error(kLockedDayMessage));
   auto difference = core::checked_sub(counted, day->expected);
   if (!difference) return std::unexpected(domain_error(kMoneyOverflow));
   std::string trimmed_note(core::trim(note));

@@ -179,7 +179,7 @@ StoreResult<std::string> save_expense_category(WriteTx& tx, const CategoryIn& in
   if (input.id) {
     auto found = load_expense_category(conn, *input.id);
     if (!found) return std::unexpected(found.error());
-    if (!*found) return std::unexpected(domain_error("لم يُعثر على البند."));
+    if (!*found) return std::unexpected(missing_record_error("لم يُعثر على البند."));
     bool active = input.active.value_or((*found)->active);
     auto updated = update_expense_category(tx, *input.id, name, active, (*found)->account_code);
     if (!updated) return std::unexpected(updated.error());
@@ -279,12 +279,12 @@ StoreResult<void> reverse_expense_by_id(WriteTx& tx, std::string_view expense_id
   if (trimmed.empty()) return std::unexpected(domain_error("اكتب سبب العكس."));
   auto view = load_expense_view(conn, expense_id);
   if (!view) return std::unexpected(view.error());
-  if (!*view) return std::unexpected(domain_error("لم يُعثر على المصروف."));
+  if (!*view) return std::unexpected(missing_record_error("لم يُعثر على المصروف."));
   if ((*view)->status != "valid") return std::unexpected(domain_error("هذا المصروف معكوس من قبل."));
   auto entry_id = conn.query_one("SELECT journal_entry_id FROM expense WHERE id = ?1", {expense_id},
                                  [](Row& row) { return row.text(0); });
   if (!entry_id) return std::unexpected(entry_id.error());
-  if (!*entry_id) return std::unexpected(domain_error("لم يُعثر على المصروف."));
+  if (!*entry_id) return std::unexpected(missing_record_error("لم يُعثر على المصروف."));
   auto entry = load_journal_entry(conn, **entry_id);
   if (!entry) return std::unexpected(entry.error());
   return reverse_expense(tx, ExpenseReversal{*entry, **view, trimmed, approval_id});

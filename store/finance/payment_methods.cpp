@@ -46,7 +46,7 @@ StoreResult<MethodAccount> check_method_account(Connection& conn, std::string_vi
     return Stored{row.text(0), row.text(1), row.i64(2) == 1};
   });
   if (!stored) return std::unexpected(stored.error());
-  if (!*stored) return std::unexpected(domain_error("لم يُعثر على الحساب."));
+  if (!*stored) return std::unexpected(missing_record_error("لم يُعثر على الحساب."));
   if (!(*stored)->active) return std::unexpected(domain_error("الحساب «" + (*stored)->name + "» موقوف."));
   if ((*stored)->kind != needed) {
     return std::unexpected(

@@ -24,7 +24,7 @@ StoreResult<TransferAccount> load_transfer_account(Connection& conn, std::string
     return TransferAccount{row.text(0), row.text(1), row.i64(2) == 1};
   });
   if (!account) return std::unexpected(account.error());
-  if (!*account) return std::unexpected(domain_error("لم يُعثر على الحساب."));
+  if (!*account) return std::unexpected(missing_record_error("لم يُعثر على الحساب."));
   return std::move(**account);
 }
 

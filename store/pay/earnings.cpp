@@ -38,13 +38,6 @@ std::string_view earning_source_text(EarningSource source) {
   return {};
 }
 
-std::optional<EarningSource> parse_earning_source(std::string_view text) {
-  for (const auto& [value, name] : kSourceNames) {
-    if (name == text) return value;
-  }
-  return std::nullopt;
-}
-
 StoreResult<std::optional<std::string>> post_instructor_earning(WriteTx& tx, const NewEarning& earning) {
   if (earning.amount.is_zero()) return std::nullopt;
   auto earned = already_earned(tx.conn(), earning);

@@ -18,7 +18,6 @@ namespace zuvo::store {
 // The kind of event an earning comes from; stored as its text.
 enum class EarningSource { payment, charge, session, fixed, salary, adjustment };
 std::string_view earning_source_text(EarningSource source);
-std::optional<EarningSource> parse_earning_source(std::string_view text);
 
 struct NewEarning {
   std::string instructor_id;

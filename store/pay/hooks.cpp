@@ -63,7 +63,7 @@ StoreResult<void> earn_on_charge(WriteTx& tx, const BilledCharge& charge) {
   if (!*rule) return {};
   const auto& [pay, bp] = **rule;
   auto share = core::pay_share(charge.net, bp);
-  if (!share) return std::unexpected(domain_error(share.error()));
+  if (!share) return std::unexpected(field_error(share.error().message_ar, share.error().field));
   auto name = student_name(tx.conn(), charge.student_id);
   if (!name) return std::unexpected(name.error());
   return post_share(tx, pay, *charge.group_id, bp, *share, EarningSource::charge, charge.charge_id,
@@ -91,7 +91,7 @@ StoreResult<void> earn_on_installment(WriteTx& tx, std::string_view source_id, s
   if (!*rule) return {};
   const auto& [pay, bp] = **rule;
   auto share = core::pay_share(amount, bp);
-  if (!share) return std::unexpected(domain_error(share.error()));
+  if (!share) return std::unexpected(field_error(share.error().message_ar, share.error().field));
   return post_share(tx, pay, group_id, bp, *share, EarningSource::payment, source_id, description, student_name,
                     business_date);
 }

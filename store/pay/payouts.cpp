@@ -41,7 +41,7 @@ StoreResult<ChosenAccount> choose_account(Connection& conn, std::string_view met
 // The funds refusal is about the amount; a vanished account is a missing record.
 StoreError funds_refusal(StoreError error) {
   if (!error.is_domain()) return error;
-  if (error.text().find("لم يُعثر") != std::string::npos) return missing_record_error(error.text());
+  if (error.refusal() == RefusalKind::not_found) return error;
   return field_error(error.text(), "amount");
 }
 

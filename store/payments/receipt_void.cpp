@@ -74,7 +74,12 @@ StoreResult<void> take_back_batch(WriteTx& tx, const CreditBatch& batch, const c
 // Today must be open, and a cash box must still hold the money on today and every later day.
 StoreResult<void> check_void_allowed(WriteTx& tx, const VoidedPayment& payment, const core::CalendarDate& today) {
   if (auto open = check_posting_date(tx, core::format_date(today)); !open) return std::unexpected(open.error());
-  return check_account_funds(tx.conn(), payment.money_account_id, payment.amount_dh, today);
+  auto funds = check_account_funds(tx.conn(), payment.money_account_id, payment.amount_dh, today);
+  // A money account gone from under its payment is one more reason the receipt cannot be voided.
+  if (!funds && funds.error().refusal() == RefusalKind::not_found) {
+    return std::unexpected(StoreError::domain(funds.error().text(), funds.error().field()));
+  }
+  return funds;
 }
 
 // Mirrors the payment's entry and marks the payment and its receipt void.

@@ -344,7 +344,7 @@ StoreResult<StaffWrite> prepare_write(Connection& conn, const StaffUserInput& in
   if (input.id && !input.id->empty()) {
     auto found = load_staff_user(conn, *input.id);
     if (!found) return std::unexpected(found.error());
-    if (!*found) return std::unexpected(domain_error(kStaffNotFound));
+    if (!*found) return std::unexpected(missing_record_error(kStaffNotFound));
     existing = std::move(*found);
   } else if (!new_password) {
     return std::unexpected(domain_error(kPasswordRequired));
@@ -441,7 +441,7 @@ StoreResult<std::string> save_staff_user(WriteTx& tx, const StaffUserInput& inpu
 StoreResult<void> reset_staff_password(WriteTx& tx, std::string_view id, std::string_view new_password) {
   auto found = load_staff_user(tx.conn(), id);
   if (!found) return std::unexpected(found.error());
-  if (!*found) return std::unexpected(domain_error(kStaffNotFound));
+  if (!*found) return std::unexpected(missing_record_error(kStaffNotFound));
   const StaffUserRow& account = **found;
   auto hashed = check_password_policy(new_password);
   if (!hashed) return std::unexpected(hashed.error());

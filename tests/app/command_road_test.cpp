@@ -13,7 +13,9 @@
 #include "app/dispatch/json.h"
 #include "app/frame/command.h"
 #include "core/locked.h"
+#include "store/ledger.h"
 #include "tests/support/money.h"
+#include "tests/support/senders.h"
 
 namespace zuvo::app {
 namespace {
@@ -206,7 +208,7 @@ TEST(CommandErrors, JsonHasSortedKeysAndFieldOnlyWhenSet) {
 }
 
 TEST(CommandErrors, StoreErrorsConvertByKind) {
-  std::string locked(kLockedDayText);
+  std::string locked(store::kLockedDayMessage);
   ASSERT_EQ(locked.size(), 79u);
   struct Case {
     store::StoreError error;
@@ -215,7 +217,10 @@ TEST(CommandErrors, StoreErrorsConvertByKind) {
     bool logs;
   };
   const Case cases[] = {
-      {store::domain_error(locked), ErrorCode::period_locked, locked, false},
+      {store::locked_day_error(locked), ErrorCode::period_locked, locked, false},
+      {store::missing_record_error("لم يُعثر على الحساب."), ErrorCode::not_found, "لم يُعثر على الحساب.", false},
+      // The kind decides, never the words: the locked-day text as a rule refusal stays validation.
+      {store::domain_error(locked), ErrorCode::validation, locked, false},
       {store::domain_error(locked + "."), ErrorCode::validation, locked + ".", false},
       {store::domain_error("x" + locked), ErrorCode::validation, "x" + locked, false},
       {store::StoreError::migration("3 (catalog): boom"), ErrorCode::internal, std::string(kInternalErrorText), true},
@@ -242,6 +247,9 @@ TEST(CommandErrors, StoreErrorDisplayTexts) {
             "database error: the activity log is append-only");
   EXPECT_EQ(store::domain_error("").display(), "");
 }
+
+using test::send_command_result;
+using test::send_own_record;
 
 TEST(Senders, ValuesSortKeysWhileOwnRecordsKeepTheirOrder) {
   Answer value_answer;
@@ -314,11 +322,13 @@ TEST(Dispatcher, KnowsExactly62NamesAndMatchesThemByteForByte) {
     EXPECT_GE(name.size(), 4u);
     EXPECT_LE(name.size(), 24u);
   }
+  // The list and the built commands are one set, both ways.
   std::set<std::string_view> built;
   for (const CommandEntry& entry : built_commands()) {
-    EXPECT_TRUE(unique.contains(entry.name)) << entry.name;
+    EXPECT_TRUE(unique.contains(entry.name)) << "built but not listed: " << entry.name;
     EXPECT_TRUE(built.insert(entry.name).second) << "listed twice: " << entry.name;
   }
+  for (std::string_view name : names) EXPECT_TRUE(built.contains(name)) << "listed but not built: " << name;
 
   Shell shell;
   for (const char* name : {"App_info", "app_info ", "app_inf", "", "app_info_and_more_than_24_bytes"}) {

@@ -1,4 +1,5 @@
-// finance_error: the code and the field the page marks, read from the store's message.
+// finance_error: the code from the kind of the store's refusal, and the field the page marks, read
+// from its message.
 #include <gtest/gtest.h>
 
 #include "app/frame/word_fields.h"
@@ -6,17 +7,23 @@
 namespace zuvo::app {
 namespace {
 
-TEST(FinanceError, FieldAndCodeFromTheMessage) {
+TEST(FinanceError, CodeFromTheRefusalAndFieldFromTheMessage) {
+  using store::RefusalKind;
   struct Case {
     const char* message;
     ErrorCode code;
     std::optional<std::string> field;
+    RefusalKind kind = RefusalKind::rule;
   };
   const Case cases[] = {
-      {"لم يُعثر على الحساب.", ErrorCode::not_found, std::nullopt},
-      {"لم يُعثر على البند.", ErrorCode::not_found, "category_id"},
-      {"هذه الخزينة مُقفلة لهذا اليوم من قبل.", ErrorCode::period_locked, std::nullopt},
-      {"هذا اليوم مُقفَل. اطلب من المدير إعادة فتحه.", ErrorCode::period_locked, std::nullopt},
+      {"لم يُعثر على الحساب.", ErrorCode::not_found, std::nullopt, RefusalKind::not_found},
+      {"لم يُعثر على البند.", ErrorCode::not_found, "category_id", RefusalKind::not_found},
+      {"هذه الخزينة مُقفلة لهذا اليوم من قبل.", ErrorCode::period_locked, std::nullopt, RefusalKind::period_locked},
+      {"هذا اليوم مُقفَل. اطلب من المدير إعادة فتحه.", ErrorCode::period_locked, std::nullopt,
+       RefusalKind::period_locked},
+      // The words alone never choose the code: a rule refusal that says "not found" stays one.
+      {"لم يُعثر على الحساب.", ErrorCode::validation, std::nullopt},
+      {"هذا اليوم مُقفَل. اطلب من المدير إعادة فتحه.", ErrorCode::validation, std::nullopt},
       {"اكتب المبلغ المعدود (صفر أو أكثر).", ErrorCode::validation, "amount"},
       {"اختر حسابين مختلفين.", ErrorCode::validation, "to_account_id"},
       {"يجب أن تبقى خزينة واحدة على الأقل.", ErrorCode::validation, "active"},
@@ -44,7 +51,7 @@ TEST(FinanceError, FieldAndCodeFromTheMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    CommandError got = finance_error(store::domain_error(c.message));
+    CommandError got = finance_error(store::StoreError::domain(c.message, std::nullopt, c.kind));
     EXPECT_EQ(got.code, c.code);
     EXPECT_EQ(got.message_ar, c.message);
     EXPECT_EQ(got.field, c.field);

@@ -21,7 +21,7 @@ TEST(PayEarnings, SharesRoundHalfUpAndRefuseWhatCannotBePaid) {
   struct Case {
     std::int64_t amount;
     std::int64_t bp;
-    std::variant<std::int64_t, std::string_view> expected;
+    std::variant<std::int64_t, RuleRefusal> expected;
   };
   const Case cases[] = {
       {100000, 4000, 40000},
@@ -30,8 +30,9 @@ TEST(PayEarnings, SharesRoundHalfUpAndRefuseWhatCannotBePaid) {
       {1, 5000, 1},
       {1, 4999, 0},
       {INT64_MAX, 10000, INT64_MAX},
-      {-1, 5000, kNegativePayMessage},
-      {100, 10001, kInvalidAmountMessage},
+      {-1, 5000, RuleRefusal{std::string(kNegativePayMessage), "amount"}},
+      {100, 10001, RuleRefusal{std::string(kInvalidAmountMessage), "percent_bp"}},
+      {100, -1, RuleRefusal{std::string(kInvalidAmountMessage), "percent_bp"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.amount) + " x " + std::to_string(c.bp));
@@ -41,7 +42,8 @@ TEST(PayEarnings, SharesRoundHalfUpAndRefuseWhatCannotBePaid) {
       EXPECT_EQ(*share, *amount);
     } else {
       ASSERT_FALSE(share);
-      EXPECT_EQ(share.error(), std::get<std::string_view>(c.expected));
+      EXPECT_EQ(share.error().message_ar, std::get<RuleRefusal>(c.expected).message_ar);
+      EXPECT_EQ(share.error().field, std::get<RuleRefusal>(c.expected).field);
     }
   }
   EXPECT_EQ(percent_text(BasisPoints(1205)), "12.05");

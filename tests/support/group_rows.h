@@ -13,15 +13,16 @@
 #include "core/calendar.h"
 #include "core/ids.h"
 #include "store/connection.h"
+#include "tests/support/raw_rows.h"
 #include "tests/support/test_system.h"
 
 namespace zuvo::test {
 
 inline core::CalendarDate day(std::string_view text) { return core::parse_date(text).value(); }
 
-class GroupRows {
+class GroupRows : public RawRows {
  public:
-  explicit GroupRows(store::Connection& conn) : conn_(conn) {}
+  using RawRows::RawRows;
 
   std::string course(std::string_view name, std::string_view status = "active") {
     return insert(
@@ -94,23 +95,10 @@ class GroupRows {
         "FROM enrollment WHERE id = ?2",
         enrollment_id, period_month, entry, kAt);
   }
-  void exec(std::string_view sql, store::Params params = {}) {
-    auto done = conn_.execute(sql, params);
-    ASSERT_TRUE(done) << done.error().display() << "\n" << sql;
-  }
 
  private:
   static constexpr std::string_view kAt = "2026-01-01T08:00:00.000Z";
 
-  // Runs an INSERT whose ?1 is a new id, followed by `args`; gives the id.
-  template <class... A>
-  std::string insert(std::string_view sql, const A&... args) {
-    std::string id = core::new_id();
-    exec(sql, {store::Param(id), store::Param(args)...});
-    return id;
-  }
-
-  store::Connection& conn_;
   std::int64_t students_ = 1000;
   std::int64_t entries_ = 0;
 };

@@ -16,6 +16,7 @@
 
 #include "core/ids.h"
 #include "store/connection.h"
+#include "tests/support/raw_rows.h"
 
 namespace zuvo::test {
 
@@ -40,9 +41,9 @@ struct PersonShape {
   std::optional<std::string> job_title;
 };
 
-class PayRows {
+class PayRows : public RawRows {
  public:
-  explicit PayRows(store::Connection& conn) : conn_(conn) {}
+  using RawRows::RawRows;
 
   std::string person(const PersonShape& p = {}) {
     return insert(
@@ -147,23 +148,10 @@ class PayRows {
         "VALUES (?1, (SELECT coalesce(max(entry_no), 0) + 1 FROM journal_entry), '2025-01-01', 'test', ?2, 1)",
         kAt);
   }
-  void exec(std::string_view sql, store::Params params = {}) {
-    auto done = conn_.execute(sql, params);
-    ASSERT_TRUE(done) << done.error().display() << "\n" << sql;
-  }
 
  private:
   static constexpr std::string_view kAt = "2025-01-01T08:00:00.000Z";
 
-  // Runs an INSERT whose ?1 is a new id, followed by `args`; gives the id.
-  template <class... A>
-  std::string insert(std::string_view sql, const A&... args) {
-    std::string id = core::new_id();
-    exec(sql, {store::Param(id), store::Param(args)...});
-    return id;
-  }
-
-  store::Connection& conn_;
   std::int64_t students_ = 0;
   std::int64_t installments_ = 0;
   std::int64_t documents_ = 0;

@@ -15,12 +15,13 @@
 
 #include "core/ids.h"
 #include "store/connection.h"
+#include "tests/support/raw_rows.h"
 
 namespace zuvo::test {
 
-class SchoolRows {
+class SchoolRows : public RawRows {
  public:
-  explicit SchoolRows(store::Connection& conn) : conn_(conn) {}
+  using RawRows::RawRows;
 
   std::string course(std::string_view name, std::string_view pricing = "fixed") {
     return insert("INSERT INTO course(id, name, pricing_type, default_price_dh, created_at) VALUES (?1, ?2, ?3, 0, ?4)",
@@ -115,19 +116,6 @@ class SchoolRows {
  private:
   static constexpr std::string_view kAt = "2024-01-01T08:00:00.000Z";
 
-  // Runs an INSERT whose ?1 is a new id, followed by `args`; gives the id.
-  template <class... A>
-  std::string insert(std::string_view sql, const A&... args) {
-    std::string id = core::new_id();
-    exec(sql, {store::Param(id), store::Param(args)...});
-    return id;
-  }
-  void exec(std::string_view sql, store::Params params) {
-    auto done = conn_.execute(sql, params);
-    ASSERT_TRUE(done) << done.error().display() << "\n" << sql;
-  }
-
-  store::Connection& conn_;
   std::int64_t entries_ = 0;
   std::int64_t documents_ = 0;
 };

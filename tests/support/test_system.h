@@ -1,12 +1,12 @@
 // The machine seam every test runs with: the platform's, with a clock tests can pin.
 #pragma once
 
-#include "wiring/platform_system.h"
+#include "tests/support/pinned_machine.h"
 
 namespace zuvo::test {
 
-inline PlatformSystem& machine() {
-  static PlatformSystem sys;
+inline PinnedMachine& machine() {
+  static PinnedMachine sys;
   return sys;
 }
 

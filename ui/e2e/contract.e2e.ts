@@ -1,16 +1,15 @@
 // The command map held to the real program: a centre's first days driven through the bridge, every
-// answer parsed with the schema of its command (callBridge fails on a mismatch). A command that the
-// program does not offer yet answers "Command {name} not found" and is passed over, with the steps
-// that need its answer.
+// answer parsed with the schema of its command (callBridge fails on a mismatch). Every command of
+// the map must be served: one that answers "Command {name} not found" fails the test.
 import { describe, expect, it } from "vitest";
 import { callBridge, MANAGER, withZuvo, type ZuvoServer } from "./support/zuvo";
 import type { CommandArgs, CommandName, CommandResult } from "../src/lib/commands";
 
-/** Calls a command with well-formed arguments: its answer, or null when the program lacks it. */
-async function answer<N extends CommandName>(server: ZuvoServer, command: N, args: CommandArgs<N>): Promise<CommandResult<N> | null> {
+/** Calls a command with well-formed arguments and gives its answer; any refusal fails the test. */
+async function answer<N extends CommandName>(server: ZuvoServer, command: N, args: CommandArgs<N>): Promise<CommandResult<N>> {
   const reply = await callBridge(server, command, args);
   if (reply.status === 200) return reply.body as CommandResult<N>;
-  if (reply.body === `Command ${command} not found`) return null;
+  if (reply.body === `Command ${command} not found`) throw new Error(`the program does not serve ${command}`);
   throw new Error(`${command} refused well-formed arguments: ${reply.status} ${JSON.stringify(reply.body)}`);
 }
 
@@ -35,7 +34,7 @@ describe("the command map against the program", () => {
       input: { full_name: "هدى الفيتوري", username: "huda", password: "Huda-Desk-2026", role: "receptionist", overrides: { "reports.daily": false } },
     });
     await answer(server, "staff_list", {});
-    if (clerk) await answer(server, "staff_reset_password", { id: clerk.id, new_password: "Huda-Desk-2027" });
+    await answer(server, "staff_reset_password", { id: clerk.id, new_password: "Huda-Desk-2027" });
     await answer(server, "log_users", {});
     await answer(server, "log_query", { query: null });
     await answer(server, "log_query", { query: { category: "users", limit: 5 } });
@@ -57,9 +56,8 @@ describe("the command map against the program", () => {
     await answer(server, "students_list", { owing: true });
     await answer(server, "students_search", { q: "علي" });
     await answer(server, "student_check_duplicates", { fullName: "علي محمد سالم", phone: "0912345670" });
-    if (created) await answer(server, "student_get", { id: created.student.id });
+    await answer(server, "student_get", { id: created.student.id });
 
-    if (!course || !room || !instructor) return;
     const slots = [{ weekday: 0, start: "16:00", end: "18:00", room_id: room.id }];
     const group_in = {
       course_id: course.id, name: "المسائية", pricing_type: "fixed", price: 450_000, capacity: 12, start_date: today,
@@ -69,7 +67,6 @@ describe("the command map against the program", () => {
     const group = await answer(server, "group_save", { input: { ...group_in, slots: [...slots] } });
     await answer(server, "groups_list", { status: null });
     await answer(server, "timetable", { from: today, to: today });
-    if (!group || !created) return;
     const enrollment = { student_id: created.student.id, group_id: group.id, plan: "full", fee_items: [] } as const;
     await answer(server, "enroll_preview", { input: { ...enrollment, fee_items: [] } });
     await answer(server, "enroll_commit", { input: { ...enrollment, fee_items: [], first_payment: { amount: 100_000, method: "cash" } }, approval: null });
@@ -80,25 +77,23 @@ describe("the command map against the program", () => {
   it("fits the answers of payments, money, pay and reports", async () => {
     const { server } = zuvo;
     const students = await answer(server, "students_list", { owing: false });
-    const student = students?.[0];
+    const student = students[0];
     if (student) {
       await answer(server, "payment_preview", { studentId: student.id, amount: 0 });
       await answer(server, "payment_preview", { studentId: student.id, amount: 50_000 });
       const receipt = await answer(server, "payment_commit", { input: { student_id: student.id, amount: 50_000, method: "cash" } });
       await answer(server, "receipts_list", { date: null, studentId: student.id });
-      if (receipt) {
-        await answer(server, "receipt_get", { id: receipt.id });
-        await answer(server, "receipt_void", { id: receipt.id, approval: null });
-      }
+      await answer(server, "receipt_get", { id: receipt.id });
+      await answer(server, "receipt_void", { id: receipt.id, approval: null });
     }
 
     const accounts = await answer(server, "money_accounts_list", {});
     const bank = await answer(server, "money_account_save", { input: { kind: "bank", name: "مصرف الجمهورية", bank_name: "الجمهورية", account_no_masked: "0012345678" } });
-    const cash = accounts?.find((account) => account.kind === "cash");
+    const cash = accounts.find((account) => account.kind === "cash");
     if (cash) await answer(server, "opening_balance_set", { input: { money_account_id: cash.id, amount: 500_000, date: today } });
     const categories = await answer(server, "expense_categories_list", {});
     await answer(server, "expense_category_save", { input: { name: "قرطاسية" } });
-    const category = categories?.[0];
+    const category = categories[0];
     if (category) {
       await answer(server, "expense_create", { input: { category_id: category.id, amount: 20_000, method: "cash", paid_to: "المكتبة", date: today } });
     }
@@ -109,7 +104,7 @@ describe("the command map against the program", () => {
     await answer(server, "period_lock_get", {});
 
     const balances = await answer(server, "instructor_balances", {});
-    if (balances?.[0]) await answer(server, "instructor_statement", { id: balances[0].instructor_id });
+    if (balances[0]) await answer(server, "instructor_statement", { id: balances[0].instructor_id });
     await answer(server, "home", {});
     await answer(server, "report_run", { kind: "income_expense", params: {} });
     await answer(server, "report_run", { kind: "daily_cash", params: { date: today } });

@@ -53,7 +53,7 @@ using core::perm::settings_modules;
 // True while no staff account exists.
 std::expected<bool, CommandError> setup_pending(Work& work) {
   auto exist = store::staff_accounts_exist(work.conn());
-  if (!exist) return std::unexpected(internal_error_logged(exist.error().engine().message));
+  if (!exist) return std::unexpected(engine_error_to_command_error(exist.error()));
   return !*exist;
 }
 

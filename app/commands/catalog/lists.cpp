@@ -48,18 +48,17 @@ Result<CatalogLists> catalog_lists(Work& work) {
   const core::SignedInUser& user = work.signed_in();
   const bool sees_pay = user.holds(perm::people_view) || user.holds(perm::pay_view) || user.holds(perm::groups_manage);
   store::Connection& conn = work.conn();
-  auto engine_failure = [](const store::StoreError& error) { return internal_error_logged(error.engine().message); };
 
   auto courses = store::list_courses(conn);
-  if (!courses) return std::unexpected(engine_failure(courses.error()));
+  if (!courses) return std::unexpected(engine_error_to_command_error(courses.error()));
   auto rooms = store::list_rooms(conn);
-  if (!rooms) return std::unexpected(engine_failure(rooms.error()));
+  if (!rooms) return std::unexpected(engine_error_to_command_error(rooms.error()));
   auto people = store::list_instructors(conn);
   if (!people) return std::unexpected(people.error());
   auto fee_items = store::list_active_fee_items(conn);
-  if (!fee_items) return std::unexpected(engine_failure(fee_items.error()));
+  if (!fee_items) return std::unexpected(engine_error_to_command_error(fee_items.error()));
   auto discounts = store::list_active_discount_types(conn);
-  if (!discounts) return std::unexpected(engine_failure(discounts.error()));
+  if (!discounts) return std::unexpected(engine_error_to_command_error(discounts.error()));
 
   CatalogLists out{std::move(*courses), std::move(*rooms), {}, std::move(*fee_items), std::move(*discounts)};
   out.instructors.reserve(people->size());

@@ -38,6 +38,7 @@
 #include "bench/support/centre_fixture.h"
 #include "bench/support/statement_times.h"
 #include "bench/support/stats.h"
+#include "bench/support/sync_probe.h"
 #include "bench/support/wal_pages.h"
 #include "core/calendar.h"
 #include "core/report_table.h"
@@ -357,6 +358,16 @@ std::vector<CallKind> write_kinds() {
   };
 }
 
+// The two references timed beside the program's calls at the same moment: the cheapest call
+// through the same path (two one-row reads under the store's lock), the machine's share of a quick
+// read's tail; and a commit's worth of pages synced to a scratch file, the disk's share of a write's.
+const CallKind& reference_call() {
+  static const CallKind kind{"app_info (reference)", "app_info", [](Picks&) { return Json::object(); }};
+  return kind;
+}
+constexpr const char* kSyncReference = "40 pages synced (reference)";
+constexpr int kReferencePages = 40;
+
 double call_ms(BenchApp& app, const CallKind& kind, Picks& picks) {
   Answer answer = app.call(kind.command, kind.args(picks));
   if (!answer.ok) fail(kind.label + " was refused: " + answer.text);
@@ -368,7 +379,7 @@ double call_ms(BenchApp& app, const CallKind& kind, Picks& picks) {
 // The lists, the dashboard, every report and every export taken in turns (a new order each round),
 // each followed by one of the front desk's writes and a search, as a day at a centre mixes them:
 // no report is timed right after itself with all its pages and answers still warm.
-void run_interleaved(BenchApp& app, Picks& picks, int rounds, Samples& heavy, Samples& between) {
+void run_interleaved(BenchApp& app, Picks& picks, int rounds, Samples& heavy, Samples& between, SyncProbe& disk) {
   std::vector<CallKind> kinds = list_kinds();
   for (auto more : {report_kinds(), export_kinds()}) kinds.insert(kinds.end(), more.begin(), more.end());
   const std::vector<CallKind> writes = write_kinds();
@@ -383,7 +394,9 @@ void run_interleaved(BenchApp& app, Picks& picks, int rounds, Samples& heavy, Sa
       heavy.add(kinds[at].label, call_ms(app, kinds[at], picks));
       const CallKind& write = writes[next_write++ % writes.size()];
       between.add(write.label, call_ms(app, write, picks));
+      between.add(kSyncReference, disk.commit(kReferencePages));
       between.add(search.label, call_ms(app, search, picks));
+      between.add(reference_call().label, call_ms(app, reference_call(), picks));
     }
   }
 }
@@ -484,6 +497,24 @@ double plain_mix_ms(const Options& options) {
   return ms;
 }
 
+// The monthly charges a start wrote after the fixture's last day (one transaction each).
+int months_charged(BenchApp& app, const CalendarDate& last_day) {
+  auto count = app.store()->conn.query_int("SELECT count(*) FROM charge WHERE kind = 'monthly' AND period_month > ?1",
+                                           {zuvo::core::format_date(last_day).substr(0, 7)});
+  return static_cast<int>(count.value_or(0));
+}
+
+// The least the charges job's commits can cost on this disk now: one sync of a month's pages per
+// transaction, nothing else.
+void print_sync_floor(const fs::path& folder, int transactions) {
+  constexpr int kPagesPerMonth = 43;  // one month of the charges job, as --pages shows it
+  SyncProbe disk(folder);
+  std::vector<double> syncs;
+  for (int i = 0; i < transactions; ++i) syncs.push_back(disk.commit(kPagesPerMonth));
+  std::printf("the disk alone: %d syncs of %d pages each, %.0f ms in all (a sync p50 %.2f ms, p99 %.2f ms)\n",
+              transactions, kPagesPerMonth, total(syncs), median(syncs), percentile(syncs, 0.99));
+}
+
 }  // namespace
 
 // The warm start alone, four times on fresh copies; with --statements, the start-up jobs once more
@@ -492,15 +523,18 @@ double plain_mix_ms(const Options& options) {
 static void measure_warm_start(const fs::path& fixture, const Options& options, const FixturePlan& plan) {
   const CalendarDate today = zuvo::core::add_days(plan.last_day, 31);
   std::vector<double> starts;
+  int charged = 0;
   for (int i = 0; i < 4; ++i) {
     const fs::path work = fresh_copy(fixture, options, plan);
     bench_system().set_day(today);
     BenchApp app(work);
     starts.push_back(app.start_ms());
+    charged = months_charged(app, plan.last_day);
     std::printf("warm start %d: %.1f ms\n", i + 1, starts.back());
   }
   std::printf("warm start, a month of charges due: median %.1f ms, max %.1f ms\n", median(starts),
               percentile(starts, 1.0));
+  print_sync_floor(options.cache, charged);
   if (!options.statements) return;
   const fs::path work = fresh_copy(fixture, options, plan);
   BenchApp app(work);
@@ -589,19 +623,24 @@ int main(int argc, char** argv) {
     }
     std::printf("warm start, three more fresh copies: median %.1f ms, max %.1f ms\n", median(starts),
                 percentile(starts, 1.0));
+    print_sync_floor(options.cache, months_charged(app, plan.last_day));
   }
 
   print_load("before the reads");
   Samples reads;
+  SyncProbe disk(work);
   for (const CallKind& kind : read_kinds()) {
-    for (int i = 0; i < options.reps; ++i) reads.add(kind.label, call_ms(app, kind, picks));
+    for (int i = 0; i < options.reps; ++i) {
+      reads.add(kind.label, call_ms(app, kind, picks));
+      reads.add(reference_call().label, call_ms(app, reference_call(), picks));
+    }
   }
   reads.print("quick reads, each call alone (answered):");
   if (options.quick_only) return 0;
 
   print_load("before the interleaved calls");
   Samples heavy, between;
-  run_interleaved(app, picks, std::max(5, options.reps / 5), heavy, between);
+  run_interleaved(app, picks, std::max(5, options.reps / 5), heavy, between, disk);
   heavy.print("lists, home, reports and exports, interleaved with each other and with writes (answered):");
   between.print("the writes and searches between them (answered):");
 
@@ -633,6 +672,7 @@ int main(int argc, char** argv) {
         bare_empty.push_back(caught.insert_bare(Twins::empty));
       }
       writes.add(kind.label, written.back());
+      writes.add(kSyncReference, disk.commit(kReferencePages));
     }
     std::printf("%-34s %6d %10.3f %16.3f %8.2f %20.3f %8.2f %6zu\n", kind.label.c_str(), options.reps, median(written),
                 median(bare_empty), median(written) / median(bare_empty), median(bare_same_size),

@@ -368,6 +368,14 @@ const CallKind& reference_call() {
 constexpr const char* kSyncReference = "40 pages synced (reference)";
 constexpr int kReferencePages = 40;
 
+// The pages the store's connection has written (each encrypted and appended to the WAL at a
+// commit) since the last call; the counter starts again at each call.
+int pages_written(BenchApp& app) {
+  int written = 0, high = 0;
+  sqlite3_db_status(app.store()->conn.raw(), SQLITE_DBSTATUS_CACHE_WRITE, &written, &high, 1);
+  return written;
+}
+
 double call_ms(BenchApp& app, const CallKind& kind, Picks& picks) {
   Answer answer = app.call(kind.command, kind.args(picks));
   if (!answer.ok) fail(kind.label + " was refused: " + answer.text);
@@ -530,6 +538,7 @@ static void measure_warm_start(const fs::path& fixture, const Options& options, 
     BenchApp app(work);
     starts.push_back(app.start_ms());
     charged = months_charged(app, plan.last_day);
+    std::printf("warm start %d: %d pages written, %d months charged\n", i + 1, pages_written(app), charged);
     std::printf("warm start %d: %.1f ms\n", i + 1, starts.back());
   }
   std::printf("warm start, a month of charges due: median %.1f ms, max %.1f ms\n", median(starts),
@@ -577,6 +586,7 @@ int main(int argc, char** argv) {
   const CalendarDate today = zuvo::core::add_days(plan.last_day, 31);
   bench_system().set_day(today);
   BenchApp app(work);
+  const int start_pages = pages_written(app);
   std::int64_t cache_kib = 0;
   {
     auto store = app.store();
@@ -612,7 +622,8 @@ int main(int argc, char** argv) {
                 static_cast<long long>(count("SELECT count(*) FROM change_journal")),
                 static_cast<long long>(count("SELECT count(*) FROM session")));
   }
-  std::printf("\nwarm start with its start-up jobs, a month of charges due: %.1f ms\n", app.start_ms());
+  std::printf("\nwarm start with its start-up jobs, a month of charges due: %.1f ms (%d pages written)\n",
+              app.start_ms(), start_pages);
   if (!options.quick_only) {
     std::vector<double> starts;
     for (int i = 0; i < 3; ++i) {
@@ -651,16 +662,18 @@ int main(int argc, char** argv) {
   // its own in each index, as the real write's does. The two go in turn first, so neither always
   // follows the other.
   std::printf("\nwrites beside the same rows inserted bare on the same connection (medians):\n");
-  std::printf("%-34s %6s %10s %16s %8s %20s %8s %6s\n", "", "n", "write ms", "bare ms (empty)", "ratio",
-              "bare ms (same size)", "ratio", "rows");
+  std::printf("%-34s %6s %10s %16s %8s %20s %8s %6s %6s\n", "", "n", "write ms", "bare ms (empty)", "ratio",
+              "bare ms (same size)", "ratio", "rows", "pages");
   for (const CallKind& kind : write_kinds()) {
-    std::vector<double> written, bare_empty, bare_same_size;
+    std::vector<double> written, bare_empty, bare_same_size, pages;
     std::size_t rows = 0;
     for (int i = 0; i < options.reps; ++i) {
       sqlite3* db = app.store()->conn.raw();
       BareRows caught(db);
       caught.start();
+      pages_written(app);
       written.push_back(call_ms(app, kind, picks));
+      pages.push_back(pages_written(app));
       auto store = app.store();
       caught.stop();
       rows = caught.rows();
@@ -674,9 +687,9 @@ int main(int argc, char** argv) {
       writes.add(kind.label, written.back());
       writes.add(kSyncReference, disk.commit(kReferencePages));
     }
-    std::printf("%-34s %6d %10.3f %16.3f %8.2f %20.3f %8.2f %6zu\n", kind.label.c_str(), options.reps, median(written),
-                median(bare_empty), median(written) / median(bare_empty), median(bare_same_size),
-                median(written) / median(bare_same_size), rows);
+    std::printf("%-34s %6d %10.3f %16.3f %8.2f %20.3f %8.2f %6zu %6.1f\n", kind.label.c_str(), options.reps,
+                median(written), median(bare_empty), median(written) / median(bare_empty), median(bare_same_size),
+                median(written) / median(bare_same_size), rows, total(pages) / static_cast<double>(pages.size()));
   }
   writes.print("writes (answered):");
 

@@ -6,7 +6,9 @@
 // size); a mixed load, where a call also waits for whatever the call before it left to do after
 // answering; and the whole mix under SQLCipher beside the same mix on a plain SQLite build of the
 // same amalgamation (the program centre_bench_plain). Each section prints the machine's load
-// average, since the machine is shared.
+// average, since the machine is shared, and times references beside the calls at the same moment:
+// the cheapest call (app_info), a fixed piece of arithmetic and a commit's worth of pages synced to
+// a scratch file, so a tail can be told apart into the machine's, the disk's and the program's.
 //
 //   centre_bench [--students N] [--seed S] [--cache DIR] [--reps R] [--cache-kib K] [--statements]
 //                [--warm-only] [--more-students M] [--pages] [--quick-only]
@@ -366,6 +368,26 @@ const CallKind& reference_call() {
   return kind;
 }
 constexpr const char* kSyncReference = "40 pages synced (reference)";
+constexpr const char* kWorkReference = "1.5 ms of arithmetic (reference)";
+
+// A fixed piece of arithmetic, about as long as a search on a quiet machine: how much longer the
+// machine makes a task of that length at this moment, whatever the program does.
+double arithmetic_ms() {
+  static const std::uint64_t rounds = [] {
+    std::vector<double> trial;
+    for (int i = 0; i < 5; ++i) {
+      const auto start = Clock::now();
+      volatile std::uint64_t x = 88172645463325252ULL;
+      for (int k = 0; k < 1'000'000; ++k) x = x ^ (x << 13) ^ (x >> 7) ^ (x << 17);
+      trial.push_back(ms_since(start));
+    }
+    return static_cast<std::uint64_t>(1.5 / std::max(percentile(trial, 0.0), 1e-3) * 1'000'000);
+  }();
+  const auto start = Clock::now();
+  volatile std::uint64_t x = 88172645463325252ULL;
+  for (std::uint64_t k = 0; k < rounds; ++k) x = x ^ (x << 13) ^ (x >> 7) ^ (x << 17);
+  return ms_since(start);
+}
 constexpr int kReferencePages = 40;
 
 // The pages the store's connection has written (each encrypted and appended to the WAL at a
@@ -405,6 +427,7 @@ void run_interleaved(BenchApp& app, Picks& picks, int rounds, Samples& heavy, Sa
       between.add(kSyncReference, disk.commit(kReferencePages));
       between.add(search.label, call_ms(app, search, picks));
       between.add(reference_call().label, call_ms(app, reference_call(), picks));
+      between.add(kWorkReference, arithmetic_ms());
     }
   }
 }
@@ -644,6 +667,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < options.reps; ++i) {
       reads.add(kind.label, call_ms(app, kind, picks));
       reads.add(reference_call().label, call_ms(app, reference_call(), picks));
+      reads.add(kWorkReference, arithmetic_ms());
     }
   }
   reads.print("quick reads, each call alone (answered):");

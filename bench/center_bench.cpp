@@ -6,7 +6,9 @@
 // size); a mixed load, where a call also waits for whatever the call before it left to do after
 // answering; and the whole mix under SQLCipher beside the same mix on a plain SQLite build of the
 // same amalgamation (the program center_bench_plain). Each section prints the machine's load
-// average, since the machine is shared.
+// average, since the machine is shared, and times references beside the calls at the same moment:
+// the cheapest call (app_info), a fixed piece of arithmetic and a commit's worth of pages synced to
+// a scratch file, so a tail can be told apart into the machine's, the disk's and the program's.
 //
 //   center_bench [--students N] [--seed S] [--cache DIR] [--reps R] [--cache-kib K] [--statements]
 //                [--warm-only] [--more-students M] [--pages] [--quick-only]
@@ -38,6 +40,7 @@
 #include "bench/support/center_fixture.h"
 #include "bench/support/statement_times.h"
 #include "bench/support/stats.h"
+#include "bench/support/sync_probe.h"
 #include "bench/support/wal_pages.h"
 #include "core/calendar.h"
 #include "core/report_table.h"
@@ -357,6 +360,44 @@ std::vector<CallKind> write_kinds() {
   };
 }
 
+// The two references timed beside the program's calls at the same moment: the cheapest call
+// through the same path (two one-row reads under the store's lock), the machine's share of a quick
+// read's tail; and a commit's worth of pages synced to a scratch file, the disk's share of a write's.
+const CallKind& reference_call() {
+  static const CallKind kind{"app_info (reference)", "app_info", [](Picks&) { return Json::object(); }};
+  return kind;
+}
+constexpr const char* kSyncReference = "40 pages synced (reference)";
+constexpr const char* kWorkReference = "1.5 ms of arithmetic (reference)";
+
+// A fixed piece of arithmetic, about as long as a search on a quiet machine: how much longer the
+// machine makes a task of that length at this moment, whatever the program does.
+double arithmetic_ms() {
+  static const std::uint64_t rounds = [] {
+    std::vector<double> trial;
+    for (int i = 0; i < 5; ++i) {
+      const auto start = Clock::now();
+      volatile std::uint64_t x = 88172645463325252ULL;
+      for (int k = 0; k < 1'000'000; ++k) x = x ^ (x << 13) ^ (x >> 7) ^ (x << 17);
+      trial.push_back(ms_since(start));
+    }
+    return static_cast<std::uint64_t>(1.5 / std::max(percentile(trial, 0.0), 1e-3) * 1'000'000);
+  }();
+  const auto start = Clock::now();
+  volatile std::uint64_t x = 88172645463325252ULL;
+  for (std::uint64_t k = 0; k < rounds; ++k) x = x ^ (x << 13) ^ (x >> 7) ^ (x << 17);
+  return ms_since(start);
+}
+constexpr int kReferencePages = 40;
+
+// The pages the store's connection has written (each encrypted and appended to the WAL at a
+// commit) since the last call; the counter starts again at each call.
+int pages_written(BenchApp& app) {
+  int written = 0, high = 0;
+  sqlite3_db_status(app.store()->conn.raw(), SQLITE_DBSTATUS_CACHE_WRITE, &written, &high, 1);
+  return written;
+}
+
 double call_ms(BenchApp& app, const CallKind& kind, Picks& picks) {
   Answer answer = app.call(kind.command, kind.args(picks));
   if (!answer.ok) fail(kind.label + " was refused: " + answer.text);
@@ -368,7 +409,7 @@ double call_ms(BenchApp& app, const CallKind& kind, Picks& picks) {
 // The lists, the dashboard, every report and every export taken in turns (a new order each round),
 // each followed by one of the front desk's writes and a search, as a day at a centre mixes them:
 // no report is timed right after itself with all its pages and answers still warm.
-void run_interleaved(BenchApp& app, Picks& picks, int rounds, Samples& heavy, Samples& between) {
+void run_interleaved(BenchApp& app, Picks& picks, int rounds, Samples& heavy, Samples& between, SyncProbe& disk) {
   std::vector<CallKind> kinds = list_kinds();
   for (auto more : {report_kinds(), export_kinds()}) kinds.insert(kinds.end(), more.begin(), more.end());
   const std::vector<CallKind> writes = write_kinds();
@@ -383,7 +424,10 @@ void run_interleaved(BenchApp& app, Picks& picks, int rounds, Samples& heavy, Sa
       heavy.add(kinds[at].label, call_ms(app, kinds[at], picks));
       const CallKind& write = writes[next_write++ % writes.size()];
       between.add(write.label, call_ms(app, write, picks));
+      between.add(kSyncReference, disk.commit(kReferencePages));
       between.add(search.label, call_ms(app, search, picks));
+      between.add(reference_call().label, call_ms(app, reference_call(), picks));
+      between.add(kWorkReference, arithmetic_ms());
     }
   }
 }
@@ -484,6 +528,24 @@ double plain_mix_ms(const Options& options) {
   return ms;
 }
 
+// The monthly charges a start wrote after the fixture's last day (one transaction each).
+int months_charged(BenchApp& app, const CalendarDate& last_day) {
+  auto count = app.store()->conn.query_int("SELECT count(*) FROM charge WHERE kind = 'monthly' AND period_month > ?1",
+                                           {zuvo::core::format_date(last_day).substr(0, 7)});
+  return static_cast<int>(count.value_or(0));
+}
+
+// The least the charges job's commits can cost on this disk now: one sync of a month's pages per
+// transaction, nothing else.
+void print_sync_floor(const fs::path& folder, int transactions) {
+  constexpr int kPagesPerMonth = 43;  // one month of the charges job, as --pages shows it
+  SyncProbe disk(folder);
+  std::vector<double> syncs;
+  for (int i = 0; i < transactions; ++i) syncs.push_back(disk.commit(kPagesPerMonth));
+  std::printf("the disk alone: %d syncs of %d pages each, %.0f ms in all (a sync p50 %.2f ms, p99 %.2f ms)\n",
+              transactions, kPagesPerMonth, total(syncs), median(syncs), percentile(syncs, 0.99));
+}
+
 }  // namespace
 
 // The warm start alone, four times on fresh copies; with --statements, the start-up jobs once more
@@ -492,15 +554,19 @@ double plain_mix_ms(const Options& options) {
 static void measure_warm_start(const fs::path& fixture, const Options& options, const FixturePlan& plan) {
   const CalendarDate today = zuvo::core::add_days(plan.last_day, 31);
   std::vector<double> starts;
+  int charged = 0;
   for (int i = 0; i < 4; ++i) {
     const fs::path work = fresh_copy(fixture, options, plan);
     bench_system().set_day(today);
     BenchApp app(work);
     starts.push_back(app.start_ms());
+    charged = months_charged(app, plan.last_day);
+    std::printf("warm start %d: %d pages written, %d months charged\n", i + 1, pages_written(app), charged);
     std::printf("warm start %d: %.1f ms\n", i + 1, starts.back());
   }
   std::printf("warm start, a month of charges due: median %.1f ms, max %.1f ms\n", median(starts),
               percentile(starts, 1.0));
+  print_sync_floor(options.cache, charged);
   if (!options.statements) return;
   const fs::path work = fresh_copy(fixture, options, plan);
   BenchApp app(work);
@@ -543,6 +609,7 @@ int main(int argc, char** argv) {
   const CalendarDate today = zuvo::core::add_days(plan.last_day, 31);
   bench_system().set_day(today);
   BenchApp app(work);
+  const int start_pages = pages_written(app);
   std::int64_t cache_kib = 0;
   {
     auto store = app.store();
@@ -578,7 +645,8 @@ int main(int argc, char** argv) {
                 static_cast<long long>(count("SELECT count(*) FROM change_journal")),
                 static_cast<long long>(count("SELECT count(*) FROM session")));
   }
-  std::printf("\nwarm start with its start-up jobs, a month of charges due: %.1f ms\n", app.start_ms());
+  std::printf("\nwarm start with its start-up jobs, a month of charges due: %.1f ms (%d pages written)\n",
+              app.start_ms(), start_pages);
   if (!options.quick_only) {
     std::vector<double> starts;
     for (int i = 0; i < 3; ++i) {
@@ -589,19 +657,25 @@ int main(int argc, char** argv) {
     }
     std::printf("warm start, three more fresh copies: median %.1f ms, max %.1f ms\n", median(starts),
                 percentile(starts, 1.0));
+    print_sync_floor(options.cache, months_charged(app, plan.last_day));
   }
 
   print_load("before the reads");
   Samples reads;
+  SyncProbe disk(work);
   for (const CallKind& kind : read_kinds()) {
-    for (int i = 0; i < options.reps; ++i) reads.add(kind.label, call_ms(app, kind, picks));
+    for (int i = 0; i < options.reps; ++i) {
+      reads.add(kind.label, call_ms(app, kind, picks));
+      reads.add(reference_call().label, call_ms(app, reference_call(), picks));
+      reads.add(kWorkReference, arithmetic_ms());
+    }
   }
   reads.print("quick reads, each call alone (answered):");
   if (options.quick_only) return 0;
 
   print_load("before the interleaved calls");
   Samples heavy, between;
-  run_interleaved(app, picks, std::max(5, options.reps / 5), heavy, between);
+  run_interleaved(app, picks, std::max(5, options.reps / 5), heavy, between, disk);
   heavy.print("lists, home, reports and exports, interleaved with each other and with writes (answered):");
   between.print("the writes and searches between them (answered):");
 
@@ -612,16 +686,18 @@ int main(int argc, char** argv) {
   // its own in each index, as the real write's does. The two go in turn first, so neither always
   // follows the other.
   std::printf("\nwrites beside the same rows inserted bare on the same connection (medians):\n");
-  std::printf("%-34s %6s %10s %16s %8s %20s %8s %6s\n", "", "n", "write ms", "bare ms (empty)", "ratio",
-              "bare ms (same size)", "ratio", "rows");
+  std::printf("%-34s %6s %10s %16s %8s %20s %8s %6s %6s\n", "", "n", "write ms", "bare ms (empty)", "ratio",
+              "bare ms (same size)", "ratio", "rows", "pages");
   for (const CallKind& kind : write_kinds()) {
-    std::vector<double> written, bare_empty, bare_same_size;
+    std::vector<double> written, bare_empty, bare_same_size, pages;
     std::size_t rows = 0;
     for (int i = 0; i < options.reps; ++i) {
       sqlite3* db = app.store()->conn.raw();
       BareRows caught(db);
       caught.start();
+      pages_written(app);
       written.push_back(call_ms(app, kind, picks));
+      pages.push_back(pages_written(app));
       auto store = app.store();
       caught.stop();
       rows = caught.rows();
@@ -633,10 +709,11 @@ int main(int argc, char** argv) {
         bare_empty.push_back(caught.insert_bare(Twins::empty));
       }
       writes.add(kind.label, written.back());
+      writes.add(kSyncReference, disk.commit(kReferencePages));
     }
-    std::printf("%-34s %6d %10.3f %16.3f %8.2f %20.3f %8.2f %6zu\n", kind.label.c_str(), options.reps, median(written),
-                median(bare_empty), median(written) / median(bare_empty), median(bare_same_size),
-                median(written) / median(bare_same_size), rows);
+    std::printf("%-34s %6d %10.3f %16.3f %8.2f %20.3f %8.2f %6zu %6.1f\n", kind.label.c_str(), options.reps,
+                median(written), median(bare_empty), median(written) / median(bare_empty), median(bare_same_size),
+                median(written) / median(bare_same_size), rows, total(pages) / static_cast<double>(pages.size()));
   }
   writes.print("writes (answered):");
 

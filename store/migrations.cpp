@@ -32,7 +32,6 @@ constexpr std::array<StepName, kSchemaVersion> kSteps = {{
     {"student_search", 15, false},
     {"report_lookups", 16, false},
     {"open_dues_charges", 17, false},
-    {"change_journal_by_id", 18, false},
 }};
 
 std::string step_label(const MigrationStep& step) {

@@ -20,7 +20,7 @@ struct MigrationStep {
 };
 
 // The highest step version: the schema this program writes.
-inline constexpr std::uint32_t kSchemaVersion = 18;
+inline constexpr std::uint32_t kSchemaVersion = 17;
 
 // foundation, academic_billing, catalog, prefs, instructor_pay, staff_salaries, finance, credit, users,
 // ledger_lookups, day_lookups, open_dues, student_credit, billed_through, student_search, report_lookups.

@@ -143,8 +143,6 @@ void expect_workbook_matches(const Json& book, const Json& table) {
   EXPECT_EQ(book["sheets"], Json::array({"التقرير"}));
   EXPECT_TRUE(book["right_to_left"].get<bool>());
   EXPECT_EQ(book["frozen"], table.contains("subtitle") ? "A6" : "A5");
-  // Packed at the fastest level: the writer's own default (level 6) took half an export's time.
-  EXPECT_TRUE(book["fastest_deflate"].get<bool>());
   const Json& columns = table["columns"];
   ASSERT_EQ(book["widths"].size(), columns.size());
   for (std::size_t i = 0; i < columns.size(); ++i) {

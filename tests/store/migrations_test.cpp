@@ -38,17 +38,17 @@ TEST(Migrations, NewDatabaseGetsEveryStepInOrderWithOneTimestamp) {
   ASSERT_EQ(current_schema_version(db.conn).value(), 0u);
   ASSERT_EQ(run_pending_migrations(db.conn, 0, kAt).value(), kSchemaVersion);
 
-  EXPECT_EQ(db.texts("SELECT version || ' ' || name || ' ' || applied_at FROM schema_migrations ORDER BY version"),
-            (std::vector<std::string>{
-                "1 foundation 2024-03-31T22:00:00.000Z", "2 academic_billing 2024-03-31T22:00:00.000Z",
-                "3 catalog 2024-03-31T22:00:00.000Z", "4 prefs 2024-03-31T22:00:00.000Z",
-                "5 instructor_pay 2024-03-31T22:00:00.000Z", "6 staff_salaries 2024-03-31T22:00:00.000Z",
-                "7 finance 2024-03-31T22:00:00.000Z", "8 credit 2024-03-31T22:00:00.000Z",
-                "9 users 2024-03-31T22:00:00.000Z", "10 ledger_lookups 2024-03-31T22:00:00.000Z",
-                "11 day_lookups 2024-03-31T22:00:00.000Z", "12 open_dues 2024-03-31T22:00:00.000Z",
-                "13 student_credit 2024-03-31T22:00:00.000Z", "14 billed_through 2024-03-31T22:00:00.000Z",
-                "15 student_search 2024-03-31T22:00:00.000Z", "16 report_lookups 2024-03-31T22:00:00.000Z",
-                "17 open_dues_charges 2024-03-31T22:00:00.000Z", "18 change_journal_by_id 2024-03-31T22:00:00.000Z"}));
+  EXPECT_EQ(
+      db.texts("SELECT version || ' ' || name || ' ' || applied_at FROM schema_migrations ORDER BY version"),
+      (std::vector<std::string>{
+          "1 foundation 2024-03-31T22:00:00.000Z", "2 academic_billing 2024-03-31T22:00:00.000Z",
+          "3 catalog 2024-03-31T22:00:00.000Z", "4 prefs 2024-03-31T22:00:00.000Z",
+          "5 instructor_pay 2024-03-31T22:00:00.000Z", "6 staff_salaries 2024-03-31T22:00:00.000Z",
+          "7 finance 2024-03-31T22:00:00.000Z", "8 credit 2024-03-31T22:00:00.000Z", "9 users 2024-03-31T22:00:00.000Z",
+          "10 ledger_lookups 2024-03-31T22:00:00.000Z", "11 day_lookups 2024-03-31T22:00:00.000Z",
+          "12 open_dues 2024-03-31T22:00:00.000Z", "13 student_credit 2024-03-31T22:00:00.000Z",
+          "14 billed_through 2024-03-31T22:00:00.000Z", "15 student_search 2024-03-31T22:00:00.000Z",
+          "16 report_lookups 2024-03-31T22:00:00.000Z", "17 open_dues_charges 2024-03-31T22:00:00.000Z"}));
   EXPECT_EQ(current_schema_version(db.conn).value(), kSchemaVersion);
   EXPECT_EQ(db.count("PRAGMA foreign_keys"), 1);
   // A current schema runs nothing.
@@ -238,7 +238,7 @@ TEST(Migrations, OnlyTheHighestRecordedVersionCounts) {
   ASSERT_TRUE(ran) << ran.error().display();
   ASSERT_EQ(*ran, kSchemaVersion);
   EXPECT_EQ(db.texts("SELECT version || '' FROM schema_migrations WHERE applied_at = 'second' ORDER BY version"),
-            (std::vector<std::string>{"6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17", "18"}));
+            (std::vector<std::string>{"6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17"}));
 }
 
 TEST(Migrations, AFailingStepLeavesNoTraceAndIsRetriedNextTime) {
@@ -560,30 +560,6 @@ TEST(Migrations, TheOpenDuesKeepTheirChargesMonthGroupAndLabel) {
     auto plan = db.conn.query(std::string("EXPLAIN QUERY PLAN ") + sql, {}, [](Row& row) { return row.text(3); });
     ASSERT_TRUE(plan && !plan->empty());
     EXPECT_NE(plan->front().find("COVERING INDEX installment_paid_open"), std::string::npos) << plan->front();
-  }
-}
-
-// Step 18 leads the change journal's index with the record's id, so a write's new records (whose
-// ids grow) land at the index's end; a record's changes, journaled before the step or after it, are
-// still found through the index by kind and id.
-TEST(Migrations, TheChangeJournalIsIndexedByRecordIdFirst) {
-  Db db;
-  ASSERT_TRUE(run_pending_migrations(db.conn, 0, kAt, first_steps(17)));
-  const char* journal =
-      "INSERT INTO change_journal(hlc, device_series, user_id, entity, entity_id, op, fields, tx_id) VALUES "
-      "('h', 'd', NULL, 'student', ?1, 'insert', '{}', 't'), ('h', 'd', NULL, 'charge', ?1, 'insert', '{}', 't')";
-  db.conn.execute(journal, {"0190a000-0000-7000-8000-000000000001"}).value();
-  ASSERT_EQ(run_pending_migrations(db.conn, 17, kAt).value(), kSchemaVersion);
-  db.conn.execute(journal, {"0190a000-0000-7000-8000-000000000002"}).value();
-
-  EXPECT_EQ(db.texts("SELECT name FROM pragma_index_info('change_journal_entity') ORDER BY seqno"),
-            (std::vector<std::string>{"entity_id", "entity"}));
-  const std::string lookup = "SELECT count(*) FROM change_journal WHERE entity = 'student' AND entity_id = ";
-  for (const char* id : {"'0190a000-0000-7000-8000-000000000001'", "'0190a000-0000-7000-8000-000000000002'"}) {
-    EXPECT_EQ(db.count(lookup + id), 1) << id;
-    auto plan = db.conn.query("EXPLAIN QUERY PLAN " + lookup + id, {}, [](Row& row) { return row.text(3); });
-    ASSERT_TRUE(plan && !plan->empty());
-    EXPECT_NE(plan->front().find("INDEX change_journal_entity"), std::string::npos) << plan->front();
   }
 }
 

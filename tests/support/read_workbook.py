@@ -1,11 +1,9 @@
 #!/usr/bin/python3
 """Reads XLSX workbooks back with openpyxl (an independent reader) and prints, for each file
 named on the command line, one JSON object: its sheets, the first sheet's direction, frozen
-cell, column widths and every cell with its value, number format, font and borders, and whether
-every part of the file was deflated at zlib's fastest level (the level its zip flags name)."""
+cell, column widths and every cell with its value, number format, font and borders."""
 import json
 import sys
-import zipfile
 
 import openpyxl
 
@@ -31,17 +29,12 @@ def describe(path):
                 "bottom": cell.border.bottom.style,
             })
     widths = {key: dim.width for key, dim in sheet.column_dimensions.items() if dim.width}
-    with zipfile.ZipFile(path) as packed:
-        # Bits 1 and 2 of a deflated entry's flags both set: "super fast" (level 1).
-        fastest = all(info.compress_type == zipfile.ZIP_DEFLATED and info.flag_bits & 6 == 6
-                      for info in packed.infolist())
     return {
         "sheets": book.sheetnames,
         "right_to_left": bool(sheet.sheet_view.rightToLeft),
         "frozen": sheet.freeze_panes,
         "widths": widths,
         "cells": cells,
-        "fastest_deflate": fastest,
     }
 
 

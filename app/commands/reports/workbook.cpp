@@ -1,38 +1,13 @@
-// The workbook writer over libxlsxwriter: nine formats, the sheet laid out row by row, saved once,
-// its parts deflated at zlib's fastest level.
+// The workbook writer over libxlsxwriter: nine formats, the sheet laid out row by row, saved once.
 #include "app/commands/reports/workbook.h"
 
-#include <dlfcn.h>
 #include <xlsxwriter.h>
-#include <xlsxwriter/third_party/zip.h>
 
 #include <cerrno>
 #include <system_error>
 
 #include "core/export_names.h"
 #include "store/store_error.h"
-
-// libxlsxwriter deflates each part of a workbook at zlib's default level (6) and offers no option
-// for it; for a report of many rows that was about half of the export's time (a 24,000-row sheet is
-// 13 MB of XML). This definition stands in for minizip's own (the program's symbols come first when
-// the writer's library is bound) and asks zlib's fastest level, then hands on to minizip. Only the
-// packing changes: every part holds the same XML, so the workbook's cells, formats and widths are
-// the same; the file is about a third larger.
-extern "C" int zipOpenNewFileInZip4_64(zipFile file, const char* filename, const zip_fileinfo* zipfi,
-                                       const void* extrafield_local, uInt size_extrafield_local,
-                                       const void* extrafield_global, uInt size_extrafield_global, const char* comment,
-                                       int method, int level, int raw, int windowBits, int memLevel, int strategy,
-                                       const char* password, uLong crcForCrypting, uLong versionMadeBy, uLong flagBase,
-                                       int zip64) {
-  using Open = int (*)(zipFile, const char*, const zip_fileinfo*, const void*, uInt, const void*, uInt, const char*,
-                       int, int, int, int, int, int, const char*, uLong, uLong, uLong, int);
-  static const auto minizip = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "zipOpenNewFileInZip4_64"));
-  if (minizip == nullptr) return ZIP_INTERNALERROR;
-  if (method == Z_DEFLATED && level == Z_DEFAULT_COMPRESSION) level = Z_BEST_SPEED;
-  return minizip(file, filename, zipfi, extrafield_local, size_extrafield_local, extrafield_global,
-                 size_extrafield_global, comment, method, level, raw, windowBits, memLevel, strategy, password,
-                 crcForCrypting, versionMadeBy, flagBase, zip64);
-}
 
 namespace zuvo::app {
 namespace {

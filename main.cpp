@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/dispatch/call.h"
 #include "app/dispatch/dispatcher.h"
 #include "app/shell.h"
 #include "app/startup.h"

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "app/commands/registry.h"
+#include "app/dispatch/call.h"
 #include "app/dispatch/command_names.h"
+#include "app/shell.h"
 
 namespace zuvo::app {
 namespace {

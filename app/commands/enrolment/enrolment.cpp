@@ -4,6 +4,7 @@
 #include "app/commands/enrolment/registry.h"
 #include "app/commands/payments/receipt_view.h"
 #include "app/dispatch/json.h"
+#include "app/frame/access.h"
 #include "core/clock.h"
 
 namespace zuvo::app {

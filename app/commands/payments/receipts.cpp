@@ -3,6 +3,7 @@
 #include "app/commands/payments/receipt_view.h"
 #include "app/commands/payments/registry.h"
 #include "app/dispatch/json.h"
+#include "app/frame/access.h"
 #include "core/clock.h"
 #include "store/receipt_void.h"
 

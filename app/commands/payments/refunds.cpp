@@ -2,6 +2,7 @@
 // refund voucher the page prints.
 #include "app/commands/payments/registry.h"
 #include "app/dispatch/json.h"
+#include "app/frame/access.h"
 
 namespace zuvo::app {
 namespace {

@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "app/app_state.h"
 #include "app/commands/setup/registry.h"
 #include "app/dispatch/json.h"
+#include "app/frame/access.h"
 #include "core/text.h"
 #include "store/app_info.h"
 #include "store/staff.h"

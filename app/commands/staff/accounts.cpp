@@ -2,6 +2,7 @@
 // and a manager's password reset.
 #include "app/commands/staff/registry.h"
 #include "app/dispatch/json.h"
+#include "app/frame/access.h"
 #include "store/staff.h"
 
 namespace zuvo::app {

@@ -1,6 +1,8 @@
 // Signing in and out, who is signed in, and the permission catalogue for the users screen.
+#include "app/app_state.h"
 #include "app/commands/staff/registry.h"
 #include "app/dispatch/json.h"
+#include "app/frame/access.h"
 #include "core/text.h"
 
 namespace zuvo::app {

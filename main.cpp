@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/commands/registry.h"
+#include "app/dispatch/call.h"
 #include "app/dispatch/dispatcher.h"
 #include "app/shell.h"
 #include "app/startup.h"

@@ -6,7 +6,9 @@
 #include <exception>
 #include <memory>
 
+#include "app/dispatch/call.h"
 #include "app/dispatch/command_names.h"
+#include "app/shell.h"
 
 namespace zuvo::app {
 namespace {

@@ -9,12 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/dispatch/call.h"
 #include "app/dispatch/command_check.h"
-#include "app/shell.h"
 
 namespace zuvo::app {
+
+struct AppState;
+class CallRecord;
+class Shell;
 
 // A command as the dispatcher sees it: fetches AppState, decodes, checks, works and answers the
 // call exactly once (see app/frame/command.h, where every command is declared).

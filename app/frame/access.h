@@ -13,6 +13,7 @@
 #include "app/app_state.h"
 #include "app/dispatch/command_error.h"
 #include "app/dispatch/json_fwd.h"
+#include "app/frame/approval_in.h"
 #include "app/frame/record.h"
 #include "core/permissions.h"
 #include "core/signed_in_user.h"
@@ -29,20 +30,6 @@ inline constexpr std::string_view kNoPermissionPrefix = "ليست لديك صل�
 inline constexpr std::string_view kNeedsApprovalText = "هذه العملية تحتاج موافقة المدير.";
 inline constexpr std::string_view kApprovalReasonText = "اكتب سبب الموافقة.";
 inline constexpr std::string_view kOwnApprovalReason = "موافقة المدير (المنفّذ)";
-
-// The optional command argument `approval`.
-struct ApprovalIn {
-  std::string manager_username;  // trimmed, then looked up as at sign-in
-  std::string manager_password;  // as typed
-  std::string reason;            // trimmed before it is judged and stored
-};
-template <>
-struct RecordOf<ApprovalIn> {
-  static constexpr auto description =
-      record<ApprovalIn>({"ApprovalIn"}, field("manager_username", &ApprovalIn::manager_username),
-                         field("manager_password", &ApprovalIn::manager_password).secret(),
-                         field("reason", &ApprovalIn::reason).multiline());
-};
 
 // WrongCredentials and NotManager -> approval_invalid; Locked and Disabled -> forbidden; no field.
 CommandError sign_in_error(store::SignInRefusal refusal);

@@ -1,13 +1,28 @@
 // The checks of the command frame and the mapping of a body's failure.
 #include "app/frame/command.h"
 
+#include "app/app_state.h"
+#include "app/dispatch/call.h"
 #include "app/dispatch/json.h"
+#include "app/frame/access.h"
+#include "app/shell.h"
+#include "store/write_tx.h"
 
 namespace zuvo::app {
 
 CommandError Failure::resolve(CommandError (*errors)(const store::StoreError&)) const {
   if (const auto* own = std::get_if<CommandError>(&failure_)) return *own;
   return errors(std::get<store::StoreError>(failure_));
+}
+
+store::Connection& Work::conn() const { return store_->conn; }
+
+std::optional<store::StoreError> run_write(store::Store& store, std::optional<std::string> user_id, StepsRef steps) {
+  auto tx = store::begin_write(store, std::move(user_id));
+  if (!tx) return tx.error();
+  if (!steps(*tx)) return std::nullopt;
+  if (auto committed = store::commit_write(std::move(*tx)); !committed) return committed.error();
+  return std::nullopt;
 }
 
 void WorkAccess::set_user(Work& work, core::SignedInUser user) { work.user_ = std::move(user); }
@@ -94,8 +109,9 @@ bool read_arg(CallRecord& call, std::string_view key, TextKind text, std::string
 
 namespace {
 
-std::expected<HeldAnswer, CommandError> call_body(AppState& state, store::Store* store, Work::StoreGuard* guard,
-                                                  const CommandInfo& info, std::span<const ArgSlot> args, BodyRef body,
+std::expected<HeldAnswer, CommandError> call_body(AppState& state, store::Store* store,
+                                                  core::Locked<store::Store>::Guard* guard, const CommandInfo& info,
+                                                  std::span<const ArgSlot> args, BodyRef body,
                                                   const std::optional<CommandError>& refused) {
   Work work(state, store, guard);
   for (const ArgSlot& slot : args) {

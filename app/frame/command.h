@@ -23,14 +23,27 @@
 #include <utility>
 #include <variant>
 
-#include "app/app_state.h"
-#include "app/dispatch/call.h"
+#include "app/dispatch/command_check.h"
 #include "app/dispatch/dispatcher.h"
-#include "app/frame/access.h"
+#include "app/frame/approval_in.h"
 #include "app/frame/record.h"
-#include "store/write_tx.h"
+#include "core/signed_in_user.h"
+#include "store/store_error.h"
+
+// The state, the store and the call are named here, not defined: a command file includes what
+// its body uses (app/app_state.h, store/write_tx.h, app/frame/access.h), so the frame's own
+// header stays quick to read for every command.
+namespace zuvo::store {
+struct Store;
+class Connection;
+class WriteTx;
+}  // namespace zuvo::store
 
 namespace zuvo::app {
+
+struct AppState;
+class CallRecord;
+class Shell;
 
 // ---------------------------------------------------------------------------------------------
 // What a body is given, and what it gives back
@@ -58,24 +71,46 @@ struct WorkAccess {
   static void set_approval(Work& work, std::optional<ApprovalIn> approval);
 };
 
+// The steps of one write transaction, as the frame's out-of-line half calls them.
+class StepsRef {
+ public:
+  template <class F>
+  StepsRef(F& steps)
+      : steps_(&steps), call_([](void* steps, store::WriteTx& tx) { return (*static_cast<F*>(steps))(tx); }) {}
+  bool operator()(store::WriteTx& tx) const { return call_(steps_, tx); }
+
+ private:
+  void* steps_;
+  bool (*call_)(void*, store::WriteTx&);
+};
+
+// Begins a write transaction of `user_id` on `store`, runs `steps` and commits when they succeed.
+// Gives the failure of the begin or the commit; a step that fails (false) leaves its own failure
+// with the caller and rolls everything back.
+std::optional<store::StoreError> run_write(store::Store& store, std::optional<std::string> user_id, StepsRef steps);
+
 class Work {
  public:
-  using StoreGuard = core::Locked<store::Store>::Guard;
-  // `store` is the Store under the `db` lock held by `guard` (both null only for commands that
-  // work without the database).
-  Work(AppState& state, store::Store* store, StoreGuard* guard = nullptr)
-      : state_(state), store_(store), guard_(guard) {}
+  // `store` is the Store under the `db` lock (null only for commands that work without the
+  // database); `guard` holds that lock (a core::Locked guard) when the body may let it go early.
+  Work(AppState& state, store::Store* store) : state_(state), store_(store) {}
+  template <class Guard>
+  Work(AppState& state, store::Store* store, Guard* guard)
+      : state_(state),
+        store_(store),
+        guard_(guard),
+        release_([](void* held) { static_cast<Guard*>(held)->release(); }) {}
 
   AppState& state() const { return state_; }
   store::Store& store() const { return *store_; }
   // Lets go of the `db` lock before the body ends, for slow work that needs no database (writing
   // a file); the store and the connection are gone for the rest of the body.
   void release_store() {
-    if (guard_ != nullptr) guard_->release();
+    if (guard_ != nullptr) release_(guard_);
     guard_ = nullptr;
     store_ = nullptr;
   }
-  store::Connection& conn() const { return store_->conn; }
+  store::Connection& conn() const;
   // The account the check passed (none for commands open to anyone).
   const std::optional<core::SignedInUser>& user() const { return user_; }
   const core::SignedInUser& signed_in() const { return *user_; }
@@ -96,7 +131,8 @@ class Work {
   friend struct WorkAccess;
   AppState& state_;
   store::Store* store_;
-  StoreGuard* guard_;
+  void* guard_ = nullptr;
+  void (*release_)(void* guard) = nullptr;
   std::optional<core::SignedInUser> user_;
   std::optional<std::string> approval_id_;
   std::optional<ApprovalIn> approval_;
@@ -112,12 +148,11 @@ auto Work::write(F&& steps) -> std::invoke_result_t<F, store::WriteTx&> {
 template <class F>
 auto Work::write_as(std::optional<std::string> user_id, F&& steps) -> std::invoke_result_t<F, store::WriteTx&> {
   using Out = std::invoke_result_t<F, store::WriteTx&>;
-  auto tx = store::begin_write(*store_, std::move(user_id));
-  if (!tx) return Out(std::unexpected(tx.error()));
-  auto done = steps(*tx);
-  if (!done) return done;
-  if (auto committed = store::commit_write(std::move(*tx)); !committed) return Out(std::unexpected(committed.error()));
-  return done;
+  std::optional<Out> done;
+  auto step = [&](store::WriteTx& tx) { return done.emplace(steps(tx)).has_value(); };
+  if (auto failed = run_write(*store_, std::move(user_id), StepsRef(step)))
+    return Out(std::unexpected(std::move(*failed)));
+  return std::move(*done);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "app/dispatch/dispatcher.h"
 #include "app/dispatch/json.h"
 #include "app/frame/command.h"
+#include "app/shell.h"
 #include "core/locked.h"
 #include "store/ledger.h"
 #include "tests/support/money.h"

@@ -2,6 +2,7 @@
 // saving a patch of it, with the permission each part of the patch needs.
 #include "store/catalog/center.h"
 #include "app/commands/catalog/registry.h"
+#include "app/frame/access.h"
 #include "core/center_profile.h"
 
 namespace zuvo::app {

@@ -3,6 +3,7 @@
 // manager's approval and whose first payment is answered with its receipt.
 #include "app/commands/enroll/registry.h"
 #include "app/commands/payments/receipt_view.h"
+#include "app/frame/access.h"
 #include "core/clock.h"
 
 namespace zuvo::app {
@@ -45,7 +46,8 @@ Result<std::optional<std::string>> approve_discount(Work& work, const core::Enro
   return std::move(*approved);
 }
 
-Result<Enrolled> commit_enrollment(Work& work, const store::EnrollIn& input, const std::optional<ApprovalIn>& approval) {
+Result<Enrolled> commit_enrollment(Work& work, const store::EnrollIn& input,
+                                   const std::optional<ApprovalIn>& approval) {
   auto request = store::read_enroll_request(work.conn(), input, core::business_today());
   if (!request) return std::unexpected(request.error());
   auto approval_id = approve_discount(work, *request, approval);

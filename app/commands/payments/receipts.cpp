@@ -2,6 +2,7 @@
 // student, and the void of a receipt issued in error under a manager's approval.
 #include "app/commands/payments/receipt_view.h"
 #include "app/commands/payments/registry.h"
+#include "app/frame/access.h"
 #include "core/clock.h"
 #include "store/payments/receipt_void.h"
 

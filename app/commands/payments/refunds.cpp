@@ -1,6 +1,7 @@
 // Paying a student's advance credit back, always under a manager's approval, answered with the
 // refund voucher the page prints.
 #include "app/commands/payments/registry.h"
+#include "app/frame/access.h"
 
 namespace zuvo::app {
 namespace {

@@ -3,6 +3,7 @@
 // inside one. The path is resolved once and that resolved path is what the file manager gets.
 #include <system_error>
 
+#include "app/app_state.h"
 #include "app/commands/reports/export_folders.h"
 #include "app/commands/reports/registry.h"
 #include "core/system.h"

@@ -6,10 +6,12 @@
 #include <string>
 #include <system_error>
 
+#include "app/app_state.h"
 #include "app/commands/reports/export_folders.h"
 #include "app/commands/reports/records.h"
 #include "app/commands/reports/registry.h"
 #include "app/commands/reports/workbook.h"
+#include "app/frame/access.h"
 #include "core/clock.h"
 #include "core/export_names.h"
 

@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "app/app_state.h"
 #include "app/commands/setup/registry.h"
+#include "app/frame/access.h"
 #include "core/text.h"
 #include "store/app_info.h"
 #include "store/staff/staff.h"

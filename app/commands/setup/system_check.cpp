@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/app_state.h"
 #include "app/commands/setup/registry.h"
 #include "app/commands/setup/system_check.h"
 #include "core/system.h"

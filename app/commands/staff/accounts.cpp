@@ -1,6 +1,7 @@
 // Staff accounts: the list, saving one (the signed-in account re-read when it is the one saved),
 // and a manager's password reset.
 #include "app/commands/staff/registry.h"
+#include "app/frame/access.h"
 #include "store/staff/staff.h"
 
 namespace zuvo::app {

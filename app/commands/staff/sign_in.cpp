@@ -3,7 +3,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app/commands/staff/registry.h"
+#include "app/frame/access.h"
 #include "core/text.h"
 
 namespace zuvo::app {

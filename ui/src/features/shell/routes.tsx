@@ -22,12 +22,9 @@ const root = createRootRouteWithContext<RouteContext>()({
   notFoundComponent: () => <NotFoundPage title={NOT_FOUND_TITLE} />,
 });
 
-/** The screens table's row behind each of its routes. */
-const screen_of_route = new Map<AnyRoute, Screen>();
-
 /** The route of one row of the screens table. */
 function screen_route(screen: Screen): AnyRoute {
-  const route = createRoute({
+  return createRoute({
     getParentRoute: () => root,
     path: screen.path,
     component: screen.component,
@@ -42,20 +39,6 @@ function screen_route(screen: Screen): AnyRoute {
         }
       : {}),
   });
-  screen_of_route.set(route, screen);
-  return route;
-}
-
-/**
- * Asks for the lists of the screen at `pathname`, if it has any. Done as the address changes, before
- * the router matches and loads the route (and redraws the page for it), so that the answers are on
- * their way while the screen's chunk is fetched; the route's loader, which runs later, then finds
- * them asked for already (and alone serves a link pointed at).
- */
-function prefetch_screen(router: ReturnType<typeof make_router>, context: RouteContext, pathname: string) {
-  const [, params, route] = router.getMatchedRoutes(pathname);
-  const screen = route ? screen_of_route.get(route) : undefined;
-  screen?.prefetch?.({ client: context.client, backend: context.backend, params, preload: false });
 }
 
 // The first-run wizard belongs to the start-up gate, which shows it while the centre needs setup;
@@ -72,9 +55,7 @@ export const route_tree = root.addChildren([...SCREENS.map(screen_route), setup]
 
 export function make_router(context: RouteContext) {
   // A rail link pointed at loads its screen's chunk ahead of the click.
-  const router = createRouter({ routeTree: route_tree, history: createHashHistory(), caseSensitive: false, defaultPreload: "intent", context });
-  router.subscribe("onBeforeNavigate", ({ toLocation }) => prefetch_screen(router, context, toLocation.pathname));
-  return router;
+  return createRouter({ routeTree: route_tree, history: createHashHistory(), caseSensitive: false, defaultPreload: "intent", context });
 }
 
 declare module "@tanstack/react-router" {

@@ -37,17 +37,9 @@ export function scroll_parent(element: HTMLElement): HTMLElement {
 /**
  * The container's size as the virtualizer sees it; a container with no height yet (not laid out, as
  * under a test's simulated page) counts as the window's height, so that the first rows are drawn.
- * Its box is read first when the observer reports it, after the browser's own layout: reading it as
- * the list is put on the page would lay the whole new screen out in the middle of drawing it. Until
- * then the virtualizer counts on its initial size, the window's height.
  */
 function observe_rect(instance: Virtualizer<HTMLElement, Element>, report: (rect: { width: number; height: number }) => void) {
-  const seen = (rect: { width: number; height: number }) => report(rect.height > 0 ? rect : { width: rect.width, height: window.innerHeight });
-  const element = instance.scrollElement;
-  if (!element || typeof ResizeObserver === "undefined") return observeElementRect(instance, seen);
-  const watch = new ResizeObserver(() => seen({ width: element.clientWidth, height: element.clientHeight }));
-  watch.observe(element);
-  return () => watch.disconnect();
+  return observeElementRect(instance, (rect) => report(rect.height > 0 ? rect : { width: rect.width, height: window.innerHeight }));
 }
 
 /** A drawn row's height as last measured, without reading its box; 0 when never measured. */

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "core/accounts.h"
+#include "core/billing.h"
 #include "core/calendar.h"
 #include "core/money.h"
+#include "core/sent_choice.h"
 #include "store/connection.h"
 #include "store/store_error.h"
 #include "store/write_tx.h"
@@ -20,7 +22,7 @@ namespace zuvo::store {
 struct PayoutIn {
   std::string instructor_id;
   core::Dirhams amount;
-  std::string method;  // "cash" or "transfer"
+  core::SentChoice<core::PaymentMethod> method;  // an unknown one is refused by the checks
   std::optional<std::string> transfer_ref;
   std::optional<std::string> note;
 };
@@ -30,7 +32,7 @@ struct PayoutRequest {
   std::string payout_id;  // new, chosen before the transaction
   std::string instructor_id;
   core::Dirhams amount;
-  std::string method;
+  core::PaymentMethod method = core::PaymentMethod::cash;
   std::optional<std::string> transfer_ref;  // trimmed, none when blank
   std::optional<std::string> note;          // trimmed, none when blank
   core::CalendarDate today;                 // the date of the funds check and of the entry

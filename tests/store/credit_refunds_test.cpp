@@ -114,7 +114,7 @@ TEST_F(CreditRefundsTest, TheCashBoxMustHoldTheRefund) {
   EXPECT_EQ(count("SELECT count(*) FROM change_journal"), journal);
   EXPECT_EQ(count("SELECT count(*) FROM doc_series WHERE doc_type = 'refund'"), 0);
 
-  lock_through("2025-03-10");
+  rows.lock_through("2025-03-10");
   EXPECT_EQ(refund(request(100, "transfer", "T")).error().text(), "هذا اليوم مُقفَل. اطلب من المدير إعادة فتحه.");
 }
 

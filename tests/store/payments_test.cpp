@@ -148,7 +148,7 @@ TEST_F(PaymentsTest, RefusalsNameTheirFieldAndNumberNothing) {
             "لا يوجد حساب مصرفي مفعّل. أضف حساباً من «الحسابات النقدية».");
   exec("UPDATE money_account SET active = 1");
 
-  lock_through("2025-03-10");
+  rows.lock_through("2025-03-10");
   auto locked = pay(pupil, 100);
   ASSERT_FALSE(locked);
   EXPECT_EQ(locked.error().text(), "هذا اليوم مُقفَل. اطلب من المدير إعادة فتحه.");

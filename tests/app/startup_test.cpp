@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "app/fatal.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/migrations.h"
 #include "store/write_tx.h"

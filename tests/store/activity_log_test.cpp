@@ -8,6 +8,8 @@
 
 #include <limits>
 
+#include "store/store.h"
+#include "store/write_tx.h"
 #include "tests/support/test_store.h"
 #include "tests/support/test_system.h"
 

@@ -8,6 +8,7 @@
 
 #include "store/activity_log.h"
 #include "store/database.h"
+#include "store/store.h"
 #include "store/write_tx.h"
 #include "tests/support/test_app.h"
 

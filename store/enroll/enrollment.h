@@ -12,10 +12,9 @@
 #include "core/calendar.h"
 #include "core/enrollment_quote.h"
 #include "core/money.h"
-#include "store/connection.h"
+#include "store/forward.h"
 #include "store/payments/payments.h"
 #include "store/store_error.h"
-#include "store/write_tx.h"
 
 namespace zuvo::store {
 

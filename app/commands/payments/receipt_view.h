@@ -13,7 +13,7 @@
 #include "app/dispatch/command_error.h"
 #include "app/dispatch/json_fwd.h"
 #include "core/calendar.h"
-#include "store/connection.h"
+#include "store/forward.h"
 
 namespace zuvo::app {
 

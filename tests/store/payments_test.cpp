@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "store/connection.h"
+#include "store/journal_fields.h"
 #include "store/payments/receipts.h"
 #include "store/posting.h"
 #include "store/store.h"

@@ -13,10 +13,12 @@
 
 #include "app/startup_jobs.h"
 #include "bench/support/bench_app.h"
+#include "store/connection.h"
 #include "store/enroll/enrollment.h"
 #include "store/finance/cash.h"
 #include "store/finance/expenses.h"
 #include "store/payments/payments.h"
+#include "store/store.h"
 #include "store/students/students.h"
 #include "store/write_tx.h"
 

@@ -7,10 +7,14 @@
 #include "core/monthly_billing.h"
 #include "store/activity_log.h"
 #include "store/catalog/center.h"
+#include "store/connection.h"
 #include "store/dates.h"
 #include "store/enroll/charges.h"
+#include "store/journal_fields.h"
 #include "store/ledger.h"
+#include "store/store.h"
 #include "store/students/students.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 namespace {

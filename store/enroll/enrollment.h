@@ -13,10 +13,9 @@
 #include "core/enrollment_quote.h"
 #include "core/money.h"
 #include "core/sent_choice.h"
-#include "store/connection.h"
+#include "store/forward.h"
 #include "store/payments/payments.h"
 #include "store/store_error.h"
-#include "store/write_tx.h"
 
 namespace zuvo::store {
 

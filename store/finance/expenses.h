@@ -14,10 +14,8 @@
 #include "core/ledger.h"
 #include "core/money.h"
 #include "core/sent_choice.h"
-#include "store/connection.h"
-#include "store/store.h"
+#include "store/forward.h"
 #include "store/store_error.h"
-#include "store/write_tx.h"
 
 namespace zuvo::store {
 

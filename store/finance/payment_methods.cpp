@@ -2,6 +2,7 @@
 #include "store/finance/payment_methods.h"
 
 #include "core/text.h"
+#include "store/connection.h"
 
 namespace zuvo::store {
 

@@ -8,7 +8,7 @@
 
 #include "core/billing.h"
 #include "core/sent_choice.h"
-#include "store/connection.h"
+#include "store/forward.h"
 #include "store/store_error.h"
 
 namespace zuvo::store {

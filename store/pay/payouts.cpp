@@ -6,13 +6,17 @@
 #include "core/pay_earnings.h"
 #include "core/text.h"
 #include "store/activity_log.h"
+#include "store/connection.h"
 #include "store/documents.h"
 #include "store/finance/accounts.h"
 #include "store/finance/expenses.h"
 #include "store/finance/payment_methods.h"
+#include "store/journal_fields.h"
 #include "store/ledger.h"
 #include "store/pay/balances.h"
 #include "store/pay/instructors.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 namespace {

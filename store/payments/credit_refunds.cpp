@@ -6,14 +6,18 @@
 #include "core/ids.h"
 #include "core/text.h"
 #include "store/activity_log.h"
+#include "store/connection.h"
 #include "store/dates.h"
 #include "store/documents.h"
 #include "store/finance/accounts.h"
 #include "store/finance/payment_methods.h"
+#include "store/journal_fields.h"
 #include "store/money_overflow.h"
 #include "store/payments/student_credit.h"
 #include "store/posting.h"
+#include "store/store.h"
 #include "store/students/students.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 namespace {

@@ -11,8 +11,8 @@
 #include "core/billing.h"
 #include "core/money.h"
 #include "core/sent_choice.h"
+#include "store/forward.h"
 #include "store/store_error.h"
-#include "store/write_tx.h"
 
 namespace zuvo::store {
 

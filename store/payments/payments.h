@@ -14,9 +14,8 @@
 #include "core/dues.h"
 #include "core/money.h"
 #include "core/sent_choice.h"
-#include "store/connection.h"
+#include "store/forward.h"
 #include "store/store_error.h"
-#include "store/write_tx.h"
 
 namespace zuvo::store {
 

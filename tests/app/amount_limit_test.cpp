@@ -10,6 +10,7 @@
 
 #include "app/dispatch/json.h"
 #include "core/money.h"
+#include "store/connection.h"
 #include "tests/app/billing_center.h"
 
 namespace zuvo::test {

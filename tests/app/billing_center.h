@@ -14,6 +14,8 @@
 
 #include "app/dispatch/json.h"
 #include "core/ids.h"
+#include "store/connection.h"
+#include "store/store.h"
 #include "tests/support/books_checks.h"
 #include "tests/support/center_app.h"
 #include "tests/support/ledger_invariants.h"

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "app/dispatch/json.h"
+#include "store/connection.h"
+#include "store/store.h"
 #include "tests/app/billing_center.h"
 #include "tests/support/billing_run.h"
 

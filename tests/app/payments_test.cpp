@@ -5,6 +5,7 @@
 
 #include "app/commands/payments/registry.h"
 #include "app/dispatch/json.h"
+#include "store/connection.h"
 #include "tests/app/billing_center.h"
 
 namespace zuvo::test {

@@ -3,9 +3,12 @@
 // the price its group had when it fell due, and none that cost nothing is billed.
 #include <gtest/gtest.h>
 
+#include "store/connection.h"
 #include "store/enroll/monthly_charges.h"
 #include "store/payments/credit_refunds.h"
 #include "store/payments/receipt_void.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 #include "tests/store/billing_fixture.h"
 #include "tests/support/billing_run.h"
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "store/payments/student_credit.h"
+#include "store/write_tx.h"
 #include "tests/store/billing_fixture.h"
 
 namespace zuvo::test {

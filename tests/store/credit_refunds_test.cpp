@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "store/write_tx.h"
 #include "tests/store/billing_fixture.h"
 
 namespace zuvo::test {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "store/connection.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 #include "tests/store/billing_fixture.h"
 
 namespace zuvo::test {

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "store/connection.h"
+#include "store/journal_fields.h"
 #include "store/payments/receipts.h"
 #include "store/posting.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 #include "tests/store/billing_fixture.h"
 
 namespace zuvo::test {

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "store/connection.h"
 #include "store/payments/credit_refunds.h"
 #include "store/payments/receipts.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 #include "tests/store/billing_fixture.h"
 
 namespace zuvo::test {

@@ -60,7 +60,7 @@ done_stage "C++ format"
 "$root/scripts/build.sh"
 done_stage "build"
 
-beside "fuzz targets' build" env ZUVO_FUZZ_BUILD_ONLY=1 "$root/scripts/fuzz.sh"
+beside "fuzz targets' build" env ZUVO_FUZZ_BUILD_ONLY=1 ZUVO_FUZZ_JOBS="${ZUVO_FUZZ_JOBS:-$(nproc)}" "$root/scripts/fuzz.sh"
 echo "== C++ tests"
 ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)" --timeout 300
 done_stage "C++ tests"

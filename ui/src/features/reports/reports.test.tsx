@@ -11,6 +11,7 @@ import { REPORT_KINDS } from "../../lib/records";
 import type { ReportTable } from "../../lib/types";
 import { find_report, REPORT_CATALOG, visible_sections } from "./catalog";
 import { format_report_cell, has_totals_row, totals_cells, type ReportColumn } from "./cells";
+import { column_widths } from "./ReportPrintView";
 
 let bridge: FakeBridge;
 const user = userEvent.setup();
@@ -64,6 +65,24 @@ describe("a report cell", () => {
     expect(has_totals_row(table({ rows: [] }))).toBe(false);
     expect(has_totals_row(table({ totals: undefined }))).toBe(false);
     expect(has_totals_row(table({ columns: [column("text"), column("percent"), column("date")] }))).toBe(false);
+  });
+});
+
+describe("the printed columns' widths", () => {
+  const columns: ReportColumn[] = [
+    { key: "name", label: "الاسم", kind: "text" },
+    { key: "amount", label: "المبلغ", kind: "money" },
+    { key: "n", label: "ع", kind: "number" },
+  ];
+  it.each([
+    // The longest text sets the share; a very long one is held to the bound, a tiny one raised to it.
+    ["the longest text", [{ name: "أحمد محمد علي", amount: 1_500, n: 3 }], [13, 6, 4]],
+    ["a text past the bound", [{ name: "س".repeat(200), amount: 1_500, n: 3 }], [32, 6, 4]],
+    ["no rows: the labels", [], [5, 6, 4]],
+  ] as const)("follow %s", (_, rows, chars) => {
+    const total = chars.reduce((sum, n) => sum + n, 0);
+    const widths = column_widths(columns, rows);
+    widths.forEach((width, index) => expect(width).toBeCloseTo((100 * chars[index]) / total, 5));
   });
 });
 
@@ -173,26 +192,52 @@ describe("the report sheet", () => {
     expect(screen.getByText(saved_path_text(SAVED))).toBeTruthy();
   });
 
-  it("draws every row of a long report before printing it, a part at a time", async () => {
-    const rows = Array.from({ length: 2500 }, (_, i) => ({ name: `بند ${i}`, day: "2026-12-02", amount: i }));
+  it("draws every row of a long report into short printed tables before printing it", async () => {
+    const rows = Array.from({ length: 2600 }, (_, i) => ({ name: `بند ${i}`, day: "2026-12-02", amount: i }));
     bridge.answer({ report_run: () => table({ rows }) });
     let printed = 0;
-    const drawn_at_print: number[] = [];
+    const at_print: Array<{ rows: number; tables: number; headers: number; largest: number; totals: string[] }> = [];
     window.print = () => {
       printed += 1;
-      drawn_at_print.push(document.querySelectorAll(".report-table tbody tr").length);
+      const parts = [...document.querySelectorAll(".report-print table")];
+      at_print.push({
+        rows: document.querySelectorAll(".report-print tbody tr:not(.report-table__totals)").length,
+        tables: parts.length,
+        headers: document.querySelectorAll(".report-print thead tr").length,
+        largest: Math.max(...parts.map((part) => part.querySelectorAll("tbody tr").length)),
+        totals: [...document.querySelectorAll(".report-print .report-table__totals")].map((row) => row.textContent ?? ""),
+      });
     };
     mount_page("#/reports/income_expense");
     const sheet = await screen.findByRole("article");
     expect(within(sheet).getAllByRole("row").length).toBeLessThan(200);
     await user.click(screen.getByRole("button", { name: "طباعة A4" }));
-    // Three parts of rows in jsdom: slow on a loaded machine, so more than the usual second.
     await waitFor(() => expect(printed).toBe(1), { timeout: 15_000 });
-    expect(drawn_at_print).toEqual([2500]);
-    expect(within(sheet).getByText("بند 2499")).toBeTruthy();
-    // The print is over: the sheet draws only the rows in view again.
+    // Every row once, no table longer than a few pages, each with its header; the totals once, last.
+    expect(at_print).toEqual([{ rows: 2600, tables: 11, headers: 11, largest: 250, totals: [expect.stringContaining("المجموع")] }]);
+    const parts = document.querySelectorAll(".report-print table");
+    expect(parts[parts.length - 1].querySelector(".report-table__totals")).not.toBeNull();
+    expect(parts[10].textContent).toContain("بند 2599");
+    // The screen's table still draws only the rows in view, and the widths are set for a fixed layout.
+    expect(sheet.querySelectorAll(".report-table tbody tr").length).toBeLessThan(200);
+    const widths = [...parts[0].querySelectorAll("col")].map((col) => parseFloat((col as HTMLElement).style.width));
+    expect(widths).toHaveLength(3);
+    expect(widths.reduce((sum, width) => sum + width, 0)).toBeCloseTo(100, 0);
+    // The print is over: the printed tables are gone.
     window.dispatchEvent(new Event("afterprint"));
-    await waitFor(() => expect(document.querySelectorAll(".report-table tbody tr").length).toBeLessThan(200));
+    await waitFor(() => expect(document.querySelectorAll(".report-print").length).toBe(0));
+  });
+
+  it("draws every printed row at once for the engine's own print command", async () => {
+    const rows = Array.from({ length: 600 }, (_, i) => ({ name: `بند ${i}`, day: "2026-12-02", amount: i }));
+    bridge.answer({ report_run: () => table({ rows }) });
+    mount_page("#/reports/income_expense");
+    await screen.findByRole("article");
+    // Printing starts as soon as the event returns: the rows are there by then.
+    window.dispatchEvent(new Event("beforeprint"));
+    expect(document.querySelectorAll(".report-print tbody tr:not(.report-table__totals)").length).toBe(600);
+    window.dispatchEvent(new Event("afterprint"));
+    await waitFor(() => expect(document.querySelectorAll(".report-print").length).toBe(0));
   });
 
   it("looks a kind up whatever the user may run", () => {

@@ -1,0 +1,99 @@
+// The report as it prints: every row, as a run of short tables of a fixed layout, each with the
+// header row. One long table is beyond the engine's print (paging tens of thousands of rows of one
+// table lays every row out again for each page); short tables of set column widths are laid out on
+// their own, and nothing here measures a row. Hidden on screen, so drawing it lays nothing out.
+import { memo, useEffect, useMemo, useState } from "react";
+import type { ReportTable } from "../../lib/types";
+import { format_report_cell, has_totals_row, type ReportColumn } from "./cells";
+import { rows_ready_for_print, type PrintState } from "./print";
+import { body_cells, HeaderRow, TotalsRow } from "./report_rows";
+
+type Row = ReportTable["rows"][number];
+
+/** The rows of one printed table: a few pages of A4. */
+export const PRINT_TABLE_ROWS = 250;
+/** The printed tables drawn per frame while a print is prepared from the button. */
+const TABLES_PER_FRAME = 4;
+/** The rows whose text sets the columns' widths. */
+const WIDTH_SAMPLE = 200;
+/** A column is never narrower, nor wider, than this many characters' worth. */
+const MIN_CHARS = 4;
+const MAX_CHARS = 32;
+
+/**
+ * Each column's share of the page's width, in percent: its longest text (the label or a cell of the
+ * first rows), counted in characters and held between a narrow and a wide bound.
+ */
+export function column_widths(columns: readonly ReportColumn[], rows: readonly Row[]): number[] {
+  const sample = rows.slice(0, WIDTH_SAMPLE);
+  const chars = columns.map((column) => {
+    const longest = sample.reduce((most, row) => Math.max(most, format_report_cell(column, row[column.key]).length), column.label.length);
+    return Math.min(MAX_CHARS, Math.max(MIN_CHARS, longest));
+  });
+  const total = chars.reduce((sum, n) => sum + n, 0);
+  return chars.map((n) => (100 * n) / total);
+}
+
+interface PartProps {
+  report: ReportTable;
+  widths: readonly number[];
+  from: number;
+  last: boolean;
+}
+
+/** One printed table: the header, up to `PRINT_TABLE_ROWS` rows from `from`, the totals if last. */
+const PrintTable = memo(function PrintTable({ report, widths, from, last }: PartProps) {
+  const { columns, rows } = report;
+  return (
+    <table className="zv-table report-print__part">
+      <colgroup>
+        {widths.map((width, index) => (
+          <col key={columns[index].key} style={{ width: `${width.toFixed(2)}%` }} />
+        ))}
+      </colgroup>
+      <thead>
+        <HeaderRow columns={columns} />
+      </thead>
+      <tbody>
+        {rows.slice(from, from + PRINT_TABLE_ROWS).map((row, index) => (
+          <tr key={from + index}>{body_cells(columns, row)}</tr>
+        ))}
+      </tbody>
+      {last && has_totals_row(report) && (
+        <tbody>
+          <TotalsRow report={report} />
+        </tbody>
+      )}
+    </table>
+  );
+});
+
+/**
+ * Every row for a print. From the button ("preparing") the tables are drawn a few per frame and the
+ * page is printed once all are there; from the engine's own print command ("on") all at once, since
+ * printing starts as soon as that event returns.
+ */
+export function ReportPrintView({ report, printing }: { report: ReportTable; printing: PrintState }) {
+  const tables = Math.max(1, Math.ceil(report.rows.length / PRINT_TABLE_ROWS));
+  const widths = useMemo(() => column_widths(report.columns, report.rows), [report]);
+  const [drawn, set_drawn] = useState(0);
+  const shown = printing === "on" ? tables : Math.min(tables, drawn);
+
+  useEffect(() => {
+    if (printing !== "preparing") return;
+    if (drawn >= tables) {
+      rows_ready_for_print();
+      return;
+    }
+    const frame = requestAnimationFrame(() => set_drawn((count) => count + TABLES_PER_FRAME));
+    return () => cancelAnimationFrame(frame);
+  }, [printing, drawn, tables]);
+
+  return (
+    <div className="report-print">
+      {Array.from({ length: shown }, (_, part) => (
+        <PrintTable key={part} report={report} widths={widths} from={part * PRINT_TABLE_ROWS} last={part === tables - 1} />
+      ))}
+    </div>
+  );
+}

@@ -169,7 +169,7 @@ describe("the pay, report and log screens on the large centre", () => {
     expect(times).toHaveLength(RUNS);
   });
 
-  it("shows the unpaid months' first rows, scrolls them without stalls and prints every row", async () => {
+  it("shows the unpaid months' first rows and scrolls them without stalls", async () => {
     const report = (await bridgeResult(run.server, "report_run", { kind: "unpaid_months", params: {} })) as { rows: Array<Record<string, string | number | null>> };
     const rows = report.rows.length;
     const times = await measure_split(run, `unpaid months (${rows} rows), first rows`, (page) =>
@@ -186,7 +186,14 @@ describe("the pay, report and log screens on the large centre", () => {
       `unpaid months, scrolled top to bottom 400 px a frame: ${frames.length} frames, median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms, ` +
         `99th ${sorted[Math.floor(sorted.length * 0.99)].toFixed(1)}, worst ${sorted[sorted.length - 1].toFixed(1)}, ${long} above 50 ms; ${load_text(run.bits)}`,
     );
+    await page.context().close();
+  });
 
+  it("prints every row of the unpaid months", async () => {
+    const report = (await bridgeResult(run.server, "report_run", { kind: "unpaid_months", params: {} })) as { rows: Array<Record<string, string | number | null>> };
+    const rows = report.rows.length;
+    const page = await fresh_page(run);
+    await time_until(page, "#/reports/unpaid_months", "table.report-table tbody tr:not(.vrows__pad)", 10);
     // The print button draws every row into the printed tables, a few per frame, then asks the engine
     // to print (its dialog stands in here as a flag); the rows are counted once it has asked.
     await page.evaluate(() => {

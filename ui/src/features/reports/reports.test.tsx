@@ -9,7 +9,8 @@ import { month_start_local, today_local } from "../../lib/format";
 import type { PermissionKey } from "../../lib/permissions";
 import { REPORT_KINDS } from "../../lib/records";
 import type { ReportTable } from "../../lib/types";
-import { find_report, REPORT_CATALOG, visible_sections } from "./catalog";
+import { find_report, initial_params, REPORT_CATALOG, visible_sections } from "./catalog";
+import { opening_params } from "./periods";
 import { format_report_cell, has_totals_row, totals_cells, type ReportColumn } from "./cells";
 import { column_widths } from "./ReportPrintView";
 
@@ -238,6 +239,17 @@ describe("the report sheet", () => {
     expect(document.querySelectorAll(".report-print tbody tr:not(.report-table__totals)").length).toBe(600);
     window.dispatchEvent(new Event("afterprint"));
     await waitFor(() => expect(document.querySelectorAll(".report-print").length).toBe(0));
+  });
+
+  it.each([
+    ["daily_cash", () => ({ date: today_local() })],
+    ["income_expense", () => ({ from: month_start_local(), to: today_local() })],
+    ["unpaid_months", () => ({})],
+    ["nope", () => ({})],
+    ["constructor", () => ({})],
+  ] as const)("opens the sheet of %s on the parameters its route asks for", (kind, expected) => {
+    expect(opening_params(kind)).toEqual(expected());
+    expect(opening_params(kind)).toEqual(initial_params(find_report(kind)));
   });
 
   it("looks a kind up whatever the user may run", () => {

@@ -6,7 +6,7 @@
 // run --config e2e/bench.config.ts e2e/bench/pay_reports_log.bench.ts
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { print_to_pdf } from "../support/pages";
+import { run as run_program } from "../support/pages";
 import { bridgeResult } from "../support/zuvo";
 import { fresh_page, load_text, median, node_bits, start_on_fixture, summary, time_until, type FixtureRun } from "./measure";
 
@@ -110,6 +110,18 @@ async function measure_split(run: FixtureRun, label: string, split: (page: Page)
   return splits;
 }
 
+/** Prints the page to an A4 PDF and reads its text back through a file (too long for a pipe's buffer). */
+async function large_pdf(page: Page, name: string): Promise<{ text: string; pages: number }> {
+  const files = "node:fs/promises";
+  const fs = (await import(/* @vite-ignore */ files)) as { mkdir(path: string, options: object): Promise<void>; readFile(path: string, encoding: string): Promise<string> };
+  await fs.mkdir("test-results", { recursive: true });
+  const path = `test-results/${name}.pdf`;
+  await page.pdf({ path, preferCSSPageSize: true, printBackground: true });
+  await run_program("pdftotext", ["-layout", path, `${path}.txt`]);
+  const info = await run_program("pdfinfo", [path]);
+  return { text: await fs.readFile(`${path}.txt`, "utf8"), pages: Number(/^Pages:\s+(\d+)/m.exec(info)?.[1] ?? 0) };
+}
+
 /**
  * Scrolls the work area from top to bottom in steps of `step` pixels, one step per animation frame,
  * and answers the frames' durations: a frame well above 16.7 ms is a stall the eye sees.
@@ -207,7 +219,7 @@ describe("the pay, report and log screens on the large centre", () => {
     console.log(`unpaid months, print: ${drawn} of ${rows} rows drawn in ${tables} tables ${Date.now() - t0} ms after the button`);
     expect(drawn).toBe(rows);
     const t1 = Date.now();
-    const printed = await print_to_pdf(page, "bench-unpaid-months");
+    const printed = await large_pdf(page, "bench-unpaid-months");
     // Read back: every row's due date once (the sheet's own two dates aside), the first and the last
     // row's phone (a PDF's Arabic text comes back in presentation forms), the last page's rows.
     const due_dates = (text: string) => (text.match(/\b\d{2}\/\d{2}\/\d{4}\b/g) ?? []).length;

@@ -19,16 +19,20 @@ const WIDTH_SAMPLE = 200;
 /** A column is never narrower, nor wider, than this many characters' worth. */
 const MIN_CHARS = 4;
 const MAX_CHARS = 32;
+/** The cell's padding, in characters' worth. */
+const PADDING_CHARS = 2;
 
 /**
- * Each column's share of the page's width, in percent: its longest text (the label or a cell of the
- * first rows), counted in characters and held between a narrow and a wide bound.
+ * Each column's share of the page's width, in percent: its longest text (a cell of the first rows,
+ * or the label's longest word, since a label may wrap), counted in characters and held between a
+ * narrow and a wide bound, with the cell's padding.
  */
 export function column_widths(columns: readonly ReportColumn[], rows: readonly Row[]): number[] {
   const sample = rows.slice(0, WIDTH_SAMPLE);
   const chars = columns.map((column) => {
-    const longest = sample.reduce((most, row) => Math.max(most, format_report_cell(column, row[column.key]).length), column.label.length);
-    return Math.min(MAX_CHARS, Math.max(MIN_CHARS, longest));
+    const label = Math.max(...column.label.split(/\s+/).map((word) => word.length));
+    const longest = sample.reduce((most, row) => Math.max(most, format_report_cell(column, row[column.key]).length), label);
+    return Math.min(MAX_CHARS, Math.max(MIN_CHARS, longest)) + PADDING_CHARS;
   });
   const total = chars.reduce((sum, n) => sum + n, 0);
   return chars.map((n) => (100 * n) / total);

@@ -71,15 +71,16 @@ describe("a report cell", () => {
 
 describe("the printed columns' widths", () => {
   const columns: ReportColumn[] = [
-    { key: "name", label: "الاسم", kind: "text" },
+    { key: "name", label: "الاسم الكامل", kind: "text" },
     { key: "amount", label: "المبلغ", kind: "money" },
     { key: "n", label: "ع", kind: "number" },
   ];
   it.each([
-    // The longest text sets the share; a very long one is held to the bound, a tiny one raised to it.
-    ["the longest text", [{ name: "أحمد محمد علي", amount: 1_500, n: 3 }], [13, 6, 4]],
-    ["a text past the bound", [{ name: "س".repeat(200), amount: 1_500, n: 3 }], [32, 6, 4]],
-    ["no rows: the labels", [], [5, 6, 4]],
+    // The longest text sets the share (a label by its longest word); a very long text is held to the
+    // bound, a tiny one raised to it; each with the padding's two characters.
+    ["the longest text", [{ name: "أحمد محمد علي", amount: 1_500, n: 3 }], [15, 8, 6]],
+    ["a text past the bound", [{ name: "س".repeat(200), amount: 1_500, n: 3 }], [34, 8, 6]],
+    ["no rows: the labels", [], [8, 8, 6]],
   ] as const)("follow %s", (_, rows, chars) => {
     const total = chars.reduce((sum, n) => sum + n, 0);
     const widths = column_widths(columns, rows);

@@ -4,43 +4,39 @@
 // their own, and nothing here measures a row. Hidden on screen, so drawing it lays nothing out.
 import { memo, useEffect, useMemo, useState } from "react";
 import type { ReportTable } from "../../lib/types";
-import { format_report_cell, has_totals_row, type ReportColumn } from "./cells";
+import { format_report_cell, has_totals_row } from "./cells";
 import { rows_ready_for_print, type PrintState } from "./print";
 import { body_cells, HeaderRow, TotalsRow } from "./report_rows";
-
-type Row = ReportTable["rows"][number];
 
 /** The rows of one printed table: a few pages of A4. */
 export const PRINT_TABLE_ROWS = 250;
 /** The printed tables drawn per frame while a print is prepared from the button. */
 const TABLES_PER_FRAME = 4;
-/** The rows whose text sets the columns' widths. */
+/** The rows whose text sets the figure columns' widths. */
 const WIDTH_SAMPLE = 200;
-/** A column is never narrower, nor wider, than this many characters' worth. */
-const MIN_CHARS = 4;
-const MAX_CHARS = 32;
 /** The cell's padding, in characters' worth. */
 const PADDING_CHARS = 2;
 
 /**
- * Each column's share of the page's width, in percent: its longest text (a cell of the first rows,
- * or the label's longest word, since a label may wrap), counted in characters and held between a
- * narrow and a wide bound, with the cell's padding.
+ * Each column's width on paper: a figure, date or percentage column is as wide as its longest text
+ * (a cell of the first rows, the totals, or the label's longest word, since a label may wrap) in
+ * the width of a digit, so that no figure is cut or runs into the next; the text columns (null)
+ * share what is left, their words wrapping.
  */
-export function column_widths(columns: readonly ReportColumn[], rows: readonly Row[]): number[] {
-  const sample = rows.slice(0, WIDTH_SAMPLE);
-  const chars = columns.map((column) => {
+export function column_widths(report: Pick<ReportTable, "columns" | "rows" | "totals">): Array<string | null> {
+  const sample = report.rows.slice(0, WIDTH_SAMPLE);
+  return report.columns.map((column) => {
+    if (column.kind === "text") return null;
     const label = Math.max(...column.label.split(/\s+/).map((word) => word.length));
-    const longest = sample.reduce((most, row) => Math.max(most, format_report_cell(column, row[column.key]).length), label);
-    return Math.min(MAX_CHARS, Math.max(MIN_CHARS, longest)) + PADDING_CHARS;
+    const total = report.totals?.[column.key] === undefined ? 0 : format_report_cell(column, report.totals[column.key]).length;
+    const longest = sample.reduce((most, row) => Math.max(most, format_report_cell(column, row[column.key]).length), Math.max(label, total));
+    return `${longest + PADDING_CHARS}ch`;
   });
-  const total = chars.reduce((sum, n) => sum + n, 0);
-  return chars.map((n) => (100 * n) / total);
 }
 
 interface PartProps {
   report: ReportTable;
-  widths: readonly number[];
+  widths: ReadonlyArray<string | null>;
   from: number;
   last: boolean;
 }
@@ -52,7 +48,7 @@ const PrintTable = memo(function PrintTable({ report, widths, from, last }: Part
     <table className="zv-table report-print__part">
       <colgroup>
         {widths.map((width, index) => (
-          <col key={columns[index].key} style={{ width: `${width.toFixed(2)}%` }} />
+          <col key={columns[index].key} style={width === null ? undefined : { width }} />
         ))}
       </colgroup>
       <thead>
@@ -79,7 +75,7 @@ const PrintTable = memo(function PrintTable({ report, widths, from, last }: Part
  */
 export function ReportPrintView({ report, printing }: { report: ReportTable; printing: PrintState }) {
   const tables = Math.max(1, Math.ceil(report.rows.length / PRINT_TABLE_ROWS));
-  const widths = useMemo(() => column_widths(report.columns, report.rows), [report]);
+  const widths = useMemo(() => column_widths(report), [report]);
   const [drawn, set_drawn] = useState(0);
   const shown = printing === "on" ? tables : Math.min(tables, drawn);
 

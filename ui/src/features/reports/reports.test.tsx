@@ -72,19 +72,17 @@ describe("a report cell", () => {
 describe("the printed columns' widths", () => {
   const columns: ReportColumn[] = [
     { key: "name", label: "الاسم الكامل", kind: "text" },
-    { key: "amount", label: "المبلغ", kind: "money" },
+    { key: "amount", label: "المبلغ المدفوع", kind: "money" },
     { key: "n", label: "ع", kind: "number" },
   ];
   it.each([
-    // The longest text sets the share (a label by its longest word); a very long text is held to the
-    // bound, a tiny one raised to it; each with the padding's two characters.
-    ["the longest text", [{ name: "أحمد محمد علي", amount: 1_500, n: 3 }], [15, 8, 6]],
-    ["a text past the bound", [{ name: "س".repeat(200), amount: 1_500, n: 3 }], [34, 8, 6]],
-    ["no rows: the labels", [], [8, 8, 6]],
-  ] as const)("follow %s", (_, rows, chars) => {
-    const total = chars.reduce((sum, n) => sum + n, 0);
-    const widths = column_widths(columns, rows);
-    widths.forEach((width, index) => expect(width).toBeCloseTo((100 * chars[index]) / total, 5));
+    // A figure column is as wide as its longest text (a cell, the totals, the label's longest word)
+    // and the padding, in digits; a text column shares what is left.
+    ["the longest cell", [{ name: "أحمد", amount: 1_234_500, n: 3 }], undefined, [null, "11ch", "3ch"]],
+    ["the totals", [{ name: "أحمد", amount: 1_500, n: 3 }], { amount: 123_456_789_000 }, [null, "17ch", "3ch"]],
+    ["no rows: the labels' longest words", [], undefined, [null, "9ch", "3ch"]],
+  ] as const)("follow %s", (_, rows, totals, widths) => {
+    expect(column_widths({ columns, rows: [...rows], totals })).toEqual(widths);
   });
 });
 
@@ -222,9 +220,8 @@ describe("the report sheet", () => {
     expect(parts[10].textContent).toContain("بند 2599");
     // The screen's table still draws only the rows in view, and the widths are set for a fixed layout.
     expect(sheet.querySelectorAll(".report-table tbody tr").length).toBeLessThan(200);
-    const widths = [...parts[0].querySelectorAll("col")].map((col) => parseFloat((col as HTMLElement).style.width));
-    expect(widths).toHaveLength(3);
-    expect(widths.reduce((sum, width) => sum + width, 0)).toBeCloseTo(100, 0);
+    const widths = [...parts[0].querySelectorAll("col")].map((col) => (col as HTMLElement).style.width);
+    expect(widths).toEqual(["", "12ch", "12ch"]);
     // The print is over: the printed tables are gone.
     window.dispatchEvent(new Event("afterprint"));
     await waitFor(() => expect(document.querySelectorAll(".report-print").length).toBe(0));

@@ -224,8 +224,9 @@ describe("the pay, report and log screens on the large centre", () => {
     // row's phone (a PDF's Arabic text comes back in presentation forms), the last page's rows.
     const due_dates = (text: string) => (text.match(/\b\d{2}\/\d{2}\/\d{4}\b/g) ?? []).length;
     const pages = printed.text.split("\f").filter((page_text) => page_text.trim() !== "");
-    const first = String(report.rows[0].phone ?? "");
-    const last = String(report.rows[rows - 1].phone ?? "");
+    // The digits alone: the "+" of a number in a right-to-left line comes back apart from them.
+    const first = String(report.rows[0].phone ?? "").replace(/\D/g, "");
+    const last = String(report.rows[rows - 1].phone ?? "").replace(/\D/g, "");
     console.log(
       `unpaid months, printed to PDF in ${Date.now() - t1} ms: ${printed.pages} A4 pages; dates in it ${due_dates(printed.text)} ` +
         `(rows ${rows}, and the sheet's own 2); first row's phone on page 1: ${pages[0].includes(first)}; last row's phone on the last page: ` +

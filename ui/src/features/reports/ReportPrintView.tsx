@@ -14,6 +14,8 @@ export const PRINT_TABLE_ROWS = 250;
 const TABLES_PER_FRAME = 4;
 /** The rows whose text sets the figure columns' widths. */
 const WIDTH_SAMPLE = 200;
+/** An Arabic letter of a label is wider than a digit: about this many digits' worth. */
+const LETTER_TO_DIGIT = 1.25;
 /** The cell's padding, in characters' worth. */
 const PADDING_CHARS = 2;
 
@@ -27,7 +29,7 @@ export function column_widths(report: Pick<ReportTable, "columns" | "rows" | "to
   const sample = report.rows.slice(0, WIDTH_SAMPLE);
   return report.columns.map((column) => {
     if (column.kind === "text") return null;
-    const label = Math.max(...column.label.split(/\s+/).map((word) => word.length));
+    const label = Math.ceil(LETTER_TO_DIGIT * Math.max(...column.label.split(/\s+/).map((word) => word.length)));
     const total = report.totals?.[column.key] === undefined ? 0 : format_report_cell(column, report.totals[column.key]).length;
     const longest = sample.reduce((most, row) => Math.max(most, format_report_cell(column, row[column.key]).length), Math.max(label, total));
     return `${longest + PADDING_CHARS}ch`;

@@ -78,9 +78,9 @@ describe("the printed columns' widths", () => {
   it.each([
     // A figure column is as wide as its longest text (a cell, the totals, the label's longest word)
     // and the padding, in digits; a text column shares what is left.
-    ["the longest cell", [{ name: "أحمد", amount: 1_234_500, n: 3 }], undefined, [null, "11ch", "3ch"]],
-    ["the totals", [{ name: "أحمد", amount: 1_500, n: 3 }], { amount: 123_456_789_000 }, [null, "17ch", "3ch"]],
-    ["no rows: the labels' longest words", [], undefined, [null, "9ch", "3ch"]],
+    ["the longest cell", [{ name: "أحمد", amount: 123_234_500, n: 3 }], undefined, [null, "13ch", "4ch"]],
+    ["the totals", [{ name: "أحمد", amount: 1_500, n: 3 }], { amount: 123_456_789_000 }, [null, "17ch", "4ch"]],
+    ["no rows: the labels' longest words, a letter a digit and a quarter", [], undefined, [null, "11ch", "4ch"]],
   ] as const)("follow %s", (_, rows, totals, widths) => {
     expect(column_widths({ columns, rows: [...rows], totals })).toEqual(widths);
   });

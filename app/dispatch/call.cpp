@@ -109,10 +109,6 @@ void CallRecord::reject_plain(std::string_view text) { reject(to_json_text(Json(
 
 std::string to_json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-std::string to_json_text(const OrderedJson& value) {
-  return value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
-}
-
 const char* json_kind_name(const Json& value) {
   switch (value.type()) {
     case Json::value_t::null: return "null";

@@ -9,11 +9,10 @@
 namespace zuvo::app {
 
 using Json = nlohmann::json;                 // keys written in ascending byte order
-using OrderedJson = nlohmann::ordered_json;  // keys written in the order they were set
+using OrderedJson = nlohmann::ordered_json;  // keys kept in the order they were set (tests)
 
 // Compact JSON text; non-finite numbers as null; invalid UTF-8 replaced.
 std::string to_json_text(const Json& value);
-std::string to_json_text(const OrderedJson& value);
 
 // "null", "boolean", "integer", "floating point", "string", "sequence", "map".
 const char* json_kind_name(const Json& value);

@@ -93,11 +93,6 @@ void JsonTextWriter::tree(const Json& value) {
   out_ += to_json_text(value);
 }
 
-void JsonTextWriter::tree(const OrderedJson& value) {
-  separate();
-  out_ += to_json_text(value);
-}
-
 void JsonTextWriter::open(char bracket) {
   separate();
   out_ += bracket;

@@ -1,6 +1,6 @@
-// Compact JSON text written straight from values, for answers too large to build as a tree first
-// (thousands of rows): the bytes are exactly those `to_json_text` gives for the tree the same
-// values would make, so a page cannot tell which way an answer was written.
+// Compact JSON text written straight from values: the one writer every answer goes out through.
+// The bytes are exactly those `to_json_text` gives for the tree the same values would make (keys
+// in the order written), so escapes and numbers read as the JSON library reads and writes them.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +23,8 @@ class JsonTextWriter {
   void integer(std::int64_t value);
   void unsigned_integer(std::uint64_t value);
   void string(std::string_view value);
-  // A value that has no writer of its own, written as its tree would be.
+  // A JSON value taken as it came (a value handed on, a stored preference), keys in ascending order.
   void tree(const Json& value);
-  void tree(const OrderedJson& value);
 
   void begin_array();
   void end_array();

@@ -262,14 +262,14 @@ class BodyRef {
 // The frame's steps, compiled once: fetch, read the arguments, lock, check, run, map, answer.
 void run_command(Shell& shell, CallRecord& call, const CommandInfo& info, std::span<const ArgSlot> args, BodyRef body);
 
-// The text of an answer of type A.
+// The text of an answer of type A: a described value written through the one text writer, or
+// text the body wrote itself.
 template <class A>
 std::string encode_answer(void* held) {
+  static_assert(!std::is_same_v<A, Json>, "an answer is a described value, not a tree");
   A& answer = *static_cast<A*>(held);
   if constexpr (std::is_same_v<A, JsonText>) {
     return std::move(answer.text);
-  } else if constexpr (std::is_same_v<A, Json> || std::is_same_v<A, OrderedJson>) {
-    return to_json_text(answer);
   } else {
     JsonTextWriter out;
     write_value_text(answer, out);
@@ -312,9 +312,8 @@ class Declared {
 };
 
 // Declares a command: `body(Work&, const T&...)` gives a described value (`Result<R>`,
-// `Result<std::vector<R>>`, `Result<std::optional<R>>`: each record's keys in its own order), or,
-// for answers not yet described, `Result<Json>` (keys in ascending order), `Result<OrderedJson>`
-// (members in the order they were set) or `Result<JsonText>` (text written directly).
+// `Result<std::vector<R>>`, `Result<std::optional<R>>`: each record's keys in its own order) or
+// `Result<JsonText>` (text written directly with the same writer).
 template <class Body, class... A>
 CommandEntry declare(CommandInfo info, Body body, A... args) {
   return CommandEntry{info.name, Declared<Body, A...>(info, std::move(body), args...), info.runs == Runs::task,

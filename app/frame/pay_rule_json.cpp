@@ -38,23 +38,31 @@ core::PayRuleIn pay_rule_in_from_json(const Json& value) {
   return in;
 }
 
-Json pay_rule_to_json(const core::PayRule& rule) {
-  Json out = Json::object();
-  out["kind"] = std::string(core::pay_rule_kind_text(core::pay_rule_kind(rule)));
+void write_pay_rule(const core::PayRule& rule, JsonTextWriter& out) {
+  // Members in ascending key order: amount, kind, percent_bp, rate, when.
+  const std::string_view kind = core::pay_rule_kind_text(core::pay_rule_kind(rule));
+  auto member = [&out](std::string_view key, std::int64_t value) {
+    out.key(key);
+    out.integer(value);
+  };
+  out.begin_object();
   std::visit(
-      [&out](const auto& r) {
+      [&](const auto& r) {
         using R = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<R, core::Fixed>) member("amount", r.amount.value());
+        out.key("kind");
+        out.string(kind);
         if constexpr (std::is_same_v<R, core::PercentCollected> || std::is_same_v<R, core::PercentBilled>) {
-          out["percent_bp"] = r.percent_bp.value();
+          member("percent_bp", r.percent_bp.value());
         } else if constexpr (std::is_same_v<R, core::PerHour> || std::is_same_v<R, core::PerSession>) {
-          out["rate"] = r.rate.value();
+          member("rate", r.rate.value());
         } else {
-          out["amount"] = r.amount.value();
-          out["when"] = std::string(core::fixed_when_text(r.when));
+          out.key("when");
+          out.string(core::fixed_when_text(r.when));
         }
       },
       rule);
-  return out;
+  out.end_object();
 }
 
 constinit const MemberOps Leaf<core::PayRuleIn>::ops{
@@ -70,12 +78,7 @@ const core::PayRule& rule_at(const void* member) { return *static_cast<const cor
 
 // Keys in ascending order, like the rule's stored text, whichever way the record around it is written.
 constinit const MemberOps Leaf<core::PayRule>::ops{
-    Presence::required,
-    nullptr,
-    nullptr,
-    nullptr,
-    [](const void* member, Json& out) { out = pay_rule_to_json(rule_at(member)); },
-    [](const void* member, OrderedJson& out) { out = OrderedJson(pay_rule_to_json(rule_at(member))); },
-    [](const void* member, JsonTextWriter& out) { out.tree(pay_rule_to_json(rule_at(member))); }};
+    Presence::required, nullptr, nullptr, nullptr,
+    [](const void* member, JsonTextWriter& out) { write_pay_rule(rule_at(member), out); }};
 
 }  // namespace zuvo::app

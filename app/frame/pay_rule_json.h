@@ -15,7 +15,7 @@ namespace zuvo::app {
 core::PayRuleIn pay_rule_in_from_json(const Json& value);
 
 // {"kind":"per_hour","rate":15000}, {"amount":50000,"kind":"fixed","when":"monthly"}, ...
-Json pay_rule_to_json(const core::PayRule& rule);
+void write_pay_rule(const core::PayRule& rule, JsonTextWriter& out);
 
 // A pay rule as sent may be any JSON value (absent and null included); the pay rules judge it.
 template <>

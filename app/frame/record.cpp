@@ -79,10 +79,7 @@ constexpr MemberOps integer_ops() {
                      if (!fits) return refuse_number(value, reading, number_type_name<N>());
                      as<N>(member) = static_cast<N>(*number);
                    },
-                   nullptr,
-                   nullptr,
-                   [](const void* member, Json& out) { out = as<N>(member); },
-                   [](const void* member, OrderedJson& out) { out = as<N>(member); },
+                   nullptr, nullptr,
                    [](const void* member, JsonTextWriter& out) {
                      if constexpr (std::is_signed_v<N>) {
                        out.integer(as<N>(member));
@@ -141,35 +138,24 @@ void read_flags(const Json& value, void* member, const FieldContext&, Reading& r
   }
 }
 
-template <class J>
-void write_flags(const void* member, J& out) {
-  out = J::object();
-  for (const auto& [key, flag] : as<core::PermissionOverrides>(member)) out[key] = flag;
-}
-
-template <class J>
-void write_text_tree(const void* member, J& out) {
-  out = as<std::string>(member);
+// The flags are held in ascending key order, the order of a JSON object's members.
+void write_flags(const void* member, JsonTextWriter& out) {
+  out.begin_object();
+  for (const auto& [key, flag] : as<core::PermissionOverrides>(member)) {
+    out.key(key);
+    out.boolean(flag);
+  }
+  out.end_object();
 }
 
 }  // namespace
 
 constinit const MemberOps Leaf<std::string>::ops{
-    Presence::required,
-    &read_text,
-    nullptr,
-    nullptr,
-    &write_text_tree<Json>,
-    &write_text_tree<OrderedJson>,
+    Presence::required, &read_text, nullptr, nullptr,
     [](const void* member, JsonTextWriter& out) { out.string(as<std::string>(member)); }};
 
 constinit const MemberOps Leaf<std::string_view>::ops{
-    Presence::required,
-    nullptr,
-    nullptr,
-    nullptr,
-    [](const void* member, Json& out) { out = std::string(as<std::string_view>(member)); },
-    [](const void* member, OrderedJson& out) { out = std::string(as<std::string_view>(member)); },
+    Presence::required, nullptr, nullptr, nullptr,
     [](const void* member, JsonTextWriter& out) { out.string(as<std::string_view>(member)); }};
 
 constinit const MemberOps Leaf<bool>::ops{
@@ -178,11 +164,7 @@ constinit const MemberOps Leaf<bool>::ops{
       if (!value.is_boolean()) return reading.mismatch(value, "a boolean");
       as<bool>(member) = value.get<bool>();
     },
-    nullptr,
-    nullptr,
-    [](const void* member, Json& out) { out = as<bool>(member); },
-    [](const void* member, OrderedJson& out) { out = as<bool>(member); },
-    [](const void* member, JsonTextWriter& out) { out.boolean(as<bool>(member)); }};
+    nullptr, nullptr, [](const void* member, JsonTextWriter& out) { out.boolean(as<bool>(member)); }};
 
 constinit const MemberOps Leaf<std::int64_t>::ops{
     Presence::required,
@@ -191,11 +173,7 @@ constinit const MemberOps Leaf<std::int64_t>::ops{
       if (!number) return refuse_number(value, reading);
       as<std::int64_t>(member) = *number;
     },
-    nullptr,
-    nullptr,
-    [](const void* member, Json& out) { out = as<std::int64_t>(member); },
-    [](const void* member, OrderedJson& out) { out = as<std::int64_t>(member); },
-    [](const void* member, JsonTextWriter& out) { out.integer(as<std::int64_t>(member)); }};
+    nullptr, nullptr, [](const void* member, JsonTextWriter& out) { out.integer(as<std::int64_t>(member)); }};
 
 constinit const MemberOps Leaf<std::int32_t>::ops = integer_ops<std::int32_t>();
 constinit const MemberOps Leaf<std::uint8_t>::ops = integer_ops<std::uint8_t>();
@@ -204,63 +182,28 @@ constinit const MemberOps Leaf<std::uint32_t>::ops = integer_ops<std::uint32_t>(
 constinit const MemberOps Leaf<std::uint64_t>::ops = integer_ops<std::uint64_t>();
 
 constinit const MemberOps Leaf<core::Dirhams>::ops{
-    Presence::required,
-    &read_amount,
-    nullptr,
-    nullptr,
-    [](const void* member, Json& out) { out = as<core::Dirhams>(member).value(); },
-    [](const void* member, OrderedJson& out) { out = as<core::Dirhams>(member).value(); },
+    Presence::required, &read_amount, nullptr, nullptr,
     [](const void* member, JsonTextWriter& out) { out.integer(as<core::Dirhams>(member).value()); }};
 
 constinit const MemberOps Leaf<core::BasisPoints>::ops{
-    Presence::required,
-    &read_rate,
-    nullptr,
-    nullptr,
-    [](const void* member, Json& out) { out = as<core::BasisPoints>(member).value(); },
-    [](const void* member, OrderedJson& out) { out = as<core::BasisPoints>(member).value(); },
+    Presence::required, &read_rate, nullptr, nullptr,
     [](const void* member, JsonTextWriter& out) { out.integer(as<core::BasisPoints>(member).value()); }};
 
 constinit const MemberOps Leaf<core::CalendarDate>::ops{
-    Presence::required,
-    &read_date,
-    nullptr,
-    nullptr,
-    [](const void* member, Json& out) { out = core::format_date(as<core::CalendarDate>(member)); },
-    [](const void* member, OrderedJson& out) { out = core::format_date(as<core::CalendarDate>(member)); },
+    Presence::required, &read_date, nullptr, nullptr,
     [](const void* member, JsonTextWriter& out) { out.string(core::format_date(as<core::CalendarDate>(member))); }};
 
 constinit const MemberOps Leaf<DateBound>::ops{Presence::may_be_absent, &read_date_bound};
 
 constinit const MemberOps Leaf<Json>::ops{
     Presence::required,
-    [](const Json& value, void* member, const FieldContext&, Reading&) { as<Json>(member) = value; },
-    nullptr,
-    nullptr,
-    [](const void* member, Json& out) { out = as<Json>(member); },
-    [](const void* member, OrderedJson& out) { out = OrderedJson(as<Json>(member)); },
+    [](const Json& value, void* member, const FieldContext&, Reading&) { as<Json>(member) = value; }, nullptr, nullptr,
     [](const void* member, JsonTextWriter& out) { out.tree(as<Json>(member)); }};
 
-constinit const MemberOps Leaf<core::PermissionOverrides>::ops{Presence::required,
-                                                               &read_flags,
-                                                               nullptr,
-                                                               nullptr,
-                                                               &write_flags<Json>,
-                                                               &write_flags<OrderedJson>,
-                                                               [](const void* member, JsonTextWriter& out) {
-                                                                 // The flags are held in ascending key order, the order
-                                                                 // of either kind of tree.
-                                                                 Json tree;
-                                                                 write_flags(member, tree);
-                                                                 out.tree(tree);
-                                                               }};
+constinit const MemberOps Leaf<core::PermissionOverrides>::ops{Presence::required, &read_flags, nullptr, nullptr,
+                                                               &write_flags};
 
-constinit const MemberOps Leaf<std::nullptr_t>::ops{Presence::required,
-                                                    nullptr,
-                                                    nullptr,
-                                                    nullptr,
-                                                    [](const void*, Json& out) { out = nullptr; },
-                                                    [](const void*, OrderedJson& out) { out = nullptr; },
+constinit const MemberOps Leaf<std::nullptr_t>::ops{Presence::required, nullptr, nullptr, nullptr,
                                                     [](const void*, JsonTextWriter& out) { out.null_value(); }};
 
 namespace {
@@ -275,12 +218,7 @@ Json stored_value(const void* member) {
 }  // namespace
 
 constinit const MemberOps Leaf<StoredJson>::ops{
-    Presence::required,
-    nullptr,
-    nullptr,
-    nullptr,
-    [](const void* member, Json& out) { out = stored_value(member); },
-    [](const void* member, OrderedJson& out) { out = OrderedJson(stored_value(member)); },
+    Presence::required, nullptr, nullptr, nullptr,
     [](const void* member, JsonTextWriter& out) { out.tree(stored_value(member)); }};
 
 constinit const MemberOps Leaf<TextMembers>::ops{
@@ -329,33 +267,6 @@ void read_list(const Json& value, void* list, const ListAccess& access, const Me
   }
 }
 
-namespace {
-
-template <class J>
-void write_list(const void* list, const ListAccess& access, const MemberOps& element, J& out) {
-  out = J::array();
-  const std::size_t size = access.size(list);
-  for (std::size_t i = 0; i < size; ++i) {
-    J item;
-    if constexpr (std::is_same_v<J, Json>) {
-      element.write_json(access.at(list, i), item);
-    } else {
-      element.write_ordered(access.at(list, i), item);
-    }
-    out.push_back(std::move(item));
-  }
-}
-
-}  // namespace
-
-void write_list_json(const void* list, const ListAccess& access, const MemberOps& element, Json& out) {
-  write_list(list, access, element, out);
-}
-
-void write_list_ordered(const void* list, const ListAccess& access, const MemberOps& element, OrderedJson& out) {
-  write_list(list, access, element, out);
-}
-
 void write_list_text(const void* list, const ListAccess& access, const MemberOps& element, JsonTextWriter& out) {
   out.begin_array();
   const std::size_t size = access.size(list);
@@ -363,37 +274,7 @@ void write_list_text(const void* list, const ListAccess& access, const MemberOps
   out.end_array();
 }
 
-namespace {
-
-template <class J>
-void write_map(const void* map, const MapAccess& access, const MemberOps& element, J& out) {
-  out = J::object();
-  struct Context {
-    const MemberOps& element;
-    J& out;
-  } context{element, out};
-  access.each(map, &context, [](void* raw, std::string_view key, const void* value) {
-    auto& c = *static_cast<Context*>(raw);
-    J& slot = c.out[std::string(key)];
-    if constexpr (std::is_same_v<J, Json>) {
-      c.element.write_json(value, slot);
-    } else {
-      c.element.write_ordered(value, slot);
-    }
-  });
-}
-
-}  // namespace
-
-void write_map_json(const void* map, const MapAccess& access, const MemberOps& element, Json& out) {
-  write_map(map, access, element, out);
-}
-
-void write_map_ordered(const void* map, const MapAccess& access, const MemberOps& element, OrderedJson& out) {
-  write_map(map, access, element, out);
-}
-
-// The map's keys are unique and ascending, so its order is the order of either kind of object.
+// The map's keys are unique and ascending, the order of a JSON object's members.
 void write_map_text(const void* map, const MapAccess& access, const MemberOps& element, JsonTextWriter& out) {
   struct Context {
     const MemberOps& element;
@@ -409,10 +290,6 @@ void write_map_text(const void* map, const MapAccess& access, const MemberOps& e
 }
 
 bool is_null(const Json& value) { return value.is_null(); }
-void write_null(Json& out) { out = nullptr; }
-void write_null(OrderedJson& out) { out = nullptr; }
-void write_text_value(std::string_view text, Json& out) { out = std::string(text); }
-void write_text_value(std::string_view text, OrderedJson& out) { out = std::string(text); }
 
 void read_choice(const Json& value, void* member, bool (*parse)(std::string_view, void*), const FieldContext& context,
                  Reading& reading) {
@@ -427,11 +304,7 @@ RecordTable make_record_table(RecordInfo info, std::vector<FieldEntry> fields) {
   std::vector<std::size_t> sorted(fields.size());
   for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i] = i;
   std::sort(sorted.begin(), sorted.end(), [&](std::size_t a, std::size_t b) { return fields[a].key < fields[b].key; });
-  std::vector<std::size_t> written = sorted;
-  if (info.order == KeyOrder::declared) {
-    for (std::size_t i = 0; i < written.size(); ++i) written[i] = i;
-  }
-  return RecordTable{info, std::move(fields), std::move(sorted), std::move(written)};
+  return RecordTable{info, std::move(fields), std::move(sorted)};
 }
 
 namespace {
@@ -482,24 +355,6 @@ std::string_view word_of(const void* member, const FieldEntry& f) {
   return *static_cast<const bool*>(member) ? f.when_true : f.when_false;
 }
 
-template <class J>
-void write_tree(const void* record, const RecordTable& table, J& out) {
-  out = J::object();
-  for (std::size_t position : table.written) {
-    const FieldEntry& f = table.fields[position];
-    const void* member = member_at(record, f);
-    if (left_out(member, f)) continue;
-    J& slot = out[std::string(f.key)];
-    if (!f.when_true.empty()) {
-      write_text_value(word_of(member, f), slot);
-    } else if constexpr (std::is_same_v<J, Json>) {
-      f.ops->write_json(member, slot);
-    } else {
-      f.ops->write_ordered(member, slot);
-    }
-  }
-}
-
 void write_field_text(const void* record, const FieldEntry& f, JsonTextWriter& out) {
   const void* member = member_at(record, f);
   if (left_out(member, f)) return;
@@ -509,11 +364,6 @@ void write_field_text(const void* record, const FieldEntry& f, JsonTextWriter& o
 }
 
 }  // namespace
-
-void write_record_json(const void* record, const RecordTable& table, Json& out) { write_tree(record, table, out); }
-void write_record_ordered(const void* record, const RecordTable& table, OrderedJson& out) {
-  write_tree(record, table, out);
-}
 
 void write_record_text(const void* record, const RecordTable& table, JsonTextWriter& out, ExtraMembers extras) {
   auto extra_for = [&](std::string_view key) {

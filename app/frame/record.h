@@ -248,8 +248,7 @@ struct MemberOps {
   // An optional member: made none, and whether it holds none.
   void (*reset)(void* member) = nullptr;
   bool (*none)(const void* member) = nullptr;
-  void (*write_json)(const void* member, Json& out) = nullptr;
-  void (*write_ordered)(const void* member, OrderedJson& out) = nullptr;
+  // Writes the member as JSON text (null for types that are only read).
   void (*write_text)(const void* member, JsonTextWriter& out) = nullptr;
 };
 
@@ -287,7 +286,7 @@ inline constexpr bool kWriteOnly =
     std::is_same_v<M, std::string_view> || std::is_same_v<M, std::nullptr_t> || std::is_same_v<M, StoredJson>;
 
 // A type's own codec, specialised next to it: `read(const Json&, T&, const FieldContext&,
-// Reading&)`, `write<J>(const T&)` and optionally `write_text<J>(const T&, JsonTextWriter&)`.
+// Reading&)` and/or `write_text(const T&, JsonTextWriter&)`.
 template <class M>
 struct Codec;
 
@@ -336,23 +335,15 @@ struct ListAccess {
 };
 void read_list(const Json& value, void* list, const ListAccess& access, const MemberOps& element,
                const FieldContext& context, Reading& reading);
-void write_list_json(const void* list, const ListAccess& access, const MemberOps& element, Json& out);
-void write_list_ordered(const void* list, const ListAccess& access, const MemberOps& element, OrderedJson& out);
 void write_list_text(const void* list, const ListAccess& access, const MemberOps& element, JsonTextWriter& out);
 // Visits a map's members in its order: `visit(context, key, value)`.
 struct MapAccess {
   void (*each)(const void* map, void* context, void (*visit)(void* context, std::string_view key, const void* value));
 };
-void write_map_json(const void* map, const MapAccess& access, const MemberOps& element, Json& out);
-void write_map_ordered(const void* map, const MapAccess& access, const MemberOps& element, OrderedJson& out);
 void write_map_text(const void* map, const MapAccess& access, const MemberOps& element, JsonTextWriter& out);
 bool is_null(const Json& value);
-void write_null(Json& out);
-void write_null(OrderedJson& out);
 void read_choice(const Json& value, void* member, bool (*parse)(std::string_view, void*), const FieldContext& context,
                  Reading& reading);
-void write_text_value(std::string_view text, Json& out);
-void write_text_value(std::string_view text, OrderedJson& out);
 
 template <class M>
 struct OptionalOps {
@@ -362,24 +353,12 @@ struct OptionalOps {
   }
   static void reset(void* member) { static_cast<O*>(member)->reset(); }
   static bool none(const void* member) { return !static_cast<const O*>(member)->has_value(); }
-  template <class J>
-  static void write(const void* member, J& out) {
-    const O& value = *static_cast<const O*>(member);
-    if (!value) return write_null(out);
-    if constexpr (std::is_same_v<J, Json>) {
-      ops_for<M>().write_json(&*value, out);
-    } else {
-      ops_for<M>().write_ordered(&*value, out);
-    }
-  }
   static void write_text(const void* member, JsonTextWriter& out) {
     const O& value = *static_cast<const O*>(member);
     if (!value) return out.null_value();
     ops_for<M>().write_text(&*value, out);
   }
-  static constexpr MemberOps ops{
-      Presence::optional, readable<M>() ? &read : nullptr, &reset, &none, &write<Json>, &write<OrderedJson>,
-      &write_text};
+  static constexpr MemberOps ops{Presence::optional, readable<M>() ? &read : nullptr, &reset, &none, &write_text};
 };
 
 // A member where absent and null mean different things: absent leaves it none ("keep what is
@@ -409,15 +388,10 @@ struct ListOps {
   static void read(const Json& value, void* member, const FieldContext& context, Reading& reading) {
     read_list(value, member, access, ops_for<M>(), context, reading);
   }
-  static void write_json(const void* member, Json& out) { write_list_json(member, access, ops_for<M>(), out); }
-  static void write_ordered(const void* member, OrderedJson& out) {
-    write_list_ordered(member, access, ops_for<M>(), out);
-  }
   static void write_text(const void* member, JsonTextWriter& out) {
     write_list_text(member, access, ops_for<M>(), out);
   }
-  static constexpr MemberOps ops{
-      Presence::required, readable<M>() ? &read : nullptr, nullptr, nullptr, &write_json, &write_ordered, &write_text};
+  static constexpr MemberOps ops{Presence::required, readable<M>() ? &read : nullptr, nullptr, nullptr, &write_text};
 };
 
 template <class M>
@@ -427,13 +401,8 @@ struct MapOps {
   }
   static constexpr MapAccess access{&each};
   using V = std::remove_cvref_t<decltype(std::declval<const M&>().begin()->second)>;
-  static void write_json(const void* member, Json& out) { write_map_json(member, access, ops_for<V>(), out); }
-  static void write_ordered(const void* member, OrderedJson& out) {
-    write_map_ordered(member, access, ops_for<V>(), out);
-  }
   static void write_text(const void* member, JsonTextWriter& out) { write_map_text(member, access, ops_for<V>(), out); }
-  static constexpr MemberOps ops{Presence::required, nullptr,        nullptr,    nullptr,
-                                 &write_json,        &write_ordered, &write_text};
+  static constexpr MemberOps ops{Presence::required, nullptr, nullptr, nullptr, &write_text};
 };
 
 template <NamedChoice E>
@@ -447,48 +416,29 @@ struct ChoiceOps {
     if constexpr (Choice<E>) read_fn = &read;
     return read_fn;
   }();
-  template <class J>
-  static void write(const void* member, J& out) {
-    write_text_value(enum_text(*static_cast<const E*>(member)), out);
-  }
   static void write_text(const void* member, JsonTextWriter& out) {
     out.string(enum_text(*static_cast<const E*>(member)));
   }
-  static constexpr MemberOps ops{Presence::required,  kRead,      nullptr, nullptr, &write<Json>,
-                                 &write<OrderedJson>, &write_text};
+  static constexpr MemberOps ops{Presence::required, kRead, nullptr, nullptr, &write_text};
 };
 
-// A type's own codec, its tree written as text when it has no text writer.
+// A type's own codec.
 template <class M>
 struct OwnCodecOps {
   static void read(const Json& value, void* member, const FieldContext& context, Reading& reading) {
     Codec<M>::read(value, *static_cast<M*>(member), context, reading);
   }
-  template <class J>
-  static void write(const void* member, J& out) {
-    out = Codec<M>::template write<J>(*static_cast<const M*>(member));
-  }
-  // A codec's own order is its own: the text follows its Json tree.
   static void write_text(const void* member, JsonTextWriter& out) {
-    const M& value = *static_cast<const M*>(member);
-    if constexpr (requires { Codec<M>::template write_text<Json>(value, out); }) {
-      Codec<M>::template write_text<Json>(value, out);
-    } else {
-      out.tree(Codec<M>::template write<Json>(value));
-    }
+    Codec<M>::write_text(*static_cast<const M*>(member), out);
   }
   static constexpr bool kReads = requires(const Json& v, M& m, const FieldContext& c, Reading& r) {
     Codec<M>::read(v, m, c, r);
   };
-  static constexpr bool kWrites = requires(const M& m) { Codec<M>::template write<Json>(m); };
+  static constexpr bool kWrites = requires(const M& m, JsonTextWriter& out) { Codec<M>::write_text(m, out); };
   static constexpr MemberOps make() {
     MemberOps ops{kMayBeAbsent<M> ? Presence::may_be_absent : Presence::required};
     if constexpr (kReads) ops.read = &read;
-    if constexpr (kWrites) {
-      ops.write_json = &write<Json>;
-      ops.write_ordered = &write<OrderedJson>;
-      ops.write_text = &write_text;
-    }
+    if constexpr (kWrites) ops.write_text = &write_text;
     return ops;
   }
   static constexpr MemberOps ops = make();
@@ -511,13 +461,12 @@ struct FieldEntry {
   std::string_view when_false;
 };
 
-// A record's constant table: its fields in declared order, their positions in ascending key order
-// (the order a Json object keeps), and the positions in the order the record is written.
+// A record's constant table: its fields in declared order and their positions in ascending key
+// order (the order a Json object keeps).
 struct RecordTable {
   RecordInfo info;
   std::vector<FieldEntry> fields;
   std::vector<std::size_t> sorted;
-  std::vector<std::size_t> written;
 };
 
 // Orders the positions; the fields' keys are unique.
@@ -559,8 +508,6 @@ const RecordTable& table_of() {
 // Reads a record from its JSON value into `out` (a fresh record); false with the structural fault
 // left in `reading`.
 bool read_record(const Json& value, void* out, const RecordTable& table, Reading& reading);
-void write_record_json(const void* record, const RecordTable& table, Json& out);
-void write_record_ordered(const void* record, const RecordTable& table, OrderedJson& out);
 
 // Whole-number members written beside a record's own, as if set on its object afterwards.
 using ExtraMembers = std::initializer_list<std::pair<std::string_view, std::int64_t>>;
@@ -573,10 +520,8 @@ struct RecordOps {
   static void read(const Json& value, void* member, const FieldContext&, Reading& reading) {
     read_record(value, member, table_of<R>(), reading);
   }
-  static void write_json(const void* member, Json& out) { write_record_json(member, table_of<R>(), out); }
-  static void write_ordered(const void* member, OrderedJson& out) { write_record_ordered(member, table_of<R>(), out); }
   static void write_text(const void* member, JsonTextWriter& out) { write_record_text(member, table_of<R>(), out); }
-  static constexpr MemberOps ops{Presence::required, &read, nullptr, nullptr, &write_json, &write_ordered, &write_text};
+  static constexpr MemberOps ops{Presence::required, &read, nullptr, nullptr, &write_text};
 };
 
 template <class M>
@@ -633,31 +578,7 @@ constexpr bool readable() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Writing: the text of a value, or a tree for an answer still built around it (an OrderedJson
-// tree keeps each record's order; a Json tree is always in ascending key order). The text is the
-// same bytes as the tree's.
-
-template <class J, class M>
-J write_value(const M& value) {
-  J out;
-  if constexpr (std::is_same_v<J, Json>) {
-    ops_for<M>().write_json(&value, out);
-  } else {
-    ops_for<M>().write_ordered(&value, out);
-  }
-  return out;
-}
-
-template <class J, Described T>
-J write_record(const T& value) {
-  return write_value<J>(value);
-}
-
-// A list of records.
-template <class J, Described T>
-J write_records(const std::vector<T>& values) {
-  return write_value<J>(values);
-}
+// Writing: every answer is written as JSON text through the one writer.
 
 template <class M>
 void write_value_text(const M& value, JsonTextWriter& out) {

@@ -1,5 +1,6 @@
-// Answers written as text must be byte for byte what the tree of the same values gives: the page
-// parses both, and a difference in escaping, key order or a dropped member would go unseen there.
+// Answers are written as text; it must be byte for byte what the JSON library's tree of the same
+// values gives: the page parses it, and a difference in escaping, key order or a dropped member
+// would go unseen there.
 #include "app/dispatch/json_text.h"
 #include "app/dispatch/json.h"
 
@@ -13,6 +14,7 @@
 #include "app/commands/reports/records.h"
 #include "app/commands/students/views.h"
 #include "app/frame/record.h"
+#include "tests/support/record_tree.h"
 
 namespace zuvo::app {
 namespace {
@@ -143,12 +145,12 @@ TEST(JsonText, RecordsKeepTheTreesKeyOrderMembersAndNesting) {
 
   JsonTextWriter sorted;
   write_record_text(sample, sorted);
-  EXPECT_EQ(sorted.take().text, to_json_text(write_record<Json>(sample)));
+  EXPECT_EQ(sorted.take().text, to_json_text(test::tree_of<Json>(sample)));
 
   const DeclaredSample in_order{sample};
   JsonTextWriter declared;
   write_record_text(in_order, declared);
-  EXPECT_EQ(declared.take().text, to_json_text(write_record<OrderedJson>(in_order)));
+  EXPECT_EQ(declared.take().text, test::ordered_json_text(test::tree_of<OrderedJson>(in_order)));
 }
 
 TEST(JsonText, ExtraMembersJoinTheRecordAsIfSetAfterIt) {
@@ -156,8 +158,8 @@ TEST(JsonText, ExtraMembersJoinTheRecordAsIfSetAfterIt) {
   const DeclaredInner declared_inner{inner};
   for (ExtraMembers extras :
        {ExtraMembers{{"aaa", 1}, {"zzz", 2}}, ExtraMembers{{"count", 9}, {"m", 3}}, ExtraMembers{{"label", 5}}}) {
-    Json tree = write_record<Json>(inner);
-    OrderedJson ordered = write_record<OrderedJson>(declared_inner);
+    Json tree = test::tree_of<Json>(inner);
+    OrderedJson ordered = test::tree_of<OrderedJson>(declared_inner);
     for (const auto& [key, value] : extras) {
       tree[std::string(key)] = value;
       ordered[std::string(key)] = value;
@@ -167,7 +169,7 @@ TEST(JsonText, ExtraMembersJoinTheRecordAsIfSetAfterIt) {
     EXPECT_EQ(sorted.take().text, to_json_text(tree));
     JsonTextWriter in_order;
     write_record_text(declared_inner, in_order, extras);
-    EXPECT_EQ(in_order.take().text, to_json_text(ordered));
+    EXPECT_EQ(in_order.take().text, test::ordered_json_text(ordered));
   }
 }
 
@@ -187,7 +189,7 @@ TEST(JsonText, StudentRowsAreTheStudentWithBalanceAndActiveEnrollments) {
   const std::vector<store::StudentSummary> rows = {full, bare};
   Json tree = Json::array();
   for (const store::StudentSummary& row : rows) {
-    Json& json = tree.emplace_back(student_json(row.student));
+    Json& json = tree.emplace_back(test::tree_of<Json>(row.student));
     json["balance"] = row.due_now.value() - row.credit.value();
     json["active_enrollments"] = row.active_enrollments;
   }
@@ -223,7 +225,7 @@ TEST(JsonText, ReportTablesAreWrittenInTheirDeclaredOrder) {
     }
     JsonTextWriter out;
     write_record_text(table, out);
-    EXPECT_EQ(out.take().text, to_json_text(write_record<OrderedJson>(table)));
+    EXPECT_EQ(out.take().text, test::ordered_json_text(test::tree_of<OrderedJson>(table)));
   }
 }
 
@@ -240,7 +242,7 @@ TEST(JsonText, EachRecordKeepsItsOwnOrderWithInlineMembersAndWords) {
     JsonTextWriter out;
     write_record_text(outer, out);
     EXPECT_EQ(out.take().text, c.text);
-    EXPECT_EQ(to_json_text(write_record<OrderedJson>(outer)), c.text);
+    EXPECT_EQ(test::ordered_json_text(test::tree_of<OrderedJson>(outer)), c.text);
   }
   static_assert(!readable<Outer>(), "a flag written as words and a written-only choice are not read");
 }

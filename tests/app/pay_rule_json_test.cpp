@@ -8,6 +8,12 @@
 namespace zuvo::app {
 namespace {
 
+std::string rule_text(const core::PayRule& rule) {
+  JsonTextWriter out;
+  write_pay_rule(rule, out);
+  return out.take().text;
+}
+
 TEST(PayRuleJson, ReadsTheRulesMembersAndLeavesEverythingElseForTheChecks) {
   struct Case {
     const char* sent;
@@ -29,10 +35,10 @@ TEST(PayRuleJson, ReadsTheRulesMembersAndLeavesEverythingElseForTheChecks) {
   };
   for (const Case& c : cases) {
     auto rule = core::validate_pay_rule(pay_rule_in_from_json(Json::parse(c.sent)));
-    const std::string verdict = rule ? to_json_text(pay_rule_to_json(*rule)) : std::string(rule.error());
+    const std::string verdict = rule ? rule_text(*rule) : std::string(rule.error());
     EXPECT_EQ(verdict, c.verdict) << c.sent;
     if (rule) {
-      EXPECT_EQ(to_json_text(pay_rule_to_json(*rule)), core::pay_rule_text(*rule));
+      EXPECT_EQ(rule_text(*rule), core::pay_rule_text(*rule));
     }
   }
 }

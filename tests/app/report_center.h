@@ -20,6 +20,7 @@
 #include "core/report_table.h"
 #include "store/enroll/enrollment.h"
 #include "store/write_tx.h"
+#include "tests/support/record_tree.h"
 #include "tests/support/staff_accounts.h"
 #include "tests/support/test_app.h"
 
@@ -153,7 +154,7 @@ class ReportCenter {
   // Enrols as the manager, who approves a discount in his own name; gives the first payment's
   // receipt id ("" without one).
   std::string enroll(const store::EnrollIn& in) {
-    Json done = ok("enroll_commit", {{"input", app::write_record<Json>(in)}}).json;
+    Json done = ok("enroll_commit", {{"input", test::tree_of<Json>(in)}}).json;
     return done.contains("receipt") && done["receipt"].is_object() ? done["receipt"].value("id", "") : std::string();
   }
   store::EnrollIn enrollment(std::string_view student_id, std::string_view group_id) {

@@ -183,6 +183,8 @@ TEST_F(StudentCommandTest, ProfileShowsTheMoneyPositionInstallmentsReceiptsAndTi
 
   Reply profile = app.call("student_get", {{"id", id}});
   ASSERT_TRUE(profile.ok) << profile;
+  // Written as compact text with every object's keys in ascending order, the timeline's too.
+  EXPECT_EQ(profile.text, to_json_text(profile.json));
   const Json& p = profile.json;
   EXPECT_EQ(p["student"]["id"], id);
   // Due by today: 40 000 left of May, June's 80 000 (its payment was voided), the fee item 15 000.

@@ -6,20 +6,17 @@
 
 #include "app/dispatch/call.h"
 #include "app/dispatch/json.h"
+#include "tests/support/record_tree.h"
 
 namespace zuvo::test {
 
-template <class J>
-void send_outcome(app::CallRecord& call, const std::expected<J, app::CommandError>& outcome) {
+inline void send_command_result(app::CallRecord& call, const std::expected<app::Json, app::CommandError>& outcome) {
   if (!outcome) return app::send_error(call, outcome.error());
   call.resolve(app::to_json_text(*outcome));
 }
-
-inline void send_command_result(app::CallRecord& call, const std::expected<app::Json, app::CommandError>& outcome) {
-  send_outcome(call, outcome);
-}
 inline void send_own_record(app::CallRecord& call, const std::expected<app::OrderedJson, app::CommandError>& outcome) {
-  send_outcome(call, outcome);
+  if (!outcome) return app::send_error(call, outcome.error());
+  call.resolve(ordered_json_text(*outcome));
 }
 
 }  // namespace zuvo::test

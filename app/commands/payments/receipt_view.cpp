@@ -1,8 +1,6 @@
 // Reading receipts: one payment's, or those of a list of payments.
 #include "app/commands/payments/receipt_view.h"
 
-#include "app/dispatch/json.h"
-
 namespace zuvo::app {
 namespace {
 
@@ -29,17 +27,6 @@ std::expected<std::vector<store::ReceiptView>, CommandError> read_receipts(store
     views.push_back(std::move(*view));
   }
   return views;
-}
-
-std::expected<std::vector<Json>, CommandError> receipts_json(store::Connection& conn,
-                                                             const std::vector<std::string>& payment_ids,
-                                                             const core::CalendarDate& day) {
-  auto views = read_receipts(conn, payment_ids, day);
-  if (!views) return std::unexpected(views.error());
-  std::vector<Json> trees;
-  trees.reserve(views->size());
-  for (const store::ReceiptView& view : *views) trees.push_back(write_record<Json>(view));
-  return trees;
 }
 
 }  // namespace zuvo::app

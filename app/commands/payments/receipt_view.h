@@ -11,7 +11,6 @@
 
 #include "app/commands/payments/records.h"
 #include "app/dispatch/command_error.h"
-#include "app/dispatch/json_fwd.h"
 #include "core/calendar.h"
 #include "store/connection.h"
 
@@ -25,10 +24,5 @@ std::expected<store::ReceiptView, CommandError> read_receipt(store::Connection& 
 std::expected<std::vector<store::ReceiptView>, CommandError> read_receipts(store::Connection& conn,
                                                                            const std::vector<std::string>& payment_ids,
                                                                            const core::CalendarDate& day);
-
-// The same receipts as trees, for answers still built as trees around them.
-std::expected<std::vector<Json>, CommandError> receipts_json(store::Connection& conn,
-                                                             const std::vector<std::string>& payment_ids,
-                                                             const core::CalendarDate& day);
 
 }  // namespace zuvo::app

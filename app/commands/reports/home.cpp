@@ -4,7 +4,6 @@
 #include "store/reports/home.h"
 #include "app/commands/payments/receipt_view.h"
 #include "app/commands/reports/registry.h"
-#include "app/dispatch/json.h"
 #include "core/clock.h"
 #include "core/home_rules.h"
 #include "core/report_rules.h"
@@ -86,7 +85,7 @@ Result<JsonText> home(Work& work) {
 
   auto payment_ids = store::recent_payment_ids(conn, today);
   if (!payment_ids) return std::unexpected(engine_error_to_command_error(payment_ids.error()));
-  auto receipts = receipts_json(conn, *payment_ids, today);
+  auto receipts = read_receipts(conn, *payment_ids, today);
   if (!receipts) return std::unexpected(receipts.error());
 
   JsonTextWriter out;
@@ -102,7 +101,7 @@ Result<JsonText> home(Work& work) {
   }
   out.end_array();
   out.key("recent_receipts");
-  out.tree(Json(std::move(*receipts)));
+  write_value_text(*receipts, out);
   out.key("sessions");
   out.begin_array();
   for (const store::HomeSlotRow& slot : *slots) write_session(slot, minute, out);

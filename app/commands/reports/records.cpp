@@ -1,24 +1,10 @@
 // The report cell's codec, compiled once.
 #include "app/commands/reports/records.h"
 
-#include "app/dispatch/json.h"
-
 namespace zuvo::app {
 namespace {
 
 const core::ReportCell& cell_at(const void* member) { return *static_cast<const core::ReportCell*>(member); }
-
-template <class J>
-void write_cell(const void* member, J& out) {
-  const core::ReportCell& cell = cell_at(member);
-  if (const auto* number = std::get_if<std::int64_t>(&cell)) {
-    out = *number;
-  } else if (const auto* text = std::get_if<std::string>(&cell)) {
-    out = *text;
-  } else {
-    out = nullptr;
-  }
-}
 
 void write_cell_text(const void* member, JsonTextWriter& out) {
   const core::ReportCell& cell = cell_at(member);
@@ -29,7 +15,6 @@ void write_cell_text(const void* member, JsonTextWriter& out) {
 
 }  // namespace
 
-constinit const MemberOps Leaf<core::ReportCell>::ops{
-    Presence::required, nullptr, nullptr, nullptr, &write_cell<Json>, &write_cell<OrderedJson>, &write_cell_text};
+constinit const MemberOps Leaf<core::ReportCell>::ops{Presence::required, nullptr, nullptr, nullptr, &write_cell_text};
 
 }  // namespace zuvo::app

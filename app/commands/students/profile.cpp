@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "app/commands/payments/receipt_view.h"
+#include "app/commands/payments/records.h"
 #include "app/commands/students/registry.h"
 #include "app/commands/students/views.h"
-#include "app/dispatch/json.h"
 #include "core/clock.h"
 #include "core/money.h"
 
@@ -14,6 +14,7 @@ namespace zuvo::app {
 namespace {
 
 constexpr std::string_view kNoStudentText = "لم يُعثر على هذا الطالب.";
+constexpr std::string_view kVoidReceiptText = "إيصال ملغى";
 
 // One instalment as the profile shows it, numbered from 1 within the enrolment.
 struct InstallmentRow {
@@ -40,6 +41,28 @@ struct EnrollmentEntry {
   std::optional<std::int64_t> billing_day;
 };
 
+// One line of the timeline: an enrolment, a payment or a voided receipt; each kind carries only
+// its own members.
+struct TimelineEvent {
+  std::string_view kind;
+  std::string at;
+  std::optional<std::string> serial;
+  std::optional<core::Dirhams> amount;
+  std::optional<std::string> method;
+  std::optional<std::string_view> reason;
+  std::optional<std::string> group;
+};
+
+struct StudentProfile {
+  store::Student student;
+  core::Dirhams balance;  // due now less the credit
+  core::Dirhams credit;
+  core::Dirhams due_later;
+  std::vector<EnrollmentEntry> enrollments;
+  std::vector<store::ReceiptView> receipts;  // newest first
+  std::vector<TimelineEvent> timeline;       // newest first
+};
+
 }  // namespace
 
 template <>
@@ -59,6 +82,24 @@ struct RecordOf<EnrollmentEntry> {
                 field("pricing_type", &R::pricing_type), field("status", &R::status), field("net_total", &R::net_total),
                 field("paid", &R::paid), field("remaining", &R::remaining), field("installments", &R::installments),
                 field("monthly_fee", &R::monthly_fee), field("billing_day", &R::billing_day));
+};
+
+template <>
+struct RecordOf<TimelineEvent> {
+  using R = TimelineEvent;
+  static constexpr auto description = record<R>(
+      {"TimelineEvent"}, field("kind", &R::kind), field("at", &R::at), field("serial", &R::serial).omit_none(),
+      field("amount", &R::amount).omit_none(), field("method", &R::method).omit_none(),
+      field("reason", &R::reason).omit_none(), field("group", &R::group).omit_none());
+};
+
+template <>
+struct RecordOf<StudentProfile> {
+  using R = StudentProfile;
+  static constexpr auto description =
+      record<R>({"StudentProfile"}, field("student", &R::student), field("balance", &R::balance),
+                field("credit", &R::credit), field("due_later", &R::due_later), field("enrollments", &R::enrollments),
+                field("receipts", &R::receipts), field("timeline", &R::timeline));
 };
 
 namespace {
@@ -110,44 +151,33 @@ std::expected<EnrollmentEntry, CommandError> enrollment_entry(store::Connection&
                          e.billing_day};
 }
 
-Json copied(const Json& view, const char* key) {
-  auto it = view.find(key);
-  return it == view.end() ? Json(nullptr) : *it;
-}
-
 // One event per receipt: "void" for a voided one (at the time of the payment), else "payment".
-std::vector<Json> receipt_events(const std::vector<Json>& receipts) {
-  std::vector<Json> events;
-  for (const Json& view : receipts) {
-    const Json status = copied(view, "status");
-    if (status.is_string() && status.get<std::string>() == "void") {
-      events.push_back(Json{{"kind", "void"},
-                            {"at", copied(view, "issued_at")},
-                            {"serial", copied(view, "serial")},
-                            {"reason", "إيصال ملغى"}});
+void add_receipt_events(const std::vector<store::ReceiptView>& receipts, std::vector<TimelineEvent>& events) {
+  for (const store::ReceiptView& view : receipts) {
+    const store::ReceiptRow& receipt = view.receipt;
+    if (receipt.status == "void") {
+      events.push_back(TimelineEvent{.kind = "void",
+                                     .at = receipt.received_at,
+                                     .serial = receipt.serial,
+                                     .reason = std::string_view(kVoidReceiptText)});
     } else {
-      events.push_back(Json{{"kind", "payment"},
-                            {"at", copied(view, "issued_at")},
-                            {"serial", copied(view, "serial")},
-                            {"amount", copied(view, "amount")},
-                            {"method", copied(view, "method")}});
+      events.push_back(TimelineEvent{.kind = "payment",
+                                     .at = receipt.received_at,
+                                     .serial = receipt.serial,
+                                     .amount = receipt.amount_dh,
+                                     .method = receipt.method});
     }
   }
-  return events;
 }
 
-// Newest first, stable; an event whose time is not a text comes last.
-void sort_by_at_desc(std::vector<Json>& events) {
-  std::stable_sort(events.begin(), events.end(), [](const Json& a, const Json& b) {
-    const Json& at_a = a["at"];
-    const Json& at_b = b["at"];
-    if (!at_a.is_string()) return false;
-    if (!at_b.is_string()) return true;
-    return at_a.get_ref<const std::string&>() > at_b.get_ref<const std::string&>();
-  });
+// Newest first; events of one instant keep the order they were added in (receipts before
+// enrolments).
+void sort_by_at_desc(std::vector<TimelineEvent>& events) {
+  std::stable_sort(events.begin(), events.end(),
+                   [](const TimelineEvent& a, const TimelineEvent& b) { return a.at > b.at; });
 }
 
-Result<Json> student_profile(Work& work, const std::string& id) {
+Result<StudentProfile> student_profile(Work& work, const std::string& id) {
   store::Connection& conn = work.conn();
   const core::CalendarDate today = core::business_today();
   const std::string today_text = core::format_date(today);
@@ -172,24 +202,22 @@ Result<Json> student_profile(Work& work, const std::string& id) {
 
   auto payment_ids = store::student_payment_ids(conn, id);
   if (!payment_ids) return std::unexpected(engine_error_to_command_error(payment_ids.error()));
-  auto receipts = receipts_json(conn, *payment_ids, today);
+  auto receipts = read_receipts(conn, *payment_ids, today);
   if (!receipts) return std::unexpected(receipts.error());
-  std::vector<Json> timeline = receipt_events(*receipts);
+  std::vector<TimelineEvent> timeline;
+  add_receipt_events(*receipts, timeline);
   auto enrolled = store::enrollment_events(conn, id);
   if (!enrolled) return std::unexpected(engine_error_to_command_error(enrolled.error()));
-  for (const store::EnrollmentEvent& event : *enrolled) {
-    timeline.push_back(
-        Json{{"kind", "enrolled"}, {"at", event.created_at}, {"group", event.label}, {"amount", event.amount_dh}});
+  for (store::EnrollmentEvent& event : *enrolled) {
+    timeline.push_back(TimelineEvent{.kind = "enrolled",
+                                     .at = std::move(event.created_at),
+                                     .amount = event.amount_dh,
+                                     .group = std::move(event.label)});
   }
   sort_by_at_desc(timeline);
 
-  return Json{{"student", student_json(**student)},
-              {"balance", *balance},
-              {"credit", dues->credit},
-              {"due_later", dues->due_later},
-              {"enrollments", write_records<Json>(entries)},
-              {"receipts", Json(std::move(*receipts))},
-              {"timeline", Json(std::move(timeline))}};
+  return StudentProfile{std::move(**student), *balance,           dues->credit, dues->due_later, std::move(entries),
+                        std::move(*receipts), std::move(timeline)};
 }
 
 }  // namespace

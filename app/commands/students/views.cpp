@@ -1,13 +1,10 @@
 // Students, student rows and duplicate warnings as the page reads them.
 #include "app/commands/students/views.h"
 
-#include "app/dispatch/json.h"
 #include "core/money.h"
 
 namespace zuvo::app {
 CommandError money_overflow_error() { return validation_error(std::string(core::kMoneyOverflowText)); }
-
-Json student_json(const store::Student& student) { return write_record<Json>(student); }
 
 std::expected<JsonText, CommandError> student_rows_text(const std::vector<store::StudentSummary>& rows) {
   JsonTextWriter out;

@@ -55,8 +55,6 @@ struct RecordOf<DuplicateWarning> {
       record<R>({"DuplicateWarning"}, field("student", &R::student), field("reason", &R::reason));
 };
 
-// The ten members of a student; absent optional members are null.
-Json student_json(const store::Student& student);
 // Each summary as the student object with `balance` (due now minus credit) and
 // `active_enrollments`, written as text (the list can hold every student of the centre); a
 // balance beyond the 64-bit range is refused as "money overflow".

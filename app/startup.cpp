@@ -14,8 +14,10 @@
 #include "core/calendar.h"
 #include "core/clock.h"
 #include "core/system.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/migrations.h"
+#include "store/store.h"
 #include "store/wal_checkpoints.h"
 
 namespace zuvo::app {

@@ -14,6 +14,8 @@
 #include "bench/support/stats.h"
 #include "core/calendar.h"
 #include "core/report_table.h"
+#include "store/connection.h"
+#include "store/store.h"
 
 namespace fs = std::filesystem;
 using namespace zuvo::bench;

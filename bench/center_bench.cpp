@@ -45,7 +45,9 @@
 #include "core/calendar.h"
 #include "core/report_table.h"
 #include "core/text.h"
+#include "store/connection.h"
 #include "store/enroll/monthly_charges.h"
+#include "store/store.h"
 
 #ifndef ZUVO_BENCH_BUILD
 #define ZUVO_BENCH_BUILD "sqlcipher"

@@ -25,7 +25,9 @@
 #include "bench/support/bench_app.h"
 #include "bench/support/stats.h"
 #include "core/clock.h"
+#include "store/connection.h"
 #include "store/reports/reports.h"
+#include "store/store.h"
 #include "tests/support/pinned_machine.h"
 #include "wiring/platform_system.h"
 

@@ -18,7 +18,10 @@
 #include "bench/support/stats.h"
 #include "core/clock.h"
 #include "store/activity_log.h"
+#include "store/connection.h"
+#include "store/journal_fields.h"
 #include "store/migrations.h"
+#include "store/store.h"
 #include "store/write_tx.h"
 #include "wiring/platform_system.h"
 

@@ -1,13 +1,17 @@
 // Payment methods and charge kinds as stored texts and as accounts.
 #include "core/billing.h"
 
+#include "core/sent_choice.h"
+
 namespace zuvo::core {
 
-std::optional<PaymentMethod> parse_payment_method(std::string_view text) {
-  if (text == "cash") return PaymentMethod::cash;
-  if (text == "transfer") return PaymentMethod::transfer;
-  return std::nullopt;
-}
+namespace {
+constexpr ChoiceText<PaymentMethod> kPaymentMethods[] = {{PaymentMethod::cash, "cash"},
+                                                         {PaymentMethod::transfer, "transfer"}};
+}  // namespace
+
+std::string_view enum_text(PaymentMethod method) { return text_in(kPaymentMethods, method); }
+bool parse_enum(std::string_view text, PaymentMethod& out) { return parse_in(kPaymentMethods, text, out); }
 
 AccountCode payment_method_account(PaymentMethod method) {
   return method == PaymentMethod::cash ? kCashAccount : kBankAccount;

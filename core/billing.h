@@ -3,7 +3,6 @@
 // credit move between.
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 #include "core/accounts.h"
@@ -20,8 +19,9 @@ inline constexpr AccountCode kDiscountsGiven = 4500;
 // How money is handed over or paid back: in cash from a cash box, or by bank transfer.
 enum class PaymentMethod { cash, transfer };
 
-// Exactly "cash" or "transfer" (letter case included); none for anything else.
-std::optional<PaymentMethod> parse_payment_method(std::string_view text);
+// "cash" or "transfer"; parsing takes exactly these (letter case included).
+std::string_view enum_text(PaymentMethod method);
+bool parse_enum(std::string_view text, PaymentMethod& out);
 // The asset account the money moves through: 1100 for cash, 1200 for a transfer.
 AccountCode payment_method_account(PaymentMethod method);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/billing_text.h"
+#include "core/sent_choice.h"
 
 namespace zuvo::core {
 namespace {
@@ -63,7 +64,12 @@ std::expected<void, QuoteError> plan_dues(const EnrollRequest& request, Dirhams 
   return {};
 }
 
+constexpr ChoiceText<DiscountKind> kDiscountKinds[] = {{DiscountKind::percent, "percent"},
+                                                       {DiscountKind::fixed, "fixed"}};
 }  // namespace
+
+std::string_view enum_text(DiscountKind kind) { return text_in(kDiscountKinds, kind); }
+bool parse_enum(std::string_view text, DiscountKind& out) { return parse_in(kDiscountKinds, text, out); }
 
 std::string_view quote_line_kind_text(QuoteLineKind kind) {
   switch (kind) {
@@ -77,7 +83,7 @@ std::string_view quote_line_kind_text(QuoteLineKind kind) {
 std::expected<EnrollQuote, QuoteError> quote_enrollment(const EnrollRequest& request, const QuoteFacts& facts) {
   EnrollQuote quote;
   quote.group = facts.group;
-  quote.pricing = facts.group.pricing_type == "monthly" ? Pricing::monthly : Pricing::fixed;
+  quote.pricing = facts.group.pricing_type;
   quote.list_price_dh = facts.group.price_dh;
   quote.gross_dh = quote.pricing == Pricing::monthly
                        ? prorate_first_month(facts.group.price_dh, request.first_due_date, facts.prorate_first_month)

@@ -12,10 +12,17 @@
 #include <vector>
 
 #include "core/calendar.h"
+#include "core/group_rules.h"
 #include "core/installment_plan.h"
 #include "core/money.h"
 
 namespace zuvo::core {
+
+// How a discount is given: a percentage in basis points, or a fixed amount in dirhams.
+enum class DiscountKind { percent, fixed };
+// "percent" or "fixed"; parsing takes exactly these.
+std::string_view enum_text(DiscountKind kind);
+bool parse_enum(std::string_view text, DiscountKind& out);
 
 // A discount asked for: a percentage or a fixed amount, with the reason as typed.
 struct RequestedDiscount {
@@ -42,17 +49,17 @@ struct EnrollRequest {
   bool discount_every_month = false;  // the discount's type has the scope every_month
 };
 
-// The group as the quote reads it (texts and numbers as stored).
+// The group as the quote reads it.
 struct GroupQuoteRow {
   std::string id;
   std::string course_name;
   std::string group_name;
-  std::string pricing_type;
+  PricingType pricing_type = PricingType::fixed;
   Dirhams price_dh;
   std::int64_t capacity = 0;
   std::int64_t enrolled = 0;  // active and frozen enrolments
   std::string start_date;
-  std::string status;
+  GroupStatus status = GroupStatus::open;
 };
 
 struct FeeItemPrice {
@@ -68,7 +75,7 @@ struct QuoteFacts {
   std::vector<std::optional<FeeItemPrice>> fees;
 };
 
-enum class Pricing { fixed, monthly };
+using Pricing = PricingType;
 
 enum class QuoteLineKind { price, discount, fee };
 // "price", "discount", "fee".

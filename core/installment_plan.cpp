@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "core/sent_choice.h"
+
 namespace zuvo::core {
 namespace {
 
@@ -46,6 +48,14 @@ CalendarDate month_on_day(const CalendarDate& from, std::int64_t months_later, s
   const std::uint8_t last = days_in_month(year, month);
   return CalendarDate{static_cast<std::int32_t>(year), month, std::clamp<std::uint8_t>(day, 1, last)};
 }
+
+namespace {
+constexpr ChoiceText<PlanChoice::Kind> kPlanKinds[] = {{PlanChoice::Kind::full, "full"},
+                                                       {PlanChoice::Kind::equal_installments, "equal_installments"}};
+}  // namespace
+
+std::string_view enum_text(PlanChoice::Kind kind) { return text_in(kPlanKinds, kind); }
+bool parse_enum(std::string_view text, PlanChoice::Kind& out) { return parse_in(kPlanKinds, text, out); }
 
 std::expected<std::vector<PlannedInstallment>, QuoteError> build_installment_plan(Dirhams amount, PlanChoice plan,
                                                                                   const CalendarDate& first_due) {

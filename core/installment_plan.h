@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/calendar.h"
@@ -30,6 +31,10 @@ struct PlanChoice {
   static PlanChoice full() { return {}; }
   static PlanChoice equal_installments(std::uint32_t count) { return {Kind::equal_installments, count}; }
 };
+
+// "full" or "equal_installments"; parsing takes exactly these.
+std::string_view enum_text(PlanChoice::Kind kind);
+bool parse_enum(std::string_view text, PlanChoice::Kind& out);
 
 // Why an enrolment cannot be priced or planned.
 struct QuoteError {

@@ -26,6 +26,8 @@
 #include "app/shell.h"
 #include "app/startup.h"
 #include "core/system.h"
+#include "store/connection.h"
+#include "store/store.h"
 #include "tests/support/ledger_invariants.h"
 
 namespace {

@@ -3,7 +3,8 @@
 # undefined-behaviour sanitizers (build-fuzz/), and runs each from its kept corpus for a bounded
 # time: the dispatcher's, then the bridge's request reader's.
 #   scripts/fuzz.sh [seconds] [request-seconds]   (defaults 60 and 10; scripts/test.sh runs 30 and 5)
-# With ZUVO_FUZZ_MERGE=1 the inputs that widen coverage are merged into fuzz/corpus/<target>.
+# With ZUVO_FUZZ_MERGE=1 the inputs that widen coverage are merged into fuzz/corpus/<target>; with
+# ZUVO_FUZZ_BUILD_ONLY=1 the targets are built and not run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
@@ -12,6 +13,7 @@ cxx="${ZUVO_FUZZ_CXX:-clang++-19}"
 cc="${ZUVO_FUZZ_CC:-clang-19}"
 cmake -S "$root/fuzz" -B "$root/build-fuzz" -G Ninja -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
 cmake --build "$root/build-fuzz" ${ZUVO_FUZZ_JOBS:+-j "$ZUVO_FUZZ_JOBS"}
+[ "${ZUVO_FUZZ_BUILD_ONLY:-0}" = 1 ] && exit 0
 works=()
 trap 'rm -rf "${works[@]}"' EXIT
 

@@ -5,6 +5,10 @@
 #include <utility>
 
 #include "core/ids.h"
+#include "store/connection.h"
+#include "store/journal_fields.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "store/forward.h"
 #include "store/store_error.h"
-#include "store/write_tx.h"
 
 namespace zuvo::store {
 

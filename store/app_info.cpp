@@ -1,5 +1,6 @@
 // The reads behind app_info.
 #include "store/app_info.h"
+#include "store/connection.h"
 
 namespace zuvo::store {
 

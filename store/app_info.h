@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "store/connection.h"
+#include "store/forward.h"
 #include "store/store_error.h"
 
 namespace zuvo::store {

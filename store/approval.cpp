@@ -3,6 +3,8 @@
 
 #include "core/ids.h"
 #include "core/text.h"
+#include "store/connection.h"
+#include "store/journal_fields.h"
 #include "store/write_tx.h"
 
 namespace zuvo::store {

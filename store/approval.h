@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "store/store.h"
+#include "store/forward.h"
+#include "store/store_error.h"
 
 namespace zuvo::store {
 

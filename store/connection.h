@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/money.h"
+#include "store/forward.h"
 #include "store/store_error.h"
 
 struct sqlite3;
@@ -54,8 +55,6 @@ class Param {
  private:
   Value value_;
 };
-
-using Params = std::initializer_list<Param>;
 
 // A value exactly as the engine stores it at one position of a row, for readers that judge the
 // stored type themselves. The texts point into the statement and live until it steps again.

@@ -19,6 +19,7 @@
 #include "core/arabic_search.h"
 #include "core/ids.h"
 #include "core/system.h"
+#include "store/connection.h"
 #include "store/store.h"
 
 namespace zuvo::store {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "store/connection.h"
+#include "store/forward.h"
 #include "store/store_error.h"
 
 namespace zuvo::store {

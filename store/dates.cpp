@@ -1,5 +1,6 @@
 // The transaction's business date and stored dates read back.
 #include "store/dates.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "core/calendar.h"
+#include "store/forward.h"
 #include "store/store_error.h"
-#include "store/write_tx.h"
 
 namespace zuvo::store {
 

@@ -4,6 +4,10 @@
 #include <cstdio>
 
 #include "core/ids.h"
+#include "store/connection.h"
+#include "store/journal_fields.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 

@@ -76,7 +76,24 @@ void append_json_string(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
+FieldValue::FieldValue() : value_(nullptr) {}
+FieldValue::FieldValue(std::nullptr_t) : value_(nullptr) {}
+FieldValue::FieldValue(core::Dirhams v) : value_(v.value()) {}
+FieldValue::FieldValue(core::BasisPoints v) : value_(v.value()) {}
+FieldValue::FieldValue(std::string v) : value_(std::move(v)) {}
+FieldValue::FieldValue(std::string_view v) : value_(std::string(v)) {}
+FieldValue::FieldValue(const char* v) : value_(std::string(v)) {}
+FieldValue::FieldValue(List v) : value_(std::move(v)) {}
 FieldValue::FieldValue(const Fields& v) : value_(v.members()) {}
+FieldValue::FieldValue(const FieldValue& other) = default;
+FieldValue::FieldValue(FieldValue&& other) noexcept = default;
+FieldValue& FieldValue::operator=(const FieldValue& other) = default;
+FieldValue& FieldValue::operator=(FieldValue&& other) noexcept = default;
+FieldValue::~FieldValue() = default;
+
+void FieldValue::set_flag(bool v) { value_ = v; }
+void FieldValue::set_signed(std::int64_t v) { value_ = v; }
+void FieldValue::set_unsigned(std::uint64_t v) { value_ = v; }
 
 void FieldValue::write_json(std::string& out) const {
   std::visit(
@@ -102,6 +119,19 @@ void FieldValue::write_json(std::string& out) const {
         }
       },
       value_);
+}
+
+Fields::Fields() = default;
+Fields::Fields(std::initializer_list<FieldValue::Member> members) : members_(members) {}
+Fields::Fields(const Fields& other) = default;
+Fields::Fields(Fields&& other) noexcept = default;
+Fields& Fields::operator=(const Fields& other) = default;
+Fields& Fields::operator=(Fields&& other) noexcept = default;
+Fields::~Fields() = default;
+
+Fields& Fields::set(std::string key, FieldValue value) {
+  members_.emplace_back(std::move(key), std::move(value));
+  return *this;
 }
 
 std::string Fields::json() const {

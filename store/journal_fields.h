@@ -25,47 +25,60 @@ class FieldValue {
   using Object = std::vector<Member>;
   using List = std::vector<FieldValue>;
 
-  FieldValue() : value_(nullptr) {}
-  FieldValue(std::nullptr_t) : value_(nullptr) {}
+  // Every body is out of line (the value's variant is costly to instantiate), so a file that only
+  // builds fields compiles none of it.
+  FieldValue();
+  FieldValue(std::nullptr_t);
   template <std::integral T>
-  FieldValue(T v) {
+  FieldValue(T v) : FieldValue() {
     if constexpr (std::same_as<T, bool>) {
-      value_ = v;
+      set_flag(v);
     } else if constexpr (std::is_unsigned_v<T>) {
-      value_ = static_cast<std::uint64_t>(v);
+      set_unsigned(static_cast<std::uint64_t>(v));
     } else {
-      value_ = static_cast<std::int64_t>(v);
+      set_signed(static_cast<std::int64_t>(v));
     }
   }
-  FieldValue(core::Dirhams v) : value_(v.value()) {}
-  FieldValue(core::BasisPoints v) : value_(v.value()) {}
-  FieldValue(std::string v) : value_(std::move(v)) {}
-  FieldValue(std::string_view v) : value_(std::string(v)) {}
-  FieldValue(const char* v) : value_(std::string(v)) {}
-  FieldValue(List v) : value_(std::move(v)) {}
+  FieldValue(core::Dirhams v);
+  FieldValue(core::BasisPoints v);
+  FieldValue(std::string v);
+  FieldValue(std::string_view v);
+  FieldValue(const char* v);
+  FieldValue(List v);
   FieldValue(const Fields& v);
   template <class T>
-  FieldValue(const std::optional<T>& v) : value_(nullptr) {
+  FieldValue(const std::optional<T>& v) : FieldValue() {
     if (v) *this = FieldValue(*v);
   }
+  FieldValue(const FieldValue& other);
+  FieldValue(FieldValue&& other) noexcept;
+  FieldValue& operator=(const FieldValue& other);
+  FieldValue& operator=(FieldValue&& other) noexcept;
+  ~FieldValue();
 
   // Appends the compact JSON text of this value.
   void write_json(std::string& out) const;
 
  private:
+  void set_flag(bool v);
+  void set_signed(std::int64_t v);
+  void set_unsigned(std::uint64_t v);
+
   std::variant<std::nullptr_t, bool, std::int64_t, std::uint64_t, std::string, List, Object> value_;
 };
 
 class Fields {
  public:
-  Fields() = default;
-  Fields(std::initializer_list<FieldValue::Member> members) : members_(members) {}
+  Fields();
+  Fields(std::initializer_list<FieldValue::Member> members);
+  Fields(const Fields& other);
+  Fields(Fields&& other) noexcept;
+  Fields& operator=(const Fields& other);
+  Fields& operator=(Fields&& other) noexcept;
+  ~Fields();
 
   // Sets one member; a key set twice keeps its last value.
-  Fields& set(std::string key, FieldValue value) {
-    members_.emplace_back(std::move(key), std::move(value));
-    return *this;
-  }
+  Fields& set(std::string key, FieldValue value);
   const FieldValue::Object& members() const { return members_; }
 
   // {"a":1,"b":"x"}: compact, keys in ascending byte order, text as UTF-8 (invalid bytes replaced).

@@ -7,6 +7,10 @@
 
 #include "core/accounts.h"
 #include "core/ids.h"
+#include "store/connection.h"
+#include "store/journal_fields.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 namespace {

@@ -11,9 +11,8 @@
 #include "core/calendar.h"
 #include "core/ledger.h"
 #include "core/lock_state.h"
-#include "store/connection.h"
+#include "store/forward.h"
 #include "store/store_error.h"
-#include "store/write_tx.h"
 
 namespace zuvo::store {
 

@@ -1,5 +1,6 @@
 // The step list over the embedded scripts, the version read and the runner.
 #include "store/migrations.h"
+#include "store/connection.h"
 
 #include <array>
 #include <limits>

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "store/connection.h"
+#include "store/forward.h"
 #include "store/store_error.h"
 
 namespace zuvo::store {

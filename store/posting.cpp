@@ -2,7 +2,10 @@
 #include "store/posting.h"
 
 #include "core/ids.h"
+#include "store/connection.h"
 #include "store/ledger.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 namespace {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "store/connection.h"
 #include "store/database.h"
 
 namespace zuvo::store {

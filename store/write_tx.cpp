@@ -5,6 +5,9 @@
 
 #include "core/clock.h"
 #include "core/ids.h"
+#include "store/connection.h"
+#include "store/journal_fields.h"
+#include "store/store.h"
 
 namespace zuvo::store {
 namespace {
@@ -54,6 +57,12 @@ WriteTx::WriteTx(WriteTx&& other) noexcept
       open_(std::exchange(other.open_, false)) {}
 
 WriteTx::~WriteTx() { abandon(); }
+
+Connection& WriteTx::conn() const { return store_->conn; }
+
+const std::string& WriteTx::device_series() const { return store_->device_series; }
+
+bool WriteTx::open() const { return open_ && store_->conn.in_transaction(); }
 
 void WriteTx::abandon() {
   if (!open_) return;

@@ -12,9 +12,7 @@
 #include <string_view>
 
 #include "core/calendar.h"
-#include "store/connection.h"
-#include "store/journal_fields.h"
-#include "store/store.h"
+#include "store/forward.h"
 #include "store/store_error.h"
 
 namespace zuvo::store {
@@ -41,13 +39,13 @@ class WriteTx {
   std::uint32_t writes = 0;        // writes that changed at least one row
   std::uint32_t journal_rows = 0;  // change-journal rows appended
 
-  Connection& conn() const { return store_->conn; }
+  Connection& conn() const;
   Store& store() const { return *store_; }
-  const std::string& device_series() const { return store_->device_series; }
+  const std::string& device_series() const;
   // format_timestamp(tx_now_ms): the `created_at` / `updated_at` / `at` of this transaction.
   const std::string& now_text() const { return now_text_; }
   // Still open: not committed or abandoned, and not rolled back by the engine after a failure.
-  bool open() const { return open_ && store_->conn.in_transaction(); }
+  bool open() const;
 
  private:
   friend StoreResult<WriteTx> begin_write(Store&, std::optional<std::string>, std::optional<core::CalendarDate>);

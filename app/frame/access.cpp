@@ -3,7 +3,9 @@
 
 #include "core/text.h"
 #include "store/approval.h"
+#include "store/connection.h"
 #include "store/staff/staff.h"
+#include "store/store.h"
 
 namespace zuvo::app {
 

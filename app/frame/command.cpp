@@ -6,6 +6,8 @@
 #include "app/dispatch/json.h"
 #include "app/frame/access.h"
 #include "app/shell.h"
+#include "store/connection.h"
+#include "store/store.h"
 #include "store/write_tx.h"
 
 namespace zuvo::app {

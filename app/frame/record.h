@@ -40,6 +40,7 @@
 #include "core/calendar.h"
 #include "core/money.h"
 #include "core/permissions.h"
+#include "core/sent_choice.h"
 
 namespace zuvo::app {
 
@@ -306,6 +307,10 @@ inline constexpr bool kListMember<std::vector<M>> = true;
 // Another container of (key, value) members kept in that order may say so by specialising this.
 template <class M>
 inline constexpr bool kMapMember = false;
+template <class M>
+inline constexpr bool kSentChoice = false;
+template <class E>
+inline constexpr bool kSentChoice<core::SentChoice<E>> = true;
 template <class V>
 inline constexpr bool kMapMember<std::map<std::string, V>> = true;
 template <class V>
@@ -420,6 +425,24 @@ struct ChoiceOps {
     out.string(enum_text(*static_cast<const E*>(member)));
   }
   static constexpr MemberOps ops{Presence::required, kRead, nullptr, nullptr, &write_text};
+};
+
+// A fixed choice read leniently: any text is taken as a text field takes it (a string, no
+// control characters), a known one as its value, any other kept as sent for the rule that refuses
+// it; written as its text.
+template <Choice E>
+struct SentChoiceOps {
+  using S = core::SentChoice<E>;
+  static void read(const Json& value, void* member, const FieldContext& context, Reading& reading) {
+    std::string text;
+    Leaf<std::string>::ops.read(value, &text, context, reading);
+    *static_cast<S*>(member) = S(text);
+  }
+  static void write_text(const void* member, JsonTextWriter& out) {
+    const S& choice = *static_cast<const S*>(member);
+    out.string(choice.known() ? enum_text(*choice.known()) : std::string_view(choice.unknown_text()));
+  }
+  static constexpr MemberOps ops{Presence::required, &read, nullptr, nullptr, &write_text};
 };
 
 // A type's own codec.
@@ -546,6 +569,8 @@ const MemberOps& ops_for() {
     return MapOps<M>::ops;
   } else if constexpr (NamedChoice<M>) {
     return ChoiceOps<M>::ops;
+  } else if constexpr (kSentChoice<M>) {
+    return SentChoiceOps<typename M::value_type>::ops;
   } else if constexpr (Described<M>) {
     return RecordOps<M>::ops;
   } else {

@@ -13,10 +13,12 @@
 
 #include "app/startup_jobs.h"
 #include "bench/support/bench_app.h"
+#include "store/connection.h"
 #include "store/enroll/enrollment.h"
 #include "store/finance/cash.h"
 #include "store/finance/expenses.h"
 #include "store/payments/payments.h"
+#include "store/store.h"
 #include "store/students/students.h"
 #include "store/write_tx.h"
 
@@ -332,12 +334,13 @@ class Generator {
       store::PaymentIn payment;
       payment.student_id = students_[student].id;
       payment.amount = core::Dirhams(amount);
-      payment.method = chance(85) ? "cash" : "transfer";
-      if (payment.method == "transfer") payment.transfer_ref = "TRF-" + std::to_string(payments_made_);
+      payment.method = chance(85) ? core::PaymentMethod::cash : core::PaymentMethod::transfer;
+      if (payment.method == core::PaymentMethod::transfer)
+        payment.transfer_ref = "TRF-" + std::to_string(payments_made_);
       auto paid = store::commit_payment(tx, payment);
       if (!paid) fail("commit_payment: " + paid.error().display());
       students_[student].owed_dh -= amount;
-      if (payment.method == "cash") cash_dh_ += amount;
+      if (payment.method == core::PaymentMethod::cash) cash_dh_ += amount;
       ++payments_made_;
     }
   }

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "bench/support/bench_app.h"
+#include "store/write_tx.h"
 
 namespace zuvo::bench {
 namespace {

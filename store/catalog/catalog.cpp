@@ -5,6 +5,9 @@
 #include "core/ids.h"
 #include "core/text.h"
 #include "store/activity_log.h"
+#include "store/connection.h"
+#include "store/journal_fields.h"
+#include "store/store.h"
 #include "store/write_tx.h"
 
 namespace zuvo::store {

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "store/connection.h"
-#include "store/store.h"
-#include "store/write_tx.h"
+#include "core/money.h"
+#include "store/forward.h"
+#include "store/store_error.h"
 
 namespace zuvo::store {
 

@@ -8,9 +8,8 @@
 #include <variant>
 
 #include "core/center_profile.h"
-#include "store/connection.h"
-#include "store/store.h"
-#include "store/write_tx.h"
+#include "store/forward.h"
+#include "store/store_error.h"
 
 namespace zuvo::store {
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/text.h"
+#include "store/connection.h"
 
 namespace zuvo::store {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/money.h"
-#include "store/connection.h"
+#include "store/forward.h"
 #include "store/store_error.h"
 
 namespace zuvo::store {

@@ -16,10 +16,9 @@
 #include "core/scheduling.h"
 #include "store/class_groups/input.h"
 #include "store/class_groups/schedule.h"
-#include "store/connection.h"
+#include "store/forward.h"
 #include "store/journal_fields.h"
 #include "store/store_error.h"
-#include "store/write_tx.h"
 
 namespace zuvo::store {
 

@@ -5,6 +5,7 @@
 
 #include "core/text.h"
 #include "store/catalog/catalog.h"
+#include "store/connection.h"
 
 namespace zuvo::store {
 namespace {

@@ -14,7 +14,7 @@
 #include "core/group_rules.h"
 #include "core/scheduling.h"
 #include "store/class_groups/input.h"
-#include "store/connection.h"
+#include "store/forward.h"
 #include "store/store_error.h"
 
 namespace zuvo::store {

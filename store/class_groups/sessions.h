@@ -11,10 +11,8 @@
 
 #include "core/calendar.h"
 #include "core/scheduling.h"
-#include "store/connection.h"
-#include "store/store.h"
+#include "store/forward.h"
 #include "store/store_error.h"
-#include "store/write_tx.h"
 
 namespace zuvo::store {
 

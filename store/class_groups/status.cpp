@@ -9,7 +9,11 @@
 #include "store/activity_log.h"
 #include "store/class_groups/schedule.h"
 #include "store/class_groups/sessions.h"
+#include "store/connection.h"
+#include "store/journal_fields.h"
 #include "store/pay/hooks.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 namespace {

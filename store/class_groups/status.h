@@ -15,9 +15,8 @@
 #include "core/group_rules.h"
 #include "core/permissions.h"
 #include "core/scheduling.h"
-#include "store/connection.h"
+#include "store/forward.h"
 #include "store/store_error.h"
-#include "store/write_tx.h"
 
 namespace zuvo::store {
 

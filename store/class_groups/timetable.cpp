@@ -1,6 +1,7 @@
 // The timetable's range check and its one query.
 #include "store/class_groups/timetable.h"
 
+#include "store/connection.h"
 #include "store/ledger.h"
 
 namespace zuvo::store {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/calendar.h"
-#include "store/connection.h"
+#include "store/forward.h"
 #include "store/store_error.h"
 
 namespace zuvo::store {

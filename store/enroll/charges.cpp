@@ -3,10 +3,13 @@
 
 #include "core/billing_text.h"
 #include "core/ids.h"
+#include "store/connection.h"
+#include "store/journal_fields.h"
 #include "store/money_overflow.h"
 #include "store/pay/hooks.h"
 #include "store/payments/student_credit.h"
 #include "store/posting.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 namespace {

@@ -11,8 +11,8 @@
 #include "core/calendar.h"
 #include "core/installment_plan.h"
 #include "core/money.h"
+#include "store/forward.h"
 #include "store/store_error.h"
-#include "store/write_tx.h"
 
 namespace zuvo::store {
 

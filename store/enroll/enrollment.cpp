@@ -7,10 +7,14 @@
 #include "core/monthly_billing.h"
 #include "store/activity_log.h"
 #include "store/catalog/center.h"
+#include "store/connection.h"
 #include "store/dates.h"
 #include "store/enroll/charges.h"
+#include "store/journal_fields.h"
 #include "store/ledger.h"
+#include "store/store.h"
 #include "store/students/students.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 namespace {
@@ -28,8 +32,17 @@ StoreResult<std::optional<core::GroupQuoteRow>> load_group_quote_row(Connection&
       "WHERE e.group_id = g.id AND e.status IN ('active','frozen')), g.start_date, g.status FROM class_group g "
       "JOIN course c ON c.id = g.course_id WHERE g.id = ?1",
       {group_id}, [](Row& row) {
-        return core::GroupQuoteRow{row.text(0), row.text(1), row.text(2), row.text(3), row.dirhams(4),
-                                   row.i64(5),  row.i64(6),  row.text(7), row.text(8)};
+        // The stored texts are held to their lists by the schema; any other would be a group that
+        // meets and is priced as a whole course, as it always was.
+        return core::GroupQuoteRow{row.text(0),
+                                   row.text(1),
+                                   row.text(2),
+                                   core::parse_pricing_type(row.text(3)).value_or(core::PricingType::fixed),
+                                   row.dirhams(4),
+                                   row.i64(5),
+                                   row.i64(6),
+                                   row.text(7),
+                                   core::parse_group_status(row.text(8)).value_or(core::GroupStatus::open)};
       });
 }
 
@@ -52,7 +65,7 @@ StoreResult<void> refuse_what_may_not_be_enrolled(Connection& conn, const core::
                                                   const core::EnrollQuote& quote,
                                                   const std::optional<PaymentIn>& first_payment,
                                                   const std::optional<std::string>& approval_id) {
-  if (quote.group.status == "cancelled" || quote.group.status == "completed") {
+  if (quote.group.status == core::GroupStatus::cancelled || quote.group.status == core::GroupStatus::completed) {
     return std::unexpected(domain_error("المجموعة ملغاة أو منتهية؛ لا تقبل تسجيلات جديدة."));
   }
   if (quote.group_full) return std::unexpected(domain_error("المجموعة ممتلئة. يمكنك إضافة الطالب إلى قائمة الانتظار."));
@@ -104,7 +117,7 @@ StoreResult<void> insert_enrollment(WriteTx& tx, const std::string& id, const co
       "INSERT INTO enrollment(id, student_id, group_id, pricing_type, list_price_dh, enrolled_on, billing_day, "
       "monthly_discount_bp, monthly_discount_dh, monthly_discount_reason, monthly_discount_approval_id, created_at, "
       "billed_through_month) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)",
-      {id, request.student_id, request.group_id, quote.group.pricing_type, quote.list_price_dh,
+      {id, request.student_id, request.group_id, core::pricing_type_text(quote.group.pricing_type), quote.list_price_dh,
        core::format_date(request.first_due_date), billing_day, discount.bp, discount.dh, discount.reason,
        discount.approval_id, tx.now_text(), billed_through_month},
       "enrollment", id, JournalOp::Insert,
@@ -181,16 +194,17 @@ StoreResult<core::EnrollRequest> build_enroll_request(const EnrollIn& input, boo
     if (!due) return std::unexpected(field_error(kBadDateMessage, "date"));
     request.first_due_date = *due;
   }
-  request.plan = input.plan == "equal_installments"
+  request.plan = input.plan == core::PlanChoice::Kind::equal_installments
                      ? core::PlanChoice::equal_installments(input.installments_count.value_or(kDefaultInstallments))
                      : core::PlanChoice::full();
   if (input.discount && input.discount->value >= 1) {
     const DiscountIn& asked = *input.discount;
-    if (asked.kind != "percent" && !core::within_amount_limit(asked.value)) {
+    const bool percent = asked.kind == core::DiscountKind::percent;
+    if (!percent && !core::within_amount_limit(asked.value)) {
       return std::unexpected(field_error(core::kInvalidAmountMessage, "discount"));
     }
-    request.discount = asked.kind == "percent" ? core::RequestedDiscount{core::BasisPoints(asked.value), asked.reason}
-                                               : core::RequestedDiscount{core::Dirhams(asked.value), asked.reason};
+    request.discount = percent ? core::RequestedDiscount{core::BasisPoints(asked.value), asked.reason}
+                               : core::RequestedDiscount{core::Dirhams(asked.value), asked.reason};
   }
   for (const FeeIn& fee : input.fee_items) request.fee_items.push_back(core::FeeRequest{fee.fee_item_id, fee.qty});
   request.student_id = input.student_id;
@@ -212,7 +226,8 @@ StoreResult<core::EnrollQuote> quote_enrollment(Connection& conn, const core::En
   if (!*group) return std::unexpected(domain_error("اختر مجموعة."));
   core::QuoteFacts facts{std::move(**group), false, {}};
   // A centre row that cannot be read charges the first month in full.
-  if (facts.group.pricing_type == "monthly") facts.prorate_first_month = load_billing_settings(conn).value_or(false);
+  if (facts.group.pricing_type == core::PricingType::monthly)
+    facts.prorate_first_month = load_billing_settings(conn).value_or(false);
   auto fees = load_fee_prices(conn, request);
   if (!fees) return std::unexpected(fees.error());
   facts.fees = std::move(*fees);

@@ -12,17 +12,17 @@
 #include "core/calendar.h"
 #include "core/enrollment_quote.h"
 #include "core/money.h"
-#include "store/connection.h"
+#include "core/sent_choice.h"
+#include "store/forward.h"
 #include "store/payments/payments.h"
 #include "store/store_error.h"
-#include "store/write_tx.h"
 
 namespace zuvo::store {
 
 struct DiscountIn {
-  std::string kind;                    // "percent"; any other text means a fixed amount
-  std::optional<std::string> type_id;  // read only to learn the discount type's scope
-  std::int64_t value = 0;              // basis points or dirhams; below 1 drops the discount
+  core::SentChoice<core::DiscountKind> kind;  // anything but percent means a fixed amount
+  std::optional<std::string> type_id;         // read only to learn the discount type's scope
+  std::int64_t value = 0;                     // basis points or dirhams; below 1 drops the discount
   std::string reason;
 };
 
@@ -33,7 +33,7 @@ struct FeeIn {
 
 struct FirstPaymentIn {
   core::Dirhams amount;  // below 1: no payment is taken
-  std::string method;
+  core::SentChoice<core::PaymentMethod> method;
   std::optional<std::string> transfer_ref;
 };
 
@@ -41,7 +41,8 @@ struct FirstPaymentIn {
 struct EnrollIn {
   std::string student_id;
   std::string group_id;
-  std::string plan;  // exactly "equal_installments" for instalments; anything else is one payment
+  // Instalments only when asked for by name; anything else, unknown texts included, is one payment.
+  core::SentChoice<core::PlanChoice::Kind> plan;
   std::optional<std::uint32_t> installments_count;  // absent: 3
   std::optional<std::string> first_due_date;        // YYYY-MM-DD; absent: today
   std::optional<DiscountIn> discount;

@@ -6,9 +6,12 @@
 
 #include "core/billing_text.h"
 #include "core/monthly_billing.h"
+#include "store/connection.h"
 #include "store/dates.h"
 #include "store/enroll/charges.h"
+#include "store/journal_fields.h"
 #include "store/money_overflow.h"
+#include "store/store.h"
 #include "store/write_tx.h"
 
 namespace zuvo::store {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/calendar.h"
-#include "store/store.h"
+#include "store/forward.h"
 #include "store/store_error.h"
 
 namespace zuvo::store {

@@ -7,10 +7,13 @@
 #include "core/lock_state.h"
 #include "core/text.h"
 #include "store/activity_log.h"
+#include "store/connection.h"
 #include "store/finance/accounts.h"
 #include "store/finance/locks.h"
 #include "store/finance/payment_methods.h"
+#include "store/journal_fields.h"
 #include "store/ledger.h"
+#include "store/store.h"
 #include "store/write_tx.h"
 
 namespace zuvo::store {

@@ -7,10 +7,13 @@
 #include "core/ids.h"
 #include "core/text.h"
 #include "store/activity_log.h"
+#include "store/connection.h"
 #include "store/documents.h"
 #include "store/finance/accounts.h"
 #include "store/finance/payment_methods.h"
+#include "store/journal_fields.h"
 #include "store/ledger.h"
+#include "store/store.h"
 #include "store/write_tx.h"
 
 namespace zuvo::store {
@@ -54,7 +57,7 @@ struct NewExpense {
   ExpenseCategory category;
   MethodAccount account;
   core::Dirhams amount;
-  std::string method;
+  core::PaymentMethod method = core::PaymentMethod::cash;
   std::string date;
   std::optional<std::string> transfer_ref;
   std::optional<std::string> paid_to;
@@ -92,7 +95,7 @@ StoreResult<void> insert_expense(WriteTx& tx, const NewExpense& expense) {
                  {"date", expense.date},
                  {"issued_at", tx.now_text()},
                  {"issued_by_name", expense.recorder_name},
-                 {"method", expense.method},
+                 {"method", core::enum_text(expense.method)},
                  {"money_account_name", expense.account.name},
                  {"note", expense.note},
                  {"paid_to", expense.paid_to},
@@ -105,8 +108,9 @@ StoreResult<void> insert_expense(WriteTx& tx, const NewExpense& expense) {
       "INSERT INTO expense(id, category_id, amount_dh, method, money_account_id, transfer_ref, paid_to, note, "
       "business_date, document_id, journal_entry_id, created_by, created_at) "
       "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)",
-      {expense.id, expense.category.id, expense.amount, expense.method, expense.account.id, expense.transfer_ref,
-       expense.paid_to, expense.note, expense.date, voucher->id, entry_id, tx.user_id, tx.now_text()},
+      {expense.id, expense.category.id, expense.amount, core::enum_text(expense.method), expense.account.id,
+       expense.transfer_ref, expense.paid_to, expense.note, expense.date, voucher->id, entry_id, tx.user_id,
+       tx.now_text()},
       "expense", expense.id, JournalOp::Insert,
       Fields{{"amount_dh", expense.amount}, {"category_id", expense.category.id}, {"serial", voucher->display_no}});
   if (!inserted) return std::unexpected(inserted.error());
@@ -209,7 +213,8 @@ StoreResult<std::string> create_expense(WriteTx& tx, const ExpenseIn& input, con
   if (!input.amount.is_positive()) return std::unexpected(domain_error("اكتب مبلغاً أكبر من صفر."));
   if (input.date > today) return std::unexpected(domain_error("لا يمكن تسجيل مصروف بتاريخ لاحق لليوم."));
   std::optional<std::string> transfer_ref = core::trim_optional_text(input.transfer_ref);
-  if (input.method == "transfer" && !transfer_ref) return std::unexpected(domain_error("اكتب رقم الحوالة أو مرجعها."));
+  if (input.method == core::PaymentMethod::transfer && !transfer_ref)
+    return std::unexpected(domain_error("اكتب رقم الحوالة أو مرجعها."));
 
   auto category = load_expense_category(conn, input.category_id);
   if (!category) return std::unexpected(category.error());
@@ -228,7 +233,7 @@ StoreResult<std::string> create_expense(WriteTx& tx, const ExpenseIn& input, con
                      std::move(**category),
                      std::move(*account),
                      input.amount,
-                     input.method,
+                     *input.method.known(),
                      core::format_date(input.date),
                      std::move(transfer_ref),
                      core::trim_optional_text(input.paid_to),

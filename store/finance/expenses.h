@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/billing.h"
 #include "core/calendar.h"
 #include "core/ledger.h"
 #include "core/money.h"
-#include "store/connection.h"
-#include "store/store.h"
+#include "core/sent_choice.h"
+#include "store/forward.h"
 #include "store/store_error.h"
-#include "store/write_tx.h"
 
 namespace zuvo::store {
 
@@ -54,7 +54,7 @@ StoreResult<std::string> save_expense_category(WriteTx& tx, const CategoryIn& in
 struct ExpenseIn {
   std::string category_id;
   core::Dirhams amount;
-  std::string method;
+  core::SentChoice<core::PaymentMethod> method;  // an unknown one is refused with the account
   std::optional<std::string> money_account_id;
   std::optional<std::string> transfer_ref;
   std::optional<std::string> paid_to;

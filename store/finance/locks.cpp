@@ -4,7 +4,11 @@
 #include "core/ids.h"
 #include "core/lock_state.h"
 #include "store/activity_log.h"
+#include "store/connection.h"
+#include "store/journal_fields.h"
 #include "store/ledger.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 

@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "core/calendar.h"
-#include "store/connection.h"
-#include "store/store.h"
+#include "store/forward.h"
 #include "store/store_error.h"
-#include "store/write_tx.h"
 
 namespace zuvo::store {
 

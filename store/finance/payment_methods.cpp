@@ -2,6 +2,7 @@
 #include "store/finance/payment_methods.h"
 
 #include "core/text.h"
+#include "store/connection.h"
 
 namespace zuvo::store {
 
@@ -18,16 +19,11 @@ StoreResult<std::string> default_money_account(Connection& conn, std::string_vie
   return std::move(**id);
 }
 
-StoreResult<MethodAccount> check_method_account(Connection& conn, std::string_view method,
+StoreResult<MethodAccount> check_method_account(Connection& conn, const core::SentChoice<core::PaymentMethod>& method,
                                                 const std::optional<std::string>& money_account_id) {
-  std::string_view needed;
-  if (method == "cash") {
-    needed = "cash";
-  } else if (method == "transfer") {
-    needed = "bank";
-  } else {
-    return std::unexpected(domain_error("طريقة الدفع غير معروفة."));
-  }
+  if (!method.known()) return std::unexpected(domain_error("طريقة الدفع غير معروفة."));
+  const bool cash = *method.known() == core::PaymentMethod::cash;
+  const std::string_view needed = cash ? "cash" : "bank";
   std::optional<std::string> given = core::trim_optional_text(money_account_id);
   std::string id;
   if (given) {
@@ -49,8 +45,7 @@ StoreResult<MethodAccount> check_method_account(Connection& conn, std::string_vi
   if (!*stored) return std::unexpected(missing_record_error("لم يُعثر على الحساب."));
   if (!(*stored)->active) return std::unexpected(domain_error("الحساب «" + (*stored)->name + "» موقوف."));
   if ((*stored)->kind != needed) {
-    return std::unexpected(
-        domain_error(method == "cash" ? "الدفع نقداً يكون من خزينة." : "الحوالة تكون من حساب مصرفي."));
+    return std::unexpected(domain_error(cash ? "الدفع نقداً يكون من خزينة." : "الحوالة تكون من حساب مصرفي."));
   }
   return MethodAccount{std::move(id), std::move((*stored)->kind), std::move((*stored)->name)};
 }

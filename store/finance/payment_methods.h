@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "store/connection.h"
+#include "core/billing.h"
+#include "core/sent_choice.h"
+#include "store/forward.h"
 #include "store/store_error.h"
 
 namespace zuvo::store {
@@ -20,9 +22,9 @@ struct MethodAccount {
   std::string name;
 };
 
-// The method must be exactly "cash" or "transfer"; a blank or absent id means the default account
-// of the needed kind; the account must exist, be active and be of that kind.
-StoreResult<MethodAccount> check_method_account(Connection& conn, std::string_view method,
+// The method must be a known one ("طريقة الدفع غير معروفة." otherwise); a blank or absent id means
+// the default account of the needed kind; the account must exist, be active and be of that kind.
+StoreResult<MethodAccount> check_method_account(Connection& conn, const core::SentChoice<core::PaymentMethod>& method,
                                                 const std::optional<std::string>& money_account_id);
 
 }  // namespace zuvo::store

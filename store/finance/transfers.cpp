@@ -6,8 +6,11 @@
 #include "core/ledger.h"
 #include "core/text.h"
 #include "store/activity_log.h"
+#include "store/connection.h"
 #include "store/finance/accounts.h"
+#include "store/journal_fields.h"
 #include "store/ledger.h"
+#include "store/store.h"
 #include "store/write_tx.h"
 
 namespace zuvo::store {

@@ -18,8 +18,7 @@
 
 #include "core/calendar.h"
 #include "core/money.h"
-#include "store/connection.h"
-#include "store/store.h"
+#include "store/forward.h"
 #include "store/store_error.h"
 
 namespace zuvo::store {

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "store/connection.h"
 #include "store/pay/rules.h"
 #include "store/students/students.h"
 

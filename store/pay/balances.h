@@ -10,7 +10,7 @@
 
 #include "core/money.h"
 #include "core/pay_rules.h"
-#include "store/connection.h"
+#include "store/forward.h"
 #include "store/store_error.h"
 
 namespace zuvo::store {

@@ -5,9 +5,12 @@
 #include "core/pay_earnings.h"
 #include "core/text.h"
 #include "store/activity_log.h"
+#include "store/connection.h"
 #include "store/pay/balances.h"
 #include "store/pay/earnings.h"
 #include "store/pay/instructors.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 

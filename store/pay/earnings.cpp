@@ -7,7 +7,11 @@
 
 #include "core/ids.h"
 #include "core/pay_earnings.h"
+#include "store/connection.h"
+#include "store/journal_fields.h"
 #include "store/ledger.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 namespace {

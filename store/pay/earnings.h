@@ -10,8 +10,8 @@
 
 #include "core/accounts.h"
 #include "core/money.h"
+#include "store/forward.h"
 #include "store/store_error.h"
-#include "store/write_tx.h"
 
 namespace zuvo::store {
 

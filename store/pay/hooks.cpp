@@ -8,8 +8,12 @@
 
 #include "core/ids.h"
 #include "core/pay_earnings.h"
+#include "store/connection.h"
+#include "store/journal_fields.h"
 #include "store/pay/earnings.h"
 #include "store/pay/rules.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 namespace {

@@ -6,8 +6,12 @@
 #include "core/text.h"
 #include "store/activity_log.h"
 #include "store/catalog/catalog.h"
+#include "store/connection.h"
+#include "store/journal_fields.h"
 #include "store/pay/rules.h"
 #include "store/pay/salaries.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 namespace {

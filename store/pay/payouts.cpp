@@ -6,13 +6,17 @@
 #include "core/pay_earnings.h"
 #include "core/text.h"
 #include "store/activity_log.h"
+#include "store/connection.h"
 #include "store/documents.h"
 #include "store/finance/accounts.h"
 #include "store/finance/expenses.h"
 #include "store/finance/payment_methods.h"
+#include "store/journal_fields.h"
 #include "store/ledger.h"
 #include "store/pay/balances.h"
 #include "store/pay/instructors.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 namespace {
@@ -22,14 +26,14 @@ struct ChosenAccount {
   core::AccountCode code;
 };
 
-StoreResult<ChosenAccount> choose_account(Connection& conn, std::string_view method,
+StoreResult<ChosenAccount> choose_account(Connection& conn, const core::SentChoice<core::PaymentMethod>& method,
                                           const std::optional<std::string>& transfer_ref) {
-  if (method == "cash") {
+  if (method == core::PaymentMethod::cash) {
     auto id = default_money_account(conn, "cash");
     if (!id) return std::unexpected(id.error());
     return ChosenAccount{std::move(*id), core::kCashAccount};
   }
-  if (method == "transfer") {
+  if (method == core::PaymentMethod::transfer) {
     if (!transfer_ref) return std::unexpected(field_error("اكتب رقم الحوالة أو مرجعها.", "transfer_ref"));
     auto id = default_money_account(conn, "bank");
     if (!id) return std::unexpected(id.error());
@@ -53,7 +57,7 @@ Fields voucher_copy(const PayoutRequest& request, core::Dirhams owed_before, cor
                 {"issued_by_name", request.issued_by_name},
                 {"job_title", request.job_title},
                 {"kind", request.kind},
-                {"method", request.method},
+                {"method", core::enum_text(request.method)},
                 {"note", request.note},
                 {"owed_after_dh", owed_after},
                 {"owed_before_dh", owed_before},
@@ -72,13 +76,13 @@ StoreResult<PayoutRequest> prepare_payout(Connection& conn, const PayoutIn& inpu
   PayoutRequest request;
   request.instructor_id = input.instructor_id;
   request.amount = input.amount;
-  request.method = input.method;
   request.transfer_ref = core::trim_optional_text(input.transfer_ref);
   request.note = core::trim_optional_text(input.note);
   request.today = today;
 
   auto account = choose_account(conn, input.method, request.transfer_ref);
   if (!account) return std::unexpected(account.error());
+  request.method = *input.method.known();
   request.money_account_id = std::move(account->id);
   request.account_code = account->code;
 
@@ -150,8 +154,9 @@ StoreResult<void> create_payout(WriteTx& tx, const PayoutRequest& request) {
       "INSERT INTO payout(id, instructor_id, amount_dh, method, money_account_id, transfer_ref, note, owed_before_dh, "
       "owed_after_dh, document_id, journal_entry_id, created_by, created_at) "
       "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)",
-      {request.payout_id, request.instructor_id, request.amount, request.method, request.money_account_id,
-       request.transfer_ref, request.note, *owed, *owed_after, voucher->id, entry->id, tx.user_id, paid_at},
+      {request.payout_id, request.instructor_id, request.amount, core::enum_text(request.method),
+       request.money_account_id, request.transfer_ref, request.note, *owed, *owed_after, voucher->id, entry->id,
+       tx.user_id, paid_at},
       "payout", request.payout_id, JournalOp::Insert,
       Fields{{"amount_dh", request.amount}, {"instructor_id", request.instructor_id}, {"serial", voucher->display_no}});
   if (!inserted) return std::unexpected(inserted.error());

@@ -8,11 +8,12 @@
 #include <string>
 
 #include "core/accounts.h"
+#include "core/billing.h"
 #include "core/calendar.h"
 #include "core/money.h"
-#include "store/connection.h"
+#include "core/sent_choice.h"
+#include "store/forward.h"
 #include "store/store_error.h"
-#include "store/write_tx.h"
 
 namespace zuvo::store {
 
@@ -20,7 +21,7 @@ namespace zuvo::store {
 struct PayoutIn {
   std::string instructor_id;
   core::Dirhams amount;
-  std::string method;  // "cash" or "transfer"
+  core::SentChoice<core::PaymentMethod> method;  // an unknown one is refused by the checks
   std::optional<std::string> transfer_ref;
   std::optional<std::string> note;
 };
@@ -30,7 +31,7 @@ struct PayoutRequest {
   std::string payout_id;  // new, chosen before the transaction
   std::string instructor_id;
   core::Dirhams amount;
-  std::string method;
+  core::PaymentMethod method = core::PaymentMethod::cash;
   std::optional<std::string> transfer_ref;  // trimmed, none when blank
   std::optional<std::string> note;          // trimmed, none when blank
   core::CalendarDate today;                 // the date of the funds check and of the entry

@@ -4,6 +4,8 @@
 #include <type_traits>
 
 #include "core/text.h"
+#include "store/connection.h"
+#include "store/journal_fields.h"
 
 namespace zuvo::store {
 

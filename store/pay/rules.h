@@ -8,8 +8,7 @@
 
 #include "core/calendar.h"
 #include "core/pay_rules.h"
-#include "store/connection.h"
-#include "store/journal_fields.h"
+#include "store/forward.h"
 #include "store/store_error.h"
 
 namespace zuvo::store {

@@ -2,7 +2,10 @@
 #include "store/pay/salaries.h"
 
 #include "core/pay_earnings.h"
+#include "store/connection.h"
 #include "store/pay/earnings.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 

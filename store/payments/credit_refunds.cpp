@@ -6,20 +6,25 @@
 #include "core/ids.h"
 #include "core/text.h"
 #include "store/activity_log.h"
+#include "store/connection.h"
 #include "store/dates.h"
 #include "store/documents.h"
 #include "store/finance/accounts.h"
 #include "store/finance/payment_methods.h"
+#include "store/journal_fields.h"
 #include "store/money_overflow.h"
 #include "store/payments/student_credit.h"
 #include "store/posting.h"
+#include "store/store.h"
 #include "store/students/students.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 namespace {
 
 // The refund as it will be written, once every check before the money has passed.
 struct CheckedRefund {
+  core::PaymentMethod method = core::PaymentMethod::cash;
   std::string reason;                       // trimmed
   std::optional<std::string> transfer_ref;  // trimmed; none when blank
   std::string student_name;
@@ -37,18 +42,17 @@ StoreResult<CheckedRefund> check_refund(Connection& conn, const CreditRefundIn& 
   std::string reason(core::trim(refund.reason));
   if (reason.empty()) return std::unexpected(field_error("اكتب سبب ردّ الرصيد.", "reason"));
   std::optional<std::string> transfer_ref = core::trim_optional_text(refund.transfer_ref);
-  if (refund.method == "transfer" && !transfer_ref) {
+  if (refund.method == core::PaymentMethod::transfer && !transfer_ref) {
     return std::unexpected(field_error("اكتب رقم الحوالة أو مرجعها.", "transfer_ref"));
   }
   auto student = get_student(conn, refund.student_id);
   if (!student) return std::unexpected(student.error());
   if (!*student) return std::unexpected(missing_record_error("لم يُعثر على الطالب."));
-  if (!core::parse_payment_method(refund.method)) {
-    return std::unexpected(field_error("طريقة الدفع غير معروفة.", "method"));
-  }
+  const std::optional<core::PaymentMethod>& method = refund.method.known();
+  if (!method) return std::unexpected(field_error("طريقة الدفع غير معروفة.", "method"));
   auto account = check_method_account(conn, refund.method, std::nullopt);
   if (!account) return std::unexpected(account.error());
-  return CheckedRefund{std::move(reason), std::move(transfer_ref), std::move((*student)->full_name),
+  return CheckedRefund{*method, std::move(reason), std::move(transfer_ref), std::move((*student)->full_name),
                        std::move(*account)};
 }
 
@@ -76,7 +80,7 @@ Fields voucher_payload(const CreditRefundIn& refund, const CheckedRefund& checke
                 {"credit_after_dh", core::Dirhams(credit_before.value() - refund.amount.value())},
                 {"credit_before_dh", credit_before},
                 {"issued_at", issued_at},
-                {"method", refund.method},
+                {"method", core::enum_text(checked.method)},
                 {"money_account_name", checked.account.name},
                 {"reason", checked.reason},
                 {"student_name", checked.student_name},
@@ -115,8 +119,9 @@ StoreResult<CreditRefundOutcome> refund_student_credit(WriteTx& tx, std::string_
       "INSERT INTO credit_refund(id, student_id, amount_dh, method, money_account_id, transfer_ref, reason, "
       "approval_id, business_date, document_id, journal_entry_id, created_by, created_at) "
       "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)",
-      {id, refund.student_id, refund.amount, refund.method, checked->account.id, checked->transfer_ref, checked->reason,
-       approval_id, entry->business_date, voucher->id, entry->id, tx.user_id, issued_at},
+      {id, refund.student_id, refund.amount, core::enum_text(checked->method), checked->account.id,
+       checked->transfer_ref, checked->reason, approval_id, entry->business_date, voucher->id, entry->id, tx.user_id,
+       issued_at},
       "credit_refund", id, JournalOp::Insert, Fields{{"amount_dh", refund.amount}, {"serial", voucher->display_no}});
   if (!inserted) return std::unexpected(inserted.error());
   const std::string summary = activity::fill_summary(
@@ -126,7 +131,7 @@ StoreResult<CreditRefundOutcome> refund_student_credit(WriteTx& tx, std::string_
       !logged) {
     return std::unexpected(logged.error());
   }
-  return CreditRefundOutcome{id, voucher->display_no, refund.method, checked->student_name, issued_at, refund.amount};
+  return CreditRefundOutcome{id, voucher->display_no, checked->method, checked->student_name, issued_at, refund.amount};
 }
 
 }  // namespace zuvo::store

@@ -8,16 +8,18 @@
 #include <string>
 #include <string_view>
 
+#include "core/billing.h"
 #include "core/money.h"
+#include "core/sent_choice.h"
+#include "store/forward.h"
 #include "store/store_error.h"
-#include "store/write_tx.h"
 
 namespace zuvo::store {
 
 struct CreditRefundIn {
   std::string student_id;
   core::Dirhams amount;
-  std::string method;  // "cash" or "transfer", exactly
+  core::SentChoice<core::PaymentMethod> method;  // an unknown one is refused by the checks
   std::optional<std::string> transfer_ref;
   std::string reason;
 };
@@ -25,7 +27,7 @@ struct CreditRefundIn {
 struct CreditRefundOutcome {
   std::string id;
   std::string serial;  // the voucher's display number
-  std::string method;
+  core::PaymentMethod method = core::PaymentMethod::cash;
   std::string student_name;
   std::string issued_at;
   core::Dirhams amount;

@@ -1,6 +1,7 @@
 // A student's open instalments, oldest first.
 #include "store/payments/open_dues.h"
 
+#include "store/connection.h"
 #include "store/dates.h"
 
 namespace zuvo::store {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/dues.h"
-#include "store/connection.h"
+#include "store/forward.h"
 #include "store/store_error.h"
 
 namespace zuvo::store {

@@ -7,15 +7,19 @@
 #include "core/ids.h"
 #include "core/text.h"
 #include "store/activity_log.h"
+#include "store/connection.h"
 #include "store/dates.h"
 #include "store/documents.h"
 #include "store/finance/payment_methods.h"
+#include "store/journal_fields.h"
 #include "store/money_overflow.h"
 #include "store/pay/hooks.h"
 #include "store/payments/open_dues.h"
 #include "store/payments/student_credit.h"
 #include "store/posting.h"
+#include "store/store.h"
 #include "store/students/students.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 namespace {
@@ -29,7 +33,7 @@ struct CheckedPayment {
 
 StoreResult<CheckedPayment> check_payment(Connection& conn, const PaymentIn& payment) {
   if (payment.amount.value() < 1) return std::unexpected(field_error("اكتب مبلغاً أكبر من صفر.", "amount"));
-  auto method = core::parse_payment_method(payment.method);
+  const std::optional<core::PaymentMethod>& method = payment.method.known();
   if (!method) return std::unexpected(domain_error("طريقة الدفع غير معروفة."));
   if (*method == core::PaymentMethod::transfer && core::trim(payment.transfer_ref.value_or("")).empty()) {
     return std::unexpected(field_error("اكتب رقم الحوالة أو مرجعها.", "transfer_ref"));
@@ -60,8 +64,8 @@ std::vector<core::JournalLine> payment_lines(const PaymentIn& payment, const Che
   return lines;
 }
 
-Fields receipt_payload(const PaymentIn& payment, const std::string& student_name,
-                       const std::vector<PaymentShare>& shares, core::Dirhams remainder) {
+Fields receipt_payload(const PaymentIn& payment, const CheckedPayment& checked, const std::vector<PaymentShare>& shares,
+                       core::Dirhams remainder) {
   FieldValue::List allocations;
   for (const PaymentShare& share : shares) {
     allocations.emplace_back(Fields{{"amount_dh", share.amount_dh}, {"label", share.label}});
@@ -69,8 +73,8 @@ Fields receipt_payload(const PaymentIn& payment, const std::string& student_name
   return Fields{{"allocations", std::move(allocations)},
                 {"amount_dh", payment.amount},
                 {"credit_dh", remainder},
-                {"method", payment.method},
-                {"student_name", student_name},
+                {"method", core::enum_text(checked.method)},
+                {"student_name", checked.student_name},
                 {"transfer_ref", payment.transfer_ref}};
 }
 
@@ -81,8 +85,8 @@ StoreResult<void> insert_payment_row(WriteTx& tx, const std::string& id, const P
       tx,
       "INSERT INTO payment(id, student_id, document_id, method, money_account_id, amount_dh, credit_dh, transfer_ref, "
       "received_at, journal_entry_id, issued_by) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)",
-      {id, payment.student_id, receipt.id, payment.method, checked.money_account_id, payment.amount, remainder,
-       payment.transfer_ref, tx.now_text(), entry_id, tx.user_id},
+      {id, payment.student_id, receipt.id, core::enum_text(checked.method), checked.money_account_id, payment.amount,
+       remainder, payment.transfer_ref, tx.now_text(), entry_id, tx.user_id},
       "payment", id, JournalOp::Insert, Fields{{"amount_dh", payment.amount}, {"serial", receipt.display_no}});
   if (!inserted) return std::unexpected(inserted.error());
   return {};
@@ -148,7 +152,7 @@ StoreResult<PaymentOutcome> commit_payment(WriteTx& tx, const PaymentIn& payment
                           payment_lines(payment, *checked, *allocated, plan.remainder), day, std::nullopt);
   if (!entry) return std::unexpected(entry.error());
   auto receipt = next_document(tx, tx.device_series(), DocType::receipt,
-                               receipt_payload(payment, checked->student_name, shares, plan.remainder));
+                               receipt_payload(payment, *checked, shares, plan.remainder));
   if (!receipt) return std::unexpected(receipt.error());
 
   const std::string payment_id = core::new_id();

@@ -9,20 +9,21 @@
 #include <string_view>
 #include <vector>
 
+#include "core/billing.h"
 #include "core/calendar.h"
 #include "core/dues.h"
 #include "core/money.h"
-#include "store/connection.h"
+#include "core/sent_choice.h"
+#include "store/forward.h"
 #include "store/store_error.h"
-#include "store/write_tx.h"
 
 namespace zuvo::store {
 
 // A payment as the page sends it (also the first payment of an enrolment).
 struct PaymentIn {
   std::string student_id;
-  core::Dirhams amount;  // a negative amount is refused by the checks, not the decoding
-  std::string method;    // "cash" or "transfer", exactly
+  core::Dirhams amount;                          // a negative amount is refused by the checks, not the decoding
+  core::SentChoice<core::PaymentMethod> method;  // an unknown one is refused by the checks
   std::optional<std::string> transfer_ref;
 };
 

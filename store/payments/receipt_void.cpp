@@ -5,15 +5,19 @@
 #include <vector>
 
 #include "store/activity_log.h"
+#include "store/connection.h"
 #include "store/dates.h"
 #include "store/documents.h"
 #include "store/finance/accounts.h"
+#include "store/journal_fields.h"
 #include "store/ledger.h"
 #include "store/money_overflow.h"
 #include "store/pay/hooks.h"
 #include "store/payments/student_credit.h"
 #include "store/posting.h"
+#include "store/store.h"
 #include "store/students/students.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 namespace {

@@ -2,6 +2,7 @@
 #include "store/payments/receipts.h"
 
 #include "core/text.h"
+#include "store/connection.h"
 #include "store/money_overflow.h"
 #include "store/students/students.h"
 

@@ -5,13 +5,17 @@
 #include "core/dues.h"
 #include "core/ids.h"
 #include "store/activity_log.h"
+#include "store/connection.h"
 #include "store/dates.h"
+#include "store/journal_fields.h"
 #include "store/money_overflow.h"
 #include "store/pay/hooks.h"
 #include "store/payments/open_dues.h"
 #include "store/posting.h"
+#include "store/store.h"
 #include "store/students/student_name.h"
 #include "store/students/students.h"
+#include "store/write_tx.h"
 
 namespace zuvo::store {
 namespace {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/report_rules.h"
+#include "store/connection.h"
 #include "store/finance/accounts.h"
 #include "store/finance/cash.h"
 #include "store/ledger.h"

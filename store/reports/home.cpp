@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "core/home_rules.h"
+#include "store/connection.h"
 #include "store/students/students.h"
 
 namespace zuvo::store {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/report_table.h"
-#include "store/connection.h"
+#include "store/forward.h"
 #include "store/store_error.h"
 
 namespace zuvo::store {

@@ -2,6 +2,7 @@
 // steps the builders share.
 #include "store/reports/reports.h"
 
+#include "store/connection.h"
 #include "store/reports/cash.h"
 #include "store/reports/people.h"
 #include "store/reports/students.h"

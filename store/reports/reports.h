@@ -10,7 +10,7 @@
 
 #include "core/calendar.h"
 #include "core/report_table.h"
-#include "store/connection.h"
+#include "store/forward.h"
 #include "store/store_error.h"
 
 namespace zuvo::store {

@@ -2,6 +2,7 @@
 #include "store/reports/rows.h"
 
 #include "core/text.h"
+#include "store/connection.h"
 #include "store/students/students.h"
 
 namespace zuvo::store {

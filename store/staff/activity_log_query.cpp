@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "store/connection.h"
 #include "store/journal_fields.h"
 
 namespace zuvo::store {

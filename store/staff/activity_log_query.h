@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "store/connection.h"
+#include "store/forward.h"
+#include "store/store_error.h"
 
 namespace zuvo::store {
 

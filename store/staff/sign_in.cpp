@@ -4,8 +4,11 @@
 #include "core/clock.h"
 #include "core/lockout.h"
 #include "store/activity_log.h"
+#include "store/connection.h"
+#include "store/journal_fields.h"
 #include "store/passwords.h"
 #include "store/staff/staff.h"
+#include "store/store.h"
 #include "store/write_tx.h"
 
 namespace zuvo::store {

@@ -9,7 +9,8 @@
 #include <string_view>
 
 #include "core/signed_in_user.h"
-#include "store/store.h"
+#include "store/forward.h"
+#include "store/store_error.h"
 
 namespace zuvo::store {
 

@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "core/permissions.h"
-#include "store/connection.h"
-#include "store/store.h"
-#include "store/write_tx.h"
+#include "store/forward.h"
+#include "store/store_error.h"
 
 namespace zuvo::store {
 

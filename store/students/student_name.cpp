@@ -1,5 +1,6 @@
 // A student's name read for billing documents.
 #include "store/students/student_name.h"
+#include "store/connection.h"
 
 namespace zuvo::store {
 

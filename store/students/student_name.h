@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/connection.h"
+#include "store/forward.h"
 #include "store/store_error.h"
 
 namespace zuvo::store {

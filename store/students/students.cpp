@@ -11,7 +11,10 @@
 #include "core/phone.h"
 #include "core/text.h"
 #include "store/activity_log.h"
+#include "store/connection.h"
+#include "store/journal_fields.h"
 #include "store/payments/student_credit.h"
+#include "store/store.h"
 #include "store/write_tx.h"
 
 namespace zuvo::store {

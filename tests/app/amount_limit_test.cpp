@@ -10,6 +10,7 @@
 
 #include "app/dispatch/json.h"
 #include "core/money.h"
+#include "store/connection.h"
 #include "tests/app/billing_center.h"
 
 namespace zuvo::test {
@@ -198,14 +199,14 @@ struct BooksBeyondReach : AmountLimit {
                     .call("opening_balance_set",
                           {{"input", {{"money_account_id", "cash-main"}, {"amount", 1000}, {"date", "2025-01-02"}}}})
                     .ok);
-    center.exec(
+    center.rows.exec(
         "INSERT INTO journal_entry(id, entry_no, business_date, kind, memo_ar, created_at) "
         "VALUES ('huge', 900000, '2025-01-03', 'cash_close', 'typo', 't')");
-    center.exec(
+    center.rows.exec(
         "INSERT INTO journal_line(id, entry_id, line_no, account_code, debit_dh, credit_dh, money_account_id) VALUES "
         "('huge-1', 'huge', 1, 1100, ?1, 0, 'cash-main'), ('huge-2', 'huge', 2, 4900, 0, ?1, NULL)",
         {kLargest - 10});
-    center.exec("UPDATE journal_entry SET sealed = 1 WHERE id = 'huge'");
+    center.rows.exec("UPDATE journal_entry SET sealed = 1 WHERE id = 'huge'");
   }
 };
 

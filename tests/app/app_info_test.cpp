@@ -1,7 +1,9 @@
 // app_info: its record in declared order on a fresh start, and where the centre's name comes from.
 #include <gtest/gtest.h>
 
+#include "store/connection.h"
 #include "store/migrations.h"
+#include "store/store.h"
 #include "tests/support/test_app.h"
 
 namespace zuvo::app {

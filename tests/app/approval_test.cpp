@@ -5,6 +5,8 @@
 
 #include "app/frame/access.h"
 #include "app/frame/command.h"
+#include "store/connection.h"
+#include "store/store.h"
 #include "tests/support/staff_accounts.h"
 #include "tests/support/test_app.h"
 

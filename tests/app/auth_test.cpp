@@ -2,6 +2,8 @@
 // the refusals and what each writes, sign-out, and an account disabled while signed in.
 #include <gtest/gtest.h>
 
+#include "store/connection.h"
+#include "store/store.h"
 #include "tests/support/staff_accounts.h"
 #include "tests/support/test_app.h"
 

@@ -14,9 +14,12 @@
 
 #include "app/dispatch/json.h"
 #include "core/ids.h"
-#include "tests/app/finance_fixture.h"
+#include "store/connection.h"
+#include "store/store.h"
 #include "tests/support/books_checks.h"
+#include "tests/support/center_app.h"
 #include "tests/support/ledger_invariants.h"
+#include "tests/support/school_rows.h"
 
 namespace zuvo::test {
 
@@ -31,12 +34,13 @@ struct GroupRow {
   std::optional<std::string> pay_rule;
 };
 
-struct BillingCenter {
-  TestApp app;
+struct BillingCenter : CenterApp {
+  // Rows the commands only read; `group` and `instructor` below are this centre's own.
+  SchoolRows rows{app.store()->conn};
   std::string boss = add_staff(app, "boss", core::Role::manager, {.full_name = "مدير المركز"});
   std::string desk = add_staff(app, "desk", core::Role::receptionist, {.full_name = "موظف الاستقبال"});
   std::string accountant = add_staff(app, "acc", core::Role::accountant, {.full_name = "المحاسب"});
-  std::string course = insert(
+  std::string course = rows.insert(
       "INSERT INTO course(id, name, pricing_type, default_price_dh, created_at) "
       "VALUES (?1, 'إنجليزي', 'fixed', 0, 't')");
 
@@ -45,30 +49,9 @@ struct BillingCenter {
     sign_in_as(app, boss);
   }
 
-  void set_today(std::string_view date) { app.set_now_ms(noon_ms(date)); }
-  void as(const std::string& id) { sign_in_as(app, id); }
-
-  Reply call(std::string_view name, const Json& args = Json::object()) { return app.call(name, args); }
-  Reply ok(std::string_view name, const Json& args = Json::object()) {
-    Reply reply = app.call(name, args);
-    EXPECT_TRUE(reply.ok) << name << ": " << reply;
-    return reply;
-  }
-
   // ---- rows the commands only read
-  void exec(std::string_view sql, store::Params params = {}) {
-    auto done = app.store()->conn.execute(sql, params);
-    ASSERT_TRUE(done) << done.error().display() << "\n" << sql;
-  }
-  // Runs an INSERT whose ?1 is a new id followed by `args`; gives the id.
-  template <class... A>
-  std::string insert(std::string_view sql, const A&... args) {
-    std::string id = core::new_id();
-    exec(sql, {store::Param(id), store::Param(args)...});
-    return id;
-  }
   std::string group(const GroupRow& g = {}) {
-    return insert(
+    return rows.insert(
         "INSERT INTO class_group(id, course_id, name, pricing_type, price_dh, capacity, start_date, end_date, status, "
         "instructor_id, pay_rule, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, '2025-01-01', ?7, ?8, ?9, ?10, 't')",
         course, g.name, g.pricing, g.price_dh, g.capacity, g.end_date, g.status, g.instructor_id, g.pay_rule);
@@ -76,27 +59,8 @@ struct BillingCenter {
   std::string monthly_group(std::int64_t price_dh, std::string name = "الشهرية") {
     return group({.name = std::move(name), .price_dh = price_dh, .pricing = "monthly"});
   }
-  std::string fee_item(std::string_view name, std::int64_t price_dh, bool active = true) {
-    return insert("INSERT INTO fee_item(id, name, default_price_dh, active) VALUES (?1, ?2, ?3, ?4)", name, price_dh,
-                  active);
-  }
-  std::string discount_type(std::string_view scope) {
-    return insert("INSERT INTO discount_type(id, name, kind, value, scope) VALUES (?1, 'خصم', 'percent', 1000, ?2)",
-                  scope);
-  }
   std::string instructor(std::string_view rule) {
-    return insert("INSERT INTO instructor(id, full_name, default_pay_rule) VALUES (?1, 'سالم المدرّب', ?2)", rule);
-  }
-  void lock_through(std::string_view date) {
-    exec(
-        "INSERT INTO period_lock(id, seq, through_date, kind, at) VALUES (?1, "
-        "(SELECT coalesce(max(seq), 0) + 1 FROM period_lock), ?2, 'lock', 't')",
-        {core::new_id(), date});
-  }
-  void prorate_first_months() {
-    exec(
-        "INSERT INTO center(id, name, city, settings, updated_at) VALUES ('center', 'المركز', 'طرابلس', "
-        "'{\"billing\":{\"first_month_mode\":\"prorate_days\",\"default_refund_policy\":\"none\"}}', 't')");
+    return rows.insert("INSERT INTO instructor(id, full_name, default_pay_rule) VALUES (?1, 'سالم المدرّب', ?2)", rule);
   }
 
   // ---- commands
@@ -105,7 +69,7 @@ struct BillingCenter {
   // the page does. Gives the input with the group's id, ready to be sent again.
   Json saved_group(std::int64_t price_dh, std::string_view pricing, std::string_view name, int weekday = 0) {
     if (room_.empty()) {
-      room_ = insert("INSERT INTO room(id, name, capacity) VALUES (?1, 'القاعة', 30)");
+      room_ = rows.insert("INSERT INTO room(id, name, capacity) VALUES (?1, 'القاعة', 30)");
       teacher_ = instructor("{}");
     }
     Json input = {{"course_id", course},

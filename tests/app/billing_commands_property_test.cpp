@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "app/dispatch/json.h"
+#include "store/connection.h"
+#include "store/store.h"
 #include "tests/app/billing_center.h"
 #include "tests/support/billing_run.h"
 
@@ -25,8 +27,8 @@ class CommandDriver : public BillingDriver {
       c.monthly_prices.push_back(g["price"].get<std::int64_t>());
       c.groups.push_back(g["id"].get<std::string>());
     }
-    c.fees = {c_.fee_item("كتاب", 5000), c_.fee_item("زي", 12500)};
-    c.every_month = c_.discount_type("every_month");
+    c.fees = {c_.rows.fee_item("كتاب", 5000), c_.rows.fee_item("زي", 12500)};
+    c.every_month = c_.rows.discount_type("every_month");
     for (const char* name : {"سارة علي", "خالد عمر", "منى سالم", "يوسف أحمد"}) c.students.push_back(c_.student(name));
     return c;
   }

@@ -2,6 +2,8 @@
 // fields, what each save writes, archiving rules, and who sees pay data.
 #include <gtest/gtest.h>
 
+#include "store/connection.h"
+#include "store/store.h"
 #include "tests/support/school_rows.h"
 #include "tests/support/staff_accounts.h"
 #include "tests/support/test_app.h"

@@ -3,6 +3,8 @@
 // and the bridge's own refusals of an undecodable patch.
 #include <gtest/gtest.h>
 
+#include "store/connection.h"
+#include "store/store.h"
 #include "tests/support/staff_accounts.h"
 #include "tests/support/test_app.h"
 

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "store/connection.h"
+#include "store/store.h"
 #include "tests/support/group_rows.h"
 #include "tests/support/staff_accounts.h"
 #include "tests/support/test_app.h"

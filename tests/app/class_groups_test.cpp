@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dispatch/json.h"
+#include "store/connection.h"
 #include "tests/app/class_groups_fixture.h"
 
 namespace zuvo::test {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dispatch/json.h"
+#include "store/connection.h"
 #include "tests/app/billing_center.h"
 
 namespace zuvo::test {
@@ -71,10 +72,14 @@ TEST_F(CreditRefundTest, EveryRefusalHasItsCodeAndField) {
       {{{"method", "transfer"}, {"transfer_ref", " "}}, "validation", "اكتب رقم الحوالة أو مرجعها.", "transfer_ref"},
       {{{"student_id", "no-such-student"}, {"method", "cheque"}}, "not_found", "لم يُعثر على الطالب.", std::nullopt},
       {{{"method", "cheque"}}, "validation", "طريقة الدفع غير معروفة.", "method"},
+      // An unknown method waits its turn: after the reason and the student, before the credit.
+      {{{"method", "cheque"}, {"reason", " "}}, "validation", "اكتب سبب ردّ الرصيد.", "reason"},
+      {{{"method", "Transfer"}}, "validation", "طريقة الدفع غير معروفة.", "method"},
+      {{{"method", "cheque"}, {"amount", 12501}}, "validation", "طريقة الدفع غير معروفة.", "method"},
   };
   for (const Case& test : cases) expect_refusal(refund(test.change), test.code, test.message, test.field);
 
-  c.exec("UPDATE money_account SET active = 0 WHERE kind = 'bank'");
+  c.rows.exec("UPDATE money_account SET active = 0 WHERE kind = 'bank'");
   expect_refusal(refund({{"method", "transfer"}, {"transfer_ref", "TR-1"}}), "validation",
                  "لا يوجد حساب مصرفي مفعّل. أضف حساباً من «الحسابات النقدية».");
   Json rent = {{"category_id", "ec-rent"},
@@ -84,11 +89,11 @@ TEST_F(CreditRefundTest, EveryRefusalHasItsCodeAndField) {
                {"date", "2025-03-10"}};
   ASSERT_TRUE(c.call("expense_create", {{"input", rent}}).ok);
   expect_refusal(refund(), "validation", "المبلغ أكبر مما في «الخزينة»؛ فيها 2.500 د.ل فقط.", "amount");
-  c.lock_through("2025-03-10");
+  c.rows.lock_through("2025-03-10");
   expect_refusal(refund({{"amount", 1000}}), "period_locked", "هذا اليوم مُقفَل. اطلب من المدير إعادة فتحه.");
 
   // Every refusal came after the approval, whose rows stay; nothing else did.
-  EXPECT_EQ(c.count("SELECT count(*) FROM approval WHERE action_key = 'credit.refund'"), 11);
+  EXPECT_EQ(c.count("SELECT count(*) FROM approval WHERE action_key = 'credit.refund'"), 14);
   EXPECT_EQ(c.count("SELECT count(*) FROM credit_refund") +
                 c.count("SELECT count(*) FROM document WHERE doc_type = 'refund'"),
             0);

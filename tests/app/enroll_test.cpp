@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dispatch/json.h"
+#include "store/connection.h"
 #include "tests/app/billing_center.h"
 
 namespace zuvo::test {
@@ -26,8 +27,8 @@ Json line(std::int64_t amount, std::string_view kind, std::string_view label) {
 }
 
 TEST_F(EnrollCommandTest, TheQuotePricesDiscountsFeesAndPlans) {
-  c.prorate_first_months();  // only monthly groups are prorated
-  const std::string book = c.fee_item("كتاب", 5000);
+  c.rows.prorate_first_months();  // only monthly groups are prorated
+  const std::string book = c.rows.fee_item("كتاب", 5000);
   const std::string small = c.group({.name = "قصيرة", .price_dh = 3333});
   const std::string tiny = c.group({.name = "مصغرة", .price_dh = 2500});
   const std::string monthly = c.monthly_group(58000);
@@ -115,8 +116,8 @@ TEST_F(EnrollCommandTest, TheQuotePricesDiscountsFeesAndPlans) {
 }
 
 TEST_F(EnrollCommandTest, TheQuoteRefusesWithTheTextsOfItsRules) {
-  const std::string old = c.fee_item("زي قديم", 5000, false);
-  const std::string dear = c.fee_item("جهاز", 5'000'000'000'000'000'000);
+  const std::string old = c.rows.fee_item("زي قديم", 5000, false);
+  const std::string dear = c.rows.fee_item("جهاز", 5'000'000'000'000'000'000);
   const std::string two = c.group({.name = "رمزية", .price_dh = 2});
   struct Case {
     Json change;
@@ -128,6 +129,8 @@ TEST_F(EnrollCommandTest, TheQuoteRefusesWithTheTextsOfItsRules) {
       {{{"group_id", "no-such-group"}}, "اختر مجموعة.", std::nullopt},
       {{{"discount", {{"kind", "percent"}, {"value", 10001}, {"reason", ""}}}}, "قيمة الخصم غير صحيحة.", std::nullopt},
       {{{"discount", {{"kind", "fixed"}, {"value", 100001}, {"reason", ""}}}}, "الخصم أكبر من السعر.", std::nullopt},
+      // Any kind but "percent" is taken as a fixed amount.
+      {{{"discount", {{"kind", "PERCENT"}, {"value", 100001}, {"reason", ""}}}}, "الخصم أكبر من السعر.", std::nullopt},
       {{{"plan", "equal_installments"}, {"installments_count", 25}}, "خطة الدفع غير صحيحة.", std::nullopt},
       {{{"group_id", two}, {"plan", "equal_installments"}},
        "المبلغ 0.002 د.ل أصغر من أن يُقسَّم على 3 أقساط؛ اختر عدداً أقل من الأقساط أو الدفع كاملاً.",
@@ -196,7 +199,7 @@ TEST_F(EnrollCommandTest, ThePreviewAsksForAnApprovalOnlyOfWhoMayGrantADiscount)
 }
 
 TEST_F(EnrollCommandTest, AFixedPriceEnrollmentWritesItsCourseAndFeeChargesWithTheirInstallments) {
-  const std::string book = c.fee_item("كتاب", 5000);
+  const std::string book = c.rows.fee_item("كتاب", 5000);
   Json input = BillingCenter::enrollment(sara, group);
   input.update({{"plan", "equal_installments"},
                 {"first_due_date", "2025-04-01"},
@@ -281,8 +284,8 @@ TEST_F(EnrollCommandTest, ADiscountGoesThroughOnlyWithAManagersApproval) {
 
 TEST_F(EnrollCommandTest, OnlyADiscountOfAnEveryMonthTypeOnAMonthlyGroupIsKeptForLaterMonths) {
   const std::string monthly = c.monthly_group(40000);
-  const std::string every_month = c.discount_type("every_month");
-  const std::string once = c.discount_type("once");
+  const std::string every_month = c.rows.discount_type("every_month");
+  const std::string once = c.rows.discount_type("once");
   struct Case {
     std::optional<std::string> type_id;
     std::string group_id;
@@ -312,7 +315,7 @@ TEST_F(EnrollCommandTest, TheCommitRefusesWhatMayNotBeEnrolledAndLeavesNothingBe
   const std::string small = c.group({.name = "صغيرة", .capacity = 1});
   ASSERT_TRUE(c.enroll(BillingCenter::enrollment(c.student("أول"), small)).ok);
   const std::string roomy = c.group({.name = "واسعة", .capacity = 1});
-  c.exec(
+  c.rows.exec(
       "INSERT INTO enrollment(id, student_id, group_id, pricing_type, list_price_dh, status, enrolled_on, "
       "created_at) VALUES ('gone', ?1, ?2, 'fixed', 0, 'withdrawn', '2025-01-01', 't')",
       {sara, roomy});
@@ -325,12 +328,19 @@ TEST_F(EnrollCommandTest, TheCommitRefusesWhatMayNotBeEnrolledAndLeavesNothingBe
   };
   Json transfer_without_ref = BillingCenter::enrollment(sara, group);
   transfer_without_ref["first_payment"] = {{"amount", 5000}, {"method", "transfer"}, {"transfer_ref", " "}};
+  Json unknown_method = BillingCenter::enrollment(sara, group);
+  unknown_method["first_payment"] = {{"amount", 5000}, {"method", "Cash"}};
+  // The first payment's method is judged with the payment, after every check of the enrolment.
+  Json unknown_method_cancelled = unknown_method;
+  unknown_method_cancelled["group_id"] = cancelled;
   const Case cases[] = {
       {BillingCenter::enrollment(sara, cancelled), "المجموعة ملغاة أو منتهية؛ لا تقبل تسجيلات جديدة.", std::nullopt},
       {BillingCenter::enrollment(sara, completed), "المجموعة ملغاة أو منتهية؛ لا تقبل تسجيلات جديدة.", std::nullopt},
       {BillingCenter::enrollment(sara, small), "المجموعة ممتلئة. يمكنك إضافة الطالب إلى قائمة الانتظار.", std::nullopt},
       {BillingCenter::enrollment("no-such-student", group), "لم يُعثر على الطالب.", std::nullopt},
       {transfer_without_ref, "اكتب رقم الحوالة أو مرجعها.", "transfer_ref"},
+      {unknown_method, "طريقة الدفع غير معروفة.", std::nullopt},
+      {unknown_method_cancelled, "المجموعة ملغاة أو منتهية؛ لا تقبل تسجيلات جديدة.", std::nullopt},
   };
   for (const Case& test : cases) expect_refusal(c.enroll(test.input), "validation", test.message, test.field);
   EXPECT_EQ(c.count("SELECT count(*) FROM change_journal"), before);

@@ -5,7 +5,10 @@
 
 #include "app/dispatch/json.h"
 #include "core/ids.h"
+#include "store/connection.h"
 #include "store/ledger.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 #include "tests/app/finance_fixture.h"
 #include "tests/support/money.h"
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/dispatch/json.h"
+#include "store/connection.h"
+#include "store/store.h"
 #include "tests/app/finance_fixture.h"
 
 namespace zuvo::test {

@@ -10,37 +10,17 @@
 #include <string>
 #include <string_view>
 
-#include "core/calendar.h"
-#include "tests/support/staff_accounts.h"
-#include "tests/support/test_app.h"
+#include "tests/support/center_app.h"
 
 namespace zuvo::test {
 
-using app::Json;
-
-// Noon (UTC+2) of a business day, as Unix milliseconds.
-inline std::int64_t noon_ms(std::string_view date) {
-  return core::day_number(*core::parse_date(date)) * 86'400'000 + 10 * 3'600'000;
-}
-
-struct FinanceCenter {
-  TestApp app;
+struct FinanceCenter : CenterApp {
   std::string boss = add_staff(app, "boss", core::Role::manager, {.full_name = "مدير المركز"});
   std::string accountant = add_staff(app, "acc", core::Role::accountant, {.full_name = "المحاسب"});
 
   explicit FinanceCenter(std::string_view today = "2024-03-15") {
     set_today(today);
     sign_in_as(app, boss);
-  }
-
-  void set_today(std::string_view date) { app.set_now_ms(noon_ms(date)); }
-  void as(const std::string& id) { sign_in_as(app, id); }
-
-  Reply call(std::string_view name, const Json& args = Json::object()) { return app.call(name, args); }
-  Reply ok(std::string_view name, const Json& args = Json::object()) {
-    Reply reply = app.call(name, args);
-    EXPECT_TRUE(reply.ok) << name << ": " << reply;
-    return reply;
   }
 
   // ---- shortcuts for the money of a scenario

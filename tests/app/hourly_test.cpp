@@ -11,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "store/connection.h"
 #include "store/pay/accrual.h"
+#include "store/store.h"
 #include "tests/support/pay_rows.h"
 #include "tests/support/test_app.h"
 

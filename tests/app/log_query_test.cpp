@@ -3,6 +3,8 @@
 // user list.
 #include <gtest/gtest.h>
 
+#include "store/connection.h"
+#include "store/store.h"
 #include "tests/support/staff_accounts.h"
 #include "tests/support/test_app.h"
 

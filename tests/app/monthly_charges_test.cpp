@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dispatch/json.h"
+#include "store/connection.h"
 #include "tests/app/billing_center.h"
 
 namespace zuvo::test {
@@ -50,7 +51,7 @@ class MonthlyChargeTest : public testing::Test {
 };
 
 TEST_F(MonthlyChargeTest, EachStartChargesTheMonthsDueSinceWithTheEveryMonthDiscount) {
-  const std::string every_month = c.discount_type("every_month");
+  const std::string every_month = c.rows.discount_type("every_month");
   const std::string id =
       enroll(monthly, std::nullopt,
              {{"discount", {{"kind", "percent"}, {"value", 1000}, {"type_id", every_month}, {"reason", "أخوة"}}}});
@@ -84,10 +85,11 @@ TEST_F(MonthlyChargeTest, AMonthEndEnrollmentIsBilledOnThe28thAfterItsFirstMonth
 
 TEST_F(MonthlyChargeTest, FreezesAndAnEndedGroupStopTheMonths) {
   const std::string frozen = enroll(monthly);
-  c.exec("INSERT INTO enrollment_freeze(id, enrollment_id, from_date, to_date) VALUES ('f1', ?1, '2025-02-01', NULL)",
-         {frozen});
+  c.rows.exec(
+      "INSERT INTO enrollment_freeze(id, enrollment_id, from_date, to_date) VALUES ('f1', ?1, '2025-02-01', NULL)",
+      {frozen});
   const std::string paused = enroll(c.monthly_group(40000, "المتوقفة"));
-  c.exec(
+  c.rows.exec(
       "INSERT INTO enrollment_freeze(id, enrollment_id, from_date, to_date) VALUES ('f2', ?1, '2025-02-01', "
       "'2025-03-31')",
       {paused});
@@ -105,7 +107,7 @@ TEST_F(MonthlyChargeTest, FreezesAndAnEndedGroupStopTheMonths) {
 TEST_F(MonthlyChargeTest, CreditPaysTheNewMonthsAndALockedDayRollsForward) {
   const std::string id = enroll(monthly, std::nullopt, {{"first_payment", {{"amount", 100000}, {"method", "cash"}}}});
   EXPECT_EQ(c.credit(sara), 60000);
-  c.lock_through("2025-03-20");
+  c.rows.lock_through("2025-03-20");
   restart_on("2025-03-20");
   EXPECT_EQ(months(id).size(), 3u);
   EXPECT_EQ(c.credit(sara), 0);
@@ -154,7 +156,7 @@ TEST_F(MonthlyChargeTest, APriceChangeBillsTheMonthsDueSoFarAtTheOldPrice) {
 TEST_F(MonthlyChargeTest, APriceChangeWhoseMonthsCannotBeBilledIsNotSaved) {
   Json group = c.saved_group(40000, "monthly", "المدفوعة");
   const std::string seat = enroll(group["id"].get<std::string>());
-  c.exec("INSERT INTO enrollment_freeze(id, enrollment_id, from_date) VALUES ('f', ?1, '2025-13-01')", {seat});
+  c.rows.exec("INSERT INTO enrollment_freeze(id, enrollment_id, from_date) VALUES ('f', ?1, '2025-13-01')", {seat});
   c.set_today("2025-03-18");
   Reply reply = c.reprice(group, 50000);
   ASSERT_FALSE(reply.ok);
@@ -163,7 +165,7 @@ TEST_F(MonthlyChargeTest, APriceChangeWhoseMonthsCannotBeBilledIsNotSaved) {
 }
 
 TEST_F(MonthlyChargeTest, AFirstMonthProratedToNothingIsNeverBilledInFull) {
-  c.prorate_first_months();
+  c.rows.prorate_first_months();
   c.set_today("2025-01-31");
   const std::string id = enroll(c.monthly_group(10, "الرمزية"));  // 10 dirhams for 1 day of 31: 0
   EXPECT_TRUE(months(id).empty());

@@ -7,8 +7,11 @@
 #include "app/dispatch/json.h"
 #include "core/clock.h"
 #include "store/class_groups/status.h"
+#include "store/connection.h"
 #include "store/enroll/charges.h"
 #include "store/payments/payments.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 #include "tests/app/pay_fixture.h"
 
 namespace zuvo::test {

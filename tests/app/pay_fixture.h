@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/dispatch/json.h"
+#include "store/connection.h"
+#include "store/store.h"
 #include "store/write_tx.h"
 #include "tests/app/finance_fixture.h"
 #include "tests/support/pay_rows.h"

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/dispatch/json.h"
+#include "store/connection.h"
 #include "tests/app/pay_fixture.h"
 
 namespace zuvo::test {

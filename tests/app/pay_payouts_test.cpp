@@ -87,6 +87,8 @@ TEST_F(PayoutTest, RefusalsNameTheirFieldAndUseNoVoucherNumber) {
        "transfer_ref"},
       {"method in capitals", teacher, 100, "CASH", Json::object(), "validation", "طريقة الصرف غير معروفة.", "method"},
       {"the account kind", teacher, 100, "bank", Json::object(), "validation", "طريقة الصرف غير معروفة.", "method"},
+      {"the method before the person", "nobody", 100, "Transfer", Json::object(), "validation",
+       "طريقة الصرف غير معروفة.", "method"},
       {"nobody", "nobody", 100, "cash", Json::object(), "not_found", "لم يُعثر على المدرّب.", "instructor_id"},
       {"more than the box holds", teacher, 8001, "cash", Json::object(), "validation",
        "المبلغ أكبر مما في «الخزينة»؛ فيها 8.000 د.ل فقط.", "amount"},

@@ -5,6 +5,7 @@
 
 #include "app/commands/payments/registry.h"
 #include "app/dispatch/json.h"
+#include "store/connection.h"
 #include "tests/app/billing_center.h"
 
 namespace zuvo::test {
@@ -161,18 +162,23 @@ TEST_F(PaymentTest, EveryRefusalNamesItsFieldAndNumbersNothing) {
       {{{"method", "transfer"}}, "validation", "اكتب رقم الحوالة أو مرجعها.", "transfer_ref"},
       {{{"method", "Cash"}}, "validation", "طريقة الدفع غير معروفة.", std::nullopt},
       {{{"student_id", "no-such-student"}}, "validation", "لم يُعثر على الطالب.", std::nullopt},
+      // An unknown method waits its turn: after the amount, before the reference and the student.
+      {{{"method", "Cash"}, {"amount", 0}}, "validation", "اكتب مبلغاً أكبر من صفر.", "amount"},
+      {{{"method", "Transfer"}}, "validation", "طريقة الدفع غير معروفة.", std::nullopt},
+      {{{"method", "bogus"}, {"student_id", "no-such-student"}}, "validation", "طريقة الدفع غير معروفة.", std::nullopt},
+      {{{"method", "cash\u0001"}, {"amount", 0}}, "validation", "النص يحتوي على رموز تحكم غير مسموح بها.", "method"},
   };
   for (const Case& test : cases) {
     Json input = {{"student_id", sara}, {"amount", 10000}, {"method", "cash"}};
     input.update(test.input);
     expect_refusal(c.call("payment_commit", {{"input", input}}), test.code, test.message, test.field);
   }
-  c.exec("UPDATE money_account SET active = 0");
+  c.rows.exec("UPDATE money_account SET active = 0");
   expect_refusal(c.pay(sara, 1000, "transfer", "TR-1"), "validation",
                  "لا يوجد حساب مصرفي مفعّل. أضف حساباً من «الحسابات النقدية».");
   expect_refusal(c.pay(sara, 1000), "validation", "لا توجد خزينة مفعّلة.");
-  c.exec("UPDATE money_account SET active = 1");
-  c.lock_through("2025-03-10");
+  c.rows.exec("UPDATE money_account SET active = 1");
+  c.rows.lock_through("2025-03-10");
   expect_refusal(c.pay(sara, 1000), "period_locked", "هذا اليوم مُقفَل. اطلب من المدير إعادة فتحه.");
   EXPECT_EQ(c.count("SELECT count(*) FROM payment") + c.count("SELECT count(*) FROM document") +
                 c.count("SELECT count(*) FROM doc_series"),
@@ -188,7 +194,7 @@ TEST_F(PaymentTest, EveryRefusalNamesItsFieldAndNumbersNothing) {
 
 TEST_F(PaymentTest, MoneyCollectedEarnsAPercentCollectedInstructorHisShare) {
   const std::string teacher = c.instructor(R"({"kind":"percent_collected","percent_bp":4000})");
-  const std::string book = c.fee_item("كتاب", 1000);
+  const std::string book = c.rows.fee_item("كتاب", 1000);
   Json input =
       BillingCenter::enrollment(sara, c.group({.name = "مع مدرّب", .price_dh = 1234, .instructor_id = teacher}));
   input["first_due_date"] = "2025-03-01";

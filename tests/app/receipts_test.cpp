@@ -190,7 +190,7 @@ TEST_F(ReceiptTest, AVoidIsRefusedWhenItsCreditWasPaidBackOrItsCashIsGone) {
   expect_refusal(void_receipt(cash), "validation", "المبلغ أكبر مما في «الخزينة»؛ فيها 2.000 د.ل فقط.");
   EXPECT_TRUE(void_receipt(bank).ok) << "a bank account is never short";
 
-  c.lock_through("2025-03-10");
+  c.rows.lock_through("2025-03-10");
   expect_refusal(void_receipt(cash), "period_locked", "هذا اليوم مُقفَل. اطلب من المدير إعادة فتحه.");
   EXPECT_EQ(c.count("SELECT count(*) FROM payment WHERE status = 'void'"), 1);
   c.expect_books_balance();
@@ -200,7 +200,7 @@ TEST_F(ReceiptTest, AReceiptOfAClosedDayIsVoidedOnTodayWhileTodayIsOpen) {
   c.set_today("2025-03-08");
   owe(20000, "المسائية");
   const std::string id = paid(20000);
-  c.lock_through("2025-03-09");
+  c.rows.lock_through("2025-03-09");
   c.set_today("2025-03-10");
   ASSERT_TRUE(void_receipt(id).ok);
   EXPECT_EQ(c.texts("SELECT e.business_date FROM payment p JOIN journal_entry e ON e.id = p.void_entry_id"),

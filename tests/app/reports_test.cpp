@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "app/dispatch/json.h"
+#include "store/connection.h"
+#include "store/store.h"
 #include "tests/app/report_center.h"
 #include "tests/support/test_system.h"
 

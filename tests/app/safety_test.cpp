@@ -9,8 +9,10 @@
 #include <fstream>
 #include <set>
 
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/migrations.h"
+#include "store/store.h"
 #include "tests/support/temp_dir.h"
 
 namespace zuvo::app {

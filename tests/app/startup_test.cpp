@@ -9,7 +9,9 @@
 #include <fstream>
 
 #include "app/fatal.h"
+#include "store/connection.h"
 #include "store/database.h"
+#include "store/journal_fields.h"
 #include "store/migrations.h"
 #include "store/write_tx.h"
 #include "tests/support/test_app.h"

@@ -3,6 +3,8 @@
 // receipts and timeline.
 #include <gtest/gtest.h>
 
+#include "store/connection.h"
+#include "store/store.h"
 #include "tests/support/school_rows.h"
 #include "tests/support/staff_accounts.h"
 #include "tests/support/test_app.h"

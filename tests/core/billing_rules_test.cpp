@@ -6,6 +6,7 @@
 #include "core/billing_text.h"
 #include "core/dues.h"
 #include "core/monthly_billing.h"
+#include "core/sent_choice.h"
 #include "tests/support/money.h"
 
 namespace zuvo::core {
@@ -24,8 +25,9 @@ TEST(BillingText, MonthNamesLabelsAndPercents) {
   const std::pair<std::uint32_t, const char*> percents[] = {{4000, "40"}, {1250, "12.5"}, {1234, "12.34"}, {5, "0.05"},
                                                             {0, "0"},     {10000, "100"}, {1205, "12.05"}};
   for (const auto& [bp, text] : percents) EXPECT_EQ(percent_text(bp), text) << bp;
-  EXPECT_EQ(parse_payment_method("Cash"), std::nullopt);  // exact, letter case included
-  EXPECT_EQ(parse_payment_method("transfer"), PaymentMethod::transfer);
+  EXPECT_EQ(SentChoice<PaymentMethod>("Cash").known(), std::nullopt);  // exact, letter case included
+  EXPECT_EQ(SentChoice<PaymentMethod>("Cash").unknown_text(), "Cash");
+  EXPECT_EQ(SentChoice<PaymentMethod>("transfer").known(), PaymentMethod::transfer);
   EXPECT_EQ(charge_income_account(ChargeKind::monthly), 4150);
 }
 

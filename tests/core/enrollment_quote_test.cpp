@@ -16,12 +16,12 @@ struct QuoteCase {
   EnrollRequest request;
   QuoteFacts facts;
 
-  QuoteCase(std::int64_t price, std::string_view pricing = "fixed") {
+  QuoteCase(std::int64_t price, PricingType pricing = PricingType::fixed) {
     request.group_id = "g1";
     request.first_due_date = day(2025, 1, 31);
     request.today = request.first_due_date;
     facts.group =
-        GroupQuoteRow{"g1", "إنجليزي", "مسائي", std::string(pricing), Dirhams(price), 10, 0, "2025-01-01", "open"};
+        GroupQuoteRow{"g1", "إنجليزي", "مسائي", pricing, Dirhams(price), 10, 0, "2025-01-01", GroupStatus::open};
   }
   QuoteCase& percent(std::int64_t bp, std::string reason = "") {
     request.discount = RequestedDiscount{BasisPoints(bp), std::move(reason)};
@@ -114,7 +114,7 @@ TEST(EnrollmentQuote, AFullDiscountLeavesOnlyTheFeesToPlan) {
 }
 
 TEST(EnrollmentQuote, AMonthlyGroupProratesItsFirstMonthAndPaysItAtOnce) {
-  QuoteCase monthly(58000, "monthly");
+  QuoteCase monthly(58000, PricingType::monthly);
   monthly.facts.prorate_first_month = true;
   monthly.request.first_due_date = day(2024, 2, 20);
   auto quote = monthly.in(3).quote();
@@ -130,7 +130,7 @@ TEST(EnrollmentQuote, AMonthlyGroupProratesItsFirstMonthAndPaysItAtOnce) {
   ASSERT_FALSE(above);
   EXPECT_EQ(above.error().text(), "الخصم أكبر من السعر.");
 
-  QuoteCase late(58000, "monthly");
+  QuoteCase late(58000, PricingType::monthly);
   late.request.first_due_date = day(2025, 3, 31);
   EXPECT_EQ(late.quote()->billing_day, 28);
   EXPECT_EQ(late.quote()->gross_dh, 58000);  // the centre charges the first month in full

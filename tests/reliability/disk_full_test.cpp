@@ -19,6 +19,7 @@
 #include "app/dispatch/json.h"
 #include "core/calendar.h"
 #include "core/clock.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "tests/support/ledger_invariants.h"
 #include "tests/support/served_zuvo.h"

@@ -8,6 +8,10 @@
 
 #include <limits>
 
+#include "store/connection.h"
+#include "store/journal_fields.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 #include "tests/support/test_store.h"
 #include "tests/support/test_system.h"
 

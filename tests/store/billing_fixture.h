@@ -12,8 +12,10 @@
 #include "core/calendar.h"
 #include "core/clock.h"
 #include "core/ids.h"
+#include "store/connection.h"
 #include "store/enroll/enrollment.h"
 #include "store/payments/payments.h"
+#include "store/store.h"
 #include "store/write_tx.h"
 #include "tests/support/books_checks.h"
 #include "tests/support/ledger_invariants.h"
@@ -48,10 +50,7 @@ class BillingTest : public testing::Test {
     machine().pin_clock_ms(instant_ms(y, m, d, hour_utc, minute));
   }
 
-  void exec(std::string_view sql, store::Params params = {}) {
-    auto done = db.store.conn.execute(sql, params);
-    ASSERT_TRUE(done) << done.error().display() << "\n" << sql;
-  }
+  void exec(std::string_view sql, store::Params params = {}) { rows.exec(sql, params); }
   std::int64_t count(std::string_view sql, store::Params params = {}) {
     return db.store.conn.query_int(sql, params).value();
   }
@@ -79,32 +78,9 @@ class BillingTest : public testing::Test {
     return id;
   }
   std::string student(std::string_view name) { return rows.student(name, "+218911234567", ++students_); }
-  std::string fee_item(std::string_view name, std::int64_t price_dh, bool active = true) {
-    std::string id = core::new_id();
-    exec("INSERT INTO fee_item(id, name, default_price_dh, active) VALUES (?1, ?2, ?3, ?4)",
-         {id, name, price_dh, active});
-    return id;
-  }
-  std::string discount_type(std::string_view scope) {
-    std::string id = core::new_id();
-    exec("INSERT INTO discount_type(id, name, kind, value, scope) VALUES (?1, 'خصم', 'percent', 1000, ?2)",
-         {id, scope});
-    return id;
-  }
   void freeze(std::string_view enrollment_id, std::string_view from, std::optional<std::string> to = std::nullopt) {
     exec("INSERT INTO enrollment_freeze(id, enrollment_id, from_date, to_date) VALUES (?1, ?2, ?3, ?4)",
          {core::new_id(), enrollment_id, from, to});
-  }
-  void lock_through(std::string_view date) {
-    exec(
-        "INSERT INTO period_lock(id, seq, through_date, kind, at) VALUES (?1, "
-        "(SELECT coalesce(max(seq), 0) + 1 FROM period_lock), ?2, 'lock', 't')",
-        {core::new_id(), date});
-  }
-  void prorate_first_months() {
-    exec(
-        "INSERT INTO center(id, name, city, settings, updated_at) VALUES ('center', 'المركز', 'طرابلس', "
-        "'{\"billing\":{\"first_month_mode\":\"prorate_days\",\"default_refund_policy\":\"none\"}}', 't')");
   }
 
   // Runs `step` in one write transaction of the manager and commits it when it succeeds; a

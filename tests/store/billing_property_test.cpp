@@ -3,9 +3,12 @@
 // the price its group had when it fell due, and none that cost nothing is billed.
 #include <gtest/gtest.h>
 
+#include "store/connection.h"
 #include "store/enroll/monthly_charges.h"
 #include "store/payments/credit_refunds.h"
 #include "store/payments/receipt_void.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 #include "tests/store/billing_fixture.h"
 #include "tests/support/billing_run.h"
 
@@ -25,8 +28,8 @@ class BillingProperty : public BillingTest, public BillingDriver {
     }
     c.groups = {group("صباحي", 90000), group("مسائي", 125000), group("مجاني", 0)};
     c.groups.insert(c.groups.end(), c.monthly_groups.begin(), c.monthly_groups.end());
-    c.fees = {fee_item("كتاب", 5000), fee_item("زي", 12500)};
-    c.every_month = discount_type("every_month");
+    c.fees = {rows.fee_item("كتاب", 5000), rows.fee_item("زي", 12500)};
+    c.every_month = rows.discount_type("every_month");
     for (const char* name : {"سارة علي", "خالد عمر", "منى سالم", "يوسف أحمد"}) c.students.push_back(student(name));
     monthly_groups_ = c.monthly_groups;
     return c;

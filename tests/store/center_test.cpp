@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "store/connection.h"
+#include "store/store.h"
 #include "tests/support/test_store.h"
 
 namespace zuvo::store {

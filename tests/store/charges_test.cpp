@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "store/payments/student_credit.h"
+#include "store/write_tx.h"
 #include "tests/store/billing_fixture.h"
 
 namespace zuvo::test {
@@ -120,7 +121,7 @@ TEST_F(ChargesTest, NoCreditOrNothingOpenAppliesNothingAndWritesNothing) {
 
 TEST_F(ChargesTest, ALockedDayRefusesACommandAndRollsAJobForward) {
   ASSERT_TRUE(pay(pupil, 1000));
-  lock_through("2025-03-12");
+  rows.lock_through("2025-03-12");
   auto refused = post(charge(500, 0, {{day(2025, 3, 10), 1, core::Dirhams(500)}}));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(), "هذا اليوم مُقفَل. اطلب من المدير إعادة فتحه.");

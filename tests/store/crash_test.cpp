@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include "store/activity_log.h"
+#include "store/connection.h"
 #include "store/database.h"
+#include "store/journal_fields.h"
+#include "store/store.h"
 #include "store/write_tx.h"
 #include "tests/support/test_app.h"
 

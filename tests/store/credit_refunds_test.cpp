@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "store/write_tx.h"
 #include "tests/store/billing_fixture.h"
 
 namespace zuvo::test {
@@ -114,7 +115,7 @@ TEST_F(CreditRefundsTest, TheCashBoxMustHoldTheRefund) {
   EXPECT_EQ(count("SELECT count(*) FROM change_journal"), journal);
   EXPECT_EQ(count("SELECT count(*) FROM doc_series WHERE doc_type = 'refund'"), 0);
 
-  lock_through("2025-03-10");
+  rows.lock_through("2025-03-10");
   EXPECT_EQ(refund(request(100, "transfer", "T")).error().text(), "هذا اليوم مُقفَل. اطلب من المدير إعادة فتحه.");
 }
 

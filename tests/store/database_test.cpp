@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "store/connection.h"
 #include "tests/support/temp_dir.h"
 
 namespace zuvo::store {

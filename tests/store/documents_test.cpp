@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "core/ids.h"
+#include "store/connection.h"
 #include "store/finance/payment_methods.h"
+#include "store/journal_fields.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 #include "tests/support/test_store.h"
 
 namespace zuvo::store {

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "store/connection.h"
 #include "store/ledger.h"
 #include "store/pay/balances.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 #include "tests/support/money.h"
 #include "tests/support/pay_rows.h"
 #include "tests/support/test_store.h"

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "store/connection.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 #include "tests/store/billing_fixture.h"
 
 namespace zuvo::test {
@@ -21,8 +24,8 @@ class EnrollmentTest : public BillingTest {
 
 TEST_F(EnrollmentTest, AFixedPriceCourseInInstallmentsWithFeeItemsOnTheirOwn) {
   const std::string g = group("مسائي", 100000);
-  const std::string book = fee_item("كتاب", 5000);
-  const std::string free_item = fee_item("بطاقة", 0);
+  const std::string book = rows.fee_item("كتاب", 5000);
+  const std::string free_item = rows.fee_item("بطاقة", 0);
   store::EnrollIn in = enroll_in(pupil, g);
   in.plan = "equal_installments";
   in.first_due_date = "2025-01-31";
@@ -86,8 +89,8 @@ TEST_F(EnrollmentTest, AMonthlyGroupIsChargedItsFirstMonth) {
 
 TEST_F(EnrollmentTest, AnApprovedDiscountIsRecordedAndRepeatedMonthlyOnlyWhenPickedAsSuch) {
   const std::string g = group("شهري", 40000, "monthly");
-  const std::string every_month = discount_type("every_month");
-  const std::string once = discount_type("once");
+  const std::string every_month = rows.discount_type("every_month");
+  const std::string once = rows.discount_type("once");
   struct Case {
     const char* name;
     std::optional<std::string> type_id;
@@ -174,7 +177,7 @@ TEST_F(EnrollmentTest, RefusalsComeInOrderAndWriteNothing) {
       "VALUES ('e-stopped', ?1, ?2, 'fixed', 1000, 'stopped', '2025-01-01', 't')",
       {pupil, stopped_only});
   const std::string open = group("مفتوحة", 1000);
-  const std::string retired = fee_item("زي قديم", 500, false);
+  const std::string retired = rows.fee_item("زي قديم", 500, false);
   const std::int64_t journal = count("SELECT count(*) FROM change_journal");
 
   struct Case {
@@ -249,7 +252,7 @@ TEST_F(EnrollmentTest, RefusalsComeInOrderAndWriteNothing) {
 }
 
 TEST_F(EnrollmentTest, ThePreviewReadsTheRequestAndPricesItWithoutWriting) {
-  prorate_first_months();
+  rows.prorate_first_months();
   const std::string g = group("شهري", 58000, "monthly");
   store::EnrollIn in = enroll_in(pupil, g);
   in.first_due_date = "2024-02-20";

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "store/connection.h"
 #include "store/finance/accounts.h"
 #include "store/ledger.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 #include "tests/support/money.h"
 #include "tests/support/test_store.h"
 #include "tests/support/test_system.h"

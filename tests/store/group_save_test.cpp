@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "store/class_groups/groups.h"
+#include "store/connection.h"
+#include "store/journal_fields.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 #include "tests/support/group_rows.h"
 #include "tests/support/test_store.h"
 

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "store/connection.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 #include "tests/support/group_rows.h"
 #include "tests/support/test_store.h"
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "store/class_groups/schedule.h"
+#include "store/connection.h"
+#include "store/store.h"
 #include "tests/support/group_rows.h"
 #include "tests/support/money.h"
 #include "tests/support/test_store.h"

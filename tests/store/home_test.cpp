@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "core/home_rules.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/migrations.h"
+#include "store/store.h"
 #include "tests/support/temp_dir.h"
 
 namespace zuvo::store {

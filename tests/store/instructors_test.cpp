@@ -6,8 +6,11 @@
 
 #include <functional>
 
+#include "store/connection.h"
 #include "store/pay/accrual.h"
 #include "store/pay/balances.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 #include "tests/support/money.h"
 #include "tests/support/pay_rows.h"
 #include "tests/support/test_store.h"

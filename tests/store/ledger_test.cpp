@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "core/ids.h"
+#include "store/connection.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 #include "tests/support/money.h"
 #include "tests/support/test_store.h"
 #include "tests/support/test_system.h"

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "core/arabic_search.h"
+#include "store/connection.h"
 #include "store/database.h"
+#include "store/store.h"
 #include "tests/support/day_totals.h"
 #include "tests/support/temp_dir.h"
 

@@ -149,7 +149,7 @@ TEST_F(MonthlyChargesTest, TheEveryMonthDiscountIsReappliedWithItsApproval) {
 TEST_F(MonthlyChargesTest, ALockedDayRollsTheMonthForwardInsteadOfStoppingTheJob) {
   const std::string g = group("شهري", 40000, "monthly");
   const std::string e = enrollment(g, "2025-01-10", 10);
-  lock_through("2025-02-12");
+  rows.lock_through("2025-02-12");
   ASSERT_TRUE(run(day(2025, 2, 10)));
   EXPECT_EQ(months_of(e).size(), 2u);
   EXPECT_EQ(texts("SELECT DISTINCT business_date FROM journal_entry"), std::vector<std::string>{"2025-02-13"});

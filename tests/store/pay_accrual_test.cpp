@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "store/connection.h"
 #include "store/pay/balances.h"
+#include "store/store.h"
 #include "tests/support/money.h"
 #include "tests/support/pay_rows.h"
 #include "tests/support/test_store.h"

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "store/connection.h"
+#include "store/journal_fields.h"
 #include "store/payments/receipts.h"
 #include "store/posting.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 #include "tests/store/billing_fixture.h"
 
 namespace zuvo::test {
@@ -148,7 +152,7 @@ TEST_F(PaymentsTest, RefusalsNameTheirFieldAndNumberNothing) {
             "لا يوجد حساب مصرفي مفعّل. أضف حساباً من «الحسابات النقدية».");
   exec("UPDATE money_account SET active = 1");
 
-  lock_through("2025-03-10");
+  rows.lock_through("2025-03-10");
   auto locked = pay(pupil, 100);
   ASSERT_FALSE(locked);
   EXPECT_EQ(locked.error().text(), "هذا اليوم مُقفَل. اطلب من المدير إعادة فتحه.");

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "core/pay_earnings.h"
+#include "store/connection.h"
 #include "store/finance/accounts.h"
 #include "store/ledger.h"
 #include "store/pay/balances.h"
 #include "store/pay/earnings.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 #include "tests/support/money.h"
 #include "tests/support/pay_rows.h"
 #include "tests/support/test_store.h"

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "store/connection.h"
 #include "store/payments/credit_refunds.h"
 #include "store/payments/receipts.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 #include "tests/store/billing_fixture.h"
 
 namespace zuvo::test {
@@ -171,7 +174,7 @@ TEST_F(ReceiptVoidTest, AReceiptOfAClosedDayIsVoidedOnAnOpenToday) {
   owe(10000);
   auto paid = pay(pupil, 10000);
   ASSERT_TRUE(paid);
-  lock_through("2025-03-10");
+  rows.lock_through("2025-03-10");
   EXPECT_EQ(void_it(paid->payment_id).error().text(), "هذا اليوم مُقفَل. اطلب من المدير إعادة فتحه.");
   set_clock(2025, 3, 11);
   ASSERT_TRUE(void_it(paid->payment_id));

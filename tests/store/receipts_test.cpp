@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "store/connection.h"
+#include "store/store.h"
 #include "tests/store/billing_fixture.h"
 
 namespace zuvo::test {

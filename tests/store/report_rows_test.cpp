@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "store/connection.h"
 #include "store/reports/reports.h"
+#include "store/store.h"
 #include "tests/support/test_store.h"
 
 namespace zuvo::store {

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/migrations.h"
+#include "store/store.h"
 #include "tests/support/temp_dir.h"
 
 namespace zuvo::store {

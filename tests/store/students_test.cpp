@@ -8,6 +8,9 @@
 #include <tuple>
 
 #include "core/arabic_search.h"
+#include "store/connection.h"
+#include "store/store.h"
+#include "store/write_tx.h"
 #include "tests/support/money.h"
 #include "tests/support/school_rows.h"
 #include "tests/support/test_store.h"

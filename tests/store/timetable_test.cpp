@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "store/connection.h"
+#include "store/store.h"
 #include "tests/support/group_rows.h"
 #include "tests/support/test_store.h"
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <thread>
 
+#include "store/connection.h"
 #include "store/database.h"
 #include "tests/support/temp_dir.h"
 

@@ -6,6 +6,9 @@
 
 #include <sqlite3.h>
 
+#include "store/connection.h"
+#include "store/journal_fields.h"
+#include "store/store.h"
 #include "tests/support/test_store.h"
 #include "tests/support/test_system.h"
 

@@ -196,7 +196,9 @@ class BillingRun {
     if (held < 1) return;
     const bool cash = pick(2) == 0;
     auto refused = driver_.refund(who, 1 + pick(held), cash);
-    if (refused) EXPECT_TRUE(refused->starts_with(kNoFunds)) << *refused;
+    if (refused) {
+      EXPECT_TRUE(refused->starts_with(kNoFunds)) << *refused;
+    }
   }
 
   std::int64_t credit(const std::string& who) {

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "store/connection.h"
 #include "tests/support/books_checks.h"
 #include "tests/support/day_totals.h"
 

@@ -21,7 +21,6 @@ class RawRows {
     ASSERT_TRUE(done) << done.error().display() << "\n" << sql;
   }
 
- protected:
   // Runs an INSERT whose ?1 is a new id, followed by `args`; gives the id.
   template <class... A>
   std::string insert(std::string_view sql, const A&... args) {
@@ -30,6 +29,7 @@ class RawRows {
     return id;
   }
 
+ protected:
   store::Connection& conn_;
 };
 

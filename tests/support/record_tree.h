@@ -107,6 +107,8 @@ J tree_of(const M& value) {
     return out;
   } else if constexpr (app::NamedChoice<M>) {
     return J(std::string(enum_text(value)));
+  } else if constexpr (app::kSentChoice<M>) {
+    return J(value.known() ? std::string(enum_text(*value.known())) : value.unknown_text());
   } else if constexpr (app::Described<M>) {
     return record_tree<J>(value);
   } else {

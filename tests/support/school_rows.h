@@ -35,6 +35,28 @@ class SchoolRows : public RawRows {
         "VALUES (?1, ?2, ?3, ?4, ?5, 20, '2024-01-01', ?6, ?7)",
         course_id, name, pricing, price_dh, status, kAt);
   }
+  std::string fee_item(std::string_view name, std::int64_t price_dh, bool active = true) {
+    return insert("INSERT INTO fee_item(id, name, default_price_dh, active) VALUES (?1, ?2, ?3, ?4)", name, price_dh,
+                  active);
+  }
+  // A 10 % discount type of the scope ("once" or "every_month").
+  std::string discount_type(std::string_view scope) {
+    return insert("INSERT INTO discount_type(id, name, kind, value, scope) VALUES (?1, 'خصم', 'percent', 1000, ?2)",
+                  scope);
+  }
+  // Locks the books through the date, as the next lock.
+  void lock_through(std::string_view date) {
+    insert(
+        "INSERT INTO period_lock(id, seq, through_date, kind, at) VALUES (?1, "
+        "(SELECT coalesce(max(seq), 0) + 1 FROM period_lock), ?2, 'lock', 't')",
+        date);
+  }
+  // The centre's settings with first months prorated by the days left.
+  void prorate_first_months() {
+    exec(
+        "INSERT INTO center(id, name, city, settings, updated_at) VALUES ('center', 'المركز', 'طرابلس', "
+        "'{\"billing\":{\"first_month_mode\":\"prorate_days\",\"default_refund_policy\":\"none\"}}', 't')");
+  }
   std::string room(std::string_view name) {
     return insert("INSERT INTO room(id, name, capacity) VALUES (?1, ?2, 10)", name);
   }

@@ -4,7 +4,9 @@
 #include <stdexcept>
 
 #include "core/ids.h"
+#include "store/connection.h"
 #include "store/passwords.h"
+#include "store/store.h"
 
 namespace zuvo::test {
 

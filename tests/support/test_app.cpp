@@ -10,6 +10,8 @@
 
 #include "app/commands/registry.h"
 #include "app/dispatch/dispatcher.h"
+#include "store/connection.h"
+#include "store/store.h"
 #include "store/store_error.h"
 #include "tests/support/test_system.h"
 

@@ -26,6 +26,7 @@
 #include "app/dispatch/json.h"
 #include "app/shell.h"
 #include "app/startup.h"
+#include "store/connection.h"
 #include "tests/support/temp_dir.h"
 
 namespace zuvo::test {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/migrations.h"
 #include "store/store.h"

@@ -12,7 +12,7 @@
 #include "app/commands/payments/records.h"
 #include "app/dispatch/command_error.h"
 #include "core/calendar.h"
-#include "store/connection.h"
+#include "store/forward.h"
 
 namespace zuvo::app {
 

@@ -6,9 +6,9 @@
 // run --config e2e/bench.config.ts e2e/bench/pay_reports_log.bench.ts
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { print_to_pdf } from "../support/pages";
+import { run as run_program } from "../support/pages";
 import { bridgeResult } from "../support/zuvo";
-import { fresh_page, load_text, measure, node_bits, start_on_fixture, summary, time_until, type FixtureRun } from "./measure";
+import { fresh_page, load_text, median, node_bits, start_on_fixture, summary, time_until, type FixtureRun } from "./measure";
 
 const RUNS = Number((await node_bits()).env.BENCH_RUNS ?? 15);
 
@@ -26,6 +26,100 @@ async function command_times(run: FixtureRun, command: string, args: unknown): P
     times.push(performance.now() - t0);
   }
   return `${command} ${JSON.stringify(args)}: ${summary(times)}`;
+}
+
+interface Split {
+  /** From the route opened to the first frame drawn with the rows. */
+  wall: number;
+  /** The main thread's CPU time meanwhile (the machine's load aside). */
+  cpu: number;
+  /** When the command was sent, answered (its first byte) and its answer fully read. */
+  sent: number;
+  answered: number;
+  read: number;
+  /** The time spent turning the answer's text into values (JSON.parse of texts above 100 kB). */
+  parse: number;
+}
+
+/**
+ * Like `time_until`, split: when `command`'s call left, was answered and fully read (resource
+ * timing), how long its answer took to parse, and the page's main-thread CPU time (CDP).
+ */
+async function split_until(page: Page, start: string, selector: string, count: number, command: string): Promise<Split> {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Performance.enable");
+  const thread_time = async () => (await cdp.send("Performance.getMetrics")).metrics.find((metric) => metric.name === "ThreadTime")?.value ?? 0;
+  const cpu_before = await thread_time();
+  const timed = await page.evaluate(
+    async ({ start, selector, count, command }) => {
+      const parse = JSON.parse;
+      let parsing = 0;
+      JSON.parse = ((text: string, reviver?: Parameters<typeof parse>[1]) => {
+        const t = performance.now();
+        const value: unknown = parse(text, reviver);
+        if (typeof text === "string" && text.length > 100_000) parsing += performance.now() - t;
+        return value;
+      }) as typeof JSON.parse;
+      performance.clearResourceTimings();
+      const shown = () => document.querySelectorAll(selector).length >= count;
+      const t0 = performance.now();
+      if (start.startsWith("#")) window.location.hash = start;
+      else document.querySelector<HTMLElement>(start)?.click();
+      await new Promise<void>((resolve) => {
+        if (shown()) return resolve();
+        const watch = new MutationObserver(() => {
+          if (shown()) {
+            watch.disconnect();
+            resolve();
+          }
+        });
+        watch.observe(document.body, { childList: true, subtree: true });
+      });
+      await new Promise((painted) => requestAnimationFrame(() => setTimeout(painted)));
+      const wall = performance.now() - t0;
+      JSON.parse = parse;
+      const call = performance.getEntriesByType("resource").find((entry) => entry.name.endsWith(`/ipc/${command}`)) as PerformanceResourceTiming | undefined;
+      return {
+        wall,
+        sent: (call?.requestStart ?? t0) - t0,
+        answered: (call?.responseStart ?? t0) - t0,
+        read: (call?.responseEnd ?? t0) - t0,
+        parse: parsing,
+      };
+    },
+    { start, selector, count, command },
+  );
+  const cpu = ((await thread_time()) - cpu_before) * 1000;
+  await cdp.detach();
+  return { ...timed, cpu };
+}
+
+/** Runs `split` RUNS times on fresh pages and prints the medians of each part. */
+async function measure_split(run: FixtureRun, label: string, split: (page: Page) => Promise<Split>): Promise<Split[]> {
+  const splits: Split[] = [];
+  for (let i = 0; i < RUNS; i++) {
+    const page = await fresh_page(run);
+    splits.push(await split(page));
+    await page.context().close();
+  }
+  const mid = (key: keyof Split) => median(splits.map((split) => split[key])).toFixed(1);
+  console.log(
+    `${label}: ${summary(splits.map((split) => split.wall))}; the command sent at ${mid("sent")}, answered at ${mid("answered")}, ` +
+      `read at ${mid("read")}, parsed in ${mid("parse")}; main-thread CPU ${mid("cpu")} ms; ${load_text(run.bits)}`,
+  );
+  return splits;
+}
+
+/** Prints the page to an A4 PDF and reads its text back through a file (too long for a pipe's buffer). */
+async function large_pdf(page: Page, name: string): Promise<{ text: string; pages: number }> {
+  const files = "node:fs/promises";
+  const fs = (await import(/* @vite-ignore */ files)) as { mkdir(path: string, options: object): Promise<void>; readFile(path: string, encoding: string): Promise<string> };
+  await fs.mkdir("test-results", { recursive: true });
+  const path = `test-results/${name}.pdf`;
+  await page.pdf({ path, preferCSSPageSize: true, printBackground: true });
+  await run_program("pdftotext", ["-layout", path, `${path}.txt`]);
+  const info = await run_program("pdfinfo", [path]);
+  return { text: await fs.readFile(`${path}.txt`, "utf8"), pages: Number(/^Pages:\s+(\d+)/m.exec(info)?.[1] ?? 0) };
 }
 
 /**
@@ -72,8 +166,8 @@ describe("the pay, report and log screens on the large centre", () => {
 
   it("shows the people list", async () => {
     const people = (await bridgeResult(run.server, "instructor_balances")) as unknown[];
-    const times = await measure(run, `people list (${people.length} rows)`, RUNS, (page) =>
-      time_until(page, "#/instructors", "table.people tbody tr", people.length),
+    const times = await measure_split(run, `people list (${people.length} rows)`, (page) =>
+      split_until(page, "#/instructors", "table.people tbody tr", people.length, "instructor_balances"),
     );
     expect(times).toHaveLength(RUNS);
   });
@@ -81,17 +175,17 @@ describe("the pay, report and log screens on the large centre", () => {
   it("shows a statement with three years of earnings", async () => {
     const statement = (await bridgeResult(run.server, "instructor_statement", { id: richest.instructor_id })) as { earnings: unknown[] };
     const label = `statement of ${richest.instructor_name} (${statement.earnings.length} earnings), its summary and first earnings`;
-    const times = await measure(run, label, RUNS, (page) =>
-      time_until(page, `#/instructors/${richest.instructor_id}`, ".ledger-sum, .statement table:last-of-type tbody tr:not(.vrows__pad)", 2),
+    const times = await measure_split(run, label, (page) =>
+      split_until(page, `#/instructors/${richest.instructor_id}`, ".ledger-sum, .statement table:last-of-type tbody tr:not(.vrows__pad)", 2, "instructor_statement"),
     );
     expect(times).toHaveLength(RUNS);
   });
 
-  it("shows the unpaid months' first rows, scrolls them without stalls and prints every row", async () => {
+  it("shows the unpaid months' first rows and scrolls them without stalls", async () => {
     const report = (await bridgeResult(run.server, "report_run", { kind: "unpaid_months", params: {} })) as { rows: Array<Record<string, string | number | null>> };
     const rows = report.rows.length;
-    const times = await measure(run, `unpaid months (${rows} rows), first rows`, RUNS, (page) =>
-      time_until(page, "#/reports/unpaid_months", "table.report-table tbody tr:not(.vrows__pad)", 10),
+    const times = await measure_split(run, `unpaid months (${rows} rows), first rows`, (page) =>
+      split_until(page, "#/reports/unpaid_months", "table.report-table tbody tr:not(.vrows__pad)", 10, "report_run"),
     );
     expect(times).toHaveLength(RUNS);
 
@@ -104,32 +198,50 @@ describe("the pay, report and log screens on the large centre", () => {
       `unpaid months, scrolled top to bottom 400 px a frame: ${frames.length} frames, median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms, ` +
         `99th ${sorted[Math.floor(sorted.length * 0.99)].toFixed(1)}, worst ${sorted[sorted.length - 1].toFixed(1)}, ${long} above 50 ms; ${load_text(run.bits)}`,
     );
+    await page.context().close();
+  });
 
-    // The print button draws every row for the printout, a part per frame, then asks the engine to
-    // print (its dialog stands in here as a flag); the rows are counted once it has asked.
+  it("prints every row of the unpaid months", async () => {
+    const report = (await bridgeResult(run.server, "report_run", { kind: "unpaid_months", params: {} })) as { rows: Array<Record<string, string | number | null>> };
+    const rows = report.rows.length;
+    const page = await fresh_page(run);
+    await time_until(page, "#/reports/unpaid_months", "table.report-table tbody tr:not(.vrows__pad)", 10);
+    // The print button draws every row into the printed tables, a few per frame, then asks the engine
+    // to print (its dialog stands in here as a flag); the rows are counted once it has asked.
     await page.evaluate(() => {
       window.print = () => void ((window as unknown as { __printed: boolean }).__printed = true);
     });
     const t0 = Date.now();
     await page.getByRole("button", { name: "طباعة A4" }).click();
     await page.waitForFunction(() => (window as unknown as { __printed?: boolean }).__printed === true, undefined, { timeout: 120_000 });
-    const drawn = await page.locator("table.report-table tbody tr").count();
-    console.log(`unpaid months, print: ${drawn} of ${rows} rows drawn ${Date.now() - t0} ms after the button`);
+    const drawn = await page.locator(".report-print tbody tr:not(.report-table__totals)").count();
+    const tables = await page.locator(".report-print table").count();
+    console.log(`unpaid months, print: ${drawn} of ${rows} rows drawn in ${tables} tables ${Date.now() - t0} ms after the button`);
     expect(drawn).toBe(rows);
     const t1 = Date.now();
-    const printed = await print_to_pdf(page, "bench-unpaid-months");
-    // The phone, not the name: a PDF's Arabic text comes back in presentation forms.
-    const last = String(report.rows[rows - 1].phone ?? "");
-    console.log(`unpaid months, printed to PDF in ${Date.now() - t1} ms: ${printed.pages} A4 pages; the last row's phone in it: ${printed.text.includes(last)}`);
-    expect(printed.text).toContain(last);
-    expect(printed.pages).toBeGreaterThan(rows / 60);
+    const printed = await large_pdf(page, "bench-unpaid-months");
+    // Read back: every row's due date once (the sheet's own two dates aside), the first and the last
+    // row's phone (a PDF's Arabic text comes back in presentation forms), the last page's rows.
+    const due_dates = (text: string) => (text.match(/\b\d{2}\/\d{2}\/\d{4}\b/g) ?? []).length;
+    const pages = printed.text.split("\f").filter((page_text) => page_text.trim() !== "");
+    // The digits alone: the "+" of a number in a right-to-left line comes back apart from them.
+    const first = String(report.rows[0].phone ?? "").replace(/\D/g, "");
+    const last = String(report.rows[rows - 1].phone ?? "").replace(/\D/g, "");
+    console.log(
+      `unpaid months, printed to PDF in ${Date.now() - t1} ms: ${printed.pages} A4 pages; dates in it ${due_dates(printed.text)} ` +
+        `(rows ${rows}, and the sheet's own 2); first row's phone on page 1: ${pages[0].includes(first)}; last row's phone on the last page: ` +
+        `${pages[pages.length - 1].includes(last)}; dates on the last page ${due_dates(pages[pages.length - 1])}; ${load_text(run.bits)}`,
+    );
+    expect(due_dates(printed.text)).toBe(rows + 2);
+    expect(pages[0]).toContain(first);
+    expect(pages[pages.length - 1]).toContain(last);
     await page.context().close();
   });
 
   it("shows the activity log's first page", async () => {
-    const times = await measure(run, "activity log, first page of 100 rows, from choosing the tab", RUNS, async (page) => {
+    const times = await measure_split(run, "activity log, first page of 100 rows, from choosing the tab", async (page) => {
       await time_until(page, "#/settings", ".zv-tabs button", 5);
-      return time_until(page, ".zv-tabs button:nth-child(5)", ".log__row", 100);
+      return split_until(page, ".zv-tabs button:nth-child(5)", ".log__row", 100, "log_query");
     });
     expect(times).toHaveLength(RUNS);
   });

@@ -2,10 +2,10 @@
 // command that answers it): a screen reads them with `useQuery`, and its route asks for them as
 // soon as the route opens or its rail link is pointed at, while the screen's own code is still on
 // its way.
-import { queryOptions } from "@tanstack/react-query";
+import { infiniteQueryOptions, queryOptions } from "@tanstack/react-query";
 import type { NativeBackend } from "./backend";
 import { query_keys } from "./query";
-import type { ReportKind, ReportParamsIn } from "./types";
+import type { LogQueryIn, ReportKind, ReportParamsIn } from "./types";
 
 export const reads = {
   groups: (backend: NativeBackend, status: "all" | "open") =>
@@ -26,4 +26,13 @@ export const reads = {
     queryOptions({ queryKey: query_keys.instructor_statement(id), queryFn: () => backend.instructorStatement(id) }),
   report: (backend: NativeBackend, kind: ReportKind, params: ReportParamsIn) =>
     queryOptions({ queryKey: query_keys.report(kind, params), queryFn: () => backend.report(kind, params) }),
+  activity_users: (backend: NativeBackend) => queryOptions({ queryKey: query_keys.activity_users(), queryFn: () => backend.activityUsers() }),
+  /** The activity log under a query, a page at a time, each page asking for the rows before the last one shown. */
+  activity: (backend: NativeBackend, query: LogQueryIn) =>
+    infiniteQueryOptions({
+      queryKey: query_keys.activity(query),
+      queryFn: ({ pageParam }) => backend.activityLog(pageParam ? { ...query, before_id: pageParam } : query),
+      initialPageParam: null as string | null,
+      getNextPageParam: (last) => (last.has_more && last.entries.length > 0 ? last.entries[last.entries.length - 1].id : undefined),
+    }),
 };

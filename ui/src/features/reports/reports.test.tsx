@@ -9,8 +9,10 @@ import { month_start_local, today_local } from "../../lib/format";
 import type { PermissionKey } from "../../lib/permissions";
 import { REPORT_KINDS } from "../../lib/records";
 import type { ReportTable } from "../../lib/types";
-import { find_report, REPORT_CATALOG, visible_sections } from "./catalog";
+import { find_report, initial_params, REPORT_CATALOG, visible_sections } from "./catalog";
+import { opening_params } from "./periods";
 import { format_report_cell, has_totals_row, totals_cells, type ReportColumn } from "./cells";
+import { column_widths } from "./ReportPrintView";
 
 let bridge: FakeBridge;
 const user = userEvent.setup();
@@ -64,6 +66,23 @@ describe("a report cell", () => {
     expect(has_totals_row(table({ rows: [] }))).toBe(false);
     expect(has_totals_row(table({ totals: undefined }))).toBe(false);
     expect(has_totals_row(table({ columns: [column("text"), column("percent"), column("date")] }))).toBe(false);
+  });
+});
+
+describe("the printed columns' widths", () => {
+  const columns: ReportColumn[] = [
+    { key: "name", label: "الاسم الكامل", kind: "text" },
+    { key: "amount", label: "المبلغ المدفوع", kind: "money" },
+    { key: "n", label: "ع", kind: "number" },
+  ];
+  it.each([
+    // A figure column is as wide as its longest text (a cell, the totals, the label's longest word)
+    // and the padding, in digits; a text column shares what is left.
+    ["the longest cell", [{ name: "أحمد", amount: 123_234_500, n: 3 }], undefined, [null, "13ch", "4ch"]],
+    ["the totals", [{ name: "أحمد", amount: 1_500, n: 3 }], { amount: 123_456_789_000 }, [null, "17ch", "4ch"]],
+    ["no rows: the labels' longest words, a letter a digit and a quarter", [], undefined, [null, "11ch", "4ch"]],
+  ] as const)("follow %s", (_, rows, totals, widths) => {
+    expect(column_widths({ columns, rows: [...rows], totals })).toEqual(widths);
   });
 });
 
@@ -173,26 +192,62 @@ describe("the report sheet", () => {
     expect(screen.getByText(saved_path_text(SAVED))).toBeTruthy();
   });
 
-  it("draws every row of a long report before printing it, a part at a time", async () => {
-    const rows = Array.from({ length: 2500 }, (_, i) => ({ name: `بند ${i}`, day: "2026-12-02", amount: i }));
+  it("draws every row of a long report into short printed tables before printing it", async () => {
+    const rows = Array.from({ length: 2600 }, (_, i) => ({ name: `بند ${i}`, day: "2026-12-02", amount: i }));
     bridge.answer({ report_run: () => table({ rows }) });
     let printed = 0;
-    const drawn_at_print: number[] = [];
+    const at_print: Array<{ rows: number; tables: number; headers: number; largest: number; totals: string[] }> = [];
     window.print = () => {
       printed += 1;
-      drawn_at_print.push(document.querySelectorAll(".report-table tbody tr").length);
+      const parts = [...document.querySelectorAll(".report-print table")];
+      at_print.push({
+        rows: document.querySelectorAll(".report-print tbody tr:not(.report-table__totals)").length,
+        tables: parts.length,
+        headers: document.querySelectorAll(".report-print thead tr").length,
+        largest: Math.max(...parts.map((part) => part.querySelectorAll("tbody tr").length)),
+        totals: [...document.querySelectorAll(".report-print .report-table__totals")].map((row) => row.textContent ?? ""),
+      });
     };
     mount_page("#/reports/income_expense");
     const sheet = await screen.findByRole("article");
     expect(within(sheet).getAllByRole("row").length).toBeLessThan(200);
     await user.click(screen.getByRole("button", { name: "طباعة A4" }));
-    // Three parts of rows in jsdom: slow on a loaded machine, so more than the usual second.
     await waitFor(() => expect(printed).toBe(1), { timeout: 15_000 });
-    expect(drawn_at_print).toEqual([2500]);
-    expect(within(sheet).getByText("بند 2499")).toBeTruthy();
-    // The print is over: the sheet draws only the rows in view again.
+    // Every row once, no table longer than a few pages, each with its header; the totals once, last.
+    expect(at_print).toEqual([{ rows: 2600, tables: 11, headers: 11, largest: 250, totals: [expect.stringContaining("المجموع")] }]);
+    const parts = document.querySelectorAll(".report-print table");
+    expect(parts[parts.length - 1].querySelector(".report-table__totals")).not.toBeNull();
+    expect(parts[10].textContent).toContain("بند 2599");
+    // The screen's table still draws only the rows in view, and the widths are set for a fixed layout.
+    expect(sheet.querySelectorAll(".report-table tbody tr").length).toBeLessThan(200);
+    const widths = [...parts[0].querySelectorAll("col")].map((col) => (col as HTMLElement).style.width);
+    expect(widths).toEqual(["", "12ch", "12ch"]);
+    // The print is over: the printed tables are gone.
     window.dispatchEvent(new Event("afterprint"));
-    await waitFor(() => expect(document.querySelectorAll(".report-table tbody tr").length).toBeLessThan(200));
+    await waitFor(() => expect(document.querySelectorAll(".report-print").length).toBe(0));
+  });
+
+  it("draws every printed row at once for the engine's own print command", async () => {
+    const rows = Array.from({ length: 600 }, (_, i) => ({ name: `بند ${i}`, day: "2026-12-02", amount: i }));
+    bridge.answer({ report_run: () => table({ rows }) });
+    mount_page("#/reports/income_expense");
+    await screen.findByRole("article");
+    // Printing starts as soon as the event returns: the rows are there by then.
+    window.dispatchEvent(new Event("beforeprint"));
+    expect(document.querySelectorAll(".report-print tbody tr:not(.report-table__totals)").length).toBe(600);
+    window.dispatchEvent(new Event("afterprint"));
+    await waitFor(() => expect(document.querySelectorAll(".report-print").length).toBe(0));
+  });
+
+  it.each([
+    ["daily_cash", () => ({ date: today_local() })],
+    ["income_expense", () => ({ from: month_start_local(), to: today_local() })],
+    ["unpaid_months", () => ({})],
+    ["nope", () => ({})],
+    ["constructor", () => ({})],
+  ] as const)("opens the sheet of %s on the parameters its route asks for", (kind, expected) => {
+    expect(opening_params(kind)).toEqual(expected());
+    expect(opening_params(kind)).toEqual(initial_params(find_report(kind)));
   });
 
   it("looks a kind up whatever the user may run", () => {

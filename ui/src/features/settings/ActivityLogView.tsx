@@ -9,7 +9,7 @@ import { Button, EmptyState, Field, SearchBox, SegmentedControl, Select } from "
 import { DateField } from "../../components/DateField";
 import { useBackend } from "../../lib/backend";
 import { format_clock, join_classes } from "../../lib/format";
-import { query_keys } from "../../lib/query";
+import { reads } from "../../lib/reads";
 import { useTimeFormat } from "../../lib/time_format";
 import {
   ACTIVITY_CATEGORIES, category_label, filter_is_active, group_by_day, initial_filters, known_category, log_day_heading,
@@ -46,15 +46,9 @@ export function ActivityLogView() {
   const [filters, set_filters] = useState<ActivityFilters>(initial_filters);
   const change = (patch: Partial<ActivityFilters>) => set_filters((current) => ({ ...current, ...patch }));
   const query = useMemo(() => log_query_of(filters), [filters]);
-  const users = useQuery({ queryKey: query_keys.activity_users(), queryFn: () => backend.activityUsers() });
-  const log = useInfiniteQuery({
-    queryKey: query_keys.activity(query),
-    queryFn: ({ pageParam }) => backend.activityLog(pageParam ? { ...query, before_id: pageParam } : query),
-    initialPageParam: null as string | null,
-    getNextPageParam: (last) => (last.has_more && last.entries.length > 0 ? last.entries[last.entries.length - 1].id : undefined),
-    // The rows of the previous filters stay until the new first page arrives.
-    placeholderData: keepPreviousData,
-  });
+  const users = useQuery(reads.activity_users(backend));
+  // The rows of the previous filters stay until the new first page arrives.
+  const log = useInfiniteQuery({ ...reads.activity(backend, query), placeholderData: keepPreviousData });
   const rows = useMemo(() => log.data?.pages.flatMap((page) => page.entries) ?? [], [log.data]);
   const groups = useMemo(() => group_by_day(rows), [rows]);
   const user_options = [

@@ -1,15 +1,19 @@
 // The settings screen: the centre's identity and contact details, printing and display, and billing
 // policies, edited in one working copy and saved by one button; beside them the staff accounts and
 // the activity log, each on its own tab.
-import { useId, useState } from "react";
+import { useEffect, useId, useState } from "react";
+import { useQueryClient } from "@tanstack/react-query";
 import { Button, CenterIdentityForm, Field, SegmentedControl, Select, Tabs, TextInput, useToast, type CenterIdentityValue } from "../../components";
 import { accent_check, apply_accent } from "../../lib/accent";
+import { useBackend } from "../../lib/backend";
 import { format_time } from "../../lib/format";
 import type { PermissionKey } from "../../lib/permissions";
+import { reads } from "../../lib/reads";
 import { usePermission, useSession } from "../../lib/session";
 import { set_time_format } from "../../lib/time_format";
 import type { CenterUpdate, CenterView, ReceiptPaper, TimeFormat } from "../../lib/types";
 import { useWrite } from "../../lib/write";
+import { initial_filters, log_query_of } from "./activity";
 import { ActivityLogView } from "./ActivityLogView";
 import { change_set, copy_changed, with_first_phone } from "./settings_copy";
 import { UsersPanel } from "./UsersPanel";
@@ -27,6 +31,20 @@ const TABS: ReadonlyArray<{ value: SettingsTab; label: string; permission: Permi
 type CenterTab = "center" | "printing" | "modules";
 const is_center_tab = (tab: SettingsTab | undefined): tab is CenterTab => tab === "center" || tab === "printing" || tab === "modules";
 
+/**
+ * The activity log's first page (a short read) and its users, asked for as the screen opens when the
+ * user may see the log, so that the tab shows its rows as soon as it is chosen.
+ */
+function useLogAhead(may_see: boolean) {
+  const client = useQueryClient();
+  const backend = useBackend();
+  useEffect(() => {
+    if (!may_see) return;
+    void client.prefetchInfiniteQuery(reads.activity(backend, log_query_of(initial_filters())));
+    void client.prefetchQuery(reads.activity_users(backend));
+  }, [may_see, client, backend]);
+}
+
 export function SettingsScreen() {
   const can = usePermission();
   const toast = useToast();
@@ -37,6 +55,7 @@ export function SettingsScreen() {
   if (copy === null && session) set_copy(session.center);
   const visible = TABS.filter((tab) => can(tab.permission));
   const open = visible.find((tab) => tab.value === chosen)?.value ?? visible[0]?.value;
+  useLogAhead(visible.some((tab) => tab.value === "log"));
 
   const save = useWrite({
     write: "center_save",

@@ -71,6 +71,21 @@ describe("the settings screen", () => {
     expect(screen.queryByRole("button", { name: "حفظ التغييرات" })).toBeNull();
   });
 
+  it.each([
+    ["a manager", MANAGER, 1],
+    ["a user without the log", clerk("settings.modules"), 0],
+  ] as const)("asks for the log's first page as the screen opens for %s", async (_, who, asked) => {
+    as(who);
+    await screen.findAllByRole("tab");
+    await waitFor(() => expect(sent("log_query")).toHaveLength(asked));
+    if (asked === 0) return;
+    expect(sent("log_query")[0]).toEqual({ query: log_query_of(initial_filters()) });
+    // Chosen later, the tab shows that page without asking for it again.
+    await user.click(screen.getByRole("tab", { name: "سجل النشاط" }));
+    await screen.findByText("لا عمليات في هذه الفترة");
+    expect(sent("log_query")).toHaveLength(1);
+  });
+
   it("saves a clock format alone, and every time on the page follows at once", async () => {
     as(MANAGER);
     await user.click(await screen.findByRole("tab", { name: "الطباعة" }));

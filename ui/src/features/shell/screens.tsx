@@ -13,6 +13,7 @@ import { reads } from "../../lib/reads";
 import { cached_permission_test } from "../../lib/session";
 import type { ReportKind } from "../../lib/types";
 import { EnrollScreen } from "../enroll/EnrollScreen";
+import { opening_params } from "../reports/periods";
 import { HomeScreen } from "../home/HomeScreen";
 import { StudentProfileScreen } from "../students/StudentProfileScreen";
 import { StudentsListScreen } from "../students/StudentsListScreen";
@@ -112,13 +113,10 @@ export const SCREENS = [
     path: "/reports/$kind", title: "التقارير",
     component: lazyRouteComponent(() => import("../reports/ReportSheet"), "ReportSheet"),
     // A report can take a while to compute: it is asked for when its sheet opens, not when a link to
-    // it is pointed at. Its period comes from the report list, a small chunk the sheet loads as well.
+    // it is pointed at, with the period its sheet opens on.
     prefetch: ({ client, backend, params, preload }: RouteOpening) => {
       if (preload || !params.kind) return;
-      const kind = params.kind as ReportKind;
-      void import("../reports/catalog").then(({ find_report, initial_params }) =>
-        client.prefetchQuery(reads.report(backend, kind, initial_params(find_report(kind)))),
-      );
+      void client.prefetchQuery(reads.report(backend, params.kind as ReportKind, opening_params(params.kind)));
     },
   },
   {

@@ -1,29 +1,17 @@
 // How soon the administration screens show their data on the large centre (400 groups, 40 rooms,
 // 5,000 expenses): from the route opening (or the tab being chosen) to the first frame drawn with
 // the rows, measured in the page, after a fresh page load each time (no cached command results, the
-// screen's chunk fetched again unless the browser kept it). The program runs under faketime on the
-// fixture's last day, and the page's clock is set to the same day, so "this month" is a month with
-// expenses. Medians, lowest and highest of each, with the machine's load average, on standard output.
+// screen's chunk fetched again unless the browser kept it). The program and the browser run under
+// faketime on the fixture's last day, so "this month" is a month with expenses, with nothing in the
+// page standing in for its clock (a stand-in clock in the page slows every date and timer the page
+// makes). Medians, lowest and highest of each, with the machine's load average, on standard output.
 //
 //   ZUVO_BINARY=../build/zuvo ZUVO_BENCH_DATA=<copy of the fixture's ProgramData> npx vitest run \
 //     --config e2e/bench.config.ts e2e/bench/admin_screens.bench.ts
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
-import { bridgeResult, launchBrowser, openPage, startZuvo, type ZuvoServer } from "../support/zuvo";
-
-const FIXTURE_DAY = "2025-12-31";
-const CENTER_MORNING = new Date(`${FIXTURE_DAY}T10:00:00+02:00`);
-
-interface NodeBits {
-  env: Record<string, string | undefined>;
-  loadavg(): number[];
-}
-const load = <T>(name: string) => import(/* @vite-ignore */ name) as Promise<T>;
-
-async function node_bits(): Promise<NodeBits> {
-  const [proc, os] = await Promise.all([load<{ env: NodeBits["env"] }>("node:process"), load<{ loadavg(): number[] }>("node:os")]);
-  return { env: proc.env, loadavg: () => os.loadavg() };
-}
+import type { Page } from "playwright-core";
+import { bridgeResult, openPage } from "../support/zuvo";
+import { FIXTURE_DAY, load_text, median, node_bits, start_on_fixture, summary, type FixtureRun } from "./measure";
 
 interface Took {
   /** From `start` to the first frame drawn with the rows, as the page's clock runs. */
@@ -85,9 +73,30 @@ async function time_until(page: Page, start: string, selector: string, count: nu
   return { wall, answered, cpu };
 }
 
-const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const summary = (values: number[]) =>
-  `median ${median(values).toFixed(1)} ms, lowest ${Math.min(...values).toFixed(1)}, highest ${Math.max(...values).toFixed(1)} (${values.length} runs)`;
+/**
+ * Starts counting a page's requests; the function returned waits until none has been in flight for
+ * half a second. (Playwright's "networkidle" is reached once, at the first quiet moment after the
+ * load, and does not wait for the reads the page starts after it, such as the home screen's.)
+ */
+function watch_requests(page: Page): () => Promise<void> {
+  let in_flight = 0;
+  let last = performance.now();
+  const begin = () => {
+    in_flight++;
+    last = performance.now();
+  };
+  const end = () => {
+    in_flight--;
+    last = performance.now();
+  };
+  page.on("request", begin);
+  page.on("requestfinished", end);
+  page.on("requestfailed", end);
+  return async () => {
+    while (in_flight > 0 || performance.now() - last < 500) await new Promise((r) => setTimeout(r, 50));
+  };
+}
+
 const RUNS = Number((await node_bits()).env.BENCH_RUNS ?? 15);
 
 const summary_took = (times: Took[]) =>
@@ -96,23 +105,16 @@ const summary_took = (times: Took[]) =>
   `main-thread CPU median ${median(times.map((took) => took.cpu)).toFixed(1)} ms`;
 
 describe("the administration screens on the large centre", () => {
-  let server: ZuvoServer;
-  let browser: Browser;
-  let bits: NodeBits;
+  let run: FixtureRun;
 
   beforeAll(async () => {
-    bits = await node_bits();
-    const data = bits.env.ZUVO_BENCH_DATA;
-    if (!data) throw new Error("ZUVO_BENCH_DATA names a copy of the fixture's ProgramData folder");
-    server = await startZuvo({ TZ: "UTC" }, { dataDir: data, under: ["faketime", "-f", "@2025-12-31 08:00:00"], startTimeoutMs: 240_000 });
-    browser = await launchBrowser();
-    await bridgeResult(server, "auth_login", { username: "manager", password: "bench-Password-1" });
+    run = await start_on_fixture();
   });
 
   afterAll(async () => {
-    await browser?.close();
+    await run?.browser.close();
     // The fixture copy is the caller's; stop() removes it as it would a fresh folder.
-    await server?.stop();
+    await run?.server.stop();
   });
 
   /**
@@ -120,24 +122,25 @@ describe("the administration screens on the large centre", () => {
    * (no request for half a second), so that what is timed is the route's work alone.
    */
   async function fresh_page(): Promise<Page> {
-    const { page } = await openPage(browser, server, "/", async (p) => {
-      await p.clock.setFixedTime(CENTER_MORNING);
+    let quiet: () => Promise<void> = async () => {};
+    const { page } = await openPage(run.browser, run.server, "/", async (p) => {
       await p.addInitScript(note_answers);
+      quiet = watch_requests(p);
     });
     await page.locator(".rail__link").first().waitFor();
     await page.locator("main#main h1").waitFor();
-    await page.waitForLoadState("networkidle");
+    await quiet();
     return page;
   }
 
-  async function measure(label: string, run: (page: Page) => Promise<Took>): Promise<Took[]> {
+  async function measure(label: string, time: (page: Page) => Promise<Took>): Promise<Took[]> {
     const times: Took[] = [];
     for (let i = 0; i < RUNS; i++) {
       const page = await fresh_page();
-      times.push(await run(page));
+      times.push(await time(page));
       await page.context().close();
     }
-    console.log(`${label}: ${summary_took(times)}; load average ${bits.loadavg().map((n) => n.toFixed(1)).join(" ")}`);
+    console.log(`${label}: ${summary_took(times)}; ${load_text(run.bits)}`);
     return times;
   }
 
@@ -152,7 +155,7 @@ describe("the administration screens on the large centre", () => {
       let rows = 0;
       for (let i = 0; i < RUNS; i++) {
         const t0 = performance.now();
-        const answer = await bridgeResult(server, command, args);
+        const answer = await bridgeResult(run.server, command, args);
         times.push(performance.now() - t0);
         rows = Array.isArray(answer) ? answer.length : 1;
       }
@@ -169,7 +172,7 @@ describe("the administration screens on the large centre", () => {
   });
 
   it("shows the weekly timetable", async () => {
-    const groups = (await bridgeResult(server, "groups_list", { status: "open" })) as Array<{ slots: Array<{ weekday: number }> }>;
+    const groups = (await bridgeResult(run.server, "groups_list", { status: "open" })) as Array<{ slots: Array<{ weekday: number }> }>;
     const drawn = groups.flatMap((group) => group.slots).filter((slot) => slot.weekday !== 5).length;
     const times = await measure(`timetable (${drawn} blocks of ${groups.length} open groups)`, (page) =>
       time_until(page, "#/schedule", ".tt__block", drawn, ["groups_list", "catalog_lists"]),
@@ -178,7 +181,7 @@ describe("the administration screens on the large centre", () => {
   });
 
   it("shows a month's expenses", async () => {
-    const month = (await bridgeResult(server, "expenses_list", { from: "2025-12-01", to: FIXTURE_DAY })) as unknown[];
+    const month = (await bridgeResult(run.server, "expenses_list", { from: "2025-12-01", to: FIXTURE_DAY })) as unknown[];
     const times = await measure(`expenses tab, December 2025 (${month.length} rows), from choosing the tab`, async (page) => {
       await time_until(page, "#/finance", ".zv-tabs button", 4);
       return time_until(page, ".zv-tabs button:nth-child(2)", "main tbody tr[data-index]", 10, ["expenses_list"]);

@@ -17,7 +17,7 @@ namespace {
 // broken by its guard; the call still gets its one answer.
 void run_guarded(const CommandEntry& entry, Shell& shell, CallRecord& call) {
   try {
-    entry.run(shell, call);
+    entry.run(entry.declared.get(), shell, call);
   } catch (const std::exception& failure) {
     if (!call.answered()) send_error(call, internal_error_from_text(failure.what()));
   } catch (...) {

@@ -4,7 +4,7 @@
 
 #include <array>
 #include <cstddef>
-#include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -21,9 +21,10 @@ class Shell;
 // call exactly once (see app/frame/command.h, where every command is declared).
 struct CommandEntry {
   std::string_view name;
-  std::function<void(Shell& shell, CallRecord& call)> run;
-  bool background = false;  // runs as a task on the shell's runtime
-  Check check;              // who may call it
+  void (*run)(const void* declared, Shell& shell, CallRecord& call) = nullptr;
+  std::shared_ptr<const void> declared;  // the command's own declaration, given to `run`
+  bool background = false;               // runs as a task on the shell's runtime
+  Check check;                           // who may call it
 };
 
 // The commands a dispatcher serves, given by whoever builds it (the program's start-up, a test),

@@ -12,7 +12,6 @@
 
 #include <array>
 #include <expected>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -311,13 +310,20 @@ class Declared {
   std::tuple<A...> args_;
 };
 
+// The dispatcher's entry into a declared command.
+template <class D>
+void run_declared(const void* declared, Shell& shell, CallRecord& call) {
+  (*static_cast<const D*>(declared))(shell, call);
+}
+
 // Declares a command: `body(Work&, const T&...)` gives a described value (`Result<R>`,
 // `Result<std::vector<R>>`, `Result<std::optional<R>>`: each record's keys in its own order) or
 // `Result<JsonText>` (text written directly with the same writer).
 template <class Body, class... A>
 CommandEntry declare(CommandInfo info, Body body, A... args) {
-  return CommandEntry{info.name, Declared<Body, A...>(info, std::move(body), args...), info.runs == Runs::task,
-                      info.check};
+  using D = Declared<Body, A...>;
+  return CommandEntry{info.name, &run_declared<D>, std::make_shared<const D>(info, std::move(body), args...),
+                      info.runs == Runs::task, info.check};
 }
 
 }  // namespace zuvo::app

@@ -211,12 +211,15 @@ describe("the administration screens on the large centre", () => {
     // Three quarter-hours later: the slot stays checkable (its start before its end).
     for (let i = 0; i < 3; i++) await page.keyboard.press("ArrowUp");
     await page.waitForTimeout(1000);
-    console.log(`group dialog: ${checks.length - before} clash check(s) for 3 quick changes of a start time`);
+    const quick = checks.length - before;
+    console.log(`group dialog: ${quick} clash check(s) for 3 quick changes of a start time`);
     const t0 = performance.now();
     const answered = page.waitForResponse((response) => response.url().endsWith("/ipc/group_conflicts"));
     await page.keyboard.press("ArrowUp");
     await answered;
     console.log(`group dialog: a settled change answered ${(performance.now() - t0).toFixed(1)} ms after the key (250 ms of it the settling)`);
-    expect(checks.length - before).toBe(1);
+    // One check for the three quick changes, one for the settled change after them.
+    expect(quick).toBe(1);
+    expect(checks.length - before - quick).toBe(1);
   });
 });

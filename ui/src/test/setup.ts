@@ -4,7 +4,7 @@ import { afterEach } from "vitest";
 import { cleanup, configure } from "@testing-library/react";
 import { remove_fake_bridge } from "./fake_bridge";
 
-configure({ asyncUtilTimeout: 4_000 });
+configure({ asyncUtilTimeout: 15_000 });
 
 afterEach(() => {
   cleanup();

@@ -10,8 +10,8 @@
 //     --config e2e/bench.config.ts e2e/bench/admin_screens.bench.ts
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { bridgeResult, openPage } from "../support/zuvo";
-import { FIXTURE_DAY, load_text, median, node_bits, start_on_fixture, summary, type FixtureRun } from "./measure";
+import { bridgeResult } from "../support/zuvo";
+import { FIXTURE_DAY, fresh_page as fresh_page_on, load_text, main_thread_cpu, median, node_bits, start_on_fixture, summary, type FixtureRun, type ShowInPage } from "./measure";
 
 interface Took {
   /** From `start` to the first frame drawn with the rows, as the page's clock runs. */
@@ -39,62 +39,18 @@ function note_answers(): void {
  * matches of `selector` are drawn, and until the answers of `commands` had been read.
  */
 async function time_until(page: Page, start: string, selector: string, count: number, commands: readonly string[] = []): Promise<Took> {
-  const cdp = await page.context().newCDPSession(page);
-  await cdp.send("Performance.enable");
-  const thread_time = async () => (await cdp.send("Performance.getMetrics")).metrics.find((metric) => metric.name === "ThreadTime")?.value ?? 0;
-  const cpu_before = await thread_time();
+  const cpu = await main_thread_cpu(page);
   const { wall, answered } = await page.evaluate(
     async ({ start, selector, count, commands }) => {
-      const shown = () => document.querySelectorAll(selector).length >= count;
       const answers: Record<string, number> = {};
       (window as unknown as { __answers: Record<string, number> }).__answers = answers;
-      const t0 = performance.now();
-      if (start.startsWith("#")) window.location.hash = start;
-      else document.querySelector<HTMLElement>(start)?.click();
-      await new Promise<void>((resolve) => {
-        if (shown()) return resolve();
-        const watch = new MutationObserver(() => {
-          if (shown()) {
-            watch.disconnect();
-            resolve();
-          }
-        });
-        watch.observe(document.body, { childList: true, subtree: true });
-      });
-      // The first frame painted with the rows: the next animation frame, then a task.
-      await new Promise((painted) => requestAnimationFrame(() => setTimeout(painted)));
+      const { wall, t0 } = await (window as unknown as { __zuvo_show: ShowInPage }).__zuvo_show(start, selector, count);
       const last_answer = Math.max(t0, ...commands.map((command) => answers[command] ?? t0));
-      return { wall: performance.now() - t0, answered: last_answer - t0 };
+      return { wall, answered: last_answer - t0 };
     },
     { start, selector, count, commands },
   );
-  const cpu = ((await thread_time()) - cpu_before) * 1000;
-  await cdp.detach();
-  return { wall, answered, cpu };
-}
-
-/**
- * Starts counting a page's requests; the function returned waits until none has been in flight for
- * half a second. (Playwright's "networkidle" is reached once, at the first quiet moment after the
- * load, and does not wait for the reads the page starts after it, such as the home screen's.)
- */
-function watch_requests(page: Page): () => Promise<void> {
-  let in_flight = 0;
-  let last = performance.now();
-  const begin = () => {
-    in_flight++;
-    last = performance.now();
-  };
-  const end = () => {
-    in_flight--;
-    last = performance.now();
-  };
-  page.on("request", begin);
-  page.on("requestfinished", end);
-  page.on("requestfailed", end);
-  return async () => {
-    while (in_flight > 0 || performance.now() - last < 500) await new Promise((r) => setTimeout(r, 50));
-  };
+  return { wall, answered, cpu: await cpu() };
 }
 
 const RUNS = Number((await node_bits()).env.BENCH_RUNS ?? 15);
@@ -117,21 +73,7 @@ describe("the administration screens on the large centre", () => {
     await run?.server.stop();
   });
 
-  /**
-   * A fresh page at home on the fixture's day, its rail drawn and the home screen's own reads done
-   * (no request for half a second), so that what is timed is the route's work alone.
-   */
-  async function fresh_page(): Promise<Page> {
-    let quiet: () => Promise<void> = async () => {};
-    const { page } = await openPage(run.browser, run.server, "/", async (p) => {
-      await p.addInitScript(note_answers);
-      quiet = watch_requests(p);
-    });
-    await page.locator(".rail__link").first().waitFor();
-    await page.locator("main#main h1").waitFor();
-    await quiet();
-    return page;
-  }
+  const fresh_page = () => fresh_page_on(run, (page) => page.addInitScript(note_answers));
 
   async function measure(label: string, time: (page: Page) => Promise<Took>): Promise<Took[]> {
     const times: Took[] = [];

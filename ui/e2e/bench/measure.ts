@@ -47,19 +47,84 @@ export async function start_on_fixture(): Promise<FixtureRun> {
 }
 
 /**
- * A fresh page at home on the fixture's day, its rail drawn and the home screen's own commands
- * answered (the program answers one call at a time: a route opened at once would wait behind them),
- * with no command result cached for any other screen.
+ * Defines, in the page, `__zuvo_show(start, selector, count)`: runs `start` (an address fragment to
+ * go to, or the selector of an element to click) and resolves at the first frame painted with
+ * `count` matches of `selector` (the next animation frame, then a task), giving the milliseconds
+ * from the start and the moment of the start on the page's clock.
  */
-export async function fresh_page(run: FixtureRun): Promise<Page> {
-  const { page } = await openPage(run.browser, run.server, "/");
+function define_show(): void {
+  (window as unknown as { __zuvo_show: unknown }).__zuvo_show = async (start: string, selector: string, count: number) => {
+    const shown = () => document.querySelectorAll(selector).length >= count;
+    const t0 = performance.now();
+    if (start.startsWith("#")) window.location.hash = start;
+    else document.querySelector<HTMLElement>(start)?.click();
+    await new Promise<void>((resolve) => {
+      if (shown()) return resolve();
+      const watch = new MutationObserver(() => {
+        if (shown()) {
+          watch.disconnect();
+          resolve();
+        }
+      });
+      watch.observe(document.body, { childList: true, subtree: true });
+    });
+    await new Promise((painted) => requestAnimationFrame(() => setTimeout(painted)));
+    return { wall: performance.now() - t0, t0 };
+  };
+}
+
+/** What `__zuvo_show` gives: milliseconds to the painted frame, and its start on the page's clock. */
+export interface Shown {
+  wall: number;
+  t0: number;
+}
+
+/** Calls the page's `__zuvo_show`, from inside a `page.evaluate`. */
+export type ShowInPage = (start: string, selector: string, count: number) => Promise<Shown>;
+
+/**
+ * Starts counting a page's requests; the function returned waits until none has been in flight for
+ * half a second. (Playwright's "networkidle" is reached once, at the first quiet moment after the
+ * load, and does not wait for the reads the page starts after it, such as the home screen's.)
+ */
+function watch_requests(page: Page): () => Promise<void> {
+  let in_flight = 0;
+  let last = performance.now();
+  const begin = () => {
+    in_flight++;
+    last = performance.now();
+  };
+  const end = () => {
+    in_flight--;
+    last = performance.now();
+  };
+  page.on("request", begin);
+  page.on("requestfinished", end);
+  page.on("requestfailed", end);
+  return async () => {
+    while (in_flight > 0 || performance.now() - last < 500) await new Promise((r) => setTimeout(r, 50));
+  };
+}
+
+/**
+ * A fresh page at home on the fixture's day, its rail drawn and the home screen's own reads done
+ * (no request for half a second), so that what is timed is the route's work alone, with no command
+ * result cached for any other screen. `prepare` adds the caller's own scripts before the load.
+ */
+export async function fresh_page(run: FixtureRun, prepare?: (page: Page) => Promise<unknown>): Promise<Page> {
+  let quiet: () => Promise<void> = async () => {};
+  const { page } = await openPage(run.browser, run.server, "/", async (p) => {
+    await p.addInitScript(define_show);
+    await prepare?.(p);
+    quiet = watch_requests(p);
+  });
   // The browser tests check the shape of every answer, read back through the DevTools protocol; the
   // page's main thread serves that read (seconds for the largest report), which the program's own
   // web view never does: the benchmark leaves it out.
   page.removeAllListeners("response");
   await page.locator(".rail__link").first().waitFor();
   await page.locator("main#main h1").waitFor();
-  await page.waitForLoadState("networkidle", { timeout: 120_000 });
+  await quiet();
   return page;
 }
 
@@ -67,28 +132,25 @@ export async function fresh_page(run: FixtureRun): Promise<Page> {
  * Milliseconds from `start` (an address fragment to go to, or the selector of an element to click)
  * to the first frame drawn with `count` matches of `selector`.
  */
-export function time_until(page: Page, start: string, selector: string, count: number): Promise<number> {
-  return page.evaluate(
-    async ({ start, selector, count }) => {
-      const shown = () => document.querySelectorAll(selector).length >= count;
-      const t0 = performance.now();
-      if (start.startsWith("#")) window.location.hash = start;
-      else document.querySelector<HTMLElement>(start)?.click();
-      await new Promise<void>((resolve) => {
-        if (shown()) return resolve();
-        const watch = new MutationObserver(() => {
-          if (shown()) {
-            watch.disconnect();
-            resolve();
-          }
-        });
-        watch.observe(document.body, { childList: true, subtree: true });
-      });
-      await new Promise((frame) => requestAnimationFrame(frame));
-      return performance.now() - t0;
-    },
+export async function time_until(page: Page, start: string, selector: string, count: number): Promise<number> {
+  const shown = await page.evaluate(
+    ({ start, selector, count }) => (window as unknown as { __zuvo_show: ShowInPage }).__zuvo_show(start, selector, count),
     { start, selector, count },
   );
+  return shown.wall;
+}
+
+/** Starts reading the page's main-thread CPU time; the function returned gives the milliseconds since. */
+export async function main_thread_cpu(page: Page): Promise<() => Promise<number>> {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Performance.enable");
+  const thread_time = async () => (await cdp.send("Performance.getMetrics")).metrics.find((metric) => metric.name === "ThreadTime")?.value ?? 0;
+  const before = await thread_time();
+  return async () => {
+    const spent = ((await thread_time()) - before) * 1000;
+    await cdp.detach();
+    return spent;
+  };
 }
 
 export const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];

@@ -8,7 +8,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { run as run_program } from "../support/pages";
 import { bridgeResult } from "../support/zuvo";
-import { fresh_page, load_text, median, node_bits, start_on_fixture, summary, time_until, type FixtureRun } from "./measure";
+import { fresh_page, load_text, main_thread_cpu, median, node_bits, start_on_fixture, summary, time_until, type FixtureRun, type ShowInPage } from "./measure";
 
 const RUNS = Number((await node_bits()).env.BENCH_RUNS ?? 15);
 
@@ -46,10 +46,7 @@ interface Split {
  * timing), how long its answer took to parse, and the page's main-thread CPU time (CDP).
  */
 async function split_until(page: Page, start: string, selector: string, count: number, command: string): Promise<Split> {
-  const cdp = await page.context().newCDPSession(page);
-  await cdp.send("Performance.enable");
-  const thread_time = async () => (await cdp.send("Performance.getMetrics")).metrics.find((metric) => metric.name === "ThreadTime")?.value ?? 0;
-  const cpu_before = await thread_time();
+  const cpu = await main_thread_cpu(page);
   const timed = await page.evaluate(
     async ({ start, selector, count, command }) => {
       const parse = JSON.parse;
@@ -61,22 +58,7 @@ async function split_until(page: Page, start: string, selector: string, count: n
         return value;
       }) as typeof JSON.parse;
       performance.clearResourceTimings();
-      const shown = () => document.querySelectorAll(selector).length >= count;
-      const t0 = performance.now();
-      if (start.startsWith("#")) window.location.hash = start;
-      else document.querySelector<HTMLElement>(start)?.click();
-      await new Promise<void>((resolve) => {
-        if (shown()) return resolve();
-        const watch = new MutationObserver(() => {
-          if (shown()) {
-            watch.disconnect();
-            resolve();
-          }
-        });
-        watch.observe(document.body, { childList: true, subtree: true });
-      });
-      await new Promise((painted) => requestAnimationFrame(() => setTimeout(painted)));
-      const wall = performance.now() - t0;
+      const { wall, t0 } = await (window as unknown as { __zuvo_show: ShowInPage }).__zuvo_show(start, selector, count);
       JSON.parse = parse;
       const call = performance.getEntriesByType("resource").find((entry) => entry.name.endsWith(`/ipc/${command}`)) as PerformanceResourceTiming | undefined;
       return {
@@ -89,9 +71,7 @@ async function split_until(page: Page, start: string, selector: string, count: n
     },
     { start, selector, count, command },
   );
-  const cpu = ((await thread_time()) - cpu_before) * 1000;
-  await cdp.detach();
-  return { ...timed, cpu };
+  return { ...timed, cpu: await cpu() };
 }
 
 /** Runs `split` RUNS times on fresh pages and prints the medians of each part. */

@@ -49,6 +49,7 @@ interface Stream {
   on(event: "data", listener: (chunk: { toString(): string }) => void): void;
 }
 interface Child {
+  pid?: number;
   stdout: Stream;
   stderr: Stream;
   exitCode: number | null;
@@ -57,7 +58,8 @@ interface Child {
   once(event: "exit", listener: (code: number | null, signal: string | null) => void): void;
 }
 interface NodeApi {
-  spawn(command: string, args: string[], options: { env: Record<string, string | undefined>; stdio: string[] }): Child;
+  spawn(command: string, args: string[], options: { env: Record<string, string | undefined>; stdio: string[]; detached?: boolean }): Child;
+  kill(pid: number, signal: string | number): void;
   mkdtemp(prefix: string): Promise<string>;
   rm(path: string, options: { recursive: boolean; force: boolean }): Promise<void>;
   tmpdir(): string;
@@ -74,7 +76,7 @@ function node(): Promise<NodeApi> {
     load<Pick<NodeApi, "mkdtemp" | "rm">>("node:fs/promises"),
     load<Pick<NodeApi, "tmpdir">>("node:os"),
     load<Pick<NodeApi, "resolve">>("node:path"),
-    load<Pick<NodeApi, "env">>("node:process"),
+    load<Pick<NodeApi, "env" | "kill">>("node:process"),
   ]).then(([child, fs, os, path, proc]) => ({
     spawn: child.spawn,
     mkdtemp: fs.mkdtemp,
@@ -82,6 +84,7 @@ function node(): Promise<NodeApi> {
     tmpdir: os.tmpdir,
     resolve: path.resolve,
     env: proc.env,
+    kill: proc.kill,
   }));
   return nodeModules;
 }
@@ -109,9 +112,13 @@ export async function startZuvo(extraEnv: Record<string, string> = {}, options: 
   const n = await node();
   const dataDir = options.dataDir ?? (await n.mkdtemp(n.resolve(n.tmpdir(), "zuvo-e2e-")));
   const [command, ...prefix] = [...(options.under ?? []), await zuvoBinary()];
+  // A wrapper such as faketime runs the program as its own child and does not pass a signal on: the
+  // two get a process group of their own, and stopping signals the whole group.
+  const wrapped = prefix.length > 0;
   const child = n.spawn(command, [...prefix, "--serve", "--port", "0"], {
     env: { ...n.env, ProgramData: dataDir, ...extraEnv },
     stdio: ["ignore", "pipe", "pipe"],
+    detached: wrapped,
   });
   let stdout = "";
   let stderr = "";
@@ -136,8 +143,20 @@ export async function startZuvo(extraEnv: Record<string, string> = {}, options: 
   });
   child.stderr.on("data", (chunk) => (stderr += chunk.toString()));
 
+  // Whether any process of the wrapped group is still running.
+  const group_alive = () => {
+    try {
+      n.kill(-child.pid!, 0);
+      return true;
+    } catch {
+      return false;
+    }
+  };
   const stop = async () => {
-    if (child.exitCode === null && child.signalCode === null) {
+    if (wrapped && child.pid !== undefined) {
+      if (group_alive()) n.kill(-child.pid, "SIGTERM");
+      while (group_alive()) await new Promise((r) => setTimeout(r, 50));
+    } else if (child.exitCode === null && child.signalCode === null) {
       child.kill("SIGTERM");
       await exited;
     }

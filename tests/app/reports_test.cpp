@@ -245,6 +245,41 @@ TEST(Reports, UnpaidMonthsAreListedByMonthThenNameAndKeepToTheAskedGroup) {
             (std::vector<std::string>{"أبريل 2025 | بشير سالم | فيزياء — الصباحية | 40000"}));
 }
 
+TEST(Reports, FirstRowsAnswerThatManyRowsWithTheWholeTablesTotalsNotesAndCount) {
+  MonthOfBusiness month;
+  ReportCenter& c = month.center;
+  auto run = [&](const std::string& extra) {
+    return c.app.call_text(
+        "report_run", R"({"kind":"income_expense","params":{"from":"2025-03-01","to":"2025-03-31"})" + extra + "}");
+  };
+  const Reply whole = run("");
+  ASSERT_TRUE(whole.ok) << whole;
+  const std::size_t rows = whole.json["rows"].size();
+  ASSERT_GE(rows, 3u);
+  EXPECT_FALSE(whole.json.contains("row_count"));
+  EXPECT_EQ(run(R"(,"first_rows":null)").text, whole.text);
+
+  struct Case {
+    std::string first_rows;
+    std::size_t answered;
+  };
+  for (const Case& one : {Case{"0", 0}, Case{"2", 2}, Case{std::to_string(rows), rows}, Case{"4294967295", rows}}) {
+    const Reply reply = run(R"(,"first_rows":)" + one.first_rows);
+    ASSERT_TRUE(reply.ok) << one.first_rows << " " << reply;
+    Json expected = whole.json;
+    expected["rows"] = Json(whole.json["rows"].begin(), whole.json["rows"].begin() + one.answered);
+    expected["row_count"] = rows;
+    EXPECT_EQ(reply.json, expected) << one.first_rows;
+    // The count closes the object, after the members of the whole answer in their order.
+    EXPECT_TRUE(reply.text.ends_with(R"(,"row_count":)" + std::to_string(rows) + "}")) << reply.text;
+  }
+  for (std::string_view bad : {"-1", "1.5", R"("2")", "4294967296", "true"}) {
+    const Reply reply = run(R"(,"first_rows":)" + std::string(bad));
+    EXPECT_FALSE(reply.ok) << bad;
+    EXPECT_TRUE(reply.json.is_string()) << bad << " " << reply;
+  }
+}
+
 TEST(Reports, EnrollmentPayAndBalanceReportsAgreeWithTheLedger) {
   MonthOfBusiness month;
   ReportCenter& c = month.center;

@@ -2,6 +2,7 @@
 // its wire name, the permission keys in their order, the dates parsed after them, the build under
 // the `db` lock, and for an export the workbook written after the lock is let go, into the first
 // export folder that takes it, under a name that is never one already taken.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -78,11 +79,21 @@ Result<core::ReportTable> run_report(Work& work, std::string_view kind_name,
   return std::move(*table);
 }
 
-Result<JsonText> report_run(Work& work, const std::string& kind, const std::optional<store::ReportParamsIn>& params) {
+// With `first_rows`, the answer holds only that many of the rows (totals and notes still over every
+// row) and says how many there are in `row_count`, so that a page can show a long table's first
+// screen before the whole of it has been sent and read.
+Result<JsonText> report_run(Work& work, const std::string& kind, const std::optional<store::ReportParamsIn>& params,
+                            std::optional<std::uint32_t> first_rows) {
   auto table = run_report(work, kind, params, std::nullopt);
   if (!table) return std::unexpected(table.error());
   JsonTextWriter out;
-  write_record_text(*table, out);
+  if (!first_rows) {
+    write_record_text(*table, out);
+    return out.take();
+  }
+  const auto row_count = static_cast<std::int64_t>(table->rows.size());
+  if (table->rows.size() > *first_rows) table->rows.resize(*first_rows);
+  write_record_text(*table, out, {{"row_count", row_count}});
   return out.take();
 }
 
@@ -141,7 +152,8 @@ Result<Exported> report_export(Work& work, const std::string& kind,
 std::vector<CommandEntry> report_commands() {
   return {
       declare({.name = "report_run", .check = Check::signed_in()}, report_run, arg::text("kind", TextKind::secret),
-              arg::optional_record<store::ReportParamsIn>("params")),
+              arg::optional_record<store::ReportParamsIn>("params"),
+              arg::Arg<std::optional<std::uint32_t>>{"first_rows"}),
       declare({.name = "report_export", .check = Check::signed_in()}, report_export,
               arg::text("kind", TextKind::secret), arg::optional_record<store::ReportParamsIn>("params")),
   };

@@ -141,6 +141,7 @@ describe("the pay, report and log screens on the large centre", () => {
     console.log(await command_times(run, "catalog_lists", {}));
     console.log(await command_times(run, "instructor_statement", { id: richest.instructor_id }));
     console.log(await command_times(run, "report_run", { kind: "unpaid_months", params: {} }));
+    console.log(await command_times(run, "report_run", { kind: "unpaid_months", params: {}, first_rows: 100 }));
     console.log(await command_times(run, "log_query", { query: { from: "2025-12-25", to: "2025-12-31", limit: 100 } }));
   });
 
@@ -161,14 +162,17 @@ describe("the pay, report and log screens on the large centre", () => {
     expect(times).toHaveLength(RUNS);
   });
 
-  it("shows the unpaid months' first rows and scrolls them without stalls", async () => {
+  it("shows the unpaid months' first rows", async () => {
     const report = (await bridgeResult(run.server, "report_run", { kind: "unpaid_months", params: {} })) as { rows: Array<Record<string, string | number | null>> };
     const rows = report.rows.length;
+    // The sheet asks for its first rows, then for every row: the split is of the first call.
     const times = await measure_split(run, `unpaid months (${rows} rows), first rows`, (page) =>
       split_until(page, "#/reports/unpaid_months", "table.report-table tbody tr:not(.vrows__pad)", 10, "report_run"),
     );
     expect(times).toHaveLength(RUNS);
+  });
 
+  it("scrolls the unpaid months without stalls", async () => {
     const page = await fresh_page(run);
     await time_until(page, "#/reports/unpaid_months", "table.report-table tbody tr:not(.vrows__pad)", 10);
     const frames = await scroll_frames(page, 400);

@@ -133,6 +133,8 @@ export class NativeBackend {
   // --- dashboard and reports
   home = () => call("home");
   report = (kind: ReportKind, params: ReportParamsIn) => call("report_run", { kind, params });
+  /** The report with only its first `rows` rows (its totals and notes still over every row) and its row count. */
+  reportFirstRows = (kind: ReportKind, params: ReportParamsIn, rows: number) => call("report_run", { kind, params, first_rows: rows });
   exportReport = (kind: ReportKind, params: ReportParamsIn) => call("report_export", { kind, params });
   openPath = (path: string) => call("open_path", { path });
 

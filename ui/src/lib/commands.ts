@@ -117,7 +117,7 @@ export const COMMANDS = {
 
   // dashboard and reports
   home: command()(HomeDashboardSchema),
-  report_run: command<{ kind: ReportKind; params: ReportParamsIn }>()(ReportTableSchema),
+  report_run: command<{ kind: ReportKind; params: ReportParamsIn; first_rows?: number }>()(ReportTableSchema),
   report_export: command<{ kind: ReportKind; params: ReportParamsIn }>()(ExportedFileSchema),
   open_path: command<{ path: string }>()(nothing),
 } as const;

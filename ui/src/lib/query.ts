@@ -46,6 +46,7 @@ export const query_keys = {
   instructor_balances: () => ["instructor-balances"] as const,
   instructor_statement: (id: string) => ["instructor-statement", id] as const,
   report: (kind: ReportKind, params: ReportParamsIn) => ["report", kind, params] as const,
+  report_first_rows: (kind: ReportKind, params: ReportParamsIn) => ["report", kind, params, "first-rows"] as const,
   staff: () => ["staff"] as const,
   permission_catalog: () => ["permission-catalog"] as const,
   activity_users: () => ["activity-users"] as const,

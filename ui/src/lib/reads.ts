@@ -7,6 +7,9 @@ import type { NativeBackend } from "./backend";
 import { query_keys } from "./query";
 import type { LogQueryIn, ReportKind, ReportParamsIn } from "./types";
 
+/** The rows a report sheet asks for first: more than the tallest screen shows. */
+export const REPORT_FIRST_ROWS = 100;
+
 export const reads = {
   groups: (backend: NativeBackend, status: "all" | "open") =>
     queryOptions({
@@ -26,6 +29,12 @@ export const reads = {
     queryOptions({ queryKey: query_keys.instructor_statement(id), queryFn: () => backend.instructorStatement(id) }),
   report: (backend: NativeBackend, kind: ReportKind, params: ReportParamsIn) =>
     queryOptions({ queryKey: query_keys.report(kind, params), queryFn: () => backend.report(kind, params) }),
+  /** A report's first screen of rows, its totals and notes and its row count: quick to send and read however long the report. */
+  report_first_rows: (backend: NativeBackend, kind: ReportKind, params: ReportParamsIn) =>
+    queryOptions({
+      queryKey: query_keys.report_first_rows(kind, params),
+      queryFn: () => backend.reportFirstRows(kind, params, REPORT_FIRST_ROWS),
+    }),
   activity_users: (backend: NativeBackend) => queryOptions({ queryKey: query_keys.activity_users(), queryFn: () => backend.activityUsers() }),
   /** The activity log under a query, a page at a time, each page asking for the rows before the last one shown. */
   activity: (backend: NativeBackend, query: LogQueryIn) =>

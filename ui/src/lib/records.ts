@@ -538,6 +538,8 @@ export const ReportTableSchema = z.strictObject({
   totals: z.record(text, whole).optional(),
   notes: z.array(text),
   generated_at: date_text,
+  /** Every row's count, answered when only the first rows were asked for. */
+  row_count: whole.optional(),
 });
 export type ReportTable = z.infer<typeof ReportTableSchema>;
 

@@ -3,7 +3,7 @@
 // report to a workbook whose folder can then be shown.
 import { useState } from "react";
 import { Link, useParams } from "@tanstack/react-router";
-import { useQuery } from "@tanstack/react-query";
+import { useQuery, type UseQueryResult } from "@tanstack/react-query";
 import { ArrowRight } from "lucide-react";
 import { Button, EmptyState, useToast } from "../../components";
 import { DateField } from "../../components/DateField";
@@ -14,6 +14,7 @@ import { reads } from "../../lib/reads";
 import type { ReportKind, ReportParamsIn, ReportTable } from "../../lib/types";
 import { useWrite } from "../../lib/write";
 import { find_report, initial_params, type ReportEntry } from "./catalog";
+import { rows_missing } from "./cells";
 import { ReportTableView } from "./ReportTableView";
 import { print_report, usePrinting } from "./print";
 
@@ -36,9 +37,14 @@ export function ReportSheet() {
   const toast = useToast();
   const [params, set_params] = useState<ReportParamsIn>(() => initial_params(entry));
   const [saved_path, set_saved_path] = useState<string | null>(null);
-  const report = useQuery(reads.report(backend, kind, params));
+  // The first screen of rows comes first; a longer report's every row is asked for after it.
+  const first = useQuery(reads.report_first_rows(backend, kind, params));
+  const whole = useQuery({ ...reads.report(backend, kind, params), enabled: first.data !== undefined && rows_missing(first.data) });
+  const loaded = newer(whole, first);
+  const complete = loaded !== undefined && !rows_missing(loaded);
+  // Without every row the sheet is a refusal, not a table cut short.
+  const error = first.isError ? first.error : whole.isError && !complete ? whole.error : null;
   const printing = usePrinting();
-  const loaded = report.data;
 
   const exporting = useWrite({
     write: "report_export",
@@ -67,7 +73,7 @@ export function ReportSheet() {
         </div>
         <div className="page__actions">
           <Button busy={exporting.pending} disabled={!loaded} onClick={() => exporting.submit(params)}>Excel</Button>
-          <Button variant="primary" disabled={!loaded} busy={printing === "preparing"} onClick={print_report}>طباعة A4</Button>
+          <Button variant="primary" disabled={!complete} busy={printing === "preparing"} onClick={print_report}>طباعة A4</Button>
         </div>
       </header>
       <div className="report-params no-print">
@@ -80,9 +86,16 @@ export function ReportSheet() {
           </div>
         )}
       </div>
-      <SheetBody report={loaded} pending={report.isPending} error={report.isError ? report.error : null} />
+      <SheetBody report={error ? undefined : loaded} pending={first.isPending} error={error} />
     </div>
   );
+}
+
+/** The data of whichever of the two reads answered last (the whole report may be left from earlier). */
+function newer(whole: UseQueryResult<ReportTable>, first: UseQueryResult<ReportTable>): ReportTable | undefined {
+  if (whole.data === undefined) return first.data;
+  if (first.data === undefined) return whole.data;
+  return whole.dataUpdatedAt >= first.dataUpdatedAt ? whole.data : first.data;
 }
 
 function SheetBody({ report, pending, error }: { report: ReportTable | undefined; pending: boolean; error: unknown }) {

@@ -1,10 +1,11 @@
 // The report's table: a header row of the column labels, one row per report row in the order
 // received, and the totals row when it applies. On screen only the rows in view are drawn (the
-// largest report has tens of thousands); a print draws every row into tables of its own.
-import type { ReactNode } from "react";
+// largest report has tens of thousands); a print draws every row into tables of its own. While
+// only the first rows are there, the table already has every row's place, the rest drawn empty.
+import { useMemo, type ReactNode } from "react";
 import { VirtualTableBody, type VirtualRowProps } from "../../components/VirtualTableBody";
 import type { ReportTable } from "../../lib/types";
-import { has_totals_row, type ReportColumn } from "./cells";
+import { has_totals_row, rows_missing, type ReportColumn } from "./cells";
 import { usePrinting } from "./print";
 import { ReportPrintView } from "./ReportPrintView";
 import { body_cells, HeaderRow, TotalsRow } from "./report_rows";
@@ -14,7 +15,14 @@ type Row = ReportTable["rows"][number];
 /** A body row's height before it is measured: one line of text with the table's padding. */
 const ROW_HEIGHT = 41;
 
-function draw_row(columns: readonly ReportColumn[], row: Row, key: number, props: VirtualRowProps): ReactNode {
+function draw_row(columns: readonly ReportColumn[], row: Row | undefined, key: number, props: VirtualRowProps): ReactNode {
+  if (row === undefined) {
+    return (
+      <tr key={key} {...props} className="report-table__waiting" style={{ height: ROW_HEIGHT }}>
+        <td colSpan={columns.length} />
+      </tr>
+    );
+  }
   return (
     <tr key={key} {...props}>
       {body_cells(columns, row)}
@@ -22,8 +30,17 @@ function draw_row(columns: readonly ReportColumn[], row: Row, key: number, props
   );
 }
 
+/** The rows with a hole for each row still to come. */
+function with_places(report: ReportTable): ReadonlyArray<Row | undefined> {
+  if (!rows_missing(report)) return report.rows;
+  const places = new Array<Row | undefined>(report.row_count ?? report.rows.length);
+  report.rows.forEach((row, index) => (places[index] = row));
+  return places;
+}
+
 export function ReportTableView({ report }: { report: ReportTable }) {
-  const { columns, rows } = report;
+  const { columns } = report;
+  const rows = useMemo(() => with_places(report), [report]);
   const printing = usePrinting(true);
   return (
     <>

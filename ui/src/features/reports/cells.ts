@@ -49,6 +49,11 @@ export function body_cell_class(column: ReportColumn, value: ReportCell): string
   return undefined;
 }
 
+/** Whether the table holds only its first rows (the rest still to come). */
+export function rows_missing(report: Pick<ReportTable, "rows" | "row_count">): boolean {
+  return report.row_count !== undefined && report.rows.length < report.row_count;
+}
+
 /** The totals row applies when there are totals, a figure column, and rows for it to close. */
 export function has_totals_row(report: ReportTable): boolean {
   return report.totals !== undefined && report.columns.some(is_figure_column) && report.rows.length > 0;

@@ -7,6 +7,7 @@ import { signed_in } from "../../test/records";
 import { format_day_first } from "../../lib/date_text";
 import { month_start_local, today_local } from "../../lib/format";
 import type { PermissionKey } from "../../lib/permissions";
+import { REPORT_FIRST_ROWS } from "../../lib/reads";
 import { REPORT_KINDS } from "../../lib/records";
 import type { ReportTable } from "../../lib/types";
 import { find_report, initial_params, REPORT_CATALOG, visible_sections } from "./catalog";
@@ -131,7 +132,7 @@ describe("the report sheet", () => {
   it("runs a range report over this month so far and lays out its cells, totals, notes and footer", async () => {
     mount_page("#/reports/income_expense");
     const sheet = await screen.findByRole("article");
-    expect(sent("report_run")[0]).toEqual({ kind: "income_expense", params: { from: month_start_local(), to: today_local() } });
+    expect(sent("report_run")).toEqual([{ kind: "income_expense", params: { from: month_start_local(), to: today_local() }, first_rows: REPORT_FIRST_ROWS }]);
     const rows = within(sheet).getAllByRole("row").map((row) => within(row).queryAllByRole("cell").map((cell) => cell.textContent));
     expect(rows.slice(1)).toEqual([
       ["رسوم", "02/12/2026", "150.000"],
@@ -155,7 +156,7 @@ describe("the report sheet", () => {
     await waitFor(() => expect(screen.getByLabelText<HTMLInputElement>("اليوم").value).toBe(format_day_first(today_local())));
     await user.clear(screen.getByLabelText("اليوم"));
     await user.type(screen.getByLabelText("اليوم"), "01/03/2025");
-    await waitFor(() => expect(sent("report_run").at(-1)).toEqual({ kind: "daily_cash", params: { date: "2025-03-01" } }));
+    await waitFor(() => expect(sent("report_run").at(-1)).toEqual({ kind: "daily_cash", params: { date: "2025-03-01" }, first_rows: REPORT_FIRST_ROWS }));
     expect(sent("report_run").map((args) => (args.params as { date: string }).date)).toEqual([today_local(), "2025-03-01"]);
   });
 
@@ -170,7 +171,7 @@ describe("the report sheet", () => {
   it("exports, shows the saved file, and says so when its folder may not be opened", async () => {
     mount_page("#/reports/balances");
     await screen.findByRole("article");
-    expect(sent("report_run")[0]).toEqual({ kind: "balances", params: {} });
+    expect(sent("report_run")[0]).toEqual({ kind: "balances", params: {}, first_rows: REPORT_FIRST_ROWS });
     await user.click(screen.getByRole("button", { name: "Excel" }));
     const shown = await screen.findByText(saved_path_text(SAVED));
     // The name's words and its date each stand isolated, in the order of the name.
@@ -225,6 +226,54 @@ describe("the report sheet", () => {
     // The print is over: the printed tables are gone.
     window.dispatchEvent(new Event("afterprint"));
     await waitFor(() => expect(document.querySelectorAll(".report-print").length).toBe(0));
+  });
+
+  it("shows a long report's first rows, then every row, and prints only once every row is there", async () => {
+    const rows = Array.from({ length: 1000 }, (_, i) => ({ name: `بند ${i}`, day: "2026-12-02", amount: i }));
+    let send_rest = () => {};
+    const rest = new Promise<void>((resolve) => (send_rest = resolve));
+    bridge.answer({
+      report_run: async ({ first_rows }) => {
+        if (typeof first_rows === "number") return table({ rows: rows.slice(0, first_rows), row_count: rows.length });
+        await rest;
+        return table({ rows });
+      },
+    });
+    mount_page("#/reports/income_expense");
+    const sheet = await screen.findByRole("article");
+    const print = screen.getByRole<HTMLButtonElement>("button", { name: "طباعة A4" });
+    expect(within(sheet).getByText("بند 0")).toBeTruthy();
+    // The totals are the whole report's; the rows still to come hold their places, and printing waits.
+    expect(within(sheet).getByText("-1,084.500")).toBeTruthy();
+    expect(sheet.querySelector(".report-table tbody tr[aria-rowindex='1001']")).toBeNull();
+    expect(print.disabled).toBe(true);
+    await waitFor(() => expect(sent("report_run")).toHaveLength(2));
+    expect(sent("report_run")[1]).toEqual({ kind: "income_expense", params: { from: month_start_local(), to: today_local() } });
+    send_rest();
+    await waitFor(() => expect(print.disabled).toBe(false));
+    window.dispatchEvent(new Event("beforeprint"));
+    expect(document.querySelectorAll(".report-print tbody tr:not(.report-table__totals)").length).toBe(1000);
+    window.dispatchEvent(new Event("afterprint"));
+  });
+
+  it("asks no more of a report whose first answer holds every row", async () => {
+    bridge.answer({ report_run: ({ first_rows }) => table({ row_count: typeof first_rows === "number" ? 2 : undefined }) });
+    mount_page("#/reports/income_expense");
+    await screen.findByRole("article");
+    await waitFor(() => expect(screen.getByRole<HTMLButtonElement>("button", { name: "طباعة A4" }).disabled).toBe(false));
+    expect(sent("report_run")).toHaveLength(1);
+  });
+
+  it("says the report failed when its rest is refused, rather than showing it cut short", async () => {
+    bridge.answer({
+      report_run: ({ first_rows }) =>
+        typeof first_rows === "number"
+          ? table({ rows: [{ name: "رسوم", amount: 1 }], row_count: 2 })
+          : Promise.reject(refusal("forbidden", "ليست لديك صلاحية: التقارير اليومية.")),
+    });
+    mount_page("#/reports/income_expense");
+    expect(await screen.findByText("ليست لديك صلاحية: التقارير اليومية.")).toBeTruthy();
+    expect(screen.queryByRole("article")).toBeNull();
   });
 
   it("draws every printed row at once for the engine's own print command", async () => {

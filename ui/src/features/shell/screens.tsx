@@ -116,7 +116,7 @@ export const SCREENS = [
     // it is pointed at, with the period its sheet opens on.
     prefetch: ({ client, backend, params, preload }: RouteOpening) => {
       if (preload || !params.kind) return;
-      void client.prefetchQuery(reads.report(backend, params.kind as ReportKind, opening_params(params.kind)));
+      void client.prefetchQuery(reads.report_first_rows(backend, params.kind as ReportKind, opening_params(params.kind)));
     },
   },
   {

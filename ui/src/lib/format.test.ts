@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import {
-  center_today, count_students, counted_noun, format_clock, format_long_date, format_money, format_phone,
+  CENTER_TIME_ZONE, center_date, center_today, count_students, counted_noun, format_clock, format_long_date, format_money, format_phone,
   format_short_date, format_time, format_time_range, group_thousands, month_start, parse_money, parse_phone,
   split_12h, weekday_of,
 } from "./format";
@@ -172,6 +172,36 @@ describe("dates in the centre's zone", () => {
     expect(month_start()).toBe("2026-02-01");
     vi.setSystemTime(new Date("2026-03-15T09:00:00.000Z"));
     expect(month_start()).toBe("2026-03-01");
+  });
+
+  // The day, date and clock are worked out from one offset per UTC day; the zone database itself
+  // is the reference, across the centre's past offset changes and far-apart years.
+  it("agrees with the zone database quarter-hour by quarter-hour through offset changes, and on scattered instants", () => {
+    const reference = new Intl.DateTimeFormat("en-GB", {
+      timeZone: CENTER_TIME_ZONE, year: "numeric", month: "2-digit", day: "2-digit", hour: "2-digit", minute: "2-digit", hourCycle: "h23",
+    });
+    const parts = (ms: number) => {
+      const get = reference.formatToParts(new Date(ms));
+      const part = (type: string) => get.find((p) => p.type === type)!.value;
+      return { date: `${part("year")}-${part("month")}-${part("day")}`, short: `${part("day")}/${part("month")}/${part("year")}`, clock: `${part("hour")}:${part("minute")}` };
+    };
+    const instants: number[] = [];
+    // Changes at 22:00 and 23:00 UTC (inside a UTC day) in 1996-1997, at midnight UTC in 2012-2013.
+    for (const [from, to] of [[Date.UTC(1996, 8, 28), Date.UTC(1996, 9, 1)], [Date.UTC(1997, 3, 2), Date.UTC(1997, 3, 5)],
+      [Date.UTC(2012, 10, 9), Date.UTC(2012, 10, 11)], [Date.UTC(2013, 2, 28), Date.UTC(2013, 2, 30)]]) {
+      for (let ms = from; ms < to; ms += 15 * 60_000) instants.push(ms);
+    }
+    let seed = 7;
+    for (let i = 0; i < 2000; i++) {
+      seed = (seed * 48271) % 2147483647;
+      instants.push(Date.UTC(1900, 0, 1) + (seed / 2147483647) * (Date.UTC(2100, 0, 1) - Date.UTC(1900, 0, 1)));
+    }
+    const wrong = instants.filter((ms) => {
+      const want = parts(ms);
+      const at = new Date(ms).toISOString();
+      return center_date(at) !== want.date || format_short_date(at) !== want.short || format_clock(at) !== want.clock;
+    });
+    expect(wrong.map((ms) => new Date(ms).toISOString())).toEqual([]);
   });
 
   it("numbers weekdays from Sunday", () => {

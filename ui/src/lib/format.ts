@@ -111,6 +111,48 @@ function zone_parts(date: Date, locale: string, options: Intl.DateTimeFormatOpti
   return get;
 }
 
+const DAY_MS = 86_400_000;
+
+/** The centre's offset from UTC at an instant, in milliseconds, read through the zone database. */
+function zone_offset_at(ms: number): number {
+  const get = zone_parts(new Date(ms), "en-GB", {
+    year: "numeric", month: "2-digit", day: "2-digit", hour: "2-digit", minute: "2-digit", second: "2-digit", hourCycle: "h23",
+  });
+  const wall = Date.UTC(Number(get("year")), Number(get("month")) - 1, Number(get("day")), Number(get("hour")), Number(get("minute")), Number(get("second")));
+  return wall - Math.floor(ms / 1000) * 1000;
+}
+
+// A list of hundreds of rows asks for the centre's calendar day and clock of each: the zone database
+// is read twice per UTC day instead (at its first and last millisecond), and the day's offset reused
+// when both agree. A day holding an offset change reads the database for each instant.
+const day_offsets = new Map<number, number | null>();
+
+function zone_offset(ms: number): number {
+  const day = Math.floor(ms / DAY_MS);
+  let offset = day_offsets.get(day);
+  if (offset === undefined) {
+    const first = zone_offset_at(day * DAY_MS);
+    offset = first === zone_offset_at(day * DAY_MS + DAY_MS - 1) ? first : null;
+    day_offsets.set(day, offset);
+  }
+  return offset ?? zone_offset_at(ms);
+}
+
+const two = (n: number) => String(n).padStart(2, "0");
+
+/**
+ * An instant's wall-clock fields in the centre's zone (read from a shifted Date's UTC fields), or
+ * null for a year outside 1000-9999, which the zone database's own texts write differently.
+ */
+function center_fields(date: Date): { year: string; month: string; day: string; hour: string; minute: string } | null {
+  const utc_year = date.getUTCFullYear();
+  if (utc_year <= 1000 || utc_year >= 9999) return null;
+  const wall = new Date(date.getTime() + zone_offset(date.getTime()));
+  const year = wall.getUTCFullYear();
+  if (year < 1000 || year > 9999) return null;
+  return { year: String(year), month: two(wall.getUTCMonth() + 1), day: two(wall.getUTCDate()), hour: two(wall.getUTCHours()), minute: two(wall.getUTCMinutes()) };
+}
+
 /** Weekday, day, month name and year in Arabic (Libya), without the Arabic comma. */
 export function format_long_date(instant: Instant, digits: DigitStyle = "western"): string {
   const date = to_date(instant);
@@ -136,6 +178,8 @@ export function format_month_year(date_text: string): string {
 export function format_short_date(instant: Instant, digits: DigitStyle = "western"): string {
   const date = to_date(instant);
   if (!date) return "";
+  const fields = center_fields(date);
+  if (fields) return apply_digit_style(`${fields.day}/${fields.month}/${fields.year}`, digits);
   const get = zone_parts(date, "en-GB", { day: "2-digit", month: "2-digit", year: "numeric" });
   return apply_digit_style(`${get("day")}/${get("month")}/${get("year")}`, digits);
 }
@@ -144,6 +188,8 @@ export function format_short_date(instant: Instant, digits: DigitStyle = "wester
 export function center_date(instant: Instant): string {
   const date = to_date(instant);
   if (!date) return "";
+  const fields = center_fields(date);
+  if (fields) return `${fields.year}-${fields.month}-${fields.day}`;
   const get = zone_parts(date, "en-CA", { day: "2-digit", month: "2-digit", year: "numeric" });
   return `${get("year")}-${get("month")}-${get("day")}`;
 }
@@ -185,6 +231,8 @@ export function format_time(hhmm: string, format: TimeFormat = current_time_form
 export function format_clock(instant: Instant, digits: DigitStyle = "western"): string {
   const date = to_date(instant);
   if (!date) return "";
+  const fields = center_fields(date);
+  if (fields) return apply_digit_style(format_time(`${fields.hour}:${fields.minute}`), digits);
   const get = zone_parts(date, "en-GB", { hour: "2-digit", minute: "2-digit", hourCycle: "h23" });
   return apply_digit_style(format_time(`${get("hour")}:${get("minute")}`), digits);
 }

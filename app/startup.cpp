@@ -112,9 +112,7 @@ std::expected<void, StartupFailure> run_start(Shell& shell, const StartupOptions
   }
 
   // 9 to 11. The catch-up jobs, each with the business date read just before it.
-  for (const StartupJob& job : options.jobs) {
-    if (auto ran = job.run(store, core::business_today()); !ran) return store_failure(ran.error());
-  }
+  if (auto ran = run_startup_jobs(store, options.jobs); !ran) return store_failure(ran.error());
 
   // 12. The application state; 13. the hourly task.
   shell.manage(std::make_unique<AppState>(data_dir, std::move(store), *schema_version));

@@ -3,7 +3,9 @@
 // then the pay accrual, which must see the sessions just generated.
 #include "app/startup_jobs.h"
 
+#include "core/clock.h"
 #include "store/class_groups/sessions.h"
+#include "store/database.h"
 #include "store/enroll/monthly_charges.h"
 #include "store/pay/accrual.h"
 
@@ -26,5 +28,17 @@ constexpr StartupJob kJobs[] = {
 }  // namespace
 
 std::span<const StartupJob> startup_jobs() { return kJobs; }
+
+store::StoreResult<void> run_startup_jobs(store::Store& store, std::span<const StartupJob> jobs) {
+  auto deferred = store::DeferredCommitSyncs::begin(store.conn);
+  if (!deferred) return std::unexpected(deferred.error());
+  for (const StartupJob& job : jobs) {
+    if (auto ran = job.run(store, core::business_today()); !ran) {
+      (void)deferred->end();  // what was committed before the failure stays, made durable
+      return ran;
+    }
+  }
+  return deferred->end();
+}
 
 }  // namespace zuvo::app

@@ -20,4 +20,10 @@ struct StartupJob {
 // The jobs in the order they run. Each subsystem adds its entry to startup_jobs.cpp when it is built.
 std::span<const StartupJob> startup_jobs();
 
+// Runs `jobs` in order, each with the business date read just before it; stops at the first
+// failure. Nobody is told of the jobs' commits before start-up ends, so each commit is not synced
+// on its own: the connection is back at `synchronous = FULL`, with everything the jobs committed
+// made durable by one sync, before this returns, whether the jobs succeeded, failed or threw.
+store::StoreResult<void> run_startup_jobs(store::Store& store, std::span<const StartupJob> jobs);
+
 }  // namespace zuvo::app

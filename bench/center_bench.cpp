@@ -46,6 +46,7 @@
 #include "core/report_table.h"
 #include "core/text.h"
 #include "store/connection.h"
+#include "store/database.h"
 #include "store/enroll/monthly_charges.h"
 #include "store/store.h"
 
@@ -564,7 +565,8 @@ static void measure_warm_start(const fs::path& fixture, const Options& options, 
     starts.push_back(app.start_ms());
     charged = months_charged(app, plan.last_day);
     std::printf("warm start %d: %d pages written, %d months charged\n", i + 1, pages_written(app), charged);
-    std::printf("warm start %d: %.1f ms\n", i + 1, starts.back());
+    std::printf("warm start %d: %.1f ms (CPU %.1f ms on its thread, %.1f ms in all threads)\n", i + 1, starts.back(),
+                app.start_cpu_ms(), app.start_all_cpu_ms());
   }
   std::printf("warm start, a month of charges due: median %.1f ms, max %.1f ms\n", median(starts),
               percentile(starts, 1.0));
@@ -574,6 +576,9 @@ static void measure_warm_start(const fs::path& fixture, const Options& options, 
   BenchApp app(work);
   bench_system().set_day(today);
   auto store = app.store();
+  // As the start-up hook runs them: their commits synced once, at the end.
+  auto deferred = zuvo::store::DeferredCommitSyncs::begin(store->conn);
+  if (!deferred) fail("deferring the commits' syncs");
   for (const zuvo::app::StartupJob& job : zuvo::app::startup_jobs()) {
     StatementTimes times(store->conn.raw());
     int written = 0, high = 0;
@@ -587,6 +592,9 @@ static void measure_warm_start(const fs::path& fixture, const Options& options, 
                     .c_str(),
                 15);
   }
+  const auto synced = Clock::now();
+  if (!deferred->end()) fail("syncing the jobs' commits");
+  std::printf("\nback to a full sync, the jobs' commits synced: %.1f ms\n", ms_since(synced));
 }
 
 int main(int argc, char** argv) {

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <expected>
 #include <string>
+#include <utility>
 
 #include "core/arabic_search.h"
 #include "core/ids.h"
@@ -168,6 +169,21 @@ void student_search_text_function(sqlite3_context* context, int /*count*/, sqlit
   sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
+// Syncs the connection's WAL file as the engine does at a FULL commit: every frame written to it
+// before is then durable.
+StoreResult<void> sync_wal(Connection& conn) {
+  sqlite3_file* wal = nullptr;
+  if (int rc = sqlite3_file_control(conn.raw(), "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal); rc != SQLITE_OK) {
+    return std::unexpected(StoreError::sqlite(conn.last_error(rc)));
+  }
+  if (wal == nullptr || wal->pMethods == nullptr) return {};  // no log open: nothing was written to one
+  if (int rc = wal->pMethods->xSync(wal, SQLITE_SYNC_NORMAL); rc != SQLITE_OK) {
+    const int system_error = errno;
+    return std::unexpected(StoreError::sqlite(SqliteError{rc & 0xff, rc, sqlite3_errstr(rc), system_error}));
+  }
+  return {};
+}
+
 }  // namespace
 
 DatabaseKey::~DatabaseKey() { explicit_bzero(bytes.data(), bytes.size()); }
@@ -268,6 +284,28 @@ StoreResult<Connection> open_database(const std::filesystem::path& data_dir) {
       "PRAGMA cache_size = -65536;");
   if (!configured) return std::unexpected(configured.error());
   return std::move(*conn);
+}
+
+StoreResult<DeferredCommitSyncs> DeferredCommitSyncs::begin(Connection& conn) {
+  auto mode = conn.query_text_list("PRAGMA journal_mode");
+  if (!mode) return std::unexpected(mode.error());
+  if (mode->size() != 1 || mode->front() != "wal") return DeferredCommitSyncs(nullptr);
+  if (auto relaxed = conn.exec("PRAGMA synchronous = NORMAL;"); !relaxed) return std::unexpected(relaxed.error());
+  return DeferredCommitSyncs(&conn);
+}
+
+DeferredCommitSyncs::DeferredCommitSyncs(DeferredCommitSyncs&& other) noexcept
+    : conn_(std::exchange(other.conn_, nullptr)) {}
+
+DeferredCommitSyncs::~DeferredCommitSyncs() { (void)end(); }
+
+StoreResult<void> DeferredCommitSyncs::end() {
+  Connection* conn = std::exchange(conn_, nullptr);
+  if (conn == nullptr) return {};
+  auto full = conn->exec("PRAGMA synchronous = FULL;");
+  auto synced = sync_wal(*conn);
+  if (!full) return full;
+  return synced;
 }
 
 StoreResult<void> checkpoint_wal(Connection& conn) { return conn.exec("PRAGMA wal_checkpoint(TRUNCATE);"); }

@@ -47,6 +47,26 @@ StoreResult<Connection> open_keyed_connection(const std::filesystem::path& data_
 // WAL, synchronous FULL, foreign keys and the 5 s busy timeout. Sqlite, Key or WrongKeyOrCorrupt.
 StoreResult<Connection> open_database(const std::filesystem::path& data_dir);
 
+// Commits that no one is told of until later, synced once rather than each at its COMMIT. While
+// one is alive the connection runs at `synchronous = NORMAL`: in WAL mode every commit is still
+// atomic and the database consistent after a power loss, only the newest commits may be lost.
+// `end` puts `synchronous = FULL` back and syncs the WAL, which makes every frame written before it
+// durable, as a FULL commit's own sync would. Outside WAL mode nothing is relaxed.
+class DeferredCommitSyncs {
+ public:
+  static StoreResult<DeferredCommitSyncs> begin(Connection& conn);
+  DeferredCommitSyncs(DeferredCommitSyncs&& other) noexcept;
+  DeferredCommitSyncs& operator=(DeferredCommitSyncs&&) = delete;
+  DeferredCommitSyncs(const DeferredCommitSyncs&) = delete;
+  ~DeferredCommitSyncs();  // ends them when `end` was not called (an exception), its failure ignored
+
+  StoreResult<void> end();
+
+ private:
+  explicit DeferredCommitSyncs(Connection* conn) : conn_(conn) {}
+  Connection* conn_;  // none once ended, or when nothing was relaxed
+};
+
 // Moves every committed change into the main file and empties the write-ahead log.
 StoreResult<void> checkpoint_wal(Connection& conn);
 

@@ -1,6 +1,8 @@
 // The benchmarks' machine seam, the program started on a data folder, and timed dispatcher calls.
 #include "bench/support/bench_app.h"
 
+#include <time.h>
+
 #include <stdlib.h>
 
 #include <cstdio>
@@ -19,6 +21,17 @@ double ms_between(Clock::time_point from, Clock::time_point to) {
 }
 
 double ms_since(Clock::time_point start) { return ms_between(start, Clock::now()); }
+
+namespace {
+
+// A CPU clock's reading (a thread's or the process's), in ms.
+double cpu_ms(clockid_t clock) {
+  timespec now{};
+  ::clock_gettime(clock, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+}  // namespace
 
 void fail(std::string_view what) {
   std::fprintf(stderr, "bench: %.*s\n", static_cast<int>(what.size()), what.data());
@@ -54,9 +67,13 @@ BenchApp::BenchApp(const std::filesystem::path& program_data) {
   bench_system();
   ::setenv("ProgramData", program_data.c_str(), 1);
   shell_ = std::make_unique<app::Shell>();
+  const double thread_cpu = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
+  const double process_cpu = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
   auto start = Clock::now();
   auto started = app::start_store(*shell_);
   start_ms_ = ms_since(start);
+  start_cpu_ms_ = cpu_ms(CLOCK_THREAD_CPUTIME_ID) - thread_cpu;
+  start_all_cpu_ms_ = cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - process_cpu;
   if (!started) fail("the start-up hook failed: " + app::startup_failure_text(started.error(), program_data / "Zuvo"));
 }
 

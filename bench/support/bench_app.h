@@ -63,6 +63,9 @@ class BenchApp {
   BenchApp& operator=(const BenchApp&) = delete;
 
   double start_ms() const { return start_ms_; }
+  // The CPU time of the start: the starting thread's, and the whole process's (the checkpointer's too).
+  double start_cpu_ms() const { return start_cpu_ms_; }
+  double start_all_cpu_ms() const { return start_all_cpu_ms_; }
   Answer call(std::string_view name, const Json& args = Json::object());
   // The call's parsed answer; any refusal ends the benchmark.
   Json ok(std::string_view name, const Json& args = Json::object());
@@ -72,6 +75,8 @@ class BenchApp {
  private:
   std::unique_ptr<app::Shell> shell_;
   double start_ms_ = 0;
+  double start_cpu_ms_ = 0;
+  double start_all_cpu_ms_ = 0;
 };
 
 // The manager account every benchmark signs in with.

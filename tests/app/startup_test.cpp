@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <stdexcept>
 
 #include "app/fatal.h"
 #include "store/connection.h"
@@ -15,6 +16,7 @@
 #include "store/migrations.h"
 #include "store/write_tx.h"
 #include "tests/support/test_app.h"
+#include "tests/support/test_store.h"
 #include "tests/support/test_system.h"
 
 namespace zuvo::app {
@@ -276,6 +278,51 @@ store::StoreResult<void> writing_job(store::Store& store, const core::CalendarDa
 store::StoreResult<void> refusing_job(store::Store&, const core::CalendarDate&) {
   job_log.push_back("refusing");
   return std::unexpected(store::domain_error("هذا اليوم مُقفَل. اطلب من المدير إعادة فتحه."));
+}
+
+// Notes the connection's sync level as a job sees it (1: NORMAL, 2: FULL).
+store::StoreResult<void> sync_noting_job(store::Store& store, const core::CalendarDate&) {
+  auto level = store.conn.query_int("PRAGMA synchronous");
+  if (!level) return std::unexpected(level.error());
+  job_log.push_back("synchronous " + std::to_string(*level));
+  return {};
+}
+store::StoreResult<void> throwing_job(store::Store&, const core::CalendarDate&) {
+  job_log.push_back("throwing");
+  throw std::runtime_error("a job broke");
+}
+
+// The jobs' commits are not synced one by one; however the jobs end, the connection is back at
+// a full sync before anything is served, and what they committed before a failure stays.
+TEST(StartupJobs, RunWithoutASyncPerCommitAndLeaveTheConnectionAtAFullSync) {
+  enum class End { succeeds, fails, throws };
+  struct Case {
+    std::vector<StartupJob> jobs;
+    End end;
+    std::vector<std::string> log;  // the job log without the writing job's lines
+  };
+  const Case cases[] = {
+      {{{"sync", sync_noting_job}, {"writing", writing_job}, {"sync", sync_noting_job}},
+       End::succeeds,
+       {"synchronous 1", "synchronous 1"}},
+      {{{"writing", writing_job}, {"refusing", refusing_job}, {"sync", sync_noting_job}}, End::fails, {"refusing"}},
+      {{{"writing", writing_job}, {"throwing", throwing_job}, {"sync", sync_noting_job}}, End::throws, {"throwing"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.log.back());
+    test::TestStore db;
+    ASSERT_EQ(db.count("PRAGMA synchronous"), 2);
+    job_log.clear();
+    if (c.end == End::throws) {
+      EXPECT_THROW((void)run_startup_jobs(db.store, c.jobs), std::runtime_error);
+    } else {
+      EXPECT_EQ(run_startup_jobs(db.store, c.jobs).has_value(), c.end == End::succeeds);
+    }
+    std::erase_if(job_log, [](const std::string& line) { return line.starts_with("writing"); });
+    EXPECT_EQ(job_log, c.log);
+    EXPECT_EQ(db.count("PRAGMA synchronous"), 2);
+    EXPECT_EQ(db.count("SELECT count(*) FROM pref WHERE key = 'job'"), 1);
+  }
 }
 
 TEST(Startup, JobsRunInOrderWithTodaysBusinessDateAndAFailureEndsTheStart) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/store/billing_fixture.h"
 
 namespace zuvo::test {
@@ -25,6 +27,16 @@ class MonthlyChargesTest : public BillingTest {
         {id, student(std::string("طالب ") + id), group_id, status, enrolled_on, billing_day, stopped_on});
     return id;
   }
+  // The same for a student of this name.
+  std::string named_enrollment(std::string_view name, std::string_view group_id, std::string_view enrolled_on,
+                               std::int64_t billing_day) {
+    const std::string id = core::new_id();
+    exec(
+        "INSERT INTO enrollment(id, student_id, group_id, pricing_type, list_price_dh, status, enrolled_on, "
+        "billing_day, created_at) VALUES (?1, ?2, ?3, 'monthly', 0, 'active', ?4, ?5, 't')",
+        {id, student(name), group_id, enrolled_on, billing_day});
+    return id;
+  }
   store::StoreResult<std::uint32_t> run(core::CalendarDate today) {
     return store::generate_monthly_charges(db.store, std::nullopt, today);
   }
@@ -33,6 +45,74 @@ class MonthlyChargesTest : public BillingTest {
         "SELECT c.period_month || ' ' || coalesce(i.due_date, '-') || ' ' || c.net_dh FROM charge c "
         "LEFT JOIN installment i ON i.charge_id = c.id WHERE c.enrollment_id = ?1 ORDER BY c.period_month",
         {enrollment_id});
+  }
+
+  // Months due through 2025-06-20 for enrolments of each kind the job posts: plain, with an
+  // every-month discount, frozen for two months, and one whose first payment left a credit that
+  // pays its later months as they are charged (17 months in all).
+  void monthly_centre() {
+    const std::string g = group("شهري", 40000, "monthly");
+    named_enrollment("أحمد سالم", g, "2025-01-15", 15);
+    const std::string discounted = named_enrollment("هدى علي", g, "2025-02-10", 10);
+    exec("UPDATE enrollment SET monthly_discount_dh = 2500 WHERE id = ?1", {discounted});
+    freeze(named_enrollment("سالم عمر", g, "2025-01-31", 28), "2025-03-01", std::string("2025-04-30"));
+    store::EnrollIn in = enroll_in(student("سارة علي"), g);
+    in.first_due_date = "2025-03-05";
+    in.first_payment = store::FirstPaymentIn{core::Dirhams(100000), "cash", std::nullopt};
+    ASSERT_TRUE(enroll(in));
+  }
+  static core::CalendarDate centre_today() { return day(2025, 6, 20); }
+
+  // What the books hold, without ids: each charge with its posting, each instalment with what is
+  // paid of it, every ledger line in entry order, and the change journal's rows and transactions.
+  std::vector<std::string> books() {
+    std::vector<std::string> all;
+    for (std::string_view sql :
+         {"SELECT s.full_name || ' ' || c.kind || ' ' || coalesce(c.period_month, '-') || ' ' || c.gross_dh || ' ' "
+          "|| c.discount_dh || ' ' || c.net_dh || ' ' || e.entry_no || ' ' || e.business_date FROM charge c "
+          "JOIN student s ON s.id = c.student_id JOIN journal_entry e ON e.id = c.journal_entry_id ORDER BY 1",
+          "SELECT s.full_name || ' ' || i.due_date || ' ' || i.amount_dh || ' ' || i.paid_dh FROM installment_status "
+          "i JOIN student s ON s.id = i.student_id ORDER BY 1",
+          "SELECT e.entry_no || ' ' || e.kind || ' ' || l.line_no || ' ' || l.account_code || ' ' || "
+          "coalesce(s.full_name, '-') || ' ' || l.debit_dh || ' ' || l.credit_dh FROM journal_line l JOIN "
+          "journal_entry e ON e.id = l.entry_id LEFT JOIN student s ON s.id = l.student_id "
+          "ORDER BY e.entry_no, l.line_no",
+          "SELECT entity || ' ' || op || ' ' || count(*) FROM change_journal GROUP BY entity, op ORDER BY 1",
+          "SELECT 'transactions ' || count(DISTINCT tx_id) FROM change_journal"}) {
+      for (std::string& row : texts(sql)) all.push_back(std::move(row));
+    }
+    return all;
+  }
+};
+
+// The centre above in a database of its own, for runs to be compared across databases.
+class MonthlyCentre : public MonthlyChargesTest {
+ public:
+  MonthlyCentre() {
+    SetUp();
+    monthly_centre();
+  }
+  ~MonthlyCentre() override { TearDown(); }
+  void TestBody() override {}
+
+  std::vector<std::string> books_after_one_run() {
+    auto charged = run(centre_today());
+    EXPECT_TRUE(charged && *charged == 17u);
+    return books();
+  }
+  // The run stopped by a failure as it writes its (k+1)th month, then run again.
+  std::vector<std::string> books_after_a_cut(std::int64_t k) {
+    const std::int64_t limit = count("SELECT count(*) FROM charge") + k;
+    exec("CREATE TEMP TRIGGER cut_short BEFORE INSERT ON charge WHEN (SELECT count(*) FROM charge) >= " +
+         std::to_string(limit) + " BEGIN SELECT RAISE(ABORT, 'cut short'); END");
+    auto cut = run(centre_today());
+    EXPECT_FALSE(cut);
+    EXPECT_EQ(count("SELECT count(*) FROM charge"), limit);
+    exec("DROP TRIGGER cut_short");
+    auto rest = run(centre_today());
+    EXPECT_TRUE(rest && *rest == 17u - k);
+    expect_books_balance();
+    return books();
   }
 };
 
@@ -168,6 +248,19 @@ TEST_F(MonthlyChargesTest, TheEnrollmentDoneAtTheCommitIsNotChargedAgain) {
   EXPECT_EQ(open_dues(pupil), 20000);
   EXPECT_EQ(credit(pupil), 0);
   expect_books_balance();
+}
+
+// A run stopped after k months (the program ended, say) and run again at the next start charges
+// no month twice and misses none: the books end as one run that nothing stopped leaves them.
+TEST(MonthlyChargesRunAgain, ARunCutShortAndRunAgainEndsAsOneRunThatNothingStopped) {
+  const std::vector<std::string> whole = MonthlyCentre().books_after_one_run();
+  ASSERT_EQ(std::count_if(whole.begin(), whole.end(),
+                          [](const std::string& row) { return row.find(" monthly 2025-") != std::string::npos; }),
+            18);
+  for (std::int64_t k : {1, 6, 16}) {
+    SCOPED_TRACE("cut after " + std::to_string(k) + " months");
+    EXPECT_EQ(MonthlyCentre().books_after_a_cut(k), whole);
+  }
 }
 
 TEST_F(MonthlyChargesTest, AFailureStopsTheJobAndKeepsWhatWasCommitted) {

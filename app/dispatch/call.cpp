@@ -105,7 +105,11 @@ void CallRecord::reject(std::string json) {
   respond(false, std::move(json));
 }
 
-void CallRecord::reject_plain(std::string_view text) { reject(to_json_text(Json(std::string(text)))); }
+void CallRecord::reject_plain(std::string_view text) {
+  JsonTextWriter out;
+  out.string(text);
+  reject(std::move(out.take().text));
+}
 
 std::string to_json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
@@ -129,6 +133,8 @@ void refuse_arg(CallRecord& call, std::string_view key, std::string_view detail)
   call.reject_plain(text);
 }
 
-void send_error(CallRecord& call, const CommandError& error) { call.reject(to_json_text(encode_command_error(error))); }
+void send_error(CallRecord& call, const CommandError& error) {
+  call.reject(std::move(encode_command_error(error).text));
+}
 
 }  // namespace zuvo::app

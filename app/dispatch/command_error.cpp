@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <mutex>
 
-#include "app/dispatch/json.h"
 #include "core/money.h"
 
 namespace zuvo::app {
@@ -36,12 +35,19 @@ CommandError forbidden_error(std::string message_ar) {
   return CommandError{ErrorCode::forbidden, std::move(message_ar), std::nullopt};
 }
 
-nlohmann::json encode_command_error(const CommandError& error) {
-  nlohmann::json out = nlohmann::json::object();
-  out["code"] = error_code_text(error.code);
-  out["message_ar"] = error.message_ar;
-  if (error.field) out["field"] = *error.field;
-  return out;
+JsonText encode_command_error(const CommandError& error) {
+  JsonTextWriter out;
+  out.begin_object();
+  out.key("code");
+  out.string(error_code_text(error.code));
+  if (error.field) {
+    out.key("field");
+    out.string(*error.field);
+  }
+  out.key("message_ar");
+  out.string(error.message_ar);
+  out.end_object();
+  return out.take();
 }
 
 void log_line(std::string_view text) {

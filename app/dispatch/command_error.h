@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/dispatch/json_fwd.h"
+#include "app/dispatch/json_text.h"
 
 #include "store/store_error.h"
 
@@ -44,7 +44,7 @@ CommandError not_found_error(std::string message_ar);
 CommandError forbidden_error(std::string message_ar);
 
 // {"code", "field"?, "message_ar"}: keys in ascending byte order, `field` only when set.
-Json encode_command_error(const CommandError& error);
+JsonText encode_command_error(const CommandError& error);
 
 // Domain -> the code of its refusal kind (validation for a broken rule), no line written; the
 // engine's "integer overflow" -> validation "money overflow", no line; a full disk -> internal with

@@ -1,13 +1,11 @@
-// Compact JSON text written straight from values: the one writer every answer goes out through.
-// The bytes are exactly those `to_json_text` gives for the tree the same values would make (keys
-// in the order written), so escapes and numbers read as the JSON library reads and writes them.
+// Compact JSON text written straight from values: the one writer every answer and every error goes
+// out through. The bytes are exactly those the JSON library would write for the same values (keys
+// in the order written), so escapes and numbers read as that library reads and writes them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "app/dispatch/json_fwd.h"
 
 namespace zuvo::app {
 
@@ -23,8 +21,9 @@ class JsonTextWriter {
   void integer(std::int64_t value);
   void unsigned_integer(std::uint64_t value);
   void string(std::string_view value);
-  // A JSON value taken as it came (a value handed on, a stored preference), keys in ascending order.
-  void tree(const Json& value);
+  // A value that is already compact JSON text, written by the JSON library (a value handed on, a
+  // stored preference in its normal form); copied as it is.
+  void json_text(std::string_view compact);
 
   void begin_array();
   void end_array();

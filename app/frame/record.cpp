@@ -198,7 +198,7 @@ constinit const MemberOps Leaf<DateBound>::ops{Presence::may_be_absent, &read_da
 constinit const MemberOps Leaf<Json>::ops{
     Presence::required,
     [](const Json& value, void* member, const FieldContext&, Reading&) { as<Json>(member) = value; }, nullptr, nullptr,
-    [](const void* member, JsonTextWriter& out) { out.tree(as<Json>(member)); }};
+    [](const void* member, JsonTextWriter& out) { out.json_text(to_json_text(as<Json>(member))); }};
 
 constinit const MemberOps Leaf<core::PermissionOverrides>::ops{Presence::required, &read_flags, nullptr, nullptr,
                                                                &write_flags};
@@ -208,18 +208,20 @@ constinit const MemberOps Leaf<std::nullptr_t>::ops{Presence::required, nullptr,
 
 namespace {
 
-// Objects in the value keep ascending key order whichever way the record around it is written.
-Json stored_value(const void* member) {
+// The stored text in its normal form: the table takes any text, so it is read as JSON (white space
+// around it allowed, null when it holds no one value) and written compact, an object's keys in
+// ascending order whichever way the record around it is written.
+std::string stored_value(const void* member) {
   const std::string& text = as<StoredJson>(member).text;
   Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  return value.is_discarded() ? Json(nullptr) : value;
+  return value.is_discarded() ? std::string("null") : to_json_text(value);
 }
 
 }  // namespace
 
 constinit const MemberOps Leaf<StoredJson>::ops{
     Presence::required, nullptr, nullptr, nullptr,
-    [](const void* member, JsonTextWriter& out) { out.tree(stored_value(member)); }};
+    [](const void* member, JsonTextWriter& out) { out.json_text(stored_value(member)); }};
 
 constinit const MemberOps Leaf<TextMembers>::ops{
     Presence::required, [](const Json& value, void* member, const FieldContext&, Reading&) {

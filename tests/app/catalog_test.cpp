@@ -84,9 +84,10 @@ TEST_F(CatalogCommandTest, PreferencesAreReadByAnyoneAndSetOnlyToAKnownClock) {
   EXPECT_EQ(app.count("SELECT count(*) FROM pref WHERE updated_at = (SELECT max(at) FROM activity_log)"), 1);
 
   ASSERT_TRUE(app.store()->conn.execute(
-      "INSERT INTO pref(key, value, updated_at) VALUES ('broken', '{x', 'x'), ('a', ' [1] ', 'x')"));
+      "INSERT INTO pref(key, value, updated_at) VALUES ('broken', '{x', 'x'), ('a', ' [1] ', 'x'), "
+      "('o', '{\"z\": 1, \"b\": \"\\u0041\"}', 'x')"));
   ASSERT_TRUE(app.call("auth_logout").ok);
-  EXPECT_EQ(app.call("prefs_get").text, R"({"a":[1],"broken":null,"time_format":"12h"})");
+  EXPECT_EQ(app.call("prefs_get").text, R"({"a":[1],"broken":null,"o":{"b":"A","z":1},"time_format":"12h"})");
 }
 
 TEST_F(CatalogCommandTest, CourseSaveChecksInOrderAndNamesTheField) {

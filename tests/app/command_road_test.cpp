@@ -202,10 +202,33 @@ TEST(ArgumentDecoding, OptionalRecordTreatsNullAsAbsent) {
 }
 
 TEST(CommandErrors, JsonHasSortedKeysAndFieldOnlyWhenSet) {
-  EXPECT_EQ(to_json_text(encode_command_error(validation_error("اكتب اسم البند.", "name"))),
+  EXPECT_EQ(encode_command_error(validation_error("اكتب اسم البند.", "name")).text,
             R"({"code":"validation","field":"name","message_ar":"اكتب اسم البند."})");
-  EXPECT_EQ(to_json_text(encode_command_error(CommandError{ErrorCode::internal, "x", std::nullopt})),
+  EXPECT_EQ(encode_command_error(CommandError{ErrorCode::internal, "x", std::nullopt}).text,
             R"({"code":"internal","message_ar":"x"})");
+}
+
+// Every code, with and without a field, with texts that need escaping or repair: the same bytes
+// as the tree the record was once built as (keys sorted, `field` only when set).
+TEST(CommandErrors, EveryKindIsWrittenAsItsTreeWouldBe) {
+  const ErrorCode codes[] = {ErrorCode::validation,     ErrorCode::not_found,         ErrorCode::forbidden,
+                             ErrorCode::internal,       ErrorCode::period_locked,     ErrorCode::approval_invalid,
+                             ErrorCode::needs_approval, ErrorCode::schedule_conflict, ErrorCode::invalid};
+  const std::string messages[] = {"", "هذا اليوم مُقفَل.", "quote \" slash \\ line\nend\x01", "broken \xE2\x82 and \xC0"};
+  const std::optional<std::string> fields[] = {std::nullopt, "amount", "", "a\"b\xff"};
+  for (ErrorCode code : codes) {
+    for (const std::string& message : messages) {
+      for (const std::optional<std::string>& field : fields) {
+        Json tree = {{"code", error_code_text(code)}, {"message_ar", message}};
+        if (field) tree["field"] = *field;
+        Answer answer;
+        CallRecord call = make_call("x", "{}", answer);
+        send_error(call, CommandError{code, message, field});
+        EXPECT_FALSE(answer.ok);
+        EXPECT_EQ(answer.json, to_json_text(tree)) << error_code_text(code) << " " << message;
+      }
+    }
+  }
 }
 
 TEST(CommandErrors, StoreErrorsConvertByKind) {

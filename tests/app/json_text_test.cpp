@@ -132,6 +132,28 @@ TEST(JsonText, TextsAreEscapedAndRepairedAsTheTreeWritesThem) {
   }
 }
 
+// Every text of up to four bytes drawn from the bytes that decide UTF-8 and escaping: each lead
+// kind, the edges of each continuation range, escaped and plain ASCII. A broken sequence must be
+// replaced exactly where and as often as the library replaces it.
+TEST(JsonText, EveryShortByteMixIsWrittenAsTheTreeWritesIt) {
+  const std::string alphabet = {'\0',   '\x1f', '"',    '\\',   'A',    '\x7f', '\x80', '\x8f', '\x90', '\x9f', '\xa0',
+                                '\xbf', '\xc0', '\xc2', '\xdf', '\xe0', '\xed', '\xef', '\xf0', '\xf4', '\xf5', '\xff'};
+  std::size_t differing = 0;
+  std::string first_difference;
+  std::string value;
+  auto check = [&](auto&& self, std::size_t length) -> void {
+    if (text_of(value) != to_json_text(Json(value)) && differing++ == 0) first_difference = value;
+    if (length == 4) return;
+    for (char byte : alphabet) {
+      value.push_back(byte);
+      self(self, length + 1);
+      value.pop_back();
+    }
+  };
+  check(check, 0);
+  EXPECT_EQ(differing, 0u) << "first: " << testing::PrintToString(first_difference);
+}
+
 TEST(JsonText, RecordsKeepTheTreesKeyOrderMembersAndNesting) {
   Sample sample;
   sample.zeta = "z \"q\"";

@@ -1,6 +1,7 @@
 // Sign-in refusals, the re-read of the signed-in account, the permission checks and approvals.
 #include "app/frame/access.h"
 
+#include "app/app_state.h"
 #include "core/text.h"
 #include "store/approval.h"
 #include "store/connection.h"

@@ -10,16 +10,19 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/dispatch/command_error.h"
 #include "app/dispatch/json_fwd.h"
 #include "app/frame/approval_in.h"
 #include "app/frame/record.h"
 #include "core/permissions.h"
 #include "core/signed_in_user.h"
+#include "store/forward.h"
 #include "store/staff/sign_in.h"
 
 namespace zuvo::app {
+
+// Named, not defined: a file that only checks access never parses the state's headers.
+struct AppState;
 
 inline constexpr std::string_view kWrongCredentialsText = "اسم المستخدم أو كلمة المرور غير صحيحة.";
 inline constexpr std::string_view kLockedText = "أُوقف الحساب مؤقتاً بعد محاولات خاطئة متكررة. حاول بعد 15 دقيقة.";

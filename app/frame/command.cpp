@@ -12,12 +12,25 @@
 
 namespace zuvo::app {
 
+Failure::Failure(CommandError error) : failure_(std::move(error)) {}
+Failure::Failure(store::StoreError error) : failure_(std::move(error)) {}
+Failure::Failure(const Failure& other) = default;
+Failure::Failure(Failure&& other) noexcept = default;
+Failure& Failure::operator=(const Failure& other) = default;
+Failure& Failure::operator=(Failure&& other) noexcept = default;
+Failure::~Failure() = default;
+
 CommandError Failure::resolve(CommandError (*errors)(const store::StoreError&)) const {
   if (const auto* own = std::get_if<CommandError>(&failure_)) return *own;
   return errors(std::get<store::StoreError>(failure_));
 }
 
 store::Connection& Work::conn() const { return store_->conn; }
+
+std::optional<std::string> Work::user_id() const {
+  if (!user_) return std::nullopt;
+  return user_->id;
+}
 
 std::optional<store::StoreError> run_write(store::Store& store, std::optional<std::string> user_id, StepsRef steps) {
   auto tx = store::begin_write(store, std::move(user_id));
@@ -109,45 +122,72 @@ bool read_arg(CallRecord& call, std::string_view key, TextKind text, std::string
   return true;
 }
 
+HeldResult::HeldResult(HeldResult&& other) noexcept
+    : result_(std::exchange(other.result_, nullptr)), ops_(other.ops_) {}
+
+HeldResult::~HeldResult() {
+  if (result_ != nullptr) ops_->destroy(result_);
+}
+
+std::string HeldResult::take_text() {
+  void* answer = ops_->answer(result_);
+  if (ops_->writer == nullptr) return std::move(static_cast<JsonText*>(answer)->text);
+  JsonTextWriter out;
+  ops_->writer->write_text(answer, out);
+  return std::move(out.take().text);
+}
+
+std::pair<void*, void (*)(void*)> HeldResult::release() { return {std::exchange(result_, nullptr), ops_->destroy}; }
+
+CommandEntry command_entry(Declaration declared, void (*run)(const void* declared, Shell& shell, CallRecord& call)) {
+  const CommandInfo info = declared.info;
+  return CommandEntry{info.name, run, std::make_shared<const Declaration>(std::move(declared)), info.runs == Runs::task,
+                      info.check};
+}
+
 namespace {
 
-std::expected<HeldAnswer, CommandError> call_body(AppState& state, store::Store* store,
-                                                  core::Locked<store::Store>::Guard* guard, const CommandInfo& info,
-                                                  std::span<const ArgSlot> args, BodyRef body,
-                                                  const std::optional<CommandError>& refused) {
+std::expected<HeldResult, CommandError> call_body(AppState& state, store::Store* store,
+                                                  core::Locked<store::Store>::Guard* guard, const Declaration& declared,
+                                                  void* const* values, const std::optional<CommandError>& refused) {
   Work work(state, store, guard);
-  for (const ArgSlot& slot : args) {
-    if (slot.is_approval) WorkAccess::set_approval(work, *static_cast<const std::optional<ApprovalIn>*>(slot.value));
+  for (std::size_t i = 0; i < declared.arg_count; ++i) {
+    if (declared.args[i].is_approval) {
+      WorkAccess::set_approval(work, *static_cast<const std::optional<ApprovalIn>*>(values[i]));
+    }
   }
-  if (auto checked = run_check(info.check, work, refused); !checked) return std::unexpected(checked.error());
-  auto result = body(work);
-  if (!result) return std::unexpected(result.error().resolve(info.errors));
-  return std::move(*result);
+  if (auto checked = run_check(declared.info.check, work, refused); !checked) return std::unexpected(checked.error());
+  HeldResult result = declared.call(declared.body, work, values);
+  if (!result.ok()) return std::unexpected(result.take_failure().resolve(declared.info.errors));
+  return result;
 }
 
 }  // namespace
 
-void run_command(Shell& shell, CallRecord& call, const CommandInfo& info, std::span<const ArgSlot> args, BodyRef body) {
+void run_command(Shell& shell, CallRecord& call, const Declaration& declared, void* const* values) {
   AppState* state = fetch_state(shell, call);
   if (state == nullptr) return;
   if (call.body_refusal()) return call.reject_plain(*call.body_refusal());
   Reading reading;
-  for (const ArgSlot& slot : args) {
-    if (!read_arg(call, slot.key, slot.text, slot.refusal_field, *slot.ops, slot.value, reading)) return;
+  for (std::size_t i = 0; i < declared.arg_count; ++i) {
+    const ArgSpec& arg = declared.args[i];
+    if (!read_arg(call, arg.key, arg.text, arg.refusal_field, *arg.ops, values[i], reading)) return;
   }
+  const CommandInfo& info = declared.info;
   validate_check_keys(info.check);
-  auto outcome = [&]() -> std::expected<HeldAnswer, CommandError> {
-    if (!info.holds_store) return call_body(*state, nullptr, nullptr, info, args, body, reading.refusal);
+  auto outcome = [&]() -> std::expected<HeldResult, CommandError> {
+    if (!info.holds_store) return call_body(*state, nullptr, nullptr, declared, values, reading.refusal);
     auto db = state->db.lock();
     if (!db) return std::unexpected(poisoned_lock_error());
-    return call_body(*state, &**db, &*db, info, args, body, reading.refusal);
+    return call_body(*state, &**db, &*db, declared, values, reading.refusal);
   }();
   if (!outcome) return send_error(call, outcome.error());
-  std::string text = outcome->encode(outcome->value.get());
+  std::string text = outcome->take_text();
   // Freeing a large answer (thousands of nodes) takes longer than writing it; it is done on the
   // pool, so that the next call does not wait for this one's clean-up.
   if (text.size() >= kLargeAnswerBytes) {
-    shell.spawn([held = std::move(outcome->value)]() mutable { held.reset(); });
+    auto [held, destroy] = outcome->release();
+    shell.spawn([held, destroy] { destroy(held); });
   }
   call.resolve(std::move(text));
 }

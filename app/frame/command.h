@@ -51,8 +51,14 @@ class Shell;
 // turns into one.
 class Failure {
  public:
-  Failure(CommandError error) : failure_(std::move(error)) {}
-  Failure(store::StoreError error) : failure_(std::move(error)) {}
+  // Out of line, so that a command file does not instantiate the variant's members.
+  Failure(CommandError error);
+  Failure(store::StoreError error);
+  Failure(const Failure& other);
+  Failure(Failure&& other) noexcept;
+  Failure& operator=(const Failure& other);
+  Failure& operator=(Failure&& other) noexcept;
+  ~Failure();
   CommandError resolve(CommandError (*errors)(const store::StoreError&)) const;
 
  private:
@@ -113,6 +119,8 @@ class Work {
   // The account the check passed (none for commands open to anyone).
   const std::optional<core::SignedInUser>& user() const { return user_; }
   const core::SignedInUser& signed_in() const { return *user_; }
+  // The id of that account, if any.
+  std::optional<std::string> user_id() const;
   // The approval row written for this call, when the check wrote one.
   const std::optional<std::string>& approval_id() const { return approval_id_; }
   // The approval the page sent, when the command takes one.
@@ -139,9 +147,7 @@ class Work {
 
 template <class F>
 auto Work::write(F&& steps) -> std::invoke_result_t<F, store::WriteTx&> {
-  std::optional<std::string> user_id;
-  if (user_) user_id = user_->id;
-  return write_as(std::move(user_id), std::forward<F>(steps));
+  return write_as(user_id(), std::forward<F>(steps));
 }
 
 template <class F>
@@ -230,100 +236,128 @@ void validate_check_keys(const Check& check);
 // An answer whose text is at least this long is freed on the pool rather than on the caller's thread.
 inline constexpr std::size_t kLargeAnswerBytes = 64 * 1024;
 
-// The typed half of a declared command as the frame sees it: where each argument goes, and the
-// body that runs on them and leaves its answer.
-struct ArgSlot {
+// A declared command as the frame sees it: where each argument comes from and what reads it.
+struct ArgSpec {
   std::string_view key;
   TextKind text = TextKind::line;
   std::string_view refusal_field;
   const MemberOps* ops = nullptr;
-  void* value = nullptr;
   bool is_approval = false;
 };
 
-// A body's answer, kept until it is written: `encode` writes its text once the lock is let go.
-struct HeldAnswer {
-  std::shared_ptr<void> value;
-  std::string (*encode)(void* value) = nullptr;
+// What the frame needs of a body's `Result<A>` once it is held on the heap: whether it holds an
+// answer, its failure, its text and how it is freed. One constant per answer type.
+struct ResultOps {
+  bool (*ok)(const void* result);
+  Failure (*take_failure)(void* result);
+  void* (*answer)(void* result);
+  void (*destroy)(void* result);
+  const MemberOps* writer;  // null: the answer is `JsonText`, written by the body itself
 };
 
-class BodyRef {
- public:
-  template <class F>
-  BodyRef(F& body) : body_(&body), call_([](void* body, Work& work) { return (*static_cast<F*>(body))(work); }) {}
-  std::expected<HeldAnswer, Failure> operator()(Work& work) const { return call_(body_, work); }
-
- private:
-  void* body_;
-  std::expected<HeldAnswer, Failure> (*call_)(void*, Work&);
-};
-
-// The frame's steps, compiled once: fetch, read the arguments, lock, check, run, map, answer.
-void run_command(Shell& shell, CallRecord& call, const CommandInfo& info, std::span<const ArgSlot> args, BodyRef body);
-
-// The text of an answer of type A: a described value written through the one text writer, or
-// text the body wrote itself.
 template <class A>
-std::string encode_answer(void* held) {
+struct HeldResultOps {
+  using R = Result<A>;
   static_assert(!std::is_same_v<A, Json>, "an answer is a described value, not a tree");
-  A& answer = *static_cast<A*>(held);
-  if constexpr (std::is_same_v<A, JsonText>) {
-    return std::move(answer.text);
-  } else {
-    JsonTextWriter out;
-    write_value_text(answer, out);
-    return std::move(out.take().text);
+  static constexpr const MemberOps* writer() {
+    if constexpr (std::is_same_v<A, JsonText>) {
+      return nullptr;
+    } else {
+      return &ops_for<A>();
+    }
   }
-}
+  static constexpr ResultOps ops{[](const void* result) { return static_cast<const R*>(result)->has_value(); },
+                                 [](void* result) { return std::move(static_cast<R*>(result)->error()); },
+                                 [](void* result) -> void* { return &**static_cast<R*>(result); },
+                                 [](void* result) { delete static_cast<R*>(result); }, writer()};
+};
 
-template <class Body, class... A>
-class Declared {
+// A body's result, held until its answer is written (and, when large, freed on the pool).
+class HeldResult {
  public:
-  Declared(CommandInfo info, Body body, A... args) : info_(info), body_(std::move(body)), args_(args...) {}
+  HeldResult(void* result, const ResultOps& ops) : result_(result), ops_(&ops) {}
+  template <class A>
+  explicit HeldResult(Result<A>* result) : HeldResult(result, HeldResultOps<A>::ops) {}
+  HeldResult(HeldResult&& other) noexcept;
+  HeldResult& operator=(HeldResult&&) = delete;
+  ~HeldResult();
 
-  void operator()(Shell& shell, CallRecord& call) const {
-    Values values;
-    auto slots = slots_for(values, std::index_sequence_for<A...>{});
-    auto body = [&](Work& work) -> std::expected<HeldAnswer, Failure> {
-      auto result = std::apply([&](const auto&... value) { return body_(work, value...); }, values);
-      if (!result) return std::unexpected(std::move(result.error()));
-      return HeldAnswer{std::make_shared<Answer>(std::move(*result)), &encode_answer<Answer>};
-    };
-    run_command(shell, call, info_, slots, BodyRef(body));
+  bool ok() const { return ops_->ok(result_); }
+  Failure take_failure() { return ops_->take_failure(result_); }
+  // The answer's text: a `JsonText` handed on, any other answer written through its codec.
+  std::string take_text();
+  // Gives up the result without freeing it: `destroy(result)` frees it.
+  std::pair<void*, void (*)(void*)> release();
+
+ private:
+  void* result_;
+  const ResultOps* ops_;
+};
+
+// The body of a declared command, its own type given back by the run function of its signature.
+using AnyBody = void (*)();
+using BodyCall = HeldResult (*)(AnyBody body, Work& work, void* const* values);
+
+inline constexpr std::size_t kMostArgs = 6;
+
+// Everything a declaration says, in one constant per command.
+struct Declaration {
+  CommandInfo info;
+  AnyBody body = nullptr;
+  BodyCall call = nullptr;
+  std::array<ArgSpec, kMostArgs> args{};
+  std::size_t arg_count = 0;
+};
+
+// The frame's steps, compiled once: fetch, read the arguments into `values`, lock, check, run,
+// map, answer.
+void run_command(Shell& shell, CallRecord& call, const Declaration& declared, void* const* values);
+
+// The entry of a declaration: `run` gives the arguments' storage of one signature.
+CommandEntry command_entry(Declaration declared, void (*run)(const void* declared, Shell& shell, CallRecord& call));
+
+// The one template a body signature instantiates: its arguments' storage and its call.
+template <class A, class... T>
+struct Signature {
+  using Body = Result<A> (*)(Work&, const T&...);
+
+  static void run(const void* declared, Shell& shell, CallRecord& call) {
+    std::tuple<T...> values;
+    std::apply(
+        [&](T&... value) {
+          void* const slots[sizeof...(T) + 1] = {&value..., nullptr};
+          run_command(shell, call, *static_cast<const Declaration*>(declared), slots);
+        },
+        values);
+  }
+
+  static HeldResult call(AnyBody body, Work& work, void* const* values) {
+    return call_with(reinterpret_cast<Body>(body), work, values, std::index_sequence_for<T...>{});
   }
 
  private:
-  using Values = std::tuple<typename A::Type...>;
-  using Answer = typename std::invoke_result_t<const Body&, Work&, const typename A::Type&...>::value_type;
-
-  static_assert((readable<typename A::Type>() && ...), "an argument's type cannot be read");
-
   template <std::size_t... I>
-  std::array<ArgSlot, sizeof...(A)> slots_for(Values& values, std::index_sequence<I...>) const {
-    return {ArgSlot{std::get<I>(args_).key, std::get<I>(args_).text, std::get<I>(args_).refusal_field,
-                    &ops_for<typename A::Type>(), &std::get<I>(values),
-                    std::is_same_v<typename A::Type, std::optional<ApprovalIn>>}...};
+  static HeldResult call_with(Body body, Work& work, void* const* values, std::index_sequence<I...>) {
+    return HeldResult(new Result<A>(body(work, *static_cast<const T*>(values[I])...)));
   }
-
-  CommandInfo info_;
-  Body body_;
-  std::tuple<A...> args_;
 };
-
-// The dispatcher's entry into a declared command.
-template <class D>
-void run_declared(const void* declared, Shell& shell, CallRecord& call) {
-  (*static_cast<const D*>(declared))(shell, call);
-}
 
 // Declares a command: `body(Work&, const T&...)` gives a described value (`Result<R>`,
 // `Result<std::vector<R>>`, `Result<std::optional<R>>`: each record's keys in its own order) or
 // `Result<JsonText>` (text written directly with the same writer).
-template <class Body, class... A>
-CommandEntry declare(CommandInfo info, Body body, A... args) {
-  using D = Declared<Body, A...>;
-  return CommandEntry{info.name, &run_declared<D>, std::make_shared<const D>(info, std::move(body), args...),
-                      info.runs == Runs::task, info.check};
+template <class A, class... T>
+CommandEntry declare(CommandInfo info, Result<A> (*body)(Work&, const T&...),
+                     std::type_identity_t<arg::Arg<T>>... args) {
+  static_assert(sizeof...(T) <= kMostArgs, "a command takes at most kMostArgs arguments");
+  static_assert((readable<T>() && ...), "an argument's type cannot be read");
+  using S = Signature<A, T...>;
+  Declaration declared{info,
+                       reinterpret_cast<AnyBody>(body),
+                       &S::call,
+                       {ArgSpec{args.key, args.text, args.refusal_field, &ops_for<T>(),
+                                std::is_same_v<T, std::optional<ApprovalIn>>}...},
+                       sizeof...(T)};
+  return command_entry(declared, &S::run);
 }
 
 }  // namespace zuvo::app

@@ -309,6 +309,14 @@ RecordTable make_record_table(RecordInfo info, std::vector<FieldEntry> fields) {
   return RecordTable{info, std::move(fields), std::move(sorted)};
 }
 
+void add_field(std::vector<FieldEntry>& fields, const FieldEntry& entry, const RecordTable* inlined) {
+  if (inlined == nullptr) return fields.push_back(entry);
+  for (FieldEntry nested : inlined->fields) {
+    nested.offset += entry.offset;
+    fields.push_back(nested);
+  }
+}
+
 namespace {
 
 void* member_at(void* record, const FieldEntry& field) { return static_cast<char*>(record) + field.offset; }

@@ -317,7 +317,7 @@ template <class V>
 inline constexpr bool kMapMember<std::map<std::string, V, std::less<>>> = true;
 
 template <class M>
-const MemberOps& ops_for();
+constexpr const MemberOps& ops_for();
 
 // True when a member of type M can be read (some types are only ever written); reading a record
 // with a member that cannot be read is a compile error.
@@ -495,6 +495,10 @@ struct RecordTable {
 // Orders the positions; the fields' keys are unique.
 RecordTable make_record_table(RecordInfo info, std::vector<FieldEntry> fields);
 
+// Adds one field to a table being built: `entry`, or, for a nested record whose members stand
+// beside the record's own, the members of `inlined` moved by the entry's offset.
+void add_field(std::vector<FieldEntry>& fields, const FieldEntry& entry, const RecordTable* inlined);
+
 template <Described T>
 const RecordTable& table_of() {
   static const RecordTable table = [] {
@@ -502,23 +506,20 @@ const RecordTable& table_of() {
     const T probe{};
     const auto* base = reinterpret_cast<const char*>(&probe);
     std::vector<FieldEntry> fields;
+    fields.reserve(std::tuple_size_v<std::remove_cvref_t<decltype(description.fields)>>);
     std::apply(
         [&](const auto&... f) {
           auto add = [&](const auto& one) {
             using M = std::remove_cvref_t<decltype(probe.*(one.member))>;
-            const std::ptrdiff_t offset = reinterpret_cast<const char*>(&(probe.*(one.member))) - base;
+            const RecordTable* inlined = nullptr;
             if constexpr (Described<M>) {
-              if (one.inlined) {
-                for (FieldEntry nested : table_of<M>().fields) {
-                  nested.offset += offset;
-                  fields.push_back(nested);
-                }
-                return;
-              }
+              if (one.inlined) inlined = &table_of<M>();
             }
-            fields.push_back(FieldEntry{one.key, offset, &ops_for<M>(), one.text, one.omit_when_none, one.defaulted,
-                                        one.null_defaulted, one.refusal, one.refusal_field, one.when_true,
-                                        one.when_false});
+            add_field(fields,
+                      FieldEntry{one.key, reinterpret_cast<const char*>(&(probe.*(one.member))) - base, &ops_for<M>(),
+                                 one.text, one.omit_when_none, one.defaulted, one.null_defaulted, one.refusal,
+                                 one.refusal_field, one.when_true, one.when_false},
+                      inlined);
           };
           (add(f), ...);
         },
@@ -551,7 +552,7 @@ template <class M>
 inline constexpr bool kNoCodec = false;
 
 template <class M>
-const MemberOps& ops_for() {
+constexpr const MemberOps& ops_for() {
   if constexpr (requires { sizeof(Codec<M>); }) {
     return OwnCodecOps<M>::ops;
   } else if constexpr (requires { Leaf<M>::ops; }) {

@@ -83,7 +83,7 @@ Result<core::ReportTable> run_report(Work& work, std::string_view kind_name,
 // row) and says how many there are in `row_count`, so that a page can show a long table's first
 // screen before the whole of it has been sent and read.
 Result<JsonText> report_run(Work& work, const std::string& kind, const std::optional<store::ReportParamsIn>& params,
-                            std::optional<std::uint32_t> first_rows) {
+                            const std::optional<std::uint32_t>& first_rows) {
   auto table = run_report(work, kind, params, std::nullopt);
   if (!table) return std::unexpected(table.error());
   JsonTextWriter out;

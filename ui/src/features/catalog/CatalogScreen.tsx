@@ -1,18 +1,18 @@
 // The centre's courses, rooms and class groups in three tabs, with the dialogs that create and
 // edit them and the status changes of a group (open it for enrolment, complete it, cancel it while
 // nobody is enrolled).
-import { useState, type MouseEvent } from "react";
+import { memo, useCallback, useState, type MouseEvent } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { CirclePlay, CircleCheck, CircleX, Plus } from "lucide-react";
 import { Badge, Button, Dialog, EmptyState, Tabs, useToast, type BadgeTone } from "../../components";
-import { VirtualTableBody } from "../../components/VirtualTableBody";
+import { VirtualTableBody, type VirtualRowProps } from "../../components/VirtualTableBody";
 import { useBackend } from "../../lib/backend";
 import { error_text } from "../../lib/errors";
 import { count_seats, format_display_date, format_money, format_time_range, weekday_names } from "../../lib/format";
 import { reads } from "../../lib/reads";
 import { usePermission } from "../../lib/session";
 import { useTimeFormat } from "../../lib/time_format";
-import type { Course, GroupDetail, GroupStatus, Room } from "../../lib/types";
+import type { Course, GroupDetail, GroupStatus, Room, TimeFormat } from "../../lib/types";
 import { useWrite } from "../../lib/write";
 import { CourseDialog, RoomDialog } from "./CourseRoomDialogs";
 import { GroupDialog } from "./GroupDialog";
@@ -59,10 +59,16 @@ export function CatalogScreen() {
       toast(`المجموعة «${saved.name}» الآن: ${group_status_labels[saved.status].label}.`);
     },
   });
-  const ask = (request: StatusChange) => {
-    if (request.title) set_pending(request);
-    else change.run(request).catch((failure: unknown) => toast(error_text(failure, STATUS_FAILED), "error"));
-  };
+  const { run } = change;
+  // Stable, as the rows are drawn again only when their group changes.
+  const ask = useCallback(
+    (request: StatusChange) => {
+      if (request.title) set_pending(request);
+      else run(request).catch((failure: unknown) => toast(error_text(failure, STATUS_FAILED), "error"));
+    },
+    [run, toast],
+  );
+  const open_group = useCallback((row: GroupDetail) => set_dialog({ kind: "group", row }), []);
   const confirm = () => {
     if (pending) change.run(pending).catch((failure: unknown) => toast(error_text(failure, STATUS_FAILED), "error"));
   };
@@ -120,7 +126,7 @@ export function CatalogScreen() {
             }
           />
         ) : (
-          <GroupsTable groups={groups} on_open={(row) => set_dialog({ kind: "group", row })} on_status={ask} />
+          <GroupsTable groups={groups} on_open={open_group} on_status={ask} />
         ))}
       {tab === "courses" &&
         (courses.length === 0 ? (
@@ -209,66 +215,81 @@ function GroupsTable({ groups, on_open, on_status }: { groups: readonly GroupDet
         rows={groups}
         rowHeight={GROUP_ROW_HEIGHT}
         columns={8}
-        renderRow={(group, _index, props) => {
-          const status = group_status_labels[group.status];
-          const first = group.slots[0];
-          const open_for_change = group.status === "planned" || group.status === "open";
-          return (
-            <tr key={group.id} {...props} className="rowlink" onClick={() => on_open(group)}>
-              <td>
-                <b>{group.course_name}</b>
-                <div className="zv-muted">{group.name}</div>
-              </td>
-              <td className="zv-muted">
-                {slot_days(group)}
-                {first && <div className="num">{format_time_range(first.start, first.end, format)}</div>}
-              </td>
-              <td>{group.instructor_name}</td>
-              <td className="num">{format_display_date(group.start_date)}</td>
-              <td>
-                <span className="seats">
-                  <span className="seats__bar">
-                    <span style={{ width: `${Math.min(100, group.capacity > 0 ? (group.enrolled / group.capacity) * 100 : 100)}%` }} />
-                  </span>
-                  <span className="num">{group.enrolled}/{group.capacity}</span>
-                </span>
-              </td>
-              <td className="zv-num amount">
-                {format_money(group.price)}
-                {group.pricing_type === "monthly" && <small>شهرياً</small>}
-              </td>
-              <td>
-                <Badge tone={status.tone}>{status.label}</Badge>
-              </td>
-              <td className="row-actions" onClick={stop}>
-                {group.status === "planned" && (
-                  <Button size="sm" icon={<CirclePlay aria-hidden="true" />} onClick={() => on_status({ group, status: "open" })}>
-                    فتح للتسجيل
-                  </Button>
-                )}
-                {group.status === "open" && (
-                  <Button size="sm" variant="ghost" icon={<CircleCheck aria-hidden="true" />} onClick={() => on_status(complete(group))}>
-                    إنهاء
-                  </Button>
-                )}
-                {open_for_change && group.enrolled === 0 && (
-                  <Button
-                    size="sm"
-                    variant="ghost"
-                    aria-label="إلغاء المجموعة"
-                    title="إلغاء المجموعة"
-                    icon={<CircleX aria-hidden="true" />}
-                    onClick={() => on_status(cancel(group))}
-                  />
-                )}
-              </td>
-            </tr>
-          );
-        }}
+        // Tall rows: four either side of the view keep scrolling smooth, and the first draw small.
+        overscan={4}
+        renderRow={(group, _index, props) => <GroupRow key={group.id} {...props} group={group} format={format} on_open={on_open} on_status={on_status} />}
       />
     </table>
   );
 }
+
+interface GroupRowProps extends VirtualRowProps {
+  group: GroupDetail;
+  format: TimeFormat;
+  on_open: (group: GroupDetail) => void;
+  on_status: (change: StatusChange) => void;
+}
+
+/**
+ * One group's row. The list draws its rows again each time it learns its place and its rows' heights
+ * as the screen opens; a row whose group has not changed is not drawn again then.
+ */
+const GroupRow = memo(function GroupRow({ group, format, on_open, on_status, ...props }: GroupRowProps) {
+  const status = group_status_labels[group.status];
+  const first = group.slots[0];
+  const open_for_change = group.status === "planned" || group.status === "open";
+  return (
+    <tr {...props} className="rowlink" onClick={() => on_open(group)}>
+      <td>
+        <b>{group.course_name}</b>
+        <div className="zv-muted">{group.name}</div>
+      </td>
+      <td className="zv-muted">
+        {slot_days(group)}
+        {first && <div className="num">{format_time_range(first.start, first.end, format)}</div>}
+      </td>
+      <td>{group.instructor_name}</td>
+      <td className="num">{format_display_date(group.start_date)}</td>
+      <td>
+        <span className="seats">
+          <span className="seats__bar">
+            <span style={{ width: `${Math.min(100, group.capacity > 0 ? (group.enrolled / group.capacity) * 100 : 100)}%` }} />
+          </span>
+          <span className="num">{group.enrolled}/{group.capacity}</span>
+        </span>
+      </td>
+      <td className="zv-num amount">
+        {format_money(group.price)}
+        {group.pricing_type === "monthly" && <small>شهرياً</small>}
+      </td>
+      <td>
+        <Badge tone={status.tone}>{status.label}</Badge>
+      </td>
+      <td className="row-actions" onClick={stop}>
+        {group.status === "planned" && (
+          <Button size="sm" icon={<CirclePlay aria-hidden="true" />} onClick={() => on_status({ group, status: "open" })}>
+            فتح للتسجيل
+          </Button>
+        )}
+        {group.status === "open" && (
+          <Button size="sm" variant="ghost" icon={<CircleCheck aria-hidden="true" />} onClick={() => on_status(complete(group))}>
+            إنهاء
+          </Button>
+        )}
+        {open_for_change && group.enrolled === 0 && (
+          <Button
+            size="sm"
+            variant="ghost"
+            aria-label="إلغاء المجموعة"
+            title="إلغاء المجموعة"
+            icon={<CircleX aria-hidden="true" />}
+            onClick={() => on_status(cancel(group))}
+          />
+        )}
+      </td>
+    </tr>
+  );
+});
 
 function CoursesTable({ courses, on_open }: { courses: readonly Course[]; on_open: (course: Course) => void }) {
   return (

@@ -33,6 +33,19 @@ export function grid_blocks(groups: readonly GroupDetail[], room_id: string | nu
   );
 }
 
+/**
+ * The narrowest a lane may be and still show its block's time and course. A day whose blocks overlap
+ * in more lanes than its column holds at that width gets a wider column, and the week scrolls across.
+ */
+export const MIN_LANE_PX = 64;
+
+/** The grid's columns: the hours, then each day, widened for a day with three lanes or more. */
+export function grid_columns(lanes_by_day: readonly number[]): string | undefined {
+  if (lanes_by_day.every((lanes) => lanes < 3)) return undefined;
+  const days = lanes_by_day.map((lanes) => (lanes < 3 ? "minmax(0, 1fr)" : `minmax(${lanes * MIN_LANE_PX}px, 1fr)`));
+  return `56px ${days.join(" ")}`;
+}
+
 /** A height in the grid's span as a percentage (not clamped: earlier or later times fall outside). */
 export const span_percent = (minutes: number) => ((minutes - GRID_START_MINUTE) / GRID_SPAN_MINUTES) * 100;
 
@@ -48,6 +61,14 @@ export function WeekGrid() {
   const room_names = new Map(rooms.map((room) => [room.id, room.name]));
   const blocks = grid_blocks(groups, mode === "room" && room_id ? room_id : null);
   const today = weekday_of(today_local());
+  const days = GRID_DAYS.map((day) => {
+    const placed = assign_lanes(
+      blocks.filter((block) => block.weekday === day),
+      (block) => block,
+    );
+    return { day, placed, lanes: Math.max(1, ...placed.map((block) => block.lanes)) };
+  });
+  const columns = grid_columns(days.map((day) => day.lanes));
 
   const choose_mode = (next: Mode) => {
     if (next === "room" && !room_id && rooms.length > 0) set_room_id(rooms[0].id);
@@ -81,7 +102,7 @@ export function WeekGrid() {
           )}
         </div>
       </header>
-      <div className="tt">
+      <div className="tt" data-wide={columns ? "" : undefined} style={columns ? { gridTemplateColumns: columns } : undefined}>
         <div className="tt__corner" />
         {GRID_DAYS.map((day) => (
           <div key={day} className="tt__day" data-today={day === today ? "" : undefined}>
@@ -96,12 +117,9 @@ export function WeekGrid() {
             </span>
           ))}
         </div>
-        {GRID_DAYS.map((day) => (
+        {days.map(({ day, placed }) => (
           <div key={day} className="tt__col" data-today={day === today ? "" : undefined}>
-            {assign_lanes(
-              blocks.filter((block) => block.weekday === day),
-              (block) => block,
-            ).map(({ block, start, end, lane, lanes }, index) => {
+            {placed.map(({ block, start, end, lane, lanes }, index) => {
               const room = room_names.get(block.room_id) ?? "";
               const range = format_time_range(block.start, block.end, format);
               return (

@@ -70,6 +70,24 @@ describe("the weekly timetable", () => {
     );
   });
 
+  it("widens only a crowded day's column, so that eight overlapping groups each keep a readable lane", async () => {
+    const crowded = Array.from({ length: 8 }, (_, i) =>
+      group({ id: `g${i}`, course_name: `دورة ${i}`, slots: [{ weekday: 0, start: `${10 + (i % 2)}:00`, end: "13:00", room_id: `r${i}` }] }),
+    );
+    const pair = [1, 2].map((i) => group({ id: `m${i}`, slots: [{ weekday: 1, start: "10:00", end: "12:00", room_id: `r${i}` }] }));
+    install_fake_bridge({ ...signed_in(), groups_list: () => [...crowded, ...pair], catalog_lists: () => catalog({ rooms: [room()] }) });
+    mount_page("#/schedule");
+    await waitFor(() => expect(blocks()).toHaveLength(10));
+    const grid = document.querySelector<HTMLElement>(".tt")!;
+    expect(grid.hasAttribute("data-wide")).toBe(true);
+    // Saturday, then Sunday (eight lanes of 64 px at least), then Monday's two lanes left as they were.
+    expect(grid.style.gridTemplateColumns.split(/ (?=minmax|56px)/)).toEqual([
+      "56px", "minmax(0, 1fr)", "minmax(512px, 1fr)", "minmax(0, 1fr)", "minmax(0, 1fr)", "minmax(0, 1fr)", "minmax(0, 1fr)",
+    ]);
+    const names = blocks().map((block) => block.querySelector("b")?.textContent);
+    expect(names.filter((name) => name?.startsWith("دورة")).sort()).toEqual(crowded.map((g) => g.course_name));
+  });
+
   it("keeps one room's slots in room mode and labels the hours by the clock format", async () => {
     install_fake_bridge({
       ...signed_in(),

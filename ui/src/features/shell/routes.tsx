@@ -29,13 +29,12 @@ function screen_route(screen: Screen): AnyRoute {
     path: screen.path,
     component: screen.component,
     ...(screen.validateSearch ? { validateSearch: screen.validateSearch } : {}),
-    // The screen's lists are asked for without waiting for them: the route draws at once, and its
-    // chunk and its first commands are on their way together.
+    // The screen's lists are asked for as the route opens, so that its chunk and its first commands
+    // are on their way together; the route waits for them only where the screen's `prefetch` says so.
     ...(screen.prefetch
       ? {
-          loader: ({ context, params, preload }: { context: RouteContext; params: Record<string, string>; preload: boolean }) => {
-            screen.prefetch?.({ client: context.client, backend: context.backend, params, preload });
-          },
+          loader: ({ context, params, preload }: { context: RouteContext; params: Record<string, string>; preload: boolean }) =>
+            screen.prefetch?.({ client: context.client, backend: context.backend, params, preload }),
         }
       : {}),
   });

@@ -1,12 +1,14 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { screen, within } from "@testing-library/react";
-import { install_fake_bridge } from "../../test/fake_bridge";
+import { screen, waitFor, within } from "@testing-library/react";
+import { install_fake_bridge, refusal, type FakeBridge } from "../../test/fake_bridge";
 import { mount_page } from "../../test/mount";
-import { MANAGER, profile, signed_in } from "../../test/records";
+import { catalog, group, MANAGER, profile, room, signed_in } from "../../test/records";
 import { SCREENS } from "./screens";
 
+let bridge: FakeBridge;
+
 beforeEach(() => {
-  install_fake_bridge({ ...signed_in(), student_get: () => profile() });
+  bridge = install_fake_bridge({ ...signed_in(), student_get: () => profile() });
 });
 
 /** The level-one heading each screen opens with: its title, unless the screen names itself otherwise. */
@@ -34,5 +36,42 @@ describe("the screens table", () => {
     await within(rail).findByText(MANAGER.full_name);
     const with_icon = SCREENS.filter((row) => "icon" in row).map((row) => row.title);
     expect(within(rail).getAllByRole("link").map((link) => link.textContent)).toEqual(with_icon);
+  });
+});
+
+describe("a screen that opens with its lists", () => {
+  // The group's course, drawn in the catalogue's row and on the timetable's block.
+  const GROUPS = [group({ course_name: "برمجة بايثون" })];
+
+  it.each([
+    ["#/catalog", "الدورات والمجموعات", "لا توجد مجموعات بعد"],
+    ["#/schedule", "الجدول الأسبوعي", null],
+  ])("%s is drawn once its groups are read, never empty before them", async (address, heading, empty_text) => {
+    let answer: (groups: unknown) => void = () => {};
+    bridge.answer({
+      catalog_lists: () => catalog({ rooms: [room()] }),
+      groups_list: () => new Promise((resolve) => (answer = resolve)),
+    });
+    mount_page(address);
+    await waitFor(() => expect(bridge.names()).toContain("groups_list"));
+    await waitFor(() => expect(bridge.names()).toContain("catalog_lists"));
+    // The screen's code and the other list are in; the groups are still on their way.
+    await new Promise((settle) => setTimeout(settle, 50));
+    expect(screen.queryByRole("heading", { level: 1, name: heading })).toBeNull();
+    answer(GROUPS);
+    await screen.findByRole("heading", { level: 1, name: heading });
+    expect(screen.getAllByText("برمجة بايثون").length).toBeGreaterThan(0);
+    if (empty_text) expect(screen.queryByText(empty_text)).toBeNull();
+  });
+
+  it("opens its screen all the same when a list is refused", async () => {
+    bridge.answer({
+      catalog_lists: () => catalog(),
+      groups_list: () => {
+        throw refusal("internal", "تعذّر القراءة.");
+      },
+    });
+    mount_page("#/catalog");
+    expect(await screen.findByRole("heading", { level: 1, name: "الدورات والمجموعات" })).toBeTruthy();
   });
 });

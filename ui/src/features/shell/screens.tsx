@@ -30,8 +30,12 @@ export interface Screen {
   readonly component: RouteComponent;
   /** Keeps the search parameters the screen reads and drops the rest. */
   readonly validateSearch?: (search: Record<string, unknown>) => Record<string, unknown>;
-  /** Asks for the lists the screen opens with, as the route opens or its link is pointed at. */
-  readonly prefetch?: (opening: RouteOpening) => void;
+  /**
+   * Asks for the lists the screen opens with, as the route opens or its link is pointed at. A promise
+   * returned holds the route until those lists are there (or failed), so that the screen is drawn
+   * once, with its rows, instead of empty first and again as each list arrives.
+   */
+  readonly prefetch?: (opening: RouteOpening) => void | Promise<unknown>;
 }
 
 /** What a screen's `prefetch` is handed as its route opens. */
@@ -64,19 +68,20 @@ export const SCREENS = [
   {
     path: "/catalog", title: "الدورات والمجموعات", icon: BookOpen, permissions: ["catalog.view"],
     component: lazyRouteComponent(() => import("../catalog/CatalogScreen"), "CatalogScreen"),
-    prefetch: ({ client, backend }: RouteOpening) => {
-      void client.prefetchQuery(reads.groups(backend, "all"));
-      void client.prefetchQuery(reads.courses(backend));
-      void client.prefetchQuery(reads.rooms(backend));
-    },
+    // The groups tab opens with its rows: 400 groups take a few tens of ms to read.
+    // A list already in the cache is not read again here; a failed read is the screen's to show.
+    prefetch: ({ client, backend }: RouteOpening) =>
+      Promise.allSettled([
+        client.ensureQueryData(reads.groups(backend, "all")),
+        client.ensureQueryData(reads.courses(backend)),
+        client.ensureQueryData(reads.rooms(backend)),
+      ]),
   },
   {
     path: "/schedule", title: "الجدول", icon: CalendarDays, permissions: ["catalog.view"],
     component: lazyRouteComponent(() => import("../schedule/WeekGrid"), "WeekGrid"),
-    prefetch: ({ client, backend }: RouteOpening) => {
-      void client.prefetchQuery(reads.groups(backend, "open"));
-      void client.prefetchQuery(reads.rooms(backend));
-    },
+    prefetch: ({ client, backend }: RouteOpening) =>
+      Promise.allSettled([client.ensureQueryData(reads.groups(backend, "open")), client.ensureQueryData(reads.rooms(backend))]),
   },
   {
     path: "/finance", title: "المالية", icon: Wallet,

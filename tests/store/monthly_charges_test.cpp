@@ -50,7 +50,7 @@ class MonthlyChargesTest : public BillingTest {
   // Months due through 2025-06-20 for enrolments of each kind the job posts: plain, with an
   // every-month discount, frozen for two months, and one whose first payment left a credit that
   // pays its later months as they are charged (17 months in all).
-  void monthly_centre() {
+  void monthly_center() {
     const std::string g = group("شهري", 40000, "monthly");
     named_enrollment("أحمد سالم", g, "2025-01-15", 15);
     const std::string discounted = named_enrollment("هدى علي", g, "2025-02-10", 10);
@@ -61,7 +61,7 @@ class MonthlyChargesTest : public BillingTest {
     in.first_payment = store::FirstPaymentIn{core::Dirhams(100000), "cash", std::nullopt};
     ASSERT_TRUE(enroll(in));
   }
-  static core::CalendarDate centre_today() { return day(2025, 6, 20); }
+  static core::CalendarDate center_today() { return day(2025, 6, 20); }
 
   // What the books hold, without ids: each charge with its posting, each instalment with what is
   // paid of it, every ledger line in entry order, and the change journal's rows and transactions.
@@ -86,17 +86,17 @@ class MonthlyChargesTest : public BillingTest {
 };
 
 // The centre above in a database of its own, for runs to be compared across databases.
-class MonthlyCentre : public MonthlyChargesTest {
+class MonthlyCenter : public MonthlyChargesTest {
  public:
-  MonthlyCentre() {
+  MonthlyCenter() {
     SetUp();
-    monthly_centre();
+    monthly_center();
   }
-  ~MonthlyCentre() override { TearDown(); }
+  ~MonthlyCenter() override { TearDown(); }
   void TestBody() override {}
 
   std::vector<std::string> books_after_one_run() {
-    auto charged = run(centre_today());
+    auto charged = run(center_today());
     EXPECT_TRUE(charged && *charged == 17u);
     return books();
   }
@@ -105,11 +105,11 @@ class MonthlyCentre : public MonthlyChargesTest {
     const std::int64_t limit = count("SELECT count(*) FROM charge") + k;
     exec("CREATE TEMP TRIGGER cut_short BEFORE INSERT ON charge WHEN (SELECT count(*) FROM charge) >= " +
          std::to_string(limit) + " BEGIN SELECT RAISE(ABORT, 'cut short'); END");
-    auto cut = run(centre_today());
+    auto cut = run(center_today());
     EXPECT_FALSE(cut);
     EXPECT_EQ(count("SELECT count(*) FROM charge"), limit);
     exec("DROP TRIGGER cut_short");
-    auto rest = run(centre_today());
+    auto rest = run(center_today());
     EXPECT_TRUE(rest && *rest == 17u - k);
     expect_books_balance();
     return books();
@@ -253,13 +253,13 @@ TEST_F(MonthlyChargesTest, TheEnrollmentDoneAtTheCommitIsNotChargedAgain) {
 // A run stopped after k months (the program ended, say) and run again at the next start charges
 // no month twice and misses none: the books end as one run that nothing stopped leaves them.
 TEST(MonthlyChargesRunAgain, ARunCutShortAndRunAgainEndsAsOneRunThatNothingStopped) {
-  const std::vector<std::string> whole = MonthlyCentre().books_after_one_run();
+  const std::vector<std::string> whole = MonthlyCenter().books_after_one_run();
   ASSERT_EQ(std::count_if(whole.begin(), whole.end(),
                           [](const std::string& row) { return row.find(" monthly 2025-") != std::string::npos; }),
             18);
   for (std::int64_t k : {1, 6, 16}) {
     SCOPED_TRACE("cut after " + std::to_string(k) + " months");
-    EXPECT_EQ(MonthlyCentre().books_after_a_cut(k), whole);
+    EXPECT_EQ(MonthlyCenter().books_after_a_cut(k), whole);
   }
 }
 

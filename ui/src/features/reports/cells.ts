@@ -20,6 +20,18 @@ export function format_percent_bp(value: number): string {
   return `${LRI}${value < 0 ? "-" : ""}${text}%${PDI}`;
 }
 
+/** Right-to-left letters (Hebrew, Arabic and their presentation forms). */
+const RTL_LETTER = /[\u0590-\u08FF\uFB1D-\uFDFF\uFE70-\uFEFF]/;
+
+/**
+ * Whether a text cell must be set left to right inside the right-to-left table: a text without a
+ * right-to-left letter (a phone number, a code) would otherwise have its leading "+" or trailing
+ * letters moved to the wrong side of its digits.
+ */
+export function is_left_to_right_text(column: ReportColumn, value: ReportCell): boolean {
+  return column.kind === "text" && typeof value === "string" && value !== "" && !RTL_LETTER.test(value);
+}
+
 export function format_report_cell(column: ReportColumn, value: ReportCell): string {
   if (value === null || value === undefined || value === "") return EM_DASH;
   switch (column.kind) {

@@ -2,7 +2,7 @@
 // cells and the totals row.
 import type { ReactNode } from "react";
 import type { ReportTable } from "../../lib/types";
-import { body_cell_class, FIGURE_CELL, format_report_cell, is_figure_column, totals_cells, type ReportColumn } from "./cells";
+import { body_cell_class, FIGURE_CELL, format_report_cell, is_figure_column, is_left_to_right_text, totals_cells, type ReportColumn } from "./cells";
 
 type Row = ReportTable["rows"][number];
 
@@ -18,9 +18,15 @@ export function HeaderRow({ columns }: { columns: readonly ReportColumn[] }) {
 
 /** A body row's cells, each written by its column's kind. */
 export function body_cells(columns: readonly ReportColumn[], row: Row): ReactNode {
-  return columns.map((column) => (
-    <td key={column.key} className={body_cell_class(column, row[column.key])}>{format_report_cell(column, row[column.key])}</td>
-  ));
+  return columns.map((column) => {
+    const value = row[column.key];
+    const text = format_report_cell(column, value);
+    return (
+      <td key={column.key} className={body_cell_class(column, value)}>
+        {is_left_to_right_text(column, value) ? <bdi dir="ltr">{text}</bdi> : text}
+      </td>
+    );
+  });
 }
 
 export function TotalsRow({ report }: { report: ReportTable }) {

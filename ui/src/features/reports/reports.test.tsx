@@ -12,7 +12,7 @@ import { REPORT_KINDS } from "../../lib/records";
 import type { ReportTable } from "../../lib/types";
 import { find_report, initial_params, REPORT_CATALOG, visible_sections } from "./catalog";
 import { opening_params } from "./periods";
-import { format_report_cell, has_totals_row, totals_cells, type ReportColumn } from "./cells";
+import { format_report_cell, has_totals_row, is_left_to_right_text, totals_cells, type ReportColumn } from "./cells";
 import { column_widths } from "./ReportPrintView";
 
 let bridge: FakeBridge;
@@ -59,6 +59,18 @@ describe("a report cell", () => {
     ["date", undefined, "\u2014"],
   ] as const)("of kind %s writes %j as %j", (kind, value, shown) => {
     expect(format_report_cell(column(kind), value)).toBe(shown);
+  });
+
+  it.each([
+    ["text", "+218 91 2345678", true],
+    ["text", "A-12", true],
+    ["text", "أحمد علي", false],
+    ["text", "مجموعة B", false],
+    ["text", "", false],
+    ["text", 12, false],
+    ["money", "+5", false],
+  ] as const)("of kind %s sets %j left to right: %s", (kind, value, ltr) => {
+    expect(is_left_to_right_text(column(kind), value)).toBe(ltr);
   });
 
   it("closes the table with totals only when there are rows and a money or count column", () => {

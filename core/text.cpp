@@ -173,4 +173,25 @@ std::string join_with_arabic_comma(const std::vector<std::string>& texts) {
   return out;
 }
 
+void append_json_ascii(std::string& out, unsigned char c) {
+  switch (c) {
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    case '\b': out += "\\b"; return;
+    case '\f': out += "\\f"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    default: break;
+  }
+  if (c >= 0x20) {
+    out += static_cast<char>(c);
+    return;
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  out += "\\u00";
+  out += kDigits[c >> 4];
+  out += kDigits[c & 0x0F];
+}
+
 }  // namespace zuvo::core

@@ -43,6 +43,9 @@ std::string valid_utf8(std::string_view text);
 std::string utf16le_to_utf8(std::string_view bytes);
 // Appends the UTF-8 form of one code point.
 void append_utf8(std::string& out, char32_t code_point);
+// Appends one ASCII character as it stands inside a JSON string: quotes, backslashes and control
+// characters escaped.
+void append_json_ascii(std::string& out, unsigned char c);
 
 // The texts in order with an Arabic comma and a space ("، ") between each two.
 std::string join_with_arabic_comma(const std::vector<std::string>& texts);

@@ -5,6 +5,8 @@
 
 #include <charconv>
 
+#include "core/text.h"
+
 namespace zuvo::app {
 namespace {
 
@@ -45,36 +47,14 @@ std::size_t utf8_sequence(std::string_view text, std::size_t at, std::size_t& br
   return static_cast<std::size_t>(lead.continuations) + 1;
 }
 
-// Appends one ASCII character: quotes, backslashes and control characters escaped.
-void append_ascii(std::string& out, unsigned char c) {
-  switch (c) {
-    case '"': out += "\\\""; return;
-    case '\\': out += "\\\\"; return;
-    case '\b': out += "\\b"; return;
-    case '\f': out += "\\f"; return;
-    case '\n': out += "\\n"; return;
-    case '\r': out += "\\r"; return;
-    case '\t': out += "\\t"; return;
-    default: break;
-  }
-  if (c >= 0x20) {
-    out += static_cast<char>(c);
-    return;
-  }
-  static constexpr char kDigits[] = "0123456789abcdef";
-  out += "\\u00";
-  out += kDigits[c >> 4];
-  out += kDigits[c & 0x0F];
-}
-
-// Appends `text` as a JSON string: ASCII through `append_ascii`, valid UTF-8 sequences as
+// Appends `text` as a JSON string: ASCII through `core::append_json_ascii`, valid UTF-8 sequences as
 // themselves, each broken sequence replaced by one U+FFFD.
 void append_escaped(std::string& out, std::string_view text) {
   out += '"';
   for (std::size_t at = 0; at < text.size();) {
     const auto c = static_cast<unsigned char>(text[at]);
     if (c < 0x80) {
-      append_ascii(out, c);
+      core::append_json_ascii(out, c);
       ++at;
       continue;
     }

@@ -245,9 +245,13 @@ export async function openPage(
     responses.push(response);
     const command = bridge_command(response.url());
     if (command === null || response.status() !== 200) return;
+    // A read cut off by the test closing the browser (the answer still arriving) is not a problem
+    // of the answer.
     response.json().then(
       (answer: unknown) => problems.push(...contractProblems(command, answer)),
-      () => problems.push(`contract: ${command}: the answer is not JSON`),
+      () => {
+        if (!page.isClosed()) problems.push(`contract: ${command}: the answer is not JSON`);
+      },
     );
   });
   page.on("console", (message) => {

@@ -27,8 +27,6 @@ export const reads = {
     queryOptions({ queryKey: query_keys.instructor_balances(), queryFn: () => backend.instructorBalances() }),
   instructor_statement: (backend: NativeBackend, id: string) =>
     queryOptions({ queryKey: query_keys.instructor_statement(id), queryFn: () => backend.instructorStatement(id) }),
-  report: (backend: NativeBackend, kind: ReportKind, params: ReportParamsIn) =>
-    queryOptions({ queryKey: query_keys.report(kind, params), queryFn: () => backend.report(kind, params) }),
   /** A report's first screen of rows, its totals and notes and its row count: quick to send and read however long the report. */
   report_first_rows: (backend: NativeBackend, kind: ReportKind, params: ReportParamsIn) =>
     queryOptions({

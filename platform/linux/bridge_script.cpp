@@ -47,7 +47,7 @@ constexpr std::string_view kHttp = R"js(
       credentials: "omit",
     }).catch(refusal("the bridge could not reach Zuvo"));
     // The answer's bytes as they came, for a reader that decodes and parses them off this thread.
-    if (response.status === 200 && wantsText(options)) return response.blob().catch(refusal("the bridge could not read the answer"));
+    if (response.status === 200 && wantsText(options)) return response.arrayBuffer().catch(refusal("the bridge could not read the answer"));
     const text = await response.text().catch(refusal("the bridge could not read the answer"));
     if (response.status === 200) return JSON.parse(text);
     if (response.status === 422) throw JSON.parse(text);

@@ -59,8 +59,8 @@ export function invoke_command<N extends CommandName>(cmd: N, ...[args]: CallArg
   return call_bridge(cmd, args) as Promise<CommandResult<N>>;
 }
 
-/** A result's JSON text, not yet parsed: a Blob of its bytes over HTTP, a string in the window. */
-export type AnswerText = Blob | string;
+/** A result's JSON text, not yet parsed: its UTF-8 bytes over HTTP, a string in the window. */
+export type AnswerText = ArrayBuffer | string;
 
 /**
  * Like `invoke_command`, but hands the result back as its JSON text, for a long answer to be parsed
@@ -68,7 +68,7 @@ export type AnswerText = Blob | string;
  */
 export async function invoke_command_text<N extends CommandName>(cmd: N, ...[args]: CallArgs<N>): Promise<AnswerText> {
   const answer = await call_bridge(cmd, args, { text: true });
-  if (typeof answer === "string" || answer instanceof Blob) return answer;
+  if (typeof answer === "string" || answer instanceof ArrayBuffer) return answer;
   throw new UiError({ code: "internal", message_ar: BRIDGE_UNREACHABLE });
 }
 

@@ -25,7 +25,7 @@ export class LinkedReader implements ReaderPort {
     if (this.waiting > 0) this.overlapped = true;
     this.waiting += 1;
     this.sent.push(message);
-    void this.reader(message);
+    this.reader(message);
   }
 
   terminate(): void {

@@ -31,9 +31,9 @@ describe("reading a long report off the page's thread", () => {
     expect(port.overlapped).toBe(false);
   });
 
-  it("reads the answer's bytes as UTF-8 when they come as a Blob", async () => {
+  it("reads the answer's bytes as UTF-8 when they come as bytes", async () => {
     const whole = report(3);
-    expect(await read_parts(new LinkedReader(), new Blob([JSON.stringify(whole)]))).toEqual(whole);
+    expect(await read_parts(new LinkedReader(), new TextEncoder().encode(JSON.stringify(whole)).buffer)).toEqual(whole);
   });
 });
 

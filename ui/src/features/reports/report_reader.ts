@@ -16,24 +16,24 @@ export type ToReader = { answer: AnswerText } | "next";
 export type FromReader = { head: Omit<ReportTable, "rows">; count: number } | { rows: Row[] } | "failed";
 
 /** The report in an answer's text; throws when the text is not one. */
-export async function parse_report(answer: AnswerText): Promise<ReportTable> {
-  const report = JSON.parse(typeof answer === "string" ? answer : await answer.text()) as ReportTable | null;
+export function parse_report(answer: AnswerText): ReportTable {
+  const report = JSON.parse(typeof answer === "string" ? answer : new TextDecoder().decode(answer)) as ReportTable | null;
   if (typeof report !== "object" || report === null || !Array.isArray(report.rows)) throw new Error("not a report");
   return report;
 }
 
 /** The worker's side: answers each message the page sends with `post`. */
-export function report_reader(post: (message: FromReader) => void): (message: ToReader) => Promise<void> {
+export function report_reader(post: (message: FromReader) => void): (message: ToReader) => void {
   let rows: Row[] = [];
   let next = 0;
-  return async (message) => {
+  return (message) => {
     if (message === "next") {
       post({ rows: rows.slice(next, next + ROWS_PER_PART) });
       next += ROWS_PER_PART;
       return;
     }
     try {
-      const { rows: all, ...head } = await parse_report(message.answer);
+      const { rows: all, ...head } = parse_report(message.answer);
       rows = all;
       next = 0;
       post({ head, count: all.length });
@@ -45,7 +45,7 @@ export function report_reader(post: (message: FromReader) => void): (message: To
 
 /** What the page needs of a worker (a stand-in in tests). */
 export interface ReaderPort {
-  postMessage(message: ToReader): void;
+  postMessage(message: ToReader, transfer?: Transferable[]): void;
   onmessage: ((event: MessageEvent<FromReader>) => void) | null;
   onerror: ((event: Event) => void) | null;
   terminate(): void;
@@ -102,6 +102,7 @@ export function read_parts(port: ReaderPort, answer: AnswerText, signal?: AbortS
       }
       port.postMessage("next");
     };
-    port.postMessage({ answer });
+    // The bytes move to the worker rather than being copied.
+    port.postMessage({ answer }, typeof answer === "string" ? [] : [answer]);
   });
 }

@@ -40,7 +40,11 @@ export async function read_whole_report(
     } catch (error) {
       if (!(error instanceof ReadFailure)) throw error;
       if (error.why === "failed") throw not_a_report();
-      return await parse_report(answer).catch(() => Promise.reject(not_a_report()));
+      try {
+        return parse_report(answer);
+      } catch {
+        throw not_a_report();
+      }
     }
   } finally {
     reader.terminate();

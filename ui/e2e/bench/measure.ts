@@ -169,6 +169,9 @@ export async function measure(run: FixtureRun, label: string, runs: number, time
   return times;
 }
 
+/** The longest a bare page's evaluation may take. */
+const BARE_WAIT_MS = 300_000;
+
 /** A page of a Chromium driven over its bare DevTools pipe: `evaluate` runs an expression in it. */
 export interface BarePage {
   evaluate<T>(expression: string): Promise<T>;
@@ -221,11 +224,13 @@ export async function bare_page(run: FixtureRun, path: string): Promise<BarePage
   await send("Page.navigate", { url: new URL(path, run.server.url).toString() }, sessionId);
   return {
     evaluate: async <T>(expression: string) => {
-      const answer = await send<{ result: { value: T }; exceptionDetails?: { text: string } }>(
-        "Runtime.evaluate",
-        { expression, awaitPromise: true, returnByValue: true },
-        sessionId,
-      );
+      // A page that stops answering fails the benchmark rather than holding it for ever.
+      let late: ReturnType<typeof setTimeout> | undefined;
+      const stuck = new Promise<never>((_, reject) => (late = setTimeout(() => reject(new Error(`no answer in ${BARE_WAIT_MS} ms`)), BARE_WAIT_MS)));
+      const answer = await Promise.race([
+        send<{ result: { value: T }; exceptionDetails?: { text: string } }>("Runtime.evaluate", { expression, awaitPromise: true, returnByValue: true }, sessionId),
+        stuck,
+      ]).finally(() => clearTimeout(late));
       if (answer.exceptionDetails) throw new Error(answer.exceptionDetails.text);
       return answer.result.value;
     },

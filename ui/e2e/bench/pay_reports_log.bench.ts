@@ -225,13 +225,16 @@ describe("the pay, report and log screens on the large centre", () => {
 
   it("scrolls the unpaid months without stalls in a page no DevTools agent watches", async () => {
     const page = await bare_page(run, "/");
-    await page.evaluate(`(${until_shown.toString()})({ selector: "main#main h1", count: 1 })`);
-    // The home screen's own reads done.
-    await new Promise((resolve) => setTimeout(resolve, 1500));
-    await page.evaluate(`location.hash = "#/reports/unpaid_months"; (${until_shown.toString()})(${JSON.stringify({ selector: FIRST_ROWS, count: 10 })})`);
-    const scroll = await page.evaluate<Scroll>(`(${scroll_in_page.toString()})(${JSON.stringify({ step: 400, most: Number.isFinite(SCROLL_FRAMES) ? SCROLL_FRAMES : 1e9 })})`);
-    print_scroll(run, "unpaid months, scrolled top to bottom 400 px a frame, bare page", scroll);
-    page.close();
+    try {
+      await page.evaluate(`(${until_shown.toString()})({ selector: "main#main h1", count: 1 })`);
+      // The home screen's own reads done.
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      await page.evaluate(`location.hash = "#/reports/unpaid_months"; (${until_shown.toString()})(${JSON.stringify({ selector: FIRST_ROWS, count: 10 })})`);
+      const most = Number.isFinite(SCROLL_FRAMES) ? SCROLL_FRAMES : 1e9;
+      print_scroll(run, "unpaid months, scrolled top to bottom 400 px a frame, bare page", await page.evaluate<Scroll>(`(${scroll_in_page.toString()})(${JSON.stringify({ step: 400, most })})`));
+    } finally {
+      page.close();
+    }
   });
 
   it("prints every row of the unpaid months", async () => {

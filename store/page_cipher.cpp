@@ -246,7 +246,12 @@ bool engine_has_codec() {
 // both, so the table registered here stays and the locks it is registered under stay valid.
 void hold_engine() {
   static std::once_flag once;
-  std::call_once(once, [] { sqlcipher_activate(); });
+  std::call_once(once, [] {
+    // The activation takes the engine's main lock and makes locks of its own, which would start
+    // the engine under that lock; started first, it is not.
+    (void)sqlite3_initialize();
+    sqlcipher_activate();
+  });
 }
 
 bool is_keyed(const sqlcipher_provider* routines) { return routines != nullptr && routines->cipher == &keyed_cipher; }

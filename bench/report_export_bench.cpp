@@ -183,7 +183,7 @@ struct Split {
   return split;
 }
 
-int split_centre(const fs::path& program_data, const std::string& day_text, int repeats) {
+int split_center(const fs::path& program_data, const std::string& day_text, int repeats) {
   auto day = zuvo::core::parse_date(day_text);
   must(day.has_value(), "the day");
   const fs::path out = fs::temp_directory_path() / ("zuvo-export-split-" + std::to_string(::getpid()));
@@ -233,7 +233,7 @@ int split_centre(const fs::path& program_data, const std::string& day_text, int 
 
 int main(int argc, char** argv) {
   if (argc >= 4 && std::string_view(argv[1]) == "--centre") {
-    return split_centre(argv[2], argv[3], argc >= 5 ? std::max(1, std::atoi(argv[4])) : 5);
+    return split_center(argv[2], argv[3], argc >= 5 ? std::max(1, std::atoi(argv[4])) : 5);
   }
   static zuvo::test::PinnedMachine machine;
   zuvo::core::install_system(machine);

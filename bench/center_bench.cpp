@@ -401,6 +401,13 @@ int pages_written(BenchApp& app) {
   return written;
 }
 
+// The pages the connection read from the file or the WAL, each one decrypted and checked.
+int pages_read(BenchApp& app) {
+  int missed = 0, high = 0;
+  sqlite3_db_status(app.store()->conn.raw(), SQLITE_DBSTATUS_CACHE_MISS, &missed, &high, 1);
+  return missed;
+}
+
 double call_ms(BenchApp& app, const CallKind& kind, Picks& picks) {
   Answer answer = app.call(kind.command, kind.args(picks));
   if (!answer.ok) fail(kind.label + " was refused: " + answer.text);
@@ -563,8 +570,10 @@ static void measure_warm_start(const fs::path& fixture, const Options& options, 
     bench_system().set_day(today);
     BenchApp app(work);
     starts.push_back(app.start_ms());
+    const int read = pages_read(app);
     charged = months_charged(app, plan.last_day);
-    std::printf("warm start %d: %d pages written, %d months charged\n", i + 1, pages_written(app), charged);
+    std::printf("warm start %d: %d pages written, %d read, %d months charged\n", i + 1, pages_written(app), read,
+                charged);
     std::printf("warm start %d: %.1f ms (CPU %.1f ms on its thread, %.1f ms in all threads)\n", i + 1, starts.back(),
                 app.start_cpu_ms(), app.start_all_cpu_ms());
   }

@@ -223,27 +223,14 @@ StoreResult<void> check_account_funds(Connection& conn, std::string_view money_a
   // The running balance at the end of `date` and at the end of every later day with movements;
   // the lowest of them is what the box can still pay on `date`. The days come from
   // money_account_day, one row per day with movements, not from every line the box ever had: the
-  // balance through `date` as one sum, then running on over the later days only. Most payments
-  // are dated today, with no later day: the balance through `date` alone is then the lowest, and
-  // the running sums are not made.
-  const std::string day = core::format_date(date);
-  auto later = conn.query_int(
-      "SELECT EXISTS (SELECT 1 FROM money_account_day WHERE money_account_id = ?1 AND business_date > ?2)",
-      {money_account_id, day});
-  if (!later) return std::unexpected(later.error());
-  auto lowest =
-      *later == 0
-          ? conn.query_int(
-                "SELECT coalesce(sum(net_dh), 0) FROM money_account_day "
-                "WHERE money_account_id = ?1 AND business_date <= ?2",
-                {money_account_id, day})
-          : conn.query_int(
-                "WITH start AS (SELECT ?2 AS d, coalesce(sum(net_dh), 0) AS net FROM money_account_day "
-                "WHERE money_account_id = ?1 AND business_date <= ?2), "
-                "days AS (SELECT d, net FROM start UNION ALL SELECT business_date, net_dh FROM money_account_day "
-                "WHERE money_account_id = ?1 AND business_date > ?2) "
-                "SELECT min(balance) FROM (SELECT sum(net) OVER (ORDER BY d) AS balance FROM days)",
-                {money_account_id, day});
+  // balance through `date` as one sum, then running on over the later days only.
+  auto lowest = conn.query_int(
+      "WITH start AS (SELECT ?2 AS d, coalesce(sum(net_dh), 0) AS net FROM money_account_day "
+      "WHERE money_account_id = ?1 AND business_date <= ?2), "
+      "days AS (SELECT d, net FROM start UNION ALL SELECT business_date, net_dh FROM money_account_day "
+      "WHERE money_account_id = ?1 AND business_date > ?2) "
+      "SELECT min(balance) FROM (SELECT sum(net) OVER (ORDER BY d) AS balance FROM days)",
+      {money_account_id, core::format_date(date)});
   if (!lowest) return std::unexpected(lowest.error());
   if (amount.value() <= *lowest) return {};
   const core::Dirhams available(*lowest < 0 ? 0 : *lowest);

@@ -18,17 +18,24 @@
 namespace zuvo::store {
 namespace {
 
+// A store on 2024-03-15 with one manager, u1.
+class ExpenseStoreTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(
+        conn.execute("INSERT INTO staff_user(id, full_name, username, password_hash, role, created_at, updated_at) "
+                     "VALUES ('u1', 'أمين الصندوق', 'u1', 'x', 'manager', 't', 't')"));
+  }
+  test::PinnedClock clock{1'710'496'800'000};  // 2024-03-15T10:00:00Z
+  test::TestStore db;
+  Connection& conn = db.store.conn;
+  const core::CalendarDate today = *core::make_date(2024, 3, 15);
+};
+
 // create_expense answers without reading the expense back: its view must be what load_expense_view
 // reads from the stored rows, for cash and transfers, with and without the optional texts, and for
 // a recorder on file or none.
-TEST(CreateExpense, TheAnswerIsTheStoredView) {
-  test::PinnedClock clock(1'710'496'800'000);  // 2024-03-15T10:00:00Z
-  test::TestStore db;
-  auto& conn = db.store.conn;
-  ASSERT_TRUE(
-      conn.execute("INSERT INTO staff_user(id, full_name, username, password_hash, role, created_at, updated_at) "
-                   "VALUES ('u1', 'أمين الصندوق', 'u1', 'x', 'manager', 't', 't')"));
-  const core::CalendarDate today = *core::make_date(2024, 3, 15);
+TEST_F(ExpenseStoreTest, TheAnswerIsTheStoredView) {
   ASSERT_TRUE(db.in_tx("u1", [&](WriteTx& tx) {
     return set_opening_balance(tx, OpeningIn{"cash-main", core::Dirhams(10'000), *core::make_date(2024, 3, 1)});
   }));
@@ -69,17 +76,10 @@ TEST(CreateExpense, TheAnswerIsTheStoredView) {
   }
 }
 
-TEST(ReverseExpense, ARowThatIsNoLongerValidRollsTheReversalBack) {
-  test::PinnedClock clock(1'710'496'800'000);  // 2024-03-15T10:00:00Z
-  test::TestStore db;
-  auto& conn = db.store.conn;
-  ASSERT_TRUE(
-      conn.execute("INSERT INTO staff_user(id, full_name, username, password_hash, role, created_at, updated_at) "
-                   "VALUES ('u1', 'U', 'u1', 'x', 'manager', 't', 't')"));
+TEST_F(ExpenseStoreTest, AReversalOfARowNoLongerValidRollsBack) {
   ASSERT_TRUE(conn.execute(
       "INSERT INTO approval(id, action_key, requested_by, approved_by, reason, at) VALUES ('ap', 'expense.reverse', "
       "'u1', 'u1', 'r', 't')"));
-  const core::CalendarDate today = *core::make_date(2024, 3, 15);
   ASSERT_TRUE(db.in_tx("u1", [&](WriteTx& tx) {
     return set_opening_balance(tx, OpeningIn{"cash-main", core::Dirhams(1000), today});
   }));

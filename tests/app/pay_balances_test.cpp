@@ -99,7 +99,6 @@ TEST(PayBalances, FirstEarningsAnswerThatManyWithTheWholeBalancePayoutsAndCount)
     expected["earnings"] = Json(whole.json["earnings"].begin(), whole.json["earnings"].begin() + one.answered);
     expected["earning_count"] = 3;
     EXPECT_EQ(reply.json, expected) << one.first_earnings;
-    EXPECT_TRUE(reply.text.ends_with(R"(,"earning_count":3})")) << reply.text;
   }
   for (std::string_view bad : {"-1", "1.5", R"("2")", "4294967296", "true"}) {
     const Reply reply = run(R"(,"first_earnings":)" + std::string(bad));

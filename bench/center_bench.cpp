@@ -11,7 +11,7 @@
 // a scratch file, so a tail can be told apart into the machine's, the disk's and the program's.
 //
 //   center_bench [--students N] [--seed S] [--cache DIR] [--reps R] [--cache-kib K] [--statements]
-//                [--warm-only] [--more-students M] [--pages] [--quick-only]
+//                [--warm-only] [--more-students M] [--pages] [--quick-only] [--writes-only]
 //
 // --cache-kib sets the engine's page cache of the measured connection (to choose the program's);
 // --statements prints, for one call of each kind, the statements it ran and their engine time.
@@ -20,7 +20,9 @@
 // --more-students registers M more students through student_create before anything is timed (the
 // search at twice the fixture's size without generating a second fixture).
 // --pages prints, for one call of each write kind and one month of the charges job, the pages it
-// wrote to the WAL by table and index. --quick-only stops after the quick reads.
+// wrote to the WAL by table and index. --quick-only stops after the quick reads. --writes-only
+// measures the writes beside their bare rows right after the start (with --pages, their pages too;
+// with --statements, their statements).
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -32,6 +34,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/startup_jobs.h"
@@ -41,6 +44,7 @@
 #include "bench/support/statement_times.h"
 #include "bench/support/stats.h"
 #include "bench/support/sync_probe.h"
+#include "bench/support/thread_work.h"
 #include "bench/support/wal_pages.h"
 #include "core/calendar.h"
 #include "core/report_table.h"
@@ -65,13 +69,14 @@ struct Options {
   std::uint64_t seed = 1;
   fs::path cache = fs::temp_directory_path() / "zuvo-bench-cache";
   int reps = 100;
-  bool mix_only = false;    // the plain build's part: print the mix total only
-  int cache_kib = 0;        // the engine's page cache for the measured connection; 0: the program's own
-  bool statements = false;  // print where each command's time goes, statement by statement
-  bool warm_only = false;   // measure the warm start only (with --statements: the start-up jobs' statements)
-  int more_students = 0;    // students registered before anything is timed
-  bool pages = false;       // print the pages each write kind wrote, by table and index
-  bool quick_only = false;  // stop after the quick reads (the search at another size)
+  bool mix_only = false;     // the plain build's part: print the mix total only
+  int cache_kib = 0;         // the engine's page cache for the measured connection; 0: the program's own
+  bool statements = false;   // print where each command's time goes, statement by statement
+  bool warm_only = false;    // measure the warm start only (with --statements: the start-up jobs' statements)
+  int more_students = 0;     // students registered before anything is timed
+  bool pages = false;        // print the pages each write kind wrote, by table and index
+  bool quick_only = false;   // stop after the quick reads (the search at another size)
+  bool writes_only = false;  // after the start, measure the writes alone (and their pages with --pages)
   std::string self;
 };
 
@@ -106,10 +111,12 @@ Options parse_options(int argc, char** argv) {
       options.pages = true;
     else if (arg == "--quick-only")
       options.quick_only = true;
+    else if (arg == "--writes-only")
+      options.writes_only = true;
     else
       fail("unknown option " + arg +
            " (options: --students N --seed S --cache DIR --reps R --cache-kib K --statements --warm-only"
-           " --more-students M --pages --quick-only)");
+           " --more-students M --pages --quick-only --writes-only)");
   }
   return options;
 }
@@ -401,6 +408,13 @@ int pages_written(BenchApp& app) {
   return written;
 }
 
+// The pages the connection read from the file or the WAL, each one decrypted and checked.
+int pages_read(BenchApp& app) {
+  int missed = 0, high = 0;
+  sqlite3_db_status(app.store()->conn.raw(), SQLITE_DBSTATUS_CACHE_MISS, &missed, &high, 1);
+  return missed;
+}
+
 double call_ms(BenchApp& app, const CallKind& kind, Picks& picks) {
   Answer answer = app.call(kind.command, kind.args(picks));
   if (!answer.ok) fail(kind.label + " was refused: " + answer.text);
@@ -549,6 +563,97 @@ void print_sync_floor(const fs::path& folder, int transactions) {
               transactions, kPagesPerMonth, total(syncs), median(syncs), percentile(syncs, 0.99));
 }
 
+// With ZUVO_PERF_CONTROL naming the control FIFO of `perf record --control fifo:FIFO --delay -1`,
+// the profiler records the writes themselves and nothing else of the run.
+void profiler(bool on) {
+  static const int fifo = [] {
+    const char* path = std::getenv("ZUVO_PERF_CONTROL");
+    return path == nullptr ? -1 : ::open(path, O_WRONLY);
+  }();
+  const std::string_view command = on ? "enable\n" : "disable\n";
+  if (fifo >= 0 && ::write(fifo, command.data(), command.size()) < 0) fail("writing to the profiler's control");
+}
+
+// The common writes, each beside the same rows inserted bare on the same connection, in time and
+// in the thread's own work (instructions and CPU time, which the machine's load moves little).
+// Two baselines: the bare rows into tables made empty (a few always-cached pages) and into tables
+// holding a copy of the real rows, where an insert with a random key dirties a leaf of its own in
+// each index, as the real write's does. The two go in turn first, so neither always follows the
+// other.
+void measure_writes(BenchApp& app, Picks& picks, int reps, SyncProbe& disk) {
+  print_load("before the writes");
+  Samples writes;
+  const ThreadWorkMeter meter;
+  std::printf("\nwrites beside the same rows inserted bare on the same connection (medians):\n");
+  std::printf("%-34s %6s %10s %16s %8s %20s %8s %6s %6s\n", "", "n", "write ms", "bare ms (empty)", "ratio",
+              "bare ms (same size)", "ratio", "rows", "pages");
+  std::vector<std::string> work_lines;
+  for (const CallKind& kind : write_kinds()) {
+    std::vector<double> written, bare_empty, bare_same_size, pages;
+    std::vector<double> write_instructions, bare_instructions, write_cpu, bare_cpu;
+    std::size_t rows = 0;
+    for (int i = 0; i < reps; ++i) {
+      sqlite3* db = app.store()->conn.raw();
+      BareRows caught(db);
+      caught.start();
+      pages_written(app);
+      profiler(true);
+      const ThreadWork before = meter.now();
+      written.push_back(call_ms(app, kind, picks));
+      const ThreadWork work = meter.now() - before;
+      profiler(false);
+      pages.push_back(pages_written(app));
+      auto store = app.store();
+      caught.stop();
+      rows = caught.rows();
+      const auto bare_into = [&](Twins twins) {
+        const BareRows::Inserted bare = caught.insert_bare(twins, meter);
+        if (twins == Twins::empty) {
+          bare_empty.push_back(bare.ms);
+          return;
+        }
+        bare_same_size.push_back(bare.ms);
+        bare_cpu.push_back(bare.work.cpu_ms);
+        if (bare.work.instructions) bare_instructions.push_back(static_cast<double>(*bare.work.instructions));
+      };
+      bare_into(i % 2 == 0 ? Twins::empty : Twins::same_size);
+      bare_into(i % 2 == 0 ? Twins::same_size : Twins::empty);
+      write_cpu.push_back(work.cpu_ms);
+      if (work.instructions) write_instructions.push_back(static_cast<double>(*work.instructions));
+      writes.add(kind.label, written.back());
+      writes.add(kSyncReference, disk.commit(kReferencePages));
+    }
+    std::printf("%-34s %6d %10.3f %16.3f %8.2f %20.3f %8.2f %6zu %6.1f\n", kind.label.c_str(), reps, median(written),
+                median(bare_empty), median(written) / median(bare_empty), median(bare_same_size),
+                median(written) / median(bare_same_size), rows, total(pages) / static_cast<double>(pages.size()));
+    char line[256];
+    char counted[64] = "               -              -        -";
+    if (!write_instructions.empty() && !bare_instructions.empty()) {
+      const double instructions = median(write_instructions) / 1e3, bare = median(bare_instructions) / 1e3;
+      std::snprintf(counted, sizeof counted, "%14.0f %14.0f %8.2f", instructions, bare, instructions / bare);
+    }
+    std::snprintf(line, sizeof line, "%-34s %s %12.3f %12.3f %8.2f", kind.label.c_str(), counted, median(write_cpu),
+                  median(bare_cpu), median(write_cpu) / std::max(median(bare_cpu), 1e-6));
+    work_lines.emplace_back(line);
+  }
+  std::printf(
+      "\nthe same writes in the thread's own work, beside the bare rows in same-size tables (medians;\n"
+      "instructions in user space, thousands; - where the system offers no counter):\n");
+  std::printf("%-34s %14s %14s %8s %12s %12s %8s\n", "", "write instr.", "bare instr.", "ratio", "write CPU ms",
+              "bare CPU ms", "ratio");
+  for (const std::string& line : work_lines) std::printf("%s\n", line.c_str());
+  writes.print("writes (answered):");
+}
+
+// One call of each kind with the statements it ran and the engine's time of each.
+void print_statements(BenchApp& app, Picks& picks, const std::vector<CallKind>& kinds, int top) {
+  for (const CallKind& kind : kinds) {
+    StatementTimes times(app.store()->conn.raw());
+    const double took = call_ms(app, kind, picks);
+    times.print((kind.label + " (" + std::to_string(took) + " ms in all)").c_str(), top);
+  }
+}
+
 }  // namespace
 
 // The warm start alone, four times on fresh copies; with --statements, the start-up jobs once more
@@ -563,8 +668,10 @@ static void measure_warm_start(const fs::path& fixture, const Options& options, 
     bench_system().set_day(today);
     BenchApp app(work);
     starts.push_back(app.start_ms());
+    const int read = pages_read(app);
     charged = months_charged(app, plan.last_day);
-    std::printf("warm start %d: %d pages written, %d months charged\n", i + 1, pages_written(app), charged);
+    std::printf("warm start %d: %d pages written, %d read, %d months charged\n", i + 1, pages_written(app), read,
+                charged);
     std::printf("warm start %d: %.1f ms (CPU %.1f ms on its thread, %.1f ms in all threads)\n", i + 1, starts.back(),
                 app.start_cpu_ms(), app.start_all_cpu_ms());
   }
@@ -634,6 +741,14 @@ int main(int argc, char** argv) {
 
   // The whole mix, the figure compared between the two builds.
   run_mix(app, picks, 1, nullptr);  // warms the engine's and the system's caches
+  if (options.writes_only) {
+    print_load("after the start");
+    SyncProbe disk(work);
+    measure_writes(app, picks, options.reps, disk);
+    if (options.pages) print_pages_written(app, picks, today);
+    if (options.statements) print_statements(app, picks, write_kinds(), 40);
+    return 0;
+  }
   std::vector<double> mix_runs;
   for (int i = 0; i < 3 && !options.quick_only; ++i) mix_runs.push_back(run_mix(app, picks, kMixRounds, nullptr));
   const double mix_ms = options.quick_only ? 0 : median(mix_runs);
@@ -689,44 +804,7 @@ int main(int argc, char** argv) {
   heavy.print("lists, home, reports and exports, interleaved with each other and with writes (answered):");
   between.print("the writes and searches between them (answered):");
 
-  print_load("before the writes");
-  Samples writes;
-  // Two baselines: the bare rows into tables made empty (a few always-cached pages) and into
-  // tables holding a copy of the real rows, where an insert with a random key dirties a leaf of
-  // its own in each index, as the real write's does. The two go in turn first, so neither always
-  // follows the other.
-  std::printf("\nwrites beside the same rows inserted bare on the same connection (medians):\n");
-  std::printf("%-34s %6s %10s %16s %8s %20s %8s %6s %6s\n", "", "n", "write ms", "bare ms (empty)", "ratio",
-              "bare ms (same size)", "ratio", "rows", "pages");
-  for (const CallKind& kind : write_kinds()) {
-    std::vector<double> written, bare_empty, bare_same_size, pages;
-    std::size_t rows = 0;
-    for (int i = 0; i < options.reps; ++i) {
-      sqlite3* db = app.store()->conn.raw();
-      BareRows caught(db);
-      caught.start();
-      pages_written(app);
-      written.push_back(call_ms(app, kind, picks));
-      pages.push_back(pages_written(app));
-      auto store = app.store();
-      caught.stop();
-      rows = caught.rows();
-      if (i % 2 == 0) {
-        bare_empty.push_back(caught.insert_bare(Twins::empty));
-        bare_same_size.push_back(caught.insert_bare(Twins::same_size));
-      } else {
-        bare_same_size.push_back(caught.insert_bare(Twins::same_size));
-        bare_empty.push_back(caught.insert_bare(Twins::empty));
-      }
-      writes.add(kind.label, written.back());
-      writes.add(kSyncReference, disk.commit(kReferencePages));
-    }
-    std::printf("%-34s %6d %10.3f %16.3f %8.2f %20.3f %8.2f %6zu %6.1f\n", kind.label.c_str(), options.reps,
-                median(written), median(bare_empty), median(written) / median(bare_empty), median(bare_same_size),
-                median(written) / median(bare_same_size), rows, total(pages) / static_cast<double>(pages.size()));
-  }
-  writes.print("writes (answered):");
-
+  measure_writes(app, picks, options.reps, disk);
   if (options.pages) print_pages_written(app, picks, today);
 
   print_load("before the mixed load");
@@ -740,15 +818,7 @@ int main(int argc, char** argv) {
     for (auto more : {list_kinds(), report_kinds(), export_kinds(), write_kinds()}) {
       kinds.insert(kinds.end(), more.begin(), more.end());
     }
-    for (const CallKind& kind : kinds) {
-      const double ms = [&] {
-        StatementTimes times(app.store()->conn.raw());
-        const double took = call_ms(app, kind, picks);
-        times.print((kind.label + " (" + std::to_string(took) + " ms in all)").c_str(), 8);
-        return took;
-      }();
-      (void)ms;
-    }
+    print_statements(app, picks, kinds, 8);
   }
   const double plain_ms = plain_mix_ms(options);
   print_load("at the end");

@@ -2,7 +2,15 @@
 // through the dispatcher, beside libxlsxwriter writing the same cells bare (no formats, widths or
 // frozen panes) from the same table, in one run; prints both and their ratio. Also shows where
 // the export's time goes: the report alone (report_run) and the workbook writer alone.
+//
+// With `--centre <ProgramData folder> <YYYY-MM-DD> [repeats]` it instead splits the unpaid months'
+// export on a copy of a centre (as answers_bench opens one): the report built, the workbook
+// written, the table freed and the whole command, each with its wall time and the CPU time of its
+// thread (user and system apart), medians of `repeats`. Under callgrind, `split_once` is the
+// function to collect (`--toggle-collect=*split_once*`).
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -11,6 +19,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +33,7 @@
 #include "app/startup.h"
 #include "bench/support/bench_app.h"
 #include "bench/support/stats.h"
+#include "core/calendar.h"
 #include "core/clock.h"
 #include "store/connection.h"
 #include "store/reports/reports.h"
@@ -119,9 +129,112 @@ double bare_write(const zuvo::core::ReportTable& table, const fs::path& path) {
   return ms_since(start);
 }
 
+// The calling thread's CPU time so far, user and system apart, in ms.
+struct ThreadCpu {
+  double user = 0;
+  double system = 0;
+};
+
+ThreadCpu thread_cpu() {
+  rusage used{};
+  ::getrusage(RUSAGE_THREAD, &used);
+  auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
+  };
+  return {ms(used.ru_utime), ms(used.ru_stime)};
+}
+
+// One step's wall time and its thread's CPU time.
+struct Step {
+  double wall = 0;
+  double user = 0;
+  double system = 0;
+};
+
+template <typename F>
+Step timed(F&& step) {
+  const ThreadCpu before = thread_cpu();
+  auto start = Clock::now();
+  step();
+  Step took{ms_since(start), 0, 0};
+  const ThreadCpu after = thread_cpu();
+  took.user = after.user - before.user;
+  took.system = after.system - before.system;
+  return took;
+}
+
+struct Split {
+  Step build, write, free;
+};
+
+// The unpaid months built, written to `path` and freed, each step timed.
+[[gnu::noinline]] Split split_once(zuvo::bench::BenchApp& app, const zuvo::core::ReportParams& params,
+                                   const fs::path& path) {
+  Split split;
+  std::optional<zuvo::core::ReportTable> table;
+  split.build = timed([&] {
+    auto store = app.store();
+    auto built = zuvo::store::build_report(store->conn, zuvo::core::ReportKind::unpaid_months, params);
+    must(built.has_value(), "build_report");
+    table = std::move(*built);
+  });
+  split.write = timed([&] { must(zuvo::app::export_report_xlsx(*table, path).has_value(), "export_report_xlsx"); });
+  split.free = timed([&] { table.reset(); });
+  return split;
+}
+
+int split_center(const fs::path& program_data, const std::string& day_text, int repeats) {
+  auto day = zuvo::core::parse_date(day_text);
+  must(day.has_value(), "the day");
+  const fs::path out = fs::temp_directory_path() / ("zuvo-export-split-" + std::to_string(::getpid()));
+  fs::create_directories(out / "profile" / "Documents");
+  ::setenv("USERPROFILE", (out / "profile").c_str(), 1);
+  zuvo::bench::bench_system().set_day(*day);
+  zuvo::bench::BenchApp app(program_data);
+  zuvo::bench::sign_in_manager(app);
+  zuvo::core::ReportParams params;
+  params.today = *day;
+  params.date = *day;
+  params.generated_at = zuvo::core::format_timestamp(zuvo::core::now_ms());
+
+  std::vector<Split> splits;
+  std::vector<double> commands;
+  const zuvo::bench::Json args = {{"kind", "unpaid_months"}, {"params", {{"date", day_text}}}};
+  for (int i = 0; i < repeats + 1; ++i) {  // the first round warms the caches and is dropped
+    Split split = split_once(app, params, out / "split.xlsx");
+    fs::remove(out / "split.xlsx");
+    zuvo::bench::Answer exported = app.call("report_export", args);
+    must(exported.ok, "report_export");
+    fs::remove(zuvo::bench::Json::parse(exported.text).value("path", ""));
+    if (i == 0) continue;
+    splits.push_back(split);
+    commands.push_back(exported.answered_ms);
+  }
+  auto row = [&](const char* name, Step Split::*step) {
+    std::vector<double> wall, user, system;
+    for (const Split& split : splits) {
+      wall.push_back((split.*step).wall);
+      user.push_back((split.*step).user);
+      system.push_back((split.*step).system);
+    }
+    std::printf("  %-28s %9.1f %9.1f %9.1f\n", name, median(wall), median(user), median(system));
+  };
+  std::printf("unpaid months' export split, median of %d (ms):\n  %-28s %9s %9s %9s\n", repeats, "", "wall", "user",
+              "system");
+  row("report built (build_report)", &Split::build);
+  row("workbook written", &Split::write);
+  row("table freed", &Split::free);
+  std::printf("  %-28s %9.1f\n", "report_export (command)", median(commands));
+  fs::remove_all(out);
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc >= 4 && std::string_view(argv[1]) == "--centre") {
+    return split_center(argv[2], argv[3], argc >= 5 ? std::max(1, std::atoi(argv[4])) : 5);
+  }
   static zuvo::test::PinnedMachine machine;
   zuvo::core::install_system(machine);
   machine.pin_clock_ms(1'742'464'800'000);  // 2025-03-20T10:00:00Z

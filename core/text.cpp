@@ -18,6 +18,68 @@ char32_t decode_at(std::string_view text, std::size_t i, std::size_t len) {
   }
 }
 
+// The bytes a continuation may take after a lead byte: the second byte's range depends on the lead
+// (no overlong forms, no surrogates, nothing past U+10FFFF); every later one is 80..BF.
+struct Utf8Lead {
+  int continuations = -1;  // -1: not a lead byte
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+};
+
+constexpr Utf8Lead utf8_lead(unsigned char lead) {
+  if (lead < 0x80) return {0};
+  if (lead >= 0xC2 && lead <= 0xDF) return {1};
+  if (lead == 0xE0) return {2, 0xA0, 0xBF};
+  if (lead == 0xED) return {2, 0x80, 0x9F};
+  if (lead >= 0xE1 && lead <= 0xEF) return {2};
+  if (lead == 0xF0) return {3, 0x90, 0xBF};
+  if (lead == 0xF4) return {3, 0x80, 0x8F};
+  if (lead >= 0xF1 && lead <= 0xF3) return {3};
+  return {};
+}
+
+// The sequence at text[i] (i inside the text): a valid one and its length, or a broken one and the
+// length of its longest start that could still have become valid (at least 1).
+struct Utf8Step {
+  std::size_t length = 1;
+  bool valid = false;
+};
+
+Utf8Step utf8_step(std::string_view text, std::size_t i) {
+  const Utf8Lead lead = utf8_lead(static_cast<unsigned char>(text[i]));
+  if (lead.continuations < 0) return {};
+  for (int k = 1; k <= lead.continuations; ++k) {
+    if (i + k >= text.size()) return {static_cast<std::size_t>(k), false};
+    const auto next = static_cast<unsigned char>(text[i + k]);
+    if (next < (k == 1 ? lead.low : 0x80) || next > (k == 1 ? lead.high : 0xBF)) {
+      return {static_cast<std::size_t>(k), false};
+    }
+  }
+  return {static_cast<std::size_t>(lead.continuations) + 1, true};
+}
+
+// One ASCII character inside a JSON string: quotes, backslashes and control characters escaped.
+void append_json_ascii(std::string& out, unsigned char c) {
+  switch (c) {
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    case '\b': out += "\\b"; return;
+    case '\f': out += "\\f"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    default: break;
+  }
+  if (c >= 0x20) {
+    out += static_cast<char>(c);
+    return;
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  out += "\\u00";
+  out += kDigits[c >> 4];
+  out += kDigits[c & 0x0F];
+}
+
 }  // namespace
 
 bool is_white_space(char32_t c) {
@@ -28,19 +90,9 @@ bool is_white_space(char32_t c) {
 char32_t code_point_at(std::string_view text, std::size_t i, std::size_t len) { return decode_at(text, i, len); }
 
 std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   if (i >= text.size()) return 0;
-  unsigned char b0 = byte(i);
-  std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xe ? 3 : (b0 >> 3) == 0x1e ? 4 : 0;
-  if (len == 0 || i + len > text.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((byte(i + k) & 0xc0) != 0x80) return 0;
-  }
-  unsigned char b1 = len > 1 ? byte(i + 1) : 0;
-  if (len == 2 && b0 < 0xc2) return 0;                                                  // overlong
-  if (len == 3 && ((b0 == 0xe0 && b1 < 0xa0) || (b0 == 0xed && b1 >= 0xa0))) return 0;  // overlong, surrogate
-  if (len == 4 && ((b0 == 0xf0 && b1 < 0x90) || b0 > 0xf4 || (b0 == 0xf4 && b1 >= 0x90))) return 0;
-  return len;
+  const Utf8Step step = utf8_step(text, i);
+  return step.valid ? step.length : 0;
 }
 
 std::string_view trim(std::string_view text) {
@@ -173,25 +225,34 @@ std::string join_with_arabic_comma(const std::vector<std::string>& texts) {
   return out;
 }
 
-void append_json_ascii(std::string& out, unsigned char c) {
-  switch (c) {
-    case '"': out += "\\\""; return;
-    case '\\': out += "\\\\"; return;
-    case '\b': out += "\\b"; return;
-    case '\f': out += "\\f"; return;
-    case '\n': out += "\\n"; return;
-    case '\r': out += "\\r"; return;
-    case '\t': out += "\\t"; return;
-    default: break;
+void append_json_string(std::string& out, std::string_view text, BrokenUtf8 broken) {
+  out.reserve(out.size() + text.size() + 2);
+  out += '"';
+  std::size_t plain = 0;  // where the run copied as it stands began
+  for (std::size_t at = 0; at < text.size();) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c < 0x80) {
+      if (c >= 0x20 && c != '"' && c != '\\') {
+        ++at;
+        continue;
+      }
+      out.append(text.substr(plain, at - plain));
+      append_json_ascii(out, c);
+      plain = ++at;
+      continue;
+    }
+    const Utf8Step step = utf8_step(text, at);
+    if (step.valid) {
+      at += step.length;
+      continue;
+    }
+    out.append(text.substr(plain, at - plain));
+    out += kReplacement;
+    at += broken == BrokenUtf8::per_sequence ? step.length : 1;
+    plain = at;
   }
-  if (c >= 0x20) {
-    out += static_cast<char>(c);
-    return;
-  }
-  static constexpr char kDigits[] = "0123456789abcdef";
-  out += "\\u00";
-  out += kDigits[c >> 4];
-  out += kDigits[c & 0x0F];
+  out.append(text.substr(plain));
+  out += '"';
 }
 
 }  // namespace zuvo::core

@@ -43,9 +43,14 @@ std::string valid_utf8(std::string_view text);
 std::string utf16le_to_utf8(std::string_view bytes);
 // Appends the UTF-8 form of one code point.
 void append_utf8(std::string& out, char32_t code_point);
-// Appends one ASCII character as it stands inside a JSON string: quotes, backslashes and control
-// characters escaped.
-void append_json_ascii(std::string& out, unsigned char c);
+
+// How a JSON string replaces broken UTF-8 with U+FFFD: once for each broken sequence (the longest
+// start of a valid sequence, as the JSON library writes it) or once for each of its bytes.
+enum class BrokenUtf8 { per_sequence, per_byte };
+// Appends `text` as a JSON string: quotes, backslashes and control characters escaped (\n, \t and
+// the like where JSON has a short form, else \u00XX), valid UTF-8 and DEL as they stand, broken
+// UTF-8 replaced as `broken` says.
+void append_json_string(std::string& out, std::string_view text, BrokenUtf8 broken);
 
 // The texts in order with an Arabic comma and a space ("، ") between each two.
 std::string join_with_arabic_comma(const std::vector<std::string>& texts);

@@ -21,6 +21,7 @@
 #include "core/ids.h"
 #include "core/system.h"
 #include "store/connection.h"
+#include "store/page_cipher.h"
 #include "store/store.h"
 
 namespace zuvo::store {
@@ -249,6 +250,7 @@ StoreResult<Connection> open_keyed_connection(const std::filesystem::path& data_
 
   auto key = load_database_key(key_path, database_path);
   if (!key) return std::unexpected(key.error());
+  use_keyed_page_cipher();
   std::string statement = key_statement(*key);
   auto keyed = conn->exec(statement);
   explicit_bzero(statement.data(), statement.size());

@@ -39,24 +39,7 @@ void write_object(std::string& out, const FieldValue::Object& members) {
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
-  out.push_back('"');
-  for (size_t i = 0; i < text.size();) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
-      size_t len = core::utf8_sequence_length(text, i);
-      if (len == 0) {
-        out += "\xef\xbf\xbd";
-        ++i;
-      } else {
-        out.append(text.substr(i, len));
-        i += len;
-      }
-      continue;
-    }
-    core::append_json_ascii(out, c);
-    ++i;
-  }
-  out.push_back('"');
+  core::append_json_string(out, text, core::BrokenUtf8::per_byte);
 }
 
 FieldValue::FieldValue() : value_(nullptr) {}

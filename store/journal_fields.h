@@ -89,7 +89,7 @@ class Fields {
 };
 
 // Appends `text` as a JSON string: quotes, backslashes and control characters escaped, other
-// characters as themselves, invalid UTF-8 replaced by U+FFFD.
+// characters as themselves, each byte of broken UTF-8 replaced by U+FFFD (as stored rows have it).
 void append_json_string(std::string& out, std::string_view text);
 
 }  // namespace zuvo::store

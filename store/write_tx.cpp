@@ -73,7 +73,9 @@ void WriteTx::abandon() {
 StoreResult<WriteTx> begin_write(Store& store, std::optional<std::string> user_id,
                                  std::optional<core::CalendarDate> roll_forward_date) {
   const std::int64_t now = core::now_ms();
-  if (auto begun = store.conn.exec("BEGIN IMMEDIATE"); !begun) return std::unexpected(begun.error());
+  // BEGIN and COMMIT run as kept statements, like every other statement of a write: sqlite3_exec
+  // would compile them again for every transaction.
+  if (auto begun = store.conn.execute("BEGIN IMMEDIATE"); !begun) return std::unexpected(begun.error());
   WriteTx tx(store, now);
   tx.tx_id = core::new_id();
   tx.user_id = std::move(user_id);
@@ -128,7 +130,7 @@ StoreResult<void> commit_write(WriteTx&& tx) {
   auto unsealed = tx.conn().query_int("SELECT count(*) FROM journal_entry WHERE sealed = 0");
   if (!unsealed) return fail(unsealed.error());
   if (*unsealed >= 1) return fail(domain_error("an unsealed journal entry was left open"));
-  if (auto committed = tx.conn().exec("COMMIT"); !committed) return fail(committed.error());
+  if (auto committed = tx.conn().execute("COMMIT"); !committed) return fail(committed.error());
   tx.open_ = false;
   return {};
 }

@@ -147,6 +147,8 @@ std::expected<std::optional<std::string>, CommandError> authorize_with_approval(
   return std::optional<std::string>(std::move(**recorded));
 }
 
+template const RecordTable& table_of<SignedInView>();
+
 SignedInView signed_in_view(const core::SignedInUser& user) {
   const bool manager = user.role == core::Role::manager;
   return SignedInView{

@@ -109,6 +109,9 @@ struct RecordOf<SignedInView> {
       field("username", &R::username), field("role", &R::role), field("permissions", &R::permissions));
 };
 
+// Built once, in access.cpp.
+extern template const RecordTable& table_of<SignedInView>();
+
 SignedInView signed_in_view(const core::SignedInUser& user);
 
 }  // namespace zuvo::app

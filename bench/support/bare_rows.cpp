@@ -152,7 +152,7 @@ void BareRows::copy_indexes(const std::string& table, const std::string& twin) {
   for (const std::string& create : creates) exec(create);
 }
 
-double BareRows::insert_bare(Twins twins) {
+BareRows::Inserted BareRows::insert_bare(Twins twins, const ThreadWorkMeter& meter) {
   std::vector<sqlite3_stmt*> statements;
   for (const RowValues& row : rows_) {
     std::string sql = "INSERT INTO " + quoted(twin_of(twins, row.table)) + " VALUES (";
@@ -164,6 +164,7 @@ double BareRows::insert_bare(Twins twins) {
       sqlite3_bind_value(stmt, static_cast<int>(i + 1), row.values[i]);
     statements.push_back(stmt);
   }
+  const ThreadWork before = meter.now();
   auto start = Clock::now();
   exec("BEGIN IMMEDIATE");
   for (sqlite3_stmt* stmt : statements) {
@@ -171,8 +172,9 @@ double BareRows::insert_bare(Twins twins) {
   }
   exec("COMMIT");
   const double took = ms_since(start);
+  const ThreadWork work = meter.now() - before;
   for (sqlite3_stmt* stmt : statements) sqlite3_finalize(stmt);
-  return took;
+  return {took, work};
 }
 
 }  // namespace zuvo::bench

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/thread_work.h"
+
 namespace zuvo::bench {
 
 // Which twins the bare rows go into: tables made empty (a few pages, always in the cache) or
@@ -27,8 +29,13 @@ class BareRows {
   void start();
   void stop();
   std::size_t rows() const { return rows_.size(); }
-  // Inserts the caught rows into one set of twins in BEGIN IMMEDIATE ... COMMIT; gives the ms.
-  double insert_bare(Twins twins);
+  // Inserts the caught rows into one set of twins in BEGIN IMMEDIATE ... COMMIT; gives the ms and
+  // the thread's work from the BEGIN to the end of the COMMIT, read with `meter`.
+  struct Inserted {
+    double ms = 0;
+    ThreadWork work;
+  };
+  Inserted insert_bare(Twins twins, const ThreadWorkMeter& meter);
 
  private:
   struct Caught {

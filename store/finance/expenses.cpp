@@ -65,7 +65,9 @@ struct NewExpense {
   std::string recorder_name;
 };
 
-StoreResult<void> insert_expense(WriteTx& tx, const NewExpense& expense) {
+// Writes the expense with its entry, voucher, change-journal and activity rows; gives the
+// voucher's number.
+StoreResult<std::string> insert_expense(WriteTx& tx, const NewExpense& expense) {
   const std::uint16_t code = expense.category.account_code;
   if (code < core::kExpenseCodeMin || code > core::kExpenseCodeMax) {
     return std::unexpected(domain_error("حساب البند غير صالح."));
@@ -116,7 +118,10 @@ StoreResult<void> insert_expense(WriteTx& tx, const NewExpense& expense) {
   if (!inserted) return std::unexpected(inserted.error());
   std::string summary =
       "مصروف " + core::money_text(expense.amount) + " د.ل — " + expense.category.name + " — سند " + voucher->display_no;
-  return append_activity_log(tx, activity::kExpense, "expense", expense.id, summary);
+  if (auto logged = append_activity_log(tx, activity::kExpense, "expense", expense.id, summary); !logged) {
+    return std::unexpected(logged.error());
+  }
+  return std::move(voucher->display_no);
 }
 
 }  // namespace
@@ -208,7 +213,7 @@ StoreResult<std::string> load_staff_full_name(Connection& conn, const std::optio
   return name->value_or(std::string());
 }
 
-StoreResult<std::string> create_expense(WriteTx& tx, const ExpenseIn& input, const core::CalendarDate& today) {
+StoreResult<ExpenseView> create_expense(WriteTx& tx, const ExpenseIn& input, const core::CalendarDate& today) {
   Connection& conn = tx.conn();
   if (!input.amount.is_positive()) return std::unexpected(domain_error("اكتب مبلغاً أكبر من صفر."));
   if (input.date > today) return std::unexpected(domain_error("لا يمكن تسجيل مصروف بتاريخ لاحق لليوم."));
@@ -239,8 +244,23 @@ StoreResult<std::string> create_expense(WriteTx& tx, const ExpenseIn& input, con
                      core::trim_optional_text(input.paid_to),
                      core::trim_optional_text(input.note),
                      std::move(*recorder)};
-  if (auto written = insert_expense(tx, expense); !written) return std::unexpected(written.error());
-  return expense.id;
+  auto serial = insert_expense(tx, expense);
+  if (!serial) return std::unexpected(serial.error());
+  // The view as load_expense_view reads it back: every value is the one just written.
+  return ExpenseView{.id = std::move(expense.id),
+                     .date = std::move(expense.date),
+                     .category_id = std::move(expense.category.id),
+                     .category = std::move(expense.category.name),
+                     .paid_to = std::move(expense.paid_to),
+                     .note = std::move(expense.note),
+                     .amount = expense.amount,
+                     .method = std::string(core::enum_text(expense.method)),
+                     .money_account_name = std::move(expense.account.name),
+                     .transfer_ref = std::move(expense.transfer_ref),
+                     .serial = std::move(*serial),
+                     .status = "valid",
+                     .reversed_reason = std::nullopt,
+                     .created_by = std::move(expense.recorder_name)};
 }
 
 StoreResult<std::optional<ExpenseView>> load_expense_view(Connection& conn, std::string_view id) {

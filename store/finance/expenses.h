@@ -83,8 +83,9 @@ struct ExpenseView {
 StoreResult<std::string> load_staff_full_name(Connection& conn, const std::optional<std::string>& user_id);
 
 // Validates (amount, date not after today, reference, category, method and account, funds) and
-// records the expense with its entry, voucher and activity row; gives the new expense's id.
-StoreResult<std::string> create_expense(WriteTx& tx, const ExpenseIn& input, const core::CalendarDate& today);
+// records the expense with its entry, voucher and activity row; gives the expense as
+// load_expense_view reads it.
+StoreResult<ExpenseView> create_expense(WriteTx& tx, const ExpenseIn& input, const core::CalendarDate& today);
 
 StoreResult<std::optional<ExpenseView>> load_expense_view(Connection& conn, std::string_view id);
 // Newest date first, the later-recorded first within a date; at most 2000.

@@ -8,11 +8,22 @@
 namespace zuvo::store {
 namespace {
 
+// Reports read tens of thousands of names, so the common sequences are taken here: an ASCII byte,
+// and a two-byte sequence (Arabic letters) of a lead byte from 0xC2 to 0xDF and a continuation
+// byte. Anything else is judged by the full rules.
 bool valid_utf8(std::string_view text) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   for (std::size_t i = 0; i < text.size();) {
-    std::size_t len = core::utf8_sequence_length(text, i);
-    if (len == 0) return false;
-    i += len;
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+      ++i;
+    } else if (lead >= 0xc2 && lead <= 0xdf && i + 1 < text.size() && (byte(i + 1) & 0xc0) == 0x80) {
+      i += 2;
+    } else {
+      std::size_t len = core::utf8_sequence_length(text, i);
+      if (len == 0) return false;
+      i += len;
+    }
   }
   return true;
 }
@@ -79,25 +90,29 @@ std::int64_t StrictRow::integer(int position) {
 std::string StrictRow::text(int position) {
   auto stored = cell(position);
   if (!stored) return {};
-  if (stored->type != StoredCell::Type::text) {
+  return text_of(position, *stored);
+}
+
+std::string StrictRow::text_of(int position, const StoredCell& stored) {
+  if (stored.type != StoredCell::Type::text) {
     fail({RowReadError::Kind::wrong_type,
           position,
-          std::string(stored->column_name),
-          std::string(stored_type_name(stored->type)),
+          std::string(stored.column_name),
+          std::string(stored_type_name(stored.type)),
           {}});
     return {};
   }
-  if (!valid_utf8(stored->text)) {
+  if (!valid_utf8(stored.text)) {
     fail({RowReadError::Kind::invalid_utf8, position, {}, {}, {}});
     return {};
   }
-  return std::string(stored->text);
+  return std::string(stored.text);
 }
 
 std::optional<std::string> StrictRow::optional_text(int position) {
   auto stored = cell(position);
   if (!stored || stored->type == StoredCell::Type::null) return std::nullopt;
-  return text(position);
+  return text_of(position, *stored);
 }
 
 RowRead<MoneyAccountRow> read_money_account_row(const Row& row) {

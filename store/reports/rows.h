@@ -41,6 +41,7 @@ class StrictRow {
 
  private:
   std::optional<StoredCell> cell(int position);
+  std::string text_of(int position, const StoredCell& stored);
   void fail(RowReadError error);
   const Row& row_;
   std::optional<RowReadError> error_;

@@ -365,7 +365,14 @@ StoreResult<ReportTable> build_unpaid_months_report(Connection& conn, const core
   if (!listed) return std::unexpected(listed.error());
 
   table.rows.reserve(listed->size());
+  // The rows come month by month, so each month's label is worded once.
+  const std::optional<std::string>* worded_month = nullptr;
+  std::string month_label;
   for (const auto& [month, label] : *listed) {
+    if (worded_month == nullptr || *worded_month != month->period_month) {
+      worded_month = &month->period_month;
+      month_label = core::unpaid_month_label(month->period_month);
+    }
     auto remaining = figure(core::figure_sub(month->amount, month->paid));
     if (!remaining) return std::unexpected(remaining.error());
     // Set in the cells' key order, so each lands at the end of the row.
@@ -375,7 +382,7 @@ StoreResult<ReportTable> build_unpaid_months_report(Connection& conn, const core
     row.set("days_late", core::days_late(month->due_date, day));
     row.set("due_date", std::move(month->due_date));
     row.set("group", *label);
-    row.set("month", core::unpaid_month_label(month->period_month));
+    row.set("month", month_label);
     row.set("paid", month->paid);
     row.set("phone", std::move(month->phone));
     row.set("remaining", *remaining);

@@ -50,23 +50,31 @@ StoreResult<Student> insert_student(WriteTx& tx, const NewStudent& student) {
   auto empty_as_absent = [](const std::optional<std::string>& text) {
     return text && text->empty() ? std::nullopt : text;
   };
+  // The record as get_student reads it back: the values written, and the table's default status.
+  Student saved{.id = std::string(student.id),
+                .student_no = *number,
+                .full_name = std::string(student.full_name),
+                .phone = std::string(student.phone),
+                .phone2 = student.phone2,
+                .guardian_name = core::trim_optional_text(student.guardian_name),
+                .guardian_phone = student.guardian_phone,
+                .gender = student.gender,
+                .status = "active",
+                .created_at = tx.now_text()};
   auto written = exec_journaled(
       tx,
       "INSERT INTO student(id, student_no, full_name, phone, phone2, guardian_name, guardian_phone, birth_date, "
       "gender, notes, created_at, updated_at) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?11)",
-      {student.id, *number, student.full_name, student.phone, student.phone2,
-       core::trim_optional_text(student.guardian_name), student.guardian_phone, empty_as_absent(student.birth_date),
-       student.gender, empty_as_absent(student.notes), tx.now_text()},
+      {saved.id, saved.student_no, saved.full_name, saved.phone, saved.phone2, saved.guardian_name,
+       saved.guardian_phone, empty_as_absent(student.birth_date), saved.gender, empty_as_absent(student.notes),
+       saved.created_at},
       "student", student.id, JournalOp::Insert, Fields{{"full_name", student.full_name}, {"student_no", *number}});
   if (!written) return std::unexpected(written.error());
   const std::string summary =
       activity::fill_summary(activity::kSummaryStudentCreate, {student.full_name, std::to_string(*number)});
   auto logged = append_activity_log(tx, activity::kStudentCreate, "student", student.id, summary);
   if (!logged) return std::unexpected(logged.error());
-  auto saved = get_student(tx.conn(), student.id);
-  if (!saved) return std::unexpected(saved.error());
-  if (!*saved) return std::unexpected(StoreError::sqlite(binding_error("the new student was not read back")));
-  return std::move(**saved);
+  return saved;
 }
 
 StoreResult<std::vector<DuplicateMatch>> find_duplicate_students(Connection& conn, std::string_view full_name,

@@ -52,8 +52,8 @@ struct NewStudent {
 };
 
 // Registers the student under the next student number (1001 on an empty table) with its
-// change-journal and activity rows, and reads the stored row back before committing, so a
-// committed registration is always answered with its record.
+// change-journal and activity rows, and gives the record as stored (get_student would read the
+// same), so a committed registration is always answered with its record.
 StoreResult<Student> insert_student(WriteTx& tx, const NewStudent& student);
 
 // A student as the page sends it.

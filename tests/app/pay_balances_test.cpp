@@ -70,6 +70,43 @@ TEST(PayBalances, AStatementListsEarningsAndPayoutsNewestFirst) {
   EXPECT_EQ(c.owed_in_ledger(teacher), 5500);
 }
 
+TEST(PayBalances, FirstEarningsAnswerThatManyWithTheWholeBalancePayoutsAndCount) {
+  PayCenter c("2025-03-10");
+  const std::string teacher = c.instructor("باسم");
+  ASSERT_TRUE(c.ok("opening_balance_set",
+                   {{"input", {{"money_account_id", "cash-main"}, {"amount", 50000}, {"date", "2025-03-01"}}}})
+                  .ok);
+  for (std::int64_t amount : {9000, 4000, -2000}) ASSERT_TRUE(c.adjust(teacher, amount).ok);
+  ASSERT_TRUE(c.payout(teacher, 1000).ok);
+  auto run = [&](const std::string& extra) {
+    return c.app.call_text("instructor_statement", R"({"id":")" + teacher + "\"" + extra + "}");
+  };
+  const Reply whole = run("");
+  ASSERT_TRUE(whole.ok) << whole;
+  ASSERT_EQ(whole.json["earnings"].size(), 3u);
+  EXPECT_FALSE(whole.json.contains("earning_count"));
+  EXPECT_EQ(run(R"(,"first_earnings":null)").text, whole.text);
+
+  struct Case {
+    std::string first_earnings;
+    std::size_t answered;
+  };
+  for (const Case& one : {Case{"0", 0}, Case{"2", 2}, Case{"3", 3}, Case{"4294967295", 3}}) {
+    const Reply reply = run(R"(,"first_earnings":)" + one.first_earnings);
+    ASSERT_TRUE(reply.ok) << one.first_earnings << " " << reply;
+    // The newest earnings, the balance over every earning and every payout, as in the whole answer.
+    Json expected = whole.json;
+    expected["earnings"] = Json(whole.json["earnings"].begin(), whole.json["earnings"].begin() + one.answered);
+    expected["earning_count"] = 3;
+    EXPECT_EQ(reply.json, expected) << one.first_earnings;
+  }
+  for (std::string_view bad : {"-1", "1.5", R"("2")", "4294967296", "true"}) {
+    const Reply reply = run(R"(,"first_earnings":)" + std::string(bad));
+    EXPECT_FALSE(reply.ok) << bad;
+    EXPECT_TRUE(reply.json.is_string()) << bad << " " << reply;
+  }
+}
+
 TEST(PayBalances, RefusalsOfTheStatementAndTheList) {
   PayCenter c;
   expect_refusal(c.statement("nobody"), "not_found", "لم يُعثر على المدرّب.");

@@ -206,6 +206,62 @@ TEST_F(ReportExport, EveryKindReadsBackAsTheSameCellsFormatsAndWidths) {
   for (std::size_t i = 0; i < tables.size(); ++i) expect_workbook_matches(books[i], tables[i]);
 }
 
+// A table as report_run writes it, made into the table the workbook writer takes.
+core::ReportTable table_from(const Json& json) {
+  core::ReportTable table;
+  table.title = json["title"];
+  table.generated_at = json["generated_at"];
+  for (const Json& column : json["columns"]) {
+    core::ColumnKind kind{};
+    EXPECT_TRUE(core::parse_enum(column["kind"].get<std::string>(), kind));
+    table.columns.push_back({column["key"], column["label"], kind});
+  }
+  for (const Json& values : json["rows"]) {
+    core::ReportRow& row = table.rows.emplace_back();
+    for (const auto& [key, value] : values.items()) {
+      if (value.is_string()) row.set(key, value.get<std::string>());
+      if (value.is_number()) row.set(key, value.get<std::int64_t>());
+      if (value.is_null()) row.set(key, std::monostate{});
+    }
+  }
+  return table;
+}
+
+// Rows need not hold the same keys: a missing key, an extra one that moves the others along, a
+// null, an empty row; each cell still lands under its own column.
+TEST_F(ReportExport, RowsOfDifferentKeysKeepEachCellUnderItsColumn) {
+  const Json table = {
+      {"kind", "rows"},
+      {"title", "صفوف"},
+      {"generated_at", "2025-03-15T10:00:00.000Z"},
+      {"columns",
+       {{{"key", "b"}, {"label", "ب"}, {"kind", "text"}},
+        {{"key", "amount"}, {"label", "المبلغ"}, {"kind", "money"}},
+        {{"key", "count"}, {"label", "العدد"}, {"kind", "number"}}}},
+      {"rows",
+       {{{"amount", 1500}, {"b", "أ"}, {"count", 7}},
+        {{"amount", 2}, {"count", 3}},
+        {{"a", "قبل"}, {"amount", 4}, {"b", "ج"}, {"bb", "بعد"}, {"count", 5}},
+        {{"count", 6}},
+        Json::object(),
+        {{"amount", nullptr}, {"b", "د"}, {"count", 8}},
+        {{"amount", 9}, {"b", 10}, {"count", "نص"}}}},
+      {"notes", Json::array()},
+  };
+  const fs::path file = c.app.data_dir() / "rows.xlsx";
+  ASSERT_TRUE(app::export_report_xlsx(table_from(table), file).has_value());
+  Json books = read_back({file});
+  ASSERT_TRUE(books.is_array());
+  ASSERT_EQ(books.size(), 1u);
+  Json every_key = table;  // as report_run writes a row: a null under each column it lacks
+  for (Json& values : every_key["rows"]) {
+    for (const Json& column : table["columns"]) {
+      if (!values.contains(column["key"])) values[column["key"].get<std::string>()] = nullptr;
+    }
+  }
+  expect_workbook_matches(books[0], every_key);
+}
+
 TEST_F(ReportExport, FilesAreNamedByTitleAndLocalTimeAndNeverOverwritten) {
   c.set_today("2025-03-15", 12, 7);  // 14:07 at the centre
   const std::string stem = "تقرير-تقرير-الخزينة-اليومي-2025-03-15-1407";

@@ -1,4 +1,4 @@
-// Trimming, digit keeping and folding, character counts on UTF-8 text.
+// Trimming, digit keeping and folding, character counts on UTF-8 text, JSON strings.
 #include <gtest/gtest.h>
 
 #include "core/text.h"
@@ -32,6 +32,51 @@ TEST(Text, DigitsAndFolding) {
   EXPECT_EQ(digits_only(fold_arabic_digits("IBAN ١٢٣٤۵۶")), "123456");
   EXPECT_EQ(char_count("إيجار"), 5u);
   EXPECT_EQ(char_count("a\xffz"), 3u);
+}
+
+// A JSON string replaces broken UTF-8 once per broken sequence (as the JSON library does, which the
+// answers must match) or once per byte (as stored journal rows have it); everything else is alike.
+TEST(Text, JsonStringsEscapeAndReplaceBrokenUtf8AsTheirPolicySays) {
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  std::string controls;
+  for (char c = 0; c < 0x20; ++c) controls.push_back(c);
+  struct Case {
+    std::string text;
+    std::string per_sequence;  // the inside of the JSON string
+    std::string per_byte;
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"plain / ascii", "plain / ascii", "plain / ascii"},
+      {"أحمد علي \xE2\x82\xAC", "أحمد علي \xE2\x82\xAC", "أحمد علي \xE2\x82\xAC"},
+      {"\xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF", "\xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF", "\xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF"},
+      {controls,
+       R"(\u0000\u0001\u0002\u0003\u0004\u0005\u0006\u0007\b\t\n\u000b\f\r\u000e\u000f)"
+       R"(\u0010\u0011\u0012\u0013\u0014\u0015\u0016\u0017\u0018\u0019\u001a\u001b\u001c\u001d\u001e\u001f)",
+       R"(\u0000\u0001\u0002\u0003\u0004\u0005\u0006\u0007\b\t\n\u000b\f\r\u000e\u000f)"
+       R"(\u0010\u0011\u0012\u0013\u0014\u0015\u0016\u0017\u0018\u0019\u001a\u001b\u001c\u001d\u001e\u001f)"},
+      {"a\"b\\c", R"(a\"b\\c)", R"(a\"b\\c)"},
+      {"del \x7f kept", "del \x7f kept", "del \x7f kept"},
+      // cut short: one start of a sequence, replaced once or per byte
+      {"cut \xE2\x82", "cut " + r, "cut " + r + r},
+      {"\xF0\x9F\x98x", r + "x", r + r + r + "x"},
+      {"\xE2\x82\"", r + R"(\")", r + r + R"(\")"},
+      {"\xD8", r, r},
+      // bytes that start nothing valid: replaced one by one either way
+      {"overlong \xC0\xAF", "overlong " + r + r, "overlong " + r + r},
+      {"\xE0\x80\x80", r + r + r, r + r + r},
+      {"surrogate \xED\xA0\x80", "surrogate " + r + r + r, "surrogate " + r + r + r},
+      {"\xF4\x90\x80\x80", r + r + r + r, r + r + r + r},
+      {"\x80\xBF\xF5\xFF", r + r + r + r, r + r + r + r},
+  };
+  for (const Case& c : cases) {
+    for (auto [policy, inside] :
+         {std::pair{BrokenUtf8::per_sequence, c.per_sequence}, std::pair{BrokenUtf8::per_byte, c.per_byte}}) {
+      std::string out = "[";
+      append_json_string(out, c.text, policy);
+      EXPECT_EQ(out, "[\"" + inside + "\"") << testing::PrintToString(c.text);
+    }
+  }
 }
 
 }  // namespace

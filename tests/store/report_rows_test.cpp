@@ -63,6 +63,39 @@ TEST_F(ReportRows, AStoredValueOfTheWrongKindFailsAtItsPosition) {
   }
 }
 
+// Texts are judged byte by byte, with ASCII and two-byte letters taken on a quicker road: every
+// broken form next to them still fails, and every well-formed one passes.
+TEST_F(ReportRows, ATextIsReadOnlyWhenItIsWellFormedUtf8) {
+  struct Case {
+    std::string_view hex;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"d8b3d8a7d984d985", true},  // سالم
+      {"2b323138d8b330", true},    // ASCII around a letter
+      {"dfbf", true},              // the last two-byte code point
+      {"e282ac", true},            // three bytes
+      {"f09f9880", true},          // four bytes
+      {"c080", false},             // an overlong two-byte form
+      {"c1bf", false},             // an overlong two-byte form
+      {"d8", false},               // a lead byte at the end
+      {"d841", false},             // a lead byte followed by ASCII
+      {"d8b3d8", false},           // cut after a letter
+      {"80", false},               // a lone continuation byte
+      {"eda080", false},           // a surrogate
+      {"f4908080", false},         // past U+10FFFF
+      {"e0808a", false},           // an overlong three-byte form
+  };
+  for (const Case& c : cases) {
+    const std::string sql = "SELECT 5100, CAST(x'" + std::string(c.hex) + "' AS TEXT), NULL, 3";
+    auto rows = collect_report_rows(conn, sql, {}, read_expense_account_row);
+    EXPECT_EQ(rows.has_value(), c.valid) << c.hex;
+    if (!rows) {
+      EXPECT_EQ(rows.error().kind, Kind::invalid_utf8) << c.hex;
+    }
+  }
+}
+
 TEST_F(ReportRows, TheFirstBadRowEndsTheCollectionAndFailsTheReport) {
   auto rows = collect_report_rows(
       conn, "SELECT 'a', 1, 1, 1, 1 UNION ALL SELECT NULL, 1, 1, 1, 1 UNION ALL SELECT 'c', 1, 1, 1, 1", {},

@@ -69,6 +69,29 @@ TEST_F(StudentStoreTest, RegistrationTakesTheNextNumberAndStoresTheRowOnce) {
   EXPECT_EQ(add("نادية", "+218911111112").student_no, 1501);
 }
 
+// The registration answers with the record it wrote, without reading it back: every field must be
+// what get_student reads from the stored row, whichever optional values were given.
+TEST_F(StudentStoreTest, TheRegistrationsRecordIsTheStoredRow) {
+  const auto tie = [](const Student& s) {
+    return std::tie(s.id, s.student_no, s.full_name, s.phone, s.phone2, s.guardian_name, s.guardian_phone, s.gender,
+                    s.status, s.created_at);
+  };
+  const std::vector<NewStudent> cases = {
+      {},
+      {.phone2 = "+218923456789", .guardian_name = "  والد  ", .guardian_phone = "+218934567890", .gender = "female"},
+      {.guardian_name = "   ", .birth_date = "2010-01-02", .gender = "male", .notes = "ملاحظة"},
+      {.phone2 = "", .guardian_name = "", .guardian_phone = "", .birth_date = "", .notes = ""},
+  };
+  int phone = 0;
+  for (const NewStudent& extra : cases) {
+    const Student answered = add("طالب " + std::to_string(phone), "+2189100000" + std::to_string(10 + phone), extra);
+    ++phone;
+    auto stored = get_student(db.store.conn, answered.id);
+    ASSERT_TRUE(stored && *stored) << answered.id;
+    EXPECT_EQ(tie(answered), tie(**stored)) << "case " << phone;
+  }
+}
+
 TEST_F(StudentStoreTest, ARefusedRegistrationLeavesNothingAndTakesNoNumber) {
   add("سالم علي", "+218912345678");
   NewStudent bad;

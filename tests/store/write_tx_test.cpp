@@ -211,6 +211,18 @@ TEST_F(WriteTxTest, RollForwardDateIsCarriedForJobsOnly) {
   EXPECT_FALSE(job->user_id);
 }
 
+// Stored journal rows replace each byte of broken UTF-8 on its own (the rows already written have
+// it so), where an answer would replace a cut-short sequence once.
+TEST_F(WriteTxTest, StoredJournalTextReplacesBrokenUtf8ByteByByte) {
+  auto tx = begin_write(db.store, std::string("u"));
+  ASSERT_TRUE(tx);
+  ASSERT_TRUE(put_pref(*tx, "k", {{"name", std::string("\xE2\x82\"x\xF0\x9F\x98\xED\xA0\x80")}}));
+  ASSERT_TRUE(commit_write(std::move(*tx)));
+  const std::string r = "\xEF\xBF\xBD";
+  EXPECT_EQ(db.texts("SELECT fields FROM change_journal"),
+            std::vector<std::string>{"{\"name\":\"" + r + r + "\\\"x" + r + r + r + r + r + r + "\"}"});
+}
+
 TEST(JournalFields, JsonTextHasSortedKeysAtEveryLevelAndValidUtf8) {
   struct Case {
     Fields fields;

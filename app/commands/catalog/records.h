@@ -57,4 +57,12 @@ struct RecordOf<store::DiscountType> {
                 field("value", &R::value), field("scope", &R::scope), field("active", &R::active));
 };
 
+// Their tables are built once, in records.cpp, rather than in every file that reads or writes them.
+extern template const RecordTable& table_of<store::CourseIn>();
+extern template const RecordTable& table_of<store::Course>();
+extern template const RecordTable& table_of<store::RoomIn>();
+extern template const RecordTable& table_of<store::Room>();
+extern template const RecordTable& table_of<store::FeeItem>();
+extern template const RecordTable& table_of<store::DiscountType>();
+
 }  // namespace zuvo::app

@@ -74,4 +74,11 @@ struct RecordOf<store::TimetableRow> {
       field("session_id", &R::session_id), field("start", &R::start), field("status", &R::status));
 };
 
+// Their tables are built once, in records.cpp, rather than in every file that reads or writes them.
+extern template const RecordTable& table_of<store::SlotIn>();
+extern template const RecordTable& table_of<GroupInWithRule>();
+extern template const RecordTable& table_of<store::GroupSlotView>();
+extern template const RecordTable& table_of<GroupDetail>();
+extern template const RecordTable& table_of<store::TimetableRow>();
+
 }  // namespace zuvo::app

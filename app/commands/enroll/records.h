@@ -119,4 +119,17 @@ struct RecordOf<Enrolled> {
       record<Enrolled>({"Enrolled"}, field("enrollment", &Enrolled::enrollment), field("receipt", &Enrolled::receipt));
 };
 
+// Their tables are built once, in records.cpp, rather than in every file that reads or writes them.
+extern template const RecordTable& table_of<store::DiscountIn>();
+extern template const RecordTable& table_of<store::FeeIn>();
+extern template const RecordTable& table_of<store::FirstPaymentIn>();
+extern template const RecordTable& table_of<store::EnrollIn>();
+extern template const RecordTable& table_of<core::PlannedInstallment>();
+extern template const RecordTable& table_of<core::QuoteLine>();
+extern template const RecordTable& table_of<core::EnrollQuote>();
+extern template const RecordTable& table_of<MonthlyQuote>();
+extern template const RecordTable& table_of<EnrollPreview>();
+extern template const RecordTable& table_of<EnrollmentRef>();
+extern template const RecordTable& table_of<Enrolled>();
+
 }  // namespace zuvo::app

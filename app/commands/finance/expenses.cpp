@@ -42,9 +42,9 @@ Result<std::vector<store::ExpenseView>> list_expenses(Work& work, const DateBoun
 
 Result<store::ExpenseView> record_expense(Work& work, const store::ExpenseIn& input) {
   const core::CalendarDate today = core::business_today();
-  auto id = work.write([&](store::WriteTx& tx) { return store::create_expense(tx, input, today); });
-  if (!id) return std::unexpected(id.error());
-  return expense_view(work.conn(), *id);
+  auto view = work.write([&](store::WriteTx& tx) { return store::create_expense(tx, input, today); });
+  if (!view) return std::unexpected(view.error());
+  return std::move(*view);
 }
 
 Result<store::ExpenseView> reverse_expense(Work& work, const std::string& id,

@@ -130,4 +130,20 @@ struct RecordOf<store::PeriodLockView> {
       record<R>({"PeriodLockView"}, field("through_date", &R::through_date), field("reopened", &R::reopened));
 };
 
+// Their tables are built once, in records.cpp, rather than in every file that reads or writes them.
+extern template const RecordTable& table_of<store::MoneyAccountIn>();
+extern template const RecordTable& table_of<store::OpeningIn>();
+extern template const RecordTable& table_of<store::CategoryIn>();
+extern template const RecordTable& table_of<store::ExpenseIn>();
+extern template const RecordTable& table_of<store::TransferIn>();
+extern template const RecordTable& table_of<store::MoneyAccountView>();
+extern template const RecordTable& table_of<store::ExpenseCategory>();
+extern template const RecordTable& table_of<store::ExpenseView>();
+extern template const RecordTable& table_of<store::TransferView>();
+extern template const RecordTable& table_of<core::CashDayLine>();
+extern template const RecordTable& table_of<store::CashDayClose>();
+extern template const RecordTable& table_of<store::CashDay>();
+extern template const RecordTable& table_of<store::ReopenEntry>();
+extern template const RecordTable& table_of<store::PeriodLockView>();
+
 }  // namespace zuvo::app

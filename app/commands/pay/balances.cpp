@@ -1,4 +1,8 @@
 // What every paid person has earned, been paid and is owed, and one person's statement.
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "app/commands/pay/registry.h"
 
 namespace zuvo::app {
@@ -12,10 +16,21 @@ Result<std::vector<store::InstructorBalance>> list_balances(Work& work) {
   return std::move(*balances);
 }
 
-Result<store::InstructorStatement> statement(Work& work, const std::string& id) {
+// With `first_earnings`, the answer holds only that many of the earnings (newest first; the balance
+// and the payouts still whole) and says how many there are in `earning_count`, so that a page can
+// show the statement's first screen before years of earnings have been sent and read.
+Result<JsonText> statement(Work& work, const std::string& id, const std::optional<std::uint32_t>& first_earnings) {
   auto loaded = store::load_statement(work.conn(), id);
   if (!loaded) return std::unexpected(loaded.error());
-  return std::move(*loaded);
+  JsonTextWriter out;
+  if (!first_earnings) {
+    write_record_text(*loaded, out);
+    return out.take();
+  }
+  const auto earning_count = static_cast<std::int64_t>(loaded->earnings.size());
+  if (loaded->earnings.size() > *first_earnings) loaded->earnings.resize(*first_earnings);
+  write_record_text(*loaded, out, {{"earning_count", earning_count}});
+  return out.take();
 }
 
 }  // namespace
@@ -23,7 +38,8 @@ Result<store::InstructorStatement> statement(Work& work, const std::string& id) 
 std::vector<CommandEntry> pay_balance_commands() {
   return {
       declare({.name = "instructor_balances", .check = Check::read(perm::pay_view)}, list_balances),
-      declare({.name = "instructor_statement", .check = Check::read(perm::pay_view)}, statement, arg::text("id")),
+      declare({.name = "instructor_statement", .check = Check::read(perm::pay_view)}, statement, arg::text("id"),
+              arg::Arg<std::optional<std::uint32_t>>{"first_earnings"}),
   };
 }
 

@@ -112,4 +112,17 @@ struct RecordOf<store::InstructorStatement> {
                                                 field("earnings", &R::earnings), field("payouts", &R::payouts));
 };
 
+// Their tables are built once, in records.cpp, rather than in every file that reads or writes them.
+extern template const RecordTable& table_of<store::SalaryIn>();
+extern template const RecordTable& table_of<store::InstructorIn>();
+extern template const RecordTable& table_of<store::AdjustIn>();
+extern template const RecordTable& table_of<store::PayoutIn>();
+extern template const RecordTable& table_of<store::SalaryTerms>();
+extern template const RecordTable& table_of<store::Instructor>();
+extern template const RecordTable& table_of<store::InstructorGroupPay>();
+extern template const RecordTable& table_of<store::InstructorBalance>();
+extern template const RecordTable& table_of<store::EarningRow>();
+extern template const RecordTable& table_of<store::PayoutView>();
+extern template const RecordTable& table_of<store::InstructorStatement>();
+
 }  // namespace zuvo::app

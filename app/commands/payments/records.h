@@ -96,4 +96,16 @@ struct RecordOf<store::ReceiptView> {
                 field("description", &R::description), field("balance_after", &R::balance_after));
 };
 
+// Their tables are built once, in records.cpp, rather than in every file that reads or writes them.
+extern template const RecordTable& table_of<store::PaymentIn>();
+extern template const RecordTable& table_of<store::CreditRefundIn>();
+extern template const RecordTable& table_of<store::CreditRefundOutcome>();
+extern template const RecordTable& table_of<store::PreviewShare>();
+extern template const RecordTable& table_of<core::OpenDue>();
+extern template const RecordTable& table_of<store::OpenCharge>();
+extern template const RecordTable& table_of<store::PaymentPreview>();
+extern template const RecordTable& table_of<store::ReceiptLine>();
+extern template const RecordTable& table_of<store::ReceiptRow>();
+extern template const RecordTable& table_of<store::ReceiptView>();
+
 }  // namespace zuvo::app

@@ -1,4 +1,4 @@
-// The report cell's codec, compiled once.
+// The report cell's codec and the report records' tables, compiled once.
 #include "app/commands/reports/records.h"
 
 namespace zuvo::app {
@@ -16,5 +16,9 @@ void write_cell_text(const void* member, JsonTextWriter& out) {
 }  // namespace
 
 constinit const MemberOps Leaf<core::ReportCell>::ops{Presence::required, nullptr, nullptr, nullptr, &write_cell_text};
+
+template const RecordTable& table_of<store::ReportParamsIn>();
+template const RecordTable& table_of<core::ReportColumn>();
+template const RecordTable& table_of<core::ReportTable>();
 
 }  // namespace zuvo::app

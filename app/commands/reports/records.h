@@ -52,4 +52,9 @@ struct RecordOf<core::ReportTable> {
       field("totals", &R::totals).omit_none(), field("notes", &R::notes), field("generated_at", &R::generated_at));
 };
 
+// Their tables are built once, in records.cpp, rather than in every file that reads or writes them.
+extern template const RecordTable& table_of<store::ReportParamsIn>();
+extern template const RecordTable& table_of<core::ReportColumn>();
+extern template const RecordTable& table_of<core::ReportTable>();
+
 }  // namespace zuvo::app

@@ -4,6 +4,11 @@
 #include "core/money.h"
 
 namespace zuvo::app {
+template const RecordTable& table_of<store::Student>();
+template const RecordTable& table_of<store::DuplicateMatch>();
+template const RecordTable& table_of<store::StudentIn>();
+template const RecordTable& table_of<DuplicateWarning>();
+
 CommandError money_overflow_error() { return validation_error(std::string(core::kMoneyOverflowText)); }
 
 std::expected<JsonText, CommandError> student_rows_text(const std::vector<store::StudentSummary>& rows) {

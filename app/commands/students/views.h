@@ -64,4 +64,10 @@ std::vector<DuplicateWarning> duplicate_warnings(std::vector<store::DuplicateMat
 // The refusal of an amount that left the 64-bit range.
 CommandError money_overflow_error();
 
+// Their tables are built once, in views.cpp, rather than in every file that reads or writes them.
+extern template const RecordTable& table_of<store::Student>();
+extern template const RecordTable& table_of<store::DuplicateMatch>();
+extern template const RecordTable& table_of<store::StudentIn>();
+extern template const RecordTable& table_of<DuplicateWarning>();
+
 }  // namespace zuvo::app

@@ -184,6 +184,7 @@ describe("the pay, report and log screens on the large centre", () => {
     console.log(await command_times(run, "instructor_balances", {}));
     console.log(await command_times(run, "catalog_lists", {}));
     console.log(await command_times(run, "instructor_statement", { id: richest.instructor_id }));
+    console.log(await command_times(run, "instructor_statement", { id: richest.instructor_id, first_earnings: 100 }));
     console.log(await command_times(run, "report_run", { kind: "unpaid_months", params: {} }));
     console.log(await command_times(run, "report_run", { kind: "unpaid_months", params: {}, first_rows: 100 }));
     console.log(await command_times(run, "log_query", { query: { from: "2025-12-25", to: "2025-12-31", limit: 100 } }));
@@ -200,8 +201,16 @@ describe("the pay, report and log screens on the large centre", () => {
   it("shows a statement with three years of earnings", async () => {
     const statement = (await bridgeResult(run.server, "instructor_statement", { id: richest.instructor_id })) as { earnings: unknown[] };
     const label = `statement of ${richest.instructor_name} (${statement.earnings.length} earnings), its summary and first earnings`;
+    // The screen asks for its newest earnings, then for every earning: the split is of the first call,
+    // and an earning's place drawn while it is on its way does not count as an earning shown.
     const times = await measure_split(run, label, (page) =>
-      split_until(page, `#/instructors/${richest.instructor_id}`, ".ledger-sum, .statement table:last-of-type tbody tr:not(.vrows__pad)", 2, "instructor_statement"),
+      split_until(
+        page,
+        `#/instructors/${richest.instructor_id}`,
+        ".ledger-sum, .statement table:last-of-type tbody tr:not(.vrows__pad):not(.statement__waiting)",
+        2,
+        "instructor_statement",
+      ),
     );
     expect(times).toHaveLength(RUNS);
   });

@@ -126,6 +126,8 @@ export class NativeBackend {
   // --- instructors and pay
   instructorBalances = () => call("instructor_balances");
   instructorStatement = (id: string) => call("instructor_statement", { id });
+  /** The statement with only its newest `earnings` earnings (the balance and payouts whole) and their count. */
+  instructorStatementFirst = (id: string, earnings: number) => call("instructor_statement", { id, first_earnings: earnings });
   createPayout = (input: PayoutIn) => call("payout_create", { input });
   adjustEarning = (input: AdjustIn) => call("earning_adjust", { input });
   getPayout = (id: string) => call("payout_get", { id });

@@ -110,7 +110,7 @@ export const COMMANDS = {
   // instructors and pay
   instructor_save: command<{ input: InstructorIn }>()(InstructorSchema),
   instructor_balances: command()(list(InstructorBalanceSchema)),
-  instructor_statement: command<{ id: string }>()(InstructorStatementSchema),
+  instructor_statement: command<{ id: string; first_earnings?: number }>()(InstructorStatementSchema),
   earning_adjust: command<{ input: AdjustIn }>()(InstructorStatementSchema),
   payout_create: command<{ input: PayoutIn }>()(PayoutViewSchema),
   payout_get: command<{ id: string }>()(PayoutViewSchema),

@@ -1,6 +1,6 @@
 // The page's one query cache: its settings, the query keys of every screen and the cache upkeep
 // after writes (what each write makes stale).
-import { QueryClient } from "@tanstack/react-query";
+import { QueryClient, type UseQueryResult } from "@tanstack/react-query";
 import type { NativeBackend } from "./backend";
 import type { CommandName } from "./commands";
 import type { EnrollIn, LogQueryIn, ReportKind, ReportParamsIn } from "./types";
@@ -15,6 +15,16 @@ export function make_query_client(): QueryClient {
       mutations: { retry: false, networkMode: "always" },
     },
   });
+}
+
+/**
+ * The data of whichever of two reads of one thing answered last: a screen that shows a first part
+ * (`first`) and then the whole (`whole`, which may be left from earlier) shows the newer of them.
+ */
+export function newer_data<T>(whole: UseQueryResult<T>, first: UseQueryResult<T>): T | undefined {
+  if (whole.data === undefined) return first.data;
+  if (first.data === undefined) return whole.data;
+  return whole.dataUpdatedAt >= first.dataUpdatedAt ? whole.data : first.data;
 }
 
 /** The query keys; the first element names the read, the rest are its parameters. */
@@ -45,6 +55,7 @@ export const query_keys = {
   receipts: (date: string | null) => ["receipts", date] as const,
   instructor_balances: () => ["instructor-balances"] as const,
   instructor_statement: (id: string) => ["instructor-statement", id] as const,
+  instructor_statement_first: (id: string) => ["instructor-statement", id, "first-earnings"] as const,
   report: (kind: ReportKind, params: ReportParamsIn) => ["report", kind, params] as const,
   report_first_rows: (kind: ReportKind, params: ReportParamsIn) => ["report", kind, params, "first-rows"] as const,
   staff: () => ["staff"] as const,

@@ -9,6 +9,8 @@ import type { LogQueryIn, ReportKind, ReportParamsIn } from "./types";
 
 /** The rows a report sheet asks for first: more than the tallest screen shows. */
 export const REPORT_FIRST_ROWS = 100;
+/** The earnings a pay statement asks for first: more than the tallest screen shows. */
+export const STATEMENT_FIRST_EARNINGS = 100;
 
 export const reads = {
   groups: (backend: NativeBackend, status: "all" | "open") =>
@@ -27,6 +29,12 @@ export const reads = {
     queryOptions({ queryKey: query_keys.instructor_balances(), queryFn: () => backend.instructorBalances() }),
   instructor_statement: (backend: NativeBackend, id: string) =>
     queryOptions({ queryKey: query_keys.instructor_statement(id), queryFn: () => backend.instructorStatement(id) }),
+  /** A statement's balance, payouts and newest earnings with their count: quick to send and read however many years it holds. */
+  instructor_statement_first: (backend: NativeBackend, id: string) =>
+    queryOptions({
+      queryKey: query_keys.instructor_statement_first(id),
+      queryFn: () => backend.instructorStatementFirst(id, STATEMENT_FIRST_EARNINGS),
+    }),
   /** A report's first screen of rows, its totals and notes and its row count: quick to send and read however long the report. */
   report_first_rows: (backend: NativeBackend, kind: ReportKind, params: ReportParamsIn) =>
     queryOptions({

@@ -488,6 +488,8 @@ export const InstructorStatementSchema = z.strictObject({
     }),
   ),
   payouts: z.array(PayoutViewSchema),
+  /** Present when only the newest earnings were asked for: the number of every earning. */
+  earning_count: whole.optional(),
 });
 export type InstructorStatement = z.infer<typeof InstructorStatementSchema>;
 

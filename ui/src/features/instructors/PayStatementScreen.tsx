@@ -1,16 +1,17 @@
 // One person's pay statement: who they are and how they are paid; what they earned, were paid and
 // are still owed; what each group earned them; every earning and every payout voucher. From here a
 // user edits the person, pays out, records a bonus or a deduction, and prints a voucher again.
-import { useState } from "react";
+import { useMemo, useState, type ReactNode } from "react";
 import { Link, useParams } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
 import { ArrowRight, Pencil, Printer } from "lucide-react";
 import { Badge, Button, EmptyState, Tabs } from "../../components";
-import { VirtualTableBody } from "../../components/VirtualTableBody";
+import { VirtualTableBody, type VirtualRowProps } from "../../components/VirtualTableBody";
 import { useBackend } from "../../lib/backend";
 import { error_text } from "../../lib/errors";
 import { format_display_date, format_money, format_phone, join_classes } from "../../lib/format";
 import { describe_pay_rule, describe_person_pay } from "../../lib/pay_rules";
+import { newer_data } from "../../lib/query";
 import { reads } from "../../lib/reads";
 import { usePermission } from "../../lib/session";
 import type { Instructor, InstructorStatement, PayoutView } from "../../lib/types";
@@ -19,7 +20,8 @@ import { PayoutCopyDialog } from "./PayoutCopyDialog";
 import { PayoutDialog } from "./PayoutDialog";
 import { PersonDialog } from "./PersonDialog";
 
-type EarningSource = InstructorStatement["earnings"][number]["source"];
+type Earning = InstructorStatement["earnings"][number];
+type EarningSource = Earning["source"];
 
 export const EARNING_SOURCE_LABELS: Record<EarningSource, string> = {
   payment: "من دفعة",
@@ -48,12 +50,17 @@ export function PayStatementScreen() {
   const { instructorId = "" }: { instructorId?: string } = useParams({ strict: false });
   const backend = useBackend();
   const people = useQuery(reads.instructors(backend));
-  const statement = useQuery(reads.instructor_statement(backend, instructorId));
+  // The balance, the payouts and the newest earnings come first; a longer statement's every earning
+  // is asked for after them.
+  const first = useQuery(reads.instructor_statement_first(backend, instructorId));
+  const whole = useQuery({ ...reads.instructor_statement(backend, instructorId), enabled: first.data !== undefined && earnings_missing(first.data) });
+  const statement = newer_data(whole, first);
+  const complete = statement !== undefined && !earnings_missing(statement);
   const person = people.data?.find((entry) => entry.id === instructorId);
 
   // A refused statement or person list, or a person the list does not have, says so rather than
-  // leaving the page busy.
-  const refusal = statement.isError ? statement.error : people.isError ? people.error : null;
+  // leaving the page busy; so does a refused rest of the earnings, rather than a list cut short.
+  const refusal = first.isError ? first.error : whole.isError && !complete ? whole.error : people.isError ? people.error : null;
   if (refusal || (people.data && !person)) {
     return (
       <div className="page">
@@ -67,8 +74,13 @@ export function PayStatementScreen() {
       </div>
     );
   }
-  if (!statement.data || !person) return <div className="page" aria-busy="true" />;
-  return <Statement person={person} statement={statement.data} />;
+  if (!statement || !person) return <div className="page" aria-busy="true" />;
+  return <Statement person={person} statement={statement} />;
+}
+
+/** True while the statement holds only its newest earnings and more exist. */
+function earnings_missing(statement: InstructorStatement): boolean {
+  return (statement.earning_count ?? statement.earnings.length) > statement.earnings.length;
 }
 
 function BackLink() {
@@ -87,6 +99,7 @@ function Statement({ person, statement }: { person: Instructor; statement: Instr
   const [adjusting, set_adjusting] = useState(false);
   const [copy, set_copy] = useState<PayoutView | null>(null);
   const { balance, earnings, payouts } = statement;
+  const earning_count = statement.earning_count ?? earnings.length;
   const is_staff = person.kind === "staff";
 
   return (
@@ -150,11 +163,11 @@ function Statement({ person, statement }: { person: Instructor; statement: Instr
         value={tab}
         onChange={set_tab}
         tabs={[
-          { value: "earnings", label: `تفاصيل المستحق (${earnings.length})` },
+          { value: "earnings", label: `تفاصيل المستحق (${earning_count})` },
           { value: "payouts", label: `سندات الصرف (${payouts.length})` },
         ]}
       />
-      {tab === "earnings" && <EarningsTable earnings={earnings} is_staff={is_staff} />}
+      {tab === "earnings" && <EarningsTable earnings={earnings} count={earning_count} is_staff={is_staff} />}
       {tab === "payouts" && <PayoutsTable payouts={payouts} onCopy={set_copy} />}
       {/* A dialog is put on the page only while it is open: the statement opens without drawing them. */}
       {editing && <PersonDialog open instructor={person} onClose={() => set_editing(false)} />}
@@ -165,8 +178,38 @@ function Statement({ person, statement }: { person: Instructor; statement: Instr
   );
 }
 
-function EarningsTable({ earnings, is_staff }: { earnings: InstructorStatement["earnings"]; is_staff: boolean }) {
-  if (earnings.length === 0) {
+function draw_earning(earning: Earning | undefined, index: number, props: VirtualRowProps): ReactNode {
+  if (earning === undefined) {
+    // An earning still on its way: its place kept, faintly shaded.
+    return (
+      <tr key={`waiting-${index}`} {...props} className="statement__waiting" style={{ height: EARNING_ROW_HEIGHT }}>
+        <td colSpan={4} />
+      </tr>
+    );
+  }
+  return (
+    <tr key={earning.id} {...props}>
+      <td className="num">{format_display_date(earning.at)}</td>
+      <td className="zv-muted">{earning.group_name}</td>
+      <td>
+        <Badge tone={earning.amount < 0 ? "danger" : undefined}>{EARNING_SOURCE_LABELS[earning.source] ?? earning.source}</Badge> {earning.description_ar}
+      </td>
+      <td className={join_classes("zv-num", "signed", "amount", earning.amount < 0 && "neg")}>{format_money(earning.amount)}</td>
+    </tr>
+  );
+}
+
+/** The earnings with a hole for each one still to come. */
+function with_places(earnings: readonly Earning[], count: number): ReadonlyArray<Earning | undefined> {
+  if (count <= earnings.length) return earnings;
+  const places = new Array<Earning | undefined>(count);
+  earnings.forEach((earning, index) => (places[index] = earning));
+  return places;
+}
+
+function EarningsTable({ earnings, count, is_staff }: { earnings: readonly Earning[]; count: number; is_staff: boolean }) {
+  const rows = useMemo(() => with_places(earnings, count), [earnings, count]);
+  if (count === 0) {
     return (
       <EmptyState
         title="لا مستحقات بعد"
@@ -186,19 +229,11 @@ function EarningsTable({ earnings, is_staff }: { earnings: InstructorStatement["
         </tr>
       </thead>
       <VirtualTableBody
-        rows={earnings}
+        rows={rows}
         rowHeight={EARNING_ROW_HEIGHT}
         columns={4}
-        renderRow={(earning, _, props) => (
-          <tr key={earning.id} {...props}>
-            <td className="num">{format_display_date(earning.at)}</td>
-            <td className="zv-muted">{earning.group_name}</td>
-            <td>
-              <Badge tone={earning.amount < 0 ? "danger" : undefined}>{EARNING_SOURCE_LABELS[earning.source] ?? earning.source}</Badge> {earning.description_ar}
-            </td>
-            <td className={join_classes("zv-num", "signed", "amount", earning.amount < 0 && "neg")}>{format_money(earning.amount)}</td>
-          </tr>
-        )}
+        overscan={4}
+        renderRow={draw_earning}
       />
     </table>
   );

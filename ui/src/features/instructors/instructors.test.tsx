@@ -172,6 +172,33 @@ describe("the pay statement", () => {
     expect(sent("earning_adjust")).toEqual([{ input: { instructor_id: "i1", amount: 150_001, reason: "ساعات إضافية" } }]);
   });
 
+  it("shows the newest earnings with every earning's count first, then every earning; a refused rest is said", async () => {
+    const [newest] = statement().earnings;
+    let answer_rest: (rest: InstructorStatement) => void = () => {};
+    let refuse_rest: (error: unknown) => void = () => {};
+    bridge.answer({
+      instructor_statement: (args) =>
+        (args as { first_earnings?: number }).first_earnings === undefined
+          ? new Promise((resolve, reject) => ((answer_rest = resolve), (refuse_rest = reject)))
+          : statement({ earnings: [newest], earning_count: 2 }),
+    });
+    const view = mount_page("#/instructors/i1");
+    expect(await screen.findByRole("tab", { name: "تفاصيل المستحق (2)" })).toBeTruthy();
+    expect(screen.getByText("-5.000")).toBeTruthy();
+    // The older earning's place is kept while it is on its way.
+    await waitFor(() => expect(sent("instructor_statement")).toEqual([{ id: "i1", first_earnings: 100 }, { id: "i1" }]));
+    expect(document.querySelectorAll(".statement__waiting")).toHaveLength(1);
+    answer_rest(statement());
+    expect(await screen.findByText("25.000")).toBeTruthy();
+    expect(document.querySelectorAll(".statement__waiting")).toHaveLength(0);
+
+    view.unmount();
+    mount_page("#/instructors/i1");
+    await waitFor(() => expect(sent("instructor_statement")).toHaveLength(4));
+    refuse_rest(refusal("internal", "تعذّر القراءة."));
+    expect(await screen.findByText("تعذّر القراءة.")).toBeTruthy();
+  });
+
   it("says why a statement is refused instead of staying busy", async () => {
     bridge.answer({ instructor_statement: () => Promise.reject(refusal("not_found", "لم يُعثر على المدرّب.")) });
     mount_page("#/instructors/zz");

@@ -3,13 +3,14 @@
 // report to a workbook whose folder can then be shown.
 import { useState } from "react";
 import { Link, useParams } from "@tanstack/react-router";
-import { useQuery, type UseQueryResult } from "@tanstack/react-query";
+import { useQuery } from "@tanstack/react-query";
 import { ArrowRight } from "lucide-react";
 import { Button, EmptyState, useToast } from "../../components";
 import { DateField } from "../../components/DateField";
 import { useBackend } from "../../lib/backend";
 import { error_text } from "../../lib/errors";
 import { format_display_date, month_start_local, today_local } from "../../lib/format";
+import { newer_data } from "../../lib/query";
 import { reads } from "../../lib/reads";
 import type { ReportKind, ReportParamsIn, ReportTable } from "../../lib/types";
 import { useWrite } from "../../lib/write";
@@ -41,7 +42,7 @@ export function ReportSheet() {
   // The first screen of rows comes first; a longer report's every row is asked for after it.
   const first = useQuery(reads.report_first_rows(backend, kind, params));
   const whole = useQuery({ ...whole_report(backend, kind, params), enabled: first.data !== undefined && rows_missing(first.data) });
-  const loaded = newer(whole, first);
+  const loaded = newer_data(whole, first);
   const complete = loaded !== undefined && !rows_missing(loaded);
   // Without every row the sheet is a refusal, not a table cut short.
   const error = first.isError ? first.error : whole.isError && !complete ? whole.error : null;
@@ -90,13 +91,6 @@ export function ReportSheet() {
       <SheetBody report={error ? undefined : loaded} pending={first.isPending} error={error} />
     </div>
   );
-}
-
-/** The data of whichever of the two reads answered last (the whole report may be left from earlier). */
-function newer(whole: UseQueryResult<ReportTable>, first: UseQueryResult<ReportTable>): ReportTable | undefined {
-  if (whole.data === undefined) return first.data;
-  if (first.data === undefined) return whole.data;
-  return whole.dataUpdatedAt >= first.dataUpdatedAt ? whole.data : first.data;
 }
 
 function SheetBody({ report, pending, error }: { report: ReportTable | undefined; pending: boolean; error: unknown }) {

@@ -105,9 +105,11 @@ export const SCREENS = [
   {
     path: "/instructors/$instructorId", title: "المدرّبون والموظفون",
     component: lazyRouteComponent(() => import("../instructors/PayStatementScreen"), "PayStatementScreen"),
+    // The route does not wait for the statement: the page changes while the statement is read, and
+    // only the statement is drawn when it comes. Its newest earnings come first (see the screen).
     prefetch: ({ client, backend, params }: RouteOpening) => {
       void client.prefetchQuery(reads.instructors(backend));
-      if (params.instructorId) void client.prefetchQuery(reads.instructor_statement(backend, params.instructorId));
+      if (params.instructorId) void client.prefetchQuery(reads.instructor_statement_first(backend, params.instructorId));
     },
   },
   {

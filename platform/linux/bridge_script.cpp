@@ -28,6 +28,7 @@ std::string js_literal(std::string_view text) {
 constexpr std::string_view kHelpers = R"js(
   const refusal = (text) => (error) => { throw text + (error && error.message ? ": " + error.message : ""); };
   const argsText = (args) => JSON.stringify(args === undefined ? {} : args);
+  const wantsText = (options) => Boolean(options && options.text === true);
 )js";
 
 constexpr std::string_view kPublish = R"js(
@@ -45,6 +46,8 @@ constexpr std::string_view kHttp = R"js(
       cache: "no-store",
       credentials: "omit",
     }).catch(refusal("the bridge could not reach Zuvo"));
+    // The answer's bytes as they came, for a reader that decodes and parses them off this thread.
+    if (response.status === 200 && wantsText(options)) return response.arrayBuffer().catch(refusal("the bridge could not read the answer"));
     const text = await response.text().catch(refusal("the bridge could not read the answer"));
     if (response.status === 200) return JSON.parse(text);
     if (response.status === 422) throw JSON.parse(text);
@@ -58,6 +61,7 @@ constexpr std::string_view kWebkit = R"js(
     const reply = await channel.postMessage({ key, cmd: String(cmd), args: argsText(args) })
       .catch(refusal("the bridge could not reach Zuvo"));
     if (typeof reply !== "string" || reply.length < 2) throw "the bridge gave no answer";
+    if (reply[0] === "+" && wantsText(options)) return reply.slice(1);
     const value = JSON.parse(reply.slice(1));
     if (reply[0] === "+") return value;
     throw value;

@@ -15,7 +15,9 @@ enum class BridgeTransport {
 // The script text (no <script> tags). It defines
 //   window.__ZUVO_BRIDGE__ = Object.freeze({ invoke(cmd, args, options) })
 // whose promise resolves with the parsed JSON result, or rejects with the parsed rejection (an
-// error record, or a plain string for the bridge's own refusals and transport failures).
+// error record, or a plain string for the bridge's own refusals and transport failures). With the
+// option { text: true } a result is handed back unparsed: its JSON text's bytes (an ArrayBuffer) over HTTP, as a
+// string in the window (refusals are parsed as always).
 std::string bridge_script(BridgeTransport transport, std::string_view key);
 
 // The policy for the page: the fixed directives, the bridge's loopback origin, and a script-src

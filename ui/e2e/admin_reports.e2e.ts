@@ -125,3 +125,53 @@ describe("the reports", () => {
     await eventually(() => desktop.calls()).toEqual([[`${desktop.profile}/Documents/Zuvo Exports`]]);
   });
 });
+
+describe("a report longer than its first rows", () => {
+  const ACCOUNTS = 130;
+  let server: ZuvoServer;
+  let browser: Browser;
+  let page: Page;
+  let problems: string[];
+  const workers: string[] = [];
+
+  beforeAll(async () => {
+    [server, browser] = await Promise.all([startZuvo(), launchBrowser()]);
+    await setUpCenter(server);
+    // The daily cash report has a row for each money account: more than the sheet asks for first.
+    for (let i = 1; i <= ACCOUNTS; i++) await bridgeResult(server, "money_account_save", { input: { kind: "cash", name: `خزينة فرعية ${i}` } });
+    ({ page, problems } = await openPage(browser, server, "/#/reports", (p) => Promise.resolve(p.on("worker", (worker) => workers.push(worker.url())))));
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await server?.stop();
+    expect(problems).toEqual([]);
+  });
+
+  it("reads every row off the page's thread, scrolls to the last one and prints them all", async () => {
+    await page.locator("a.report", { hasText: "تقرير الخزينة اليومي" }).click();
+    const sheet = page.locator("article.report-sheet");
+    await eventually(() => sheet.locator(".report-table tbody tr:not(.vrows__pad)").count()).toBeGreaterThan(5);
+    const print = page.getByRole("button", { name: "طباعة A4" });
+    await eventually(() => print.isEnabled()).toBe(true);
+    // The page's own worker, under the page's content policy (a refused one would be in `problems`).
+    expect(workers).toHaveLength(1);
+    expect(new URL(workers[0]).origin).toBe(new URL(server.url).origin);
+    await page.locator(".work").evaluate((work) => work.scrollTo(0, work.scrollHeight));
+    await eventually(() => sheet.getByText(`خزينة فرعية ${ACCOUNTS}`, { exact: true }).count()).toBe(1);
+    expect(await sheet.locator(".report-table__waiting").count()).toBe(0);
+    await shoot_both(page, "report-daily-cash-long");
+
+    await page.evaluate(() => {
+      window.print = () => void ((window as unknown as { printed: boolean }).printed = true);
+    });
+    await print.click();
+    await eventually(() => page.evaluate(() => (window as unknown as { printed?: boolean }).printed === true)).toBe(true);
+    const report = (await bridgeResult(server, "report_run", { kind: "daily_cash", params: { date: center_day() } })) as { rows: unknown[] };
+    expect(report.rows.length).toBeGreaterThan(ACCOUNTS);
+    expect(await page.locator(".report-print tbody tr:not(.report-table__totals)").count()).toBe(report.rows.length);
+    const printed = await print_to_pdf(page, "report-daily-cash-long");
+    expect(printed.pages).toBeGreaterThan(1);
+    expect(printed.text).toContain(String(ACCOUNTS));
+  });
+});

@@ -2,7 +2,7 @@
 // fixture under faketime on its last day with the manager signed in, a fresh page on that day, the
 // time from an action in the page to the first frame drawn with what it should show, and medians.
 import type { Browser, Page } from "playwright-core";
-import { bridgeResult, launchBrowser, openPage, startZuvo, type ZuvoServer } from "../support/zuvo";
+import { bridgeResult, launchBrowser, openPage, SCREEN, startZuvo, type ZuvoServer } from "../support/zuvo";
 
 /** The fixture's last day, on which the program and the browser run (08:00 UTC, 10:00 in the centre). */
 export const FIXTURE_DAY = "2025-12-31";
@@ -167,4 +167,73 @@ export async function measure(run: FixtureRun, label: string, runs: number, time
   }
   console.log(`${label}: ${summary(times)}; ${load_text(run.bits)}`);
   return times;
+}
+
+/** The longest a bare page's evaluation may take. */
+const BARE_WAIT_MS = 300_000;
+
+/** A page of a Chromium driven over its bare DevTools pipe: `evaluate` runs an expression in it. */
+export interface BarePage {
+  evaluate<T>(expression: string): Promise<T>;
+  close(): void;
+}
+
+interface PipeChild {
+  stdio: Array<{ write(text: string): void; on(event: "data", listener: (chunk: { toString(encoding: "utf8"): string }) => void): void } | null>;
+  kill(): void;
+}
+
+/**
+ * `path` of the program in a Chromium of its own (libfaketime, a fresh profile, the window's size)
+ * driven over `--remote-debugging-pipe` with no DevTools domain enabled: unlike a page Playwright
+ * drives, whose network agent keeps and decodes a copy of every answer on the page's main thread,
+ * it pays for nothing the program's own web view does not.
+ */
+export async function bare_page(run: FixtureRun, path: string): Promise<BarePage> {
+  const child = await load<{ spawn(file: string, args: string[], options: object): PipeChild }>("node:child_process");
+  const fs = await load<{ mkdtempSync(prefix: string): string }>("node:fs");
+  const browser = child.spawn(
+    "/usr/bin/chromium",
+    ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--remote-debugging-pipe", `--user-data-dir=${fs.mkdtempSync("/tmp/zuvo-bare-")}`, "about:blank"],
+    { env: { ...run.bits.env, LD_PRELOAD: LIBFAKETIME, FAKETIME, FAKETIME_DONT_RESET: "1" }, stdio: ["ignore", "ignore", "ignore", "pipe", "pipe"] },
+  );
+  const waiting = new Map<number, { resolve(value: unknown): void; reject(error: Error): void }>();
+  let next = 0;
+  let received = "";
+  browser.stdio[4]!.on("data", (chunk) => {
+    received += chunk.toString("utf8");
+    for (let end = received.indexOf("\0"); end >= 0; end = received.indexOf("\0")) {
+      const message = JSON.parse(received.slice(0, end)) as { id?: number; result?: unknown; error?: { message: string } };
+      received = received.slice(end + 1);
+      const call = message.id === undefined ? undefined : waiting.get(message.id);
+      if (!call) continue;
+      waiting.delete(message.id!);
+      if (message.error) call.reject(new Error(message.error.message));
+      else call.resolve(message.result);
+    }
+  });
+  const send = <T>(method: string, params: object = {}, sessionId?: string) =>
+    new Promise<T>((resolve, reject) => {
+      const id = ++next;
+      waiting.set(id, { resolve: resolve, reject });
+      browser.stdio[3]!.write(JSON.stringify({ id, method, params, sessionId }) + "\0");
+    });
+  const { targetId } = await send<{ targetId: string }>("Target.createTarget", { url: "about:blank" });
+  const { sessionId } = await send<{ sessionId: string }>("Target.attachToTarget", { targetId, flatten: true });
+  await send("Emulation.setDeviceMetricsOverride", { ...SCREEN, deviceScaleFactor: 1, mobile: false }, sessionId);
+  await send("Page.navigate", { url: new URL(path, run.server.url).toString() }, sessionId);
+  return {
+    evaluate: async <T>(expression: string) => {
+      // A page that stops answering fails the benchmark rather than holding it for ever.
+      let late: ReturnType<typeof setTimeout> | undefined;
+      const stuck = new Promise<never>((_, reject) => (late = setTimeout(() => reject(new Error(`no answer in ${BARE_WAIT_MS} ms`)), BARE_WAIT_MS)));
+      const answer = await Promise.race([
+        send<{ result: { value: T }; exceptionDetails?: { text: string } }>("Runtime.evaluate", { expression, awaitPromise: true, returnByValue: true }, sessionId),
+        stuck,
+      ]).finally(() => clearTimeout(late));
+      if (answer.exceptionDetails) throw new Error(answer.exceptionDetails.text);
+      return answer.result.value;
+    },
+    close: () => browser.kill(),
+  };
 }

@@ -8,9 +8,11 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { run as run_program } from "../support/pages";
 import { bridgeResult } from "../support/zuvo";
-import { fresh_page, load_text, main_thread_cpu, median, node_bits, start_on_fixture, summary, time_until, type FixtureRun, type ShowInPage } from "./measure";
+import { bare_page, fresh_page, load_text, main_thread_cpu, median, node_bits, start_on_fixture, summary, time_until, type FixtureRun, type ShowInPage } from "./measure";
 
 const RUNS = Number((await node_bits()).env.BENCH_RUNS ?? 15);
+/** The frames the scroll may take at most (BENCH_SCROLL_FRAMES): a few hundred cover the rest of the rows coming in. */
+const SCROLL_FRAMES = Number((await node_bits()).env.BENCH_SCROLL_FRAMES ?? Infinity);
 
 interface Balance {
   instructor_id: string;
@@ -102,24 +104,66 @@ async function large_pdf(page: Page, name: string): Promise<{ text: string; page
   return { text: await fs.readFile(`${path}.txt`, "utf8"), pages: Number(/^Pages:\s+(\d+)/m.exec(info)?.[1] ?? 0) };
 }
 
-/**
- * Scrolls the work area from top to bottom in steps of `step` pixels, one step per animation frame,
- * and answers the frames' durations: a frame well above 16.7 ms is a stall the eye sees.
- */
-function scroll_frames(page: Page, step: number): Promise<number[]> {
-  return page.evaluate(async (step) => {
-    const work = document.querySelector<HTMLElement>(".work")!;
-    const frames: number[] = [];
-    let last = await new Promise<number>((frame) => requestAnimationFrame(frame));
-    while (work.scrollTop + work.clientHeight < work.scrollHeight - 1) {
-      work.scrollTop += step;
-      const now = await new Promise<number>((frame) => requestAnimationFrame(frame));
-      frames.push(now - last);
-      last = now;
-    }
-    return frames;
-  }, step);
+interface Scroll {
+  /** Each frame's duration. */
+  frames: number[];
+  /** The main thread's tasks above 50 ms (the engine's long tasks): their durations. */
+  long_tasks: number[];
+  /** When every row was there (the print button enabled), in ms from the first frame; -1 if never. */
+  complete_at: number;
+  /** The longest frame within half a second either side of that moment. */
+  worst_near_complete: number;
 }
+
+/**
+ * In the page: scrolls the work area from top to bottom in steps of `step` pixels (at most `most`
+ * steps), one step per animation frame, and answers the frames' durations: a frame well above
+ * 16.7 ms is a stall the eye sees. Also the long tasks meanwhile and the moment every row had come
+ * (the print button enabled). Self-contained: it is also sent as text to a bare page.
+ */
+async function scroll_in_page({ step, most }: { step: number; most: number }): Promise<Scroll> {
+  const long_tasks: number[] = [];
+  const watch = new PerformanceObserver((list) => list.getEntries().forEach((entry) => long_tasks.push(entry.duration)));
+  watch.observe({ type: "longtask" });
+  const work = document.querySelector<HTMLElement>(".work")!;
+  const print = [...document.querySelectorAll<HTMLButtonElement>(".page__actions button")].find((button) => button.textContent === "طباعة A4");
+  const frames: number[] = [];
+  const ends: number[] = [];
+  let last = await new Promise<number>((frame) => requestAnimationFrame(frame));
+  const t0 = last;
+  let complete_at = -1;
+  while (work.scrollTop + work.clientHeight < work.scrollHeight - 1 && frames.length < most) {
+    work.scrollTop += step;
+    const now = await new Promise<number>((frame) => requestAnimationFrame(frame));
+    frames.push(now - last);
+    ends.push(now - t0);
+    last = now;
+    if (complete_at < 0 && print && !print.disabled) complete_at = now - t0;
+  }
+  await new Promise((resolve) => setTimeout(resolve, 100));
+  watch.disconnect();
+  const near = frames.filter((_, i) => complete_at >= 0 && Math.abs(ends[i] - complete_at) <= 500);
+  return { frames, long_tasks, complete_at, worst_near_complete: Math.max(0, ...near) };
+}
+
+/** In the page: resolves once `selector` matches `count` elements (checked each frame). */
+async function until_shown({ selector, count }: { selector: string; count: number }): Promise<void> {
+  while (document.querySelectorAll(selector).length < count) await new Promise((frame) => requestAnimationFrame(frame));
+}
+
+/** Prints a scroll's figures under `label`. */
+function print_scroll(run: FixtureRun, label: string, { frames, long_tasks, complete_at, worst_near_complete }: Scroll): void {
+  const sorted = [...frames].sort((a, b) => a - b);
+  const long = frames.filter((frame) => frame > 50).length;
+  console.log(
+    `${label}: ${frames.length} frames, median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms, ` +
+      `99th ${sorted[Math.floor(sorted.length * 0.99)].toFixed(1)}, worst ${sorted[sorted.length - 1].toFixed(1)}, ${long} above 50 ms; ` +
+      `every row there ${complete_at.toFixed(0)} ms into the scroll, the worst frame within 0.5 s of it ${worst_near_complete.toFixed(1)}; ` +
+      `long tasks ${long_tasks.length}, the longest ${Math.max(0, ...long_tasks).toFixed(0)} ms; ${load_text(run.bits)}`,
+  );
+}
+
+const FIRST_ROWS = "table.report-table tbody tr:not(.vrows__pad)";
 
 describe("the pay, report and log screens on the large centre", () => {
   let run: FixtureRun;
@@ -183,15 +227,23 @@ describe("the pay, report and log screens on the large centre", () => {
 
   it("scrolls the unpaid months without stalls", async () => {
     const page = await fresh_page(run);
-    await time_until(page, "#/reports/unpaid_months", "table.report-table tbody tr:not(.vrows__pad)", 10);
-    const frames = await scroll_frames(page, 400);
-    const sorted = [...frames].sort((a, b) => a - b);
-    const long = frames.filter((frame) => frame > 50).length;
-    console.log(
-      `unpaid months, scrolled top to bottom 400 px a frame: ${frames.length} frames, median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms, ` +
-        `99th ${sorted[Math.floor(sorted.length * 0.99)].toFixed(1)}, worst ${sorted[sorted.length - 1].toFixed(1)}, ${long} above 50 ms; ${load_text(run.bits)}`,
-    );
+    await time_until(page, "#/reports/unpaid_months", FIRST_ROWS, 10);
+    print_scroll(run, "unpaid months, scrolled top to bottom 400 px a frame", await page.evaluate(scroll_in_page, { step: 400, most: SCROLL_FRAMES }));
     await page.context().close();
+  });
+
+  it("scrolls the unpaid months without stalls in a page no DevTools agent watches", async () => {
+    const page = await bare_page(run, "/");
+    try {
+      await page.evaluate(`(${until_shown.toString()})({ selector: "main#main h1", count: 1 })`);
+      // The home screen's own reads done.
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      await page.evaluate(`location.hash = "#/reports/unpaid_months"; (${until_shown.toString()})(${JSON.stringify({ selector: FIRST_ROWS, count: 10 })})`);
+      const most = Number.isFinite(SCROLL_FRAMES) ? SCROLL_FRAMES : 1e9;
+      print_scroll(run, "unpaid months, scrolled top to bottom 400 px a frame, bare page", await page.evaluate<Scroll>(`(${scroll_in_page.toString()})(${JSON.stringify({ step: 400, most })})`));
+    } finally {
+      page.close();
+    }
   });
 
   it("prints every row of the unpaid months", async () => {

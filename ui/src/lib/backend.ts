@@ -2,7 +2,7 @@
 // calling `invoke_command`; arguments and results are typed by the command map. Beyond that it
 // shares one catalogue read and assembles the session.
 import { createContext, useContext } from "react";
-import { invoke_command, UiError } from "./bridge";
+import { invoke_command, invoke_command_text, UiError } from "./bridge";
 import type { CallArgs, CommandName, CommandResult } from "./commands";
 import type {
   AdjustIn, ApprovalIn, CatalogLists, CategoryIn, CenterPatch, CenterProfile, CenterUpdate, CenterView, CourseIn,
@@ -137,6 +137,8 @@ export class NativeBackend {
   report = (kind: ReportKind, params: ReportParamsIn) => call("report_run", { kind, params });
   /** The report with only its first `rows` rows (its totals and notes still over every row) and its row count. */
   reportFirstRows = (kind: ReportKind, params: ReportParamsIn, rows: number) => call("report_run", { kind, params, first_rows: rows });
+  /** The whole report as its JSON text, unparsed: a long one is parsed off the page's thread. */
+  reportText = (kind: ReportKind, params: ReportParamsIn) => invoke_command_text("report_run", { kind, params });
   exportReport = (kind: ReportKind, params: ReportParamsIn) => call("report_export", { kind, params });
   openPath = (path: string) => call("open_path", { path });
 

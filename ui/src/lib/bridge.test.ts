@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { BRIDGE_UNREACHABLE, invoke_command, is_ui_error, UiError } from "./bridge";
+import { BRIDGE_UNREACHABLE, invoke_command, invoke_command_text, is_ui_error, UiError } from "./bridge";
 import { install_fake_bridge, remove_fake_bridge } from "../test/fake_bridge";
 
 async function failure_of(promise: Promise<unknown>): Promise<UiError> {
@@ -53,5 +53,14 @@ describe("invoke_command", () => {
     install_fake_bridge({});
     const error = await failure_of(invoke_command("home"));
     expect(error.error.code).toBe("internal");
+  });
+
+  it("hands a result asked for as text back unparsed, and refusals as the same errors", async () => {
+    const record = { code: "forbidden", message_ar: "ليست لديك صلاحية: التقارير اليومية ومستحقات الطلاب." };
+    install_fake_bridge({ report_run: ({ kind }) => (kind === "balances" ? { rows: [] } : Promise.reject(record)) });
+    expect(await invoke_command_text("report_run", { kind: "balances", params: {} })).toBe("{\"rows\":[]}");
+    expect((await failure_of(invoke_command_text("report_run", { kind: "unpaid_months", params: {} }))).error).toBe(record);
+    remove_fake_bridge();
+    expect((await failure_of(invoke_command_text("report_run", { kind: "balances", params: {} }))).error.code).toBe("internal");
   });
 });

@@ -54,12 +54,29 @@ function is_error_record(value: unknown): value is ErrorRecord {
  * record becomes that `UiError`; anything else (the bridge's own plain-text refusals, a dropped call,
  * no bridge at all) becomes `internal` with one fixed text, never the native detail.
  */
-export async function invoke_command<N extends CommandName>(cmd: N, ...[args]: CallArgs<N>): Promise<CommandResult<N>> {
+export function invoke_command<N extends CommandName>(cmd: N, ...[args]: CallArgs<N>): Promise<CommandResult<N>> {
+  // The map types the answer; the page hands it on as it came (the browser tests check its shape).
+  return call_bridge(cmd, args) as Promise<CommandResult<N>>;
+}
+
+/** A result's JSON text, not yet parsed: its UTF-8 bytes over HTTP, a string in the window. */
+export type AnswerText = ArrayBuffer | string;
+
+/**
+ * Like `invoke_command`, but hands the result back as its JSON text, for a long answer to be parsed
+ * off the page's thread; refusals become the same `UiError`s.
+ */
+export async function invoke_command_text<N extends CommandName>(cmd: N, ...[args]: CallArgs<N>): Promise<AnswerText> {
+  const answer = await call_bridge(cmd, args, { text: true });
+  if (typeof answer === "string" || answer instanceof ArrayBuffer) return answer;
+  throw new UiError({ code: "internal", message_ar: BRIDGE_UNREACHABLE });
+}
+
+async function call_bridge(cmd: string, args: object | undefined, options?: { text: true }): Promise<unknown> {
   const bridge = typeof window === "undefined" ? undefined : window.__ZUVO_BRIDGE__;
   try {
     if (!bridge || typeof bridge.invoke !== "function") throw new Error("bridge missing");
-    // The map types the answer; the page hands it on as it came (the browser tests check its shape).
-    return (await bridge.invoke(cmd, args ?? {})) as CommandResult<N>;
+    return await bridge.invoke(cmd, args ?? {}, options);
   } catch (rejection) {
     if (is_error_record(rejection)) throw new UiError(rejection);
     throw new UiError({ code: "internal", message_ar: BRIDGE_UNREACHABLE });

@@ -35,8 +35,6 @@ export const reads = {
       queryKey: query_keys.instructor_statement_first(id),
       queryFn: () => backend.instructorStatementFirst(id, STATEMENT_FIRST_EARNINGS),
     }),
-  report: (backend: NativeBackend, kind: ReportKind, params: ReportParamsIn) =>
-    queryOptions({ queryKey: query_keys.report(kind, params), queryFn: () => backend.report(kind, params) }),
   /** A report's first screen of rows, its totals and notes and its row count: quick to send and read however long the report. */
   report_first_rows: (backend: NativeBackend, kind: ReportKind, params: ReportParamsIn) =>
     queryOptions({

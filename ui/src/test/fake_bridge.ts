@@ -20,12 +20,14 @@ export function install_fake_bridge(handlers: Record<string, Handler> = {}): Fak
   const table: Record<string, Handler> = { ...handlers };
   const calls: FakeBridge["calls"] = [];
   const bridge: ZuvoBridge = {
-    invoke(cmd, args) {
+    invoke(cmd, args, options) {
       calls.push({ cmd, args: args as Record<string, unknown> });
       const handler = table[cmd];
       if (!handler) return Promise.reject(`Command ${cmd} not found`);
       try {
-        return Promise.resolve(handler(args as Record<string, unknown>));
+        // As the shell's bridge: a result asked for as text comes unparsed.
+        const as_text = (options as { text?: boolean } | undefined)?.text === true;
+        return Promise.resolve(handler(args as Record<string, unknown>)).then((result) => (as_text ? JSON.stringify(result) : result));
       } catch (rejection) {
         return Promise.reject(rejection);
       }

@@ -18,6 +18,7 @@ import { find_report, initial_params, type ReportEntry } from "./catalog";
 import { rows_missing } from "./cells";
 import { ReportTableView } from "./ReportTableView";
 import { print_report, usePrinting } from "./print";
+import { whole_report } from "./whole_report";
 
 /**
  * A file's path, read left to right one piece at a time: each piece between "/" and "-" is isolated,
@@ -40,7 +41,7 @@ export function ReportSheet() {
   const [saved_path, set_saved_path] = useState<string | null>(null);
   // The first screen of rows comes first; a longer report's every row is asked for after it.
   const first = useQuery(reads.report_first_rows(backend, kind, params));
-  const whole = useQuery({ ...reads.report(backend, kind, params), enabled: first.data !== undefined && rows_missing(first.data) });
+  const whole = useQuery({ ...whole_report(backend, kind, params), enabled: first.data !== undefined && rows_missing(first.data) });
   const loaded = newer_data(whole, first);
   const complete = loaded !== undefined && !rows_missing(loaded);
   // Without every row the sheet is a refusal, not a table cut short.

@@ -1,7 +1,8 @@
-import { beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { install_fake_bridge, refusal, type FakeBridge } from "../../test/fake_bridge";
+import { LinkedReader } from "../../test/linked_reader";
 import { mount_page } from "../../test/mount";
 import { signed_in } from "../../test/records";
 import { format_day_first } from "../../lib/date_text";
@@ -140,6 +141,7 @@ describe("the report sheet", () => {
       open_path: () => Promise.reject(refusal("forbidden", "يمكن فتح ملفات التصدير فقط.")),
     });
   });
+  afterEach(() => vi.unstubAllGlobals());
 
   it("runs a range report over this month so far and lays out its cells, totals, notes and footer", async () => {
     mount_page("#/reports/income_expense");
@@ -241,7 +243,9 @@ describe("the report sheet", () => {
   });
 
   it("shows a long report's first rows, then every row, and prints only once every row is there", async () => {
-    const rows = Array.from({ length: 1000 }, (_, i) => ({ name: `بند ${i}`, day: "2026-12-02", amount: i }));
+    // Every row is read by the worker, part by part.
+    vi.stubGlobal("Worker", LinkedReader);
+    const rows = Array.from({ length: 2500 }, (_, i) => ({ name: `بند ${i}`, day: "2026-12-02", amount: i }));
     let send_rest = () => {};
     const rest = new Promise<void>((resolve) => (send_rest = resolve));
     bridge.answer({
@@ -257,14 +261,45 @@ describe("the report sheet", () => {
     expect(within(sheet).getByText("بند 0")).toBeTruthy();
     // The totals are the whole report's; the rows still to come hold their places, and printing waits.
     expect(within(sheet).getByText("-1,084.500")).toBeTruthy();
-    expect(sheet.querySelector(".report-table tbody tr[aria-rowindex='1001']")).toBeNull();
+    expect(sheet.querySelector(".report-table tbody tr[aria-rowindex='2501']")).toBeNull();
     expect(print.disabled).toBe(true);
     await waitFor(() => expect(sent("report_run")).toHaveLength(2));
     expect(sent("report_run")[1]).toEqual({ kind: "income_expense", params: { from: month_start_local(), to: today_local() } });
     send_rest();
     await waitFor(() => expect(print.disabled).toBe(false));
     window.dispatchEvent(new Event("beforeprint"));
-    expect(document.querySelectorAll(".report-print tbody tr:not(.report-table__totals)").length).toBe(1000);
+    expect(document.querySelectorAll(".report-print tbody tr:not(.report-table__totals)").length).toBe(2500);
+    expect(document.querySelector(".report-print")?.textContent).toContain("بند 2499");
+    window.dispatchEvent(new Event("afterprint"));
+  });
+
+  it("keeps the report of the day chosen when the rows of a day left behind come later", async () => {
+    vi.stubGlobal("Worker", LinkedReader);
+    const rows = (date: string) => Array.from({ length: 300 }, (_, i) => ({ name: `${date} بند ${i}`, amount: i }));
+    let send_today = () => {};
+    const today_held = new Promise<void>((resolve) => (send_today = resolve));
+    bridge.answer({
+      report_run: async ({ params, first_rows }) => {
+        const { date } = params as { date: string };
+        if (typeof first_rows === "number") return table({ rows: rows(date).slice(0, first_rows), row_count: 300 });
+        if (date === today_local()) await today_held;
+        return table({ rows: rows(date) });
+      },
+    });
+    mount_page("#/reports/daily_cash");
+    await screen.findByRole("article");
+    await waitFor(() => expect(sent("report_run")).toHaveLength(2));
+    await user.clear(screen.getByLabelText("اليوم"));
+    await user.type(screen.getByLabelText("اليوم"), "01/03/2025");
+    const print = screen.getByRole<HTMLButtonElement>("button", { name: "طباعة A4" });
+    await waitFor(() => expect(print.disabled).toBe(false));
+    send_today();
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    const shown = screen.getByRole("article");
+    expect(within(shown).getByText("2025-03-01 بند 0")).toBeTruthy();
+    expect(within(shown).queryByText(`${today_local()} بند 0`)).toBeNull();
+    window.dispatchEvent(new Event("beforeprint"));
+    expect(document.querySelector(".report-print")?.textContent).toContain("2025-03-01 بند 299");
     window.dispatchEvent(new Event("afterprint"));
   });
 
@@ -277,6 +312,7 @@ describe("the report sheet", () => {
   });
 
   it("says the report failed when its rest is refused, rather than showing it cut short", async () => {
+    vi.stubGlobal("Worker", LinkedReader);
     bridge.answer({
       report_run: ({ first_rows }) =>
         typeof first_rows === "number"

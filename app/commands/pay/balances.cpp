@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/commands/pay/registry.h"
+#include "app/frame/first_items.h"
 
 namespace zuvo::app {
 namespace {
@@ -17,20 +18,11 @@ Result<std::vector<store::InstructorBalance>> list_balances(Work& work) {
 }
 
 // With `first_earnings`, the answer holds only that many of the earnings (newest first; the balance
-// and the payouts still whole) and says how many there are in `earning_count`, so that a page can
-// show the statement's first screen before years of earnings have been sent and read.
+// and the payouts still whole) and says how many there are in `earning_count`.
 Result<JsonText> statement(Work& work, const std::string& id, const std::optional<std::uint32_t>& first_earnings) {
   auto loaded = store::load_statement(work.conn(), id);
   if (!loaded) return std::unexpected(loaded.error());
-  JsonTextWriter out;
-  if (!first_earnings) {
-    write_record_text(*loaded, out);
-    return out.take();
-  }
-  const auto earning_count = static_cast<std::int64_t>(loaded->earnings.size());
-  if (loaded->earnings.size() > *first_earnings) loaded->earnings.resize(*first_earnings);
-  write_record_text(*loaded, out, {{"earning_count", earning_count}});
-  return out.take();
+  return write_first_items(*loaded, loaded->earnings, first_earnings, "earning_count");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/commands/reports/registry.h"
 #include "app/commands/reports/workbook.h"
 #include "app/frame/access.h"
+#include "app/frame/first_items.h"
 #include "core/clock.h"
 #include "core/export_names.h"
 
@@ -80,21 +81,12 @@ Result<core::ReportTable> run_report(Work& work, std::string_view kind_name,
 }
 
 // With `first_rows`, the answer holds only that many of the rows (totals and notes still over every
-// row) and says how many there are in `row_count`, so that a page can show a long table's first
-// screen before the whole of it has been sent and read.
+// row) and says how many there are in `row_count`.
 Result<JsonText> report_run(Work& work, const std::string& kind, const std::optional<store::ReportParamsIn>& params,
                             const std::optional<std::uint32_t>& first_rows) {
   auto table = run_report(work, kind, params, std::nullopt);
   if (!table) return std::unexpected(table.error());
-  JsonTextWriter out;
-  if (!first_rows) {
-    write_record_text(*table, out);
-    return out.take();
-  }
-  const auto row_count = static_cast<std::int64_t>(table->rows.size());
-  if (table->rows.size() > *first_rows) table->rows.resize(*first_rows);
-  write_record_text(*table, out, {{"row_count", row_count}});
-  return out.take();
+  return write_first_items(*table, table->rows, first_rows, "row_count");
 }
 
 // The first free name in the folder: the name itself, else "{stem}-2.xlsx", "-3", ...

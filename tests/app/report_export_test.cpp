@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -260,6 +261,45 @@ TEST_F(ReportExport, RowsOfDifferentKeysKeepEachCellUnderItsColumn) {
     }
   }
   expect_workbook_matches(books[0], every_key);
+}
+
+// The zip's own record of each part: its name, compression method and general-purpose flags, read
+// from the central directory at the end of the file.
+struct ZipEntry {
+  std::string name;
+  unsigned method = 0, flags = 0;
+};
+
+std::vector<ZipEntry> zip_entries(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto u16 = [&](std::size_t at) {
+    return unsigned(std::uint8_t(bytes[at])) | unsigned(std::uint8_t(bytes[at + 1])) << 8;
+  };
+  auto u32 = [&](std::size_t at) { return std::size_t(u16(at)) | std::size_t(u16(at + 2)) << 16; };
+  const std::size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
+  if (end == std::string::npos || end + 22 > bytes.size()) return {};
+  std::vector<ZipEntry> entries;
+  std::size_t at = u32(end + 16);
+  for (unsigned i = 0; i < u16(end + 10) && at + 46 <= bytes.size(); ++i) {
+    if (bytes.compare(at, 4, std::string("PK\x01\x02", 4)) != 0) break;
+    entries.push_back({bytes.substr(at + 46, u16(at + 28)), u16(at + 10), u16(at + 8)});
+    at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
+  }
+  return entries;
+}
+
+// Every part is deflated at the fastest level (the flags say so), and the workbook still reads back.
+TEST_F(ReportExport, PartsAreDeflatedAtTheFastestLevel) {
+  const fs::path file = exported("daily_cash");
+  const std::vector<ZipEntry> entries = zip_entries(file);
+  ASSERT_FALSE(entries.empty());
+  EXPECT_TRUE(std::ranges::any_of(entries, [](const ZipEntry& e) { return e.name == "xl/worksheets/sheet1.xml"; }));
+  for (const ZipEntry& entry : entries) {
+    EXPECT_EQ(entry.method, 8u) << entry.name;      // deflated
+    EXPECT_EQ(entry.flags & 6u, 6u) << entry.name;  // at the fastest level
+  }
+  expect_workbook_matches(read_back({file})[0], c.report("daily_cash"));
 }
 
 TEST_F(ReportExport, FilesAreNamedByTitleAndLocalTimeAndNeverOverwritten) {

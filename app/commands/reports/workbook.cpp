@@ -1,6 +1,8 @@
 // The workbook writer over libxlsxwriter: nine formats, the sheet laid out row by row, saved once.
 #include "app/commands/reports/workbook.h"
 
+#include <dlfcn.h>
+#include <minizip/zip.h>
 #include <xlsxwriter.h>
 
 #include <cerrno>
@@ -231,3 +233,23 @@ std::expected<void, WorkbookFailure> export_report_xlsx(const core::ReportTable&
 }
 
 }  // namespace zuvo::app
+
+// The workbook library deflates every part at zlib's default level and has no setting for it. A long
+// report's sheet is megabytes of repetitive XML, and at the default level deflating it took as long
+// as writing it; the fastest level does it in about a third of the time for a somewhat larger file,
+// which any reader opens the same. The library reaches its zip writer through the dynamic linker, so
+// the program's own entry of that name is the one it calls: it asks for the fast level and hands
+// everything else on unchanged. Stored parts (level 0) stay stored.
+extern "C" __attribute__((visibility("default"))) int zipOpenNewFileInZip4_64(
+    zipFile file, const char* filename, const zip_fileinfo* zipfi, const void* extrafield_local,
+    uInt size_extrafield_local, const void* extrafield_global, uInt size_extrafield_global, const char* comment,
+    int method, int level, int raw, int windowBits, int memLevel, int strategy, const char* password,
+    uLong crcForCrypting, uLong versionMadeBy, uLong flagBase, int zip64) {
+  using Open = decltype(&zipOpenNewFileInZip4_64);
+  static const Open library_open = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "zipOpenNewFileInZip4_64"));
+  if (library_open == nullptr) return ZIP_INTERNALERROR;
+  if (method == Z_DEFLATED && level != 0) level = Z_BEST_SPEED;
+  return library_open(file, filename, zipfi, extrafield_local, size_extrafield_local, extrafield_global,
+                      size_extrafield_global, comment, method, level, raw, windowBits, memLevel, strategy, password,
+                      crcForCrypting, versionMadeBy, flagBase, zip64);
+}

@@ -237,9 +237,10 @@ std::expected<void, WorkbookFailure> export_report_xlsx(const core::ReportTable&
 // The workbook library deflates every part at zlib's default level and has no setting for it. A long
 // report's sheet is megabytes of repetitive XML, and at the default level deflating it took as long
 // as writing it; at the fastest level the whole workbook is written in about two thirds of the time,
-// for a file about two fifths larger, which any reader opens the same. The library reaches its zip writer through the dynamic linker, so
-// the program's own entry of that name is the one it calls: it asks for the fast level and hands
-// everything else on unchanged. Stored parts (level 0) stay stored.
+// for a file about two fifths larger, which any reader opens the same. The library reaches its zip
+// writer through the dynamic linker, so the program's own entry of that name is the one it calls: it
+// asks for the fastest level and hands everything else on unchanged. Stored parts (level 0) stay
+// stored.
 extern "C" __attribute__((visibility("default"))) int zipOpenNewFileInZip4_64(
     zipFile file, const char* filename, const zip_fileinfo* zipfi, const void* extrafield_local,
     uInt size_extrafield_local, const void* extrafield_global, uInt size_extrafield_global, const char* comment,

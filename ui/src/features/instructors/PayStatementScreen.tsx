@@ -11,6 +11,7 @@ import { useBackend } from "../../lib/backend";
 import { error_text } from "../../lib/errors";
 import { format_display_date, format_money, format_phone, join_classes } from "../../lib/format";
 import { describe_pay_rule, describe_person_pay } from "../../lib/pay_rules";
+import { items_missing, with_places } from "../../lib/first_items";
 import { newer_data } from "../../lib/query";
 import { reads } from "../../lib/reads";
 import { usePermission } from "../../lib/session";
@@ -80,7 +81,7 @@ export function PayStatementScreen() {
 
 /** True while the statement holds only its newest earnings and more exist. */
 function earnings_missing(statement: InstructorStatement): boolean {
-  return (statement.earning_count ?? statement.earnings.length) > statement.earnings.length;
+  return items_missing(statement.earnings, statement.earning_count);
 }
 
 function BackLink() {
@@ -197,14 +198,6 @@ function draw_earning(earning: Earning | undefined, index: number, props: Virtua
       <td className={join_classes("zv-num", "signed", "amount", earning.amount < 0 && "neg")}>{format_money(earning.amount)}</td>
     </tr>
   );
-}
-
-/** The earnings with a hole for each one still to come. */
-function with_places(earnings: readonly Earning[], count: number): ReadonlyArray<Earning | undefined> {
-  if (count <= earnings.length) return earnings;
-  const places = new Array<Earning | undefined>(count);
-  earnings.forEach((earning, index) => (places[index] = earning));
-  return places;
 }
 
 function EarningsTable({ earnings, count, is_staff }: { earnings: readonly Earning[]; count: number; is_staff: boolean }) {

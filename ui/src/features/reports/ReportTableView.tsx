@@ -4,8 +4,9 @@
 // only the first rows are there, the table already has every row's place, the rest drawn empty.
 import { useMemo, type ReactNode } from "react";
 import { VirtualTableBody, type VirtualRowProps } from "../../components/VirtualTableBody";
+import { with_places } from "../../lib/first_items";
 import type { ReportTable } from "../../lib/types";
-import { has_totals_row, rows_missing, type ReportColumn } from "./cells";
+import { has_totals_row, type ReportColumn } from "./cells";
 import { usePrinting } from "./print";
 import { ReportPrintView } from "./ReportPrintView";
 import { body_cells, HeaderRow, TotalsRow } from "./report_rows";
@@ -30,17 +31,9 @@ function draw_row(columns: readonly ReportColumn[], row: Row | undefined, key: n
   );
 }
 
-/** The rows with a hole for each row still to come. */
-function with_places(report: ReportTable): ReadonlyArray<Row | undefined> {
-  if (!rows_missing(report)) return report.rows;
-  const places = new Array<Row | undefined>(report.row_count ?? report.rows.length);
-  report.rows.forEach((row, index) => (places[index] = row));
-  return places;
-}
-
 export function ReportTableView({ report }: { report: ReportTable }) {
   const { columns } = report;
-  const rows = useMemo(() => with_places(report), [report]);
+  const rows = useMemo(() => with_places(report.rows, report.row_count), [report]);
   const printing = usePrinting(true);
   return (
     <>

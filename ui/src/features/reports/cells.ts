@@ -1,5 +1,6 @@
 // How the report sheet writes one cell by its column's kind, and which cells carry the figures
 // classes: money, counts, dates and percentages from whole numbers, text unchanged, "—" for nothing.
+import { items_missing } from "../../lib/first_items";
 import { format_display_date, format_money, group_thousands } from "../../lib/format";
 import type { ReportTable } from "../../lib/types";
 
@@ -63,7 +64,7 @@ export function body_cell_class(column: ReportColumn, value: ReportCell): string
 
 /** Whether the table holds only its first rows (the rest still to come). */
 export function rows_missing(report: Pick<ReportTable, "rows" | "row_count">): boolean {
-  return report.row_count !== undefined && report.rows.length < report.row_count;
+  return items_missing(report.rows, report.row_count);
 }
 
 /** The totals row applies when there are totals, a figure column, and rows for it to close. */

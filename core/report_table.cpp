@@ -52,6 +52,10 @@ std::vector<ReportRow::Cell>::iterator ReportRow::lower_bound(std::string_view k
 void ReportRow::set(std::string_view key, ReportCell value) { (*this)[key] = std::move(value); }
 
 ReportCell& ReportRow::operator[](std::string_view key) {
+  // Rows are mostly built in key order, so a new key usually goes at the end.
+  if (cells_.empty() || std::string_view(cells_.back().first) < key) {
+    return cells_.emplace_back(std::string(key), ReportCell{}).second;
+  }
   auto at = lower_bound(key);
   if (at == cells_.end() || at->first != key) at = cells_.emplace(at, std::string(key), ReportCell{});
   return at->second;
@@ -60,6 +64,18 @@ ReportCell& ReportRow::operator[](std::string_view key) {
 ReportRow::const_iterator ReportRow::find(std::string_view key) const {
   auto at = std::lower_bound(cells_.begin(), cells_.end(), key, key_before);
   return at != cells_.end() && at->first == key ? at : cells_.end();
+}
+
+const ReportCell* RowCells::of(const ReportRow& row, std::size_t index) {
+  const std::string_view key = keys_[index];
+  std::size_t& place = places_[index];
+  if (place < row.size() && row.begin()[static_cast<std::ptrdiff_t>(place)].first == key) {
+    return &row.begin()[static_cast<std::ptrdiff_t>(place)].second;
+  }
+  auto found = row.find(key);
+  if (found == row.end()) return nullptr;
+  place = static_cast<std::size_t>(found - row.begin());
+  return &found->second;
 }
 
 const std::array<ReportKindInfo, kReportKindCount>& report_kinds() { return kKinds; }
@@ -137,19 +153,20 @@ ReportColumn report_column(std::string_view key, std::string_view label, ColumnK
 
 MoneyResult<void> set_report_totals(ReportTable& table, std::initializer_list<std::string_view> keys) {
   if (!table.totals) table.totals.emplace();
-  for (std::string_view key : keys) {
-    std::int64_t total = 0;
-    for (const ReportRow& row : table.rows) {
-      auto cell = row.find(key);
-      if (cell == row.end()) continue;
-      const auto* number = std::get_if<std::int64_t>(&cell->second);
+  RowCells cells{std::vector<std::string_view>(keys)};
+  std::vector<std::int64_t> totals(keys.size(), 0);
+  for (const ReportRow& row : table.rows) {
+    for (std::size_t i = 0; i < totals.size(); ++i) {
+      const ReportCell* cell = cells.of(row, i);
+      const auto* number = cell == nullptr ? nullptr : std::get_if<std::int64_t>(cell);
       if (number == nullptr) continue;
-      auto sum = figure_add(total, *number);
+      auto sum = figure_add(totals[i], *number);
       if (!sum) return std::unexpected(sum.error());
-      total = *sum;
+      totals[i] = *sum;
     }
-    table.totals->insert_or_assign(std::string(key), total);
   }
+  std::size_t i = 0;
+  for (std::string_view key : keys) table.totals->insert_or_assign(std::string(key), totals[i++]);
   return {};
 }
 

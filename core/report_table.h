@@ -94,6 +94,20 @@ class ReportRow {
 };
 using ReportTotals = std::map<std::string, std::int64_t>;
 
+// Finds the cells of a fixed list of keys in row after row. A report's rows mostly hold the same
+// keys, so each key is first looked for where it stood in the row before, and searched for only
+// when it is not there.
+class RowCells {
+ public:
+  explicit RowCells(std::vector<std::string_view> keys) : keys_(std::move(keys)), places_(keys_.size(), 0) {}
+  // The cell under the `index`th key in `row`, or null.
+  const ReportCell* of(const ReportRow& row, std::size_t index);
+
+ private:
+  std::vector<std::string_view> keys_;
+  std::vector<std::size_t> places_;
+};
+
 struct ReportColumn {
   std::string key;
   std::string label;

@@ -88,6 +88,47 @@ StoreResult<GroupLabels> group_labels(Connection& conn) {
 // One unpaid month with its group's label.
 using LabelledMonth = std::pair<UnpaidMonthRow*, const std::string*>;
 
+// The months ranked by their order (no month first), so that the sort compares numbers rather than
+// texts: a report holds a few dozen months among tens of thousands of rows.
+std::vector<std::uint32_t> month_ranks(const std::vector<LabelledMonth>& listed) {
+  std::unordered_map<std::string_view, std::uint32_t> months;
+  for (const auto& [month, label] : listed) {
+    if (month->period_month) months.emplace(*month->period_month, 0);
+  }
+  std::vector<std::string_view> order;
+  order.reserve(months.size());
+  for (const auto& [month, rank] : months) order.push_back(month);
+  std::sort(order.begin(), order.end());
+  for (std::size_t i = 0; i < order.size(); ++i) months[order[i]] = static_cast<std::uint32_t>(i + 1);
+  std::vector<std::uint32_t> ranks;
+  ranks.reserve(listed.size());
+  for (const auto& [month, label] : listed) ranks.push_back(month->period_month ? months[*month->period_month] : 0);
+  return ranks;
+}
+
+// `listed` by month and then student name; months alike in both keep their order.
+std::vector<LabelledMonth> by_month_and_name(const std::vector<LabelledMonth>& listed) {
+  struct SortKey {
+    std::uint32_t month;
+    std::uint32_t place;
+    std::string_view name;
+  };
+  const std::vector<std::uint32_t> ranks = month_ranks(listed);
+  std::vector<SortKey> keys;
+  keys.reserve(listed.size());
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    keys.push_back({ranks[i], static_cast<std::uint32_t>(i), listed[i].first->student});
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+    if (a.month != b.month) return a.month < b.month;
+    return a.name < b.name;
+  });
+  std::vector<LabelledMonth> sorted;
+  sorted.reserve(listed.size());
+  for (const SortKey& key : keys) sorted.push_back(listed[key.place]);
+  return sorted;
+}
+
 // The months whose group has a course, each with its label, by month and then student name;
 // months alike in both keep the order they were read in. A label that cannot be read fails the
 // report as the month's row would have, before any figure is worked out.
@@ -106,11 +147,7 @@ StoreResult<std::vector<LabelledMonth>> labelled_months(std::vector<UnpaidMonthR
     }
     listed.emplace_back(&month, &*found->second);
   }
-  std::stable_sort(listed.begin(), listed.end(), [](const LabelledMonth& a, const LabelledMonth& b) {
-    if (a.first->period_month != b.first->period_month) return a.first->period_month < b.first->period_month;
-    return a.first->student < b.first->student;
-  });
-  return listed;
+  return by_month_and_name(listed);
 }
 
 }  // namespace

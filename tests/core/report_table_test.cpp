@@ -53,6 +53,28 @@ TEST(ReportPeriods, TextsWriteDaysWithTwoDigitDayAndMonth) {
   EXPECT_EQ(as_of_text(d("2026-01-09")), "حتى 09/01/2026");
 }
 
+TEST(ReportRowCells, StayInKeyOrderWhateverOrderTheyAreSetIn) {
+  struct Case {
+    std::vector<std::pair<std::string, std::int64_t>> sets;
+    std::vector<std::pair<std::string, std::int64_t>> held;
+  };
+  const Case cases[] = {
+      {{{"a", 1}, {"b", 2}, {"c", 3}}, {{"a", 1}, {"b", 2}, {"c", 3}}},
+      {{{"c", 3}, {"b", 2}, {"a", 1}}, {{"a", 1}, {"b", 2}, {"c", 3}}},
+      {{{"b", 2}, {"a", 1}, {"c", 3}, {"b", 5}}, {{"a", 1}, {"b", 5}, {"c", 3}}},
+      {{{"ab", 1}, {"a", 2}, {"abc", 3}, {"abc", 4}}, {{"a", 2}, {"ab", 1}, {"abc", 4}}},
+  };
+  for (const Case& c : cases) {
+    ReportRow row;
+    for (const auto& [key, value] : c.sets) row.set(key, value);
+    std::vector<std::pair<std::string, std::int64_t>> held;
+    for (const auto& [key, value] : row) held.emplace_back(key, std::get<std::int64_t>(value));
+    EXPECT_EQ(held, c.held);
+    for (const auto& [key, value] : c.held) EXPECT_EQ(std::get<std::int64_t>(row.find(key)->second), value);
+    EXPECT_EQ(row.find("zz"), row.end());
+  }
+}
+
 TEST(ReportTotals, SumNumberCellsOnlyAndRefuseAWrappedSum) {
   ReportTable table = new_report_table(ReportKind::discounts, std::nullopt, {}, "t");
   EXPECT_TRUE(set_report_totals(table, {"amount"}));

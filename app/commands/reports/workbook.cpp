@@ -101,31 +101,6 @@ class SheetWriter {
   lxw_error failed_ = LXW_NO_ERROR;
 };
 
-// Each column's cell in a row. A report's rows mostly hold the same keys, so a cell is first looked
-// for where the column's key stood in the row before, and searched for by key only when it is not
-// there.
-class ColumnCells {
- public:
-  explicit ColumnCells(const std::vector<core::ReportColumn>& columns)
-      : columns_(columns), places_(columns.size(), 0) {}
-
-  const core::ReportCell* of(const core::ReportRow& row, std::size_t column) {
-    const std::string& key = columns_[column].key;
-    std::size_t& place = places_[column];
-    if (place < row.size() && row.begin()[static_cast<std::ptrdiff_t>(place)].first == key) {
-      return &row.begin()[static_cast<std::ptrdiff_t>(place)].second;
-    }
-    auto found = row.find(key);
-    if (found == row.end()) return nullptr;
-    place = static_cast<std::size_t>(found - row.begin());
-    return &found->second;
-  }
-
- private:
-  const std::vector<core::ReportColumn>& columns_;
-  std::vector<std::size_t> places_;
-};
-
 void write_sheet(SheetWriter& out, const Formats& f, const core::ReportTable& table) {
   out.text(0, 0, table.title, f.title);
   lxw_row_t row = 1;
@@ -138,7 +113,9 @@ void write_sheet(SheetWriter& out, const Formats& f, const core::ReportTable& ta
     out.width(col, column_width(table.columns[i].kind));
   }
   row = header + 1;
-  ColumnCells cells(table.columns);
+  std::vector<std::string_view> keys;
+  for (const core::ReportColumn& column : table.columns) keys.push_back(column.key);
+  core::RowCells cells(std::move(keys));
   for (const core::ReportRow& values : table.rows) {
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
       out.cell(row, static_cast<lxw_col_t>(i), table.columns[i].kind, cells.of(values, i));

@@ -3,8 +3,10 @@
 // frozen; files are named by title and local time, numbered when taken, and land in Documents or
 // else in the data folder; open_path opens only what lies in an export folder, judged on
 // canonical paths, and hands the file manager the resolved path.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cmath>
@@ -300,6 +302,29 @@ TEST_F(ReportExport, PartsAreDeflatedAtTheFastestLevel) {
     EXPECT_EQ(entry.flags & 6u, 6u) << entry.name;  // at the fastest level
   }
   expect_workbook_matches(read_back({file})[0], c.report("daily_cash"));
+}
+
+// The program's cell names are the library's own, for every column and row of a sheet and beyond
+// its bounds, and they are the ones the library finds when it names a cell.
+TEST(WorkbookCellNames, AreTheLibrarysOwnForEveryColumnAndRow) {
+  using Name = void (*)(char*, lxw_row_t, lxw_col_t);
+  const auto library = reinterpret_cast<Name>(::dlsym(RTLD_NEXT, "lxw_rowcol_to_cell"));
+  ASSERT_NE(library, nullptr);
+  EXPECT_NE(library, &lxw_rowcol_to_cell);
+  EXPECT_EQ(reinterpret_cast<Name>(::dlsym(RTLD_DEFAULT, "lxw_rowcol_to_cell")), &lxw_rowcol_to_cell);
+  auto expect_same = [&](lxw_row_t row, lxw_col_t col) {
+    char ours[LXW_MAX_CELL_NAME_LENGTH] = {};
+    char theirs[LXW_MAX_CELL_NAME_LENGTH] = {};
+    lxw_rowcol_to_cell(ours, row, col);
+    library(theirs, row, col);
+    ASSERT_STREQ(ours, theirs) << row << ", " << col;
+  };
+  const lxw_row_t rows[] = {0, 8, 9, 98, 99, 12'345, 999'999, LXW_ROW_MAX - 1, LXW_ROW_MAX, 99'999'998};
+  for (lxw_col_t col = 0; col < LXW_COL_MAX; ++col) {
+    for (lxw_row_t row : rows) expect_same(row, col);
+  }
+  for (lxw_row_t row = 0; row < LXW_ROW_MAX; row += 7) expect_same(row, 0);
+  for (lxw_col_t col : {lxw_col_t{LXW_COL_MAX}, lxw_col_t{40'000}}) expect_same(5, col);
 }
 
 TEST_F(ReportExport, FilesAreNamedByTitleAndLocalTimeAndNeverOverwritten) {

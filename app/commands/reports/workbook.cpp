@@ -231,3 +231,28 @@ extern "C" __attribute__((visibility("default"))) int zipOpenNewFileInZip4_64(
                       size_extrafield_global, comment, method, level, raw, windowBits, memLevel, strategy, password,
                       crcForCrypting, versionMadeBy, flagBase, zip64);
 }
+
+// The library names every cell it writes ("B12") with `snprintf`, about a tenth of the work of a
+// long report's workbook. This entry writes the same name directly; like the zip entry above, the
+// library reaches it through the dynamic linker. A cell outside the sheet's bounds, which the
+// library never writes, is named by the library's own entry.
+extern "C" __attribute__((visibility("default"))) void lxw_rowcol_to_cell(char* cell_name, lxw_row_t row,
+                                                                          lxw_col_t col) {
+  if (row >= LXW_ROW_MAX || col >= LXW_COL_MAX) {
+    using Name = decltype(&lxw_rowcol_to_cell);
+    static const Name library_name = reinterpret_cast<Name>(::dlsym(RTLD_NEXT, "lxw_rowcol_to_cell"));
+    if (library_name != nullptr) library_name(cell_name, row, col);
+    return;
+  }
+  char letters[3];
+  std::size_t count = 0;
+  for (unsigned number = col + 1u; number > 0; number = (number - 1) / 26)
+    letters[count++] = char('A' + (number - 1) % 26);
+  char* out = cell_name;
+  while (count > 0) *out++ = letters[--count];
+  char digits[8];
+  std::size_t length = 0;
+  for (lxw_row_t number = row + 1; number > 0; number /= 10) digits[length++] = char('0' + number % 10);
+  while (length > 0) *out++ = digits[--length];
+  *out = '\0';
+}

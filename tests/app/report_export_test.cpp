@@ -327,6 +327,54 @@ TEST(WorkbookCellNames, AreTheLibrarysOwnForEveryColumnAndRow) {
   for (lxw_col_t col : {lxw_col_t{LXW_COL_MAX}, lxw_col_t{40'000}}) expect_same(5, col);
 }
 
+// The program's escapes give what the library's own give, for every byte and every character
+// between other text, and they are the ones the library finds.
+TEST(WorkbookEscapes, AreTheLibrarysOwnForEveryByteAndCharacter) {
+  using Escape = char* (*)(const char*);
+  struct Entry {
+    const char* name;
+    Escape ours;
+  };
+  for (const Entry& entry : {Entry{"lxw_escape_control_characters", &lxw_escape_control_characters},
+                             Entry{"lxw_escape_data", &lxw_escape_data}}) {
+    const auto library = reinterpret_cast<Escape>(::dlsym(RTLD_NEXT, entry.name));
+    ASSERT_NE(library, nullptr) << entry.name;
+    EXPECT_NE(library, entry.ours) << entry.name;
+    EXPECT_EQ(reinterpret_cast<Escape>(::dlsym(RTLD_DEFAULT, entry.name)), entry.ours) << entry.name;
+    auto expect_same = [&](const std::string& text) {
+      std::unique_ptr<char, decltype(&std::free)> ours(entry.ours(text.c_str()), &std::free);
+      std::unique_ptr<char, decltype(&std::free)> theirs(library(text.c_str()), &std::free);
+      ASSERT_NE(ours, nullptr);
+      ASSERT_NE(theirs, nullptr);
+      ASSERT_STREQ(ours.get(), theirs.get()) << entry.name << " of " << testing::PrintToString(text);
+    };
+    for (const char* text : {"", "أحمد علي", "A&B <c> d", "tab\there\nline", "_x0041_", "0911000001"}) {
+      expect_same(text);
+    }
+    for (int byte = 1; byte < 256; ++byte) expect_same("ab" + std::string(1, static_cast<char>(byte)) + "يز");
+    for (char32_t point = 1; point < 0x110000; ++point) {
+      if (point >= 0xD800 && point < 0xE000) continue;
+      std::string text = "x";
+      if (point < 0x80) {
+        text += static_cast<char>(point);
+      } else if (point < 0x800) {
+        text += static_cast<char>(0xC0 | (point >> 6));
+        text += static_cast<char>(0x80 | (point & 0x3F));
+      } else if (point < 0x10000) {
+        text += static_cast<char>(0xE0 | (point >> 12));
+        text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (point & 0x3F));
+      } else {
+        text += static_cast<char>(0xF0 | (point >> 18));
+        text += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (point & 0x3F));
+      }
+      expect_same(text + "y");
+    }
+  }
+}
+
 TEST_F(ReportExport, FilesAreNamedByTitleAndLocalTimeAndNeverOverwritten) {
   c.set_today("2025-03-15", 12, 7);  // 14:07 at the centre
   const std::string stem = "تقرير-تقرير-الخزينة-اليومي-2025-03-15-1407";

@@ -5,7 +5,11 @@
 #include <minizip/zip.h>
 #include <xlsxwriter.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -211,6 +215,17 @@ std::expected<void, WorkbookFailure> export_report_xlsx(const core::ReportTable&
 
 }  // namespace zuvo::app
 
+namespace {
+
+// The definition of `name` that comes after the program's own: the library's, for an entry the
+// program defines in its place.
+template <class Entry>
+Entry library_entry(const char* name) {
+  return reinterpret_cast<Entry>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
 // The workbook library deflates every part at zlib's default level and has no setting for it. A long
 // report's sheet is megabytes of repetitive XML, and at the default level deflating it took as long
 // as writing it; at the fastest level the whole workbook is written in about two thirds of the time,
@@ -224,7 +239,7 @@ extern "C" __attribute__((visibility("default"))) int zipOpenNewFileInZip4_64(
     int method, int level, int raw, int windowBits, int memLevel, int strategy, const char* password,
     uLong crcForCrypting, uLong versionMadeBy, uLong flagBase, int zip64) {
   using Open = decltype(&zipOpenNewFileInZip4_64);
-  static const Open library_open = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "zipOpenNewFileInZip4_64"));
+  static const Open library_open = library_entry<Open>("zipOpenNewFileInZip4_64");
   if (library_open == nullptr) return ZIP_INTERNALERROR;
   if (method == Z_DEFLATED && level != 0) level = Z_BEST_SPEED;
   return library_open(file, filename, zipfi, extrafield_local, size_extrafield_local, extrafield_global,
@@ -240,7 +255,7 @@ extern "C" __attribute__((visibility("default"))) void lxw_rowcol_to_cell(char* 
                                                                           lxw_col_t col) {
   if (row >= LXW_ROW_MAX || col >= LXW_COL_MAX) {
     using Name = decltype(&lxw_rowcol_to_cell);
-    static const Name library_name = reinterpret_cast<Name>(::dlsym(RTLD_NEXT, "lxw_rowcol_to_cell"));
+    static const Name library_name = library_entry<Name>("lxw_rowcol_to_cell");
     if (library_name != nullptr) library_name(cell_name, row, col);
     return;
   }
@@ -255,4 +270,49 @@ extern "C" __attribute__((visibility("default"))) void lxw_rowcol_to_cell(char* 
   for (lxw_row_t number = row + 1; number > 0; number /= 10) digits[length++] = char('0' + number % 10);
   while (length > 0) *out++ = digits[--length];
   *out = '\0';
+}
+
+namespace {
+
+// The bytes either of the library's escapes changes: control characters (tab and line feed aside)
+// and the three characters XML gives a meaning to.
+constexpr std::array<bool, 256> kEscapedBytes = [] {
+  std::array<bool, 256> escaped{};
+  for (unsigned byte = 0; byte < 0x20; ++byte) escaped[byte] = byte != '\t' && byte != '\n';
+  for (unsigned char byte : {'&', '<', '>'}) escaped[byte] = true;
+  return escaped;
+}();
+
+// The length of `text` when neither escape would change it.
+std::optional<std::size_t> plain_length(const char* text) {
+  std::size_t length = 0;
+  while (!kEscapedBytes[static_cast<unsigned char>(text[length])]) ++length;
+  if (text[length] != '\0') return std::nullopt;
+  return length;
+}
+
+// A copy the library frees as it frees its own escaped texts.
+char* plain_copy(const char* text, std::size_t length) {
+  auto* copy = static_cast<char*>(std::malloc(length + 1));
+  if (copy != nullptr) std::memcpy(copy, text, length + 1);
+  return copy;
+}
+
+}  // namespace
+
+// The library escapes every text cell twice (its control characters, then the XML characters), each
+// time into a zeroed buffer several times the text's size, and nearly every text of a report needs
+// neither. These entries copy such a text as it is and hand every other to the library's own.
+extern "C" __attribute__((visibility("default"))) char* lxw_escape_control_characters(const char* string) {
+  using Escape = decltype(&lxw_escape_control_characters);
+  static const Escape library_escape = library_entry<Escape>("lxw_escape_control_characters");
+  if (auto length = plain_length(string)) return plain_copy(string, *length);
+  return library_escape != nullptr ? library_escape(string) : nullptr;
+}
+
+extern "C" __attribute__((visibility("default"))) char* lxw_escape_data(const char* data) {
+  using Escape = decltype(&lxw_escape_data);
+  static const Escape library_escape = library_entry<Escape>("lxw_escape_data");
+  if (auto length = plain_length(data)) return plain_copy(data, *length);
+  return library_escape != nullptr ? library_escape(data) : nullptr;
 }

@@ -191,7 +191,8 @@ TEST_F(ReportExport, EveryKindReadsBackAsTheSameCellsFormatsAndWidths) {
   const std::string course = c.course("إنجليزي");
   const std::string teacher = c.instructor("سالم المدرّب", "0911111111", 2550);
   const std::string group = c.group(course, "الصباحية", "fixed", 200000, teacher, {{1, "10:00", "11:00", c.room("ق")}});
-  const std::string pupil = c.student("أحمد علي", "0912345678");
+  // A name with the characters XML escapes, so they are seen to come back whole.
+  const std::string pupil = c.student("أحمد & <علي> \"الصغير\"", "0912345678");
   store::EnrollIn in = c.enrollment(pupil, group);
   in.first_payment = store::FirstPaymentIn{core::Dirhams(150000), "cash", std::nullopt};
   c.enroll(in);

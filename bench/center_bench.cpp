@@ -564,7 +564,8 @@ void print_sync_floor(const fs::path& folder, int transactions) {
 }
 
 // With ZUVO_PERF_CONTROL naming the control FIFO of `perf record --control fifo:FIFO --delay -1`,
-// the profiler records the writes themselves and nothing else of the run.
+// the profiler records the writes themselves (or, with --warm-only, the starts) and nothing else of
+// the run.
 void profiler(bool on) {
   static const int fifo = [] {
     const char* path = std::getenv("ZUVO_PERF_CONTROL");
@@ -666,7 +667,9 @@ static void measure_warm_start(const fs::path& fixture, const Options& options, 
   for (int i = 0; i < 4; ++i) {
     const fs::path work = fresh_copy(fixture, options, plan);
     bench_system().set_day(today);
+    profiler(true);
     BenchApp app(work);
+    profiler(false);
     starts.push_back(app.start_ms());
     const int read = pages_read(app);
     charged = months_charged(app, plan.last_day);

@@ -37,15 +37,24 @@ WalCheckpointer::WalCheckpointer(Connection own, CheckpointLimits limits) : own_
 
 int WalCheckpointer::on_commit(void* self, sqlite3* db, const char* /*name*/, int pages) {
   auto* checkpointer = static_cast<WalCheckpointer*>(self);
+  const CheckpointLimits& limits = checkpointer->limits_;
+  int uncopied = 0;
   {
     std::lock_guard hold(checkpointer->mutex_);
+    if (pages < checkpointer->wal_pages_) {  // this write started the WAL over
+      ++checkpointer->wal_starts_;
+      checkpointer->copied_ = 0;
+    }
     checkpointer->wal_pages_ = pages;
     ++checkpointer->commits_;
     checkpointer->last_commit_ = Clock::now();
+    uncopied = checkpointer->uncopied(pages);
   }
-  // The bound: the checkpointer is behind (or gone), so this commit copies the WAL itself. A
-  // checkpoint already running elsewhere answers busy at once; the next commit tries again.
-  if (pages >= checkpointer->limits_.writer_pages) {
+  // The last few commits, so the next write starts the WAL over; or, past the bound, whatever the
+  // checkpointer (behind or gone) left. A checkpoint already running elsewhere answers busy at
+  // once; the next commit tries again.
+  const bool catch_up = pages >= limits.urgent_pages && uncopied <= limits.catch_up_pages;
+  if (catch_up || pages >= limits.writer_pages) {
     (void)sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   }
   return SQLITE_OK;
@@ -53,13 +62,14 @@ int WalCheckpointer::on_commit(void* self, sqlite3* db, const char* /*name*/, in
 
 bool WalCheckpointer::due(std::chrono::milliseconds& wait) const {
   using std::chrono::milliseconds;
-  wait = milliseconds(200);
-  if (commits_ == covered_ || wal_pages_ < limits_.start_pages) return false;
-  if (wal_pages_ >= limits_.urgent_pages) return true;
+  wait = milliseconds(50);
+  if (commits_ == covered_) return false;
   const auto quiet = std::chrono::duration_cast<milliseconds>(Clock::now() - last_commit_);
+  if (quiet < limits_.settle) wait = std::min(limits_.poll, limits_.settle - quiet);
+  if (wal_pages_ < limits_.start_pages) return false;
   if (quiet >= limits_.settle) return true;
-  wait = std::min(wait, limits_.settle - quiet);
-  return false;
+  // Writes go on: copy while far behind, and leave the last few commits to the writer.
+  return wal_pages_ >= limits_.urgent_pages && uncopied(wal_pages_) > limits_.catch_up_pages;
 }
 
 void WalCheckpointer::run(const std::function<bool(std::chrono::milliseconds)>& pause) {
@@ -68,11 +78,15 @@ void WalCheckpointer::run(const std::function<bool(std::chrono::milliseconds)>& 
     std::unique_lock hold(mutex_);
     if (!due(wait)) continue;
     covered_ = commits_;
+    const std::uint64_t wal_start = wal_starts_;
     hold.unlock();
     // Passive: copies what no reader still needs and never blocks the writer, which goes on
     // appending to the WAL meanwhile; the WAL is reused from its start once all of it is copied.
-    (void)sqlite3_wal_checkpoint_v2(own_.raw(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    int frames = 0;
+    int copied = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(own_.raw(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
     hold.lock();
+    if (rc == SQLITE_OK && wal_starts_ == wal_start) copied_ = copied;
     ++checkpoints_;
     wait = std::chrono::milliseconds(0);
   }

@@ -68,6 +68,29 @@ TEST(WalCheckpoints, CommitsLeaveTheWalToTheCheckpointerWhichCopiesItForReuse) {
   EXPECT_EQ(writer.query_int("SELECT count(*) FROM t").value_or(-1), 601);
 }
 
+// Under writes without a pause the checkpointer copies the WAL but a commit lands before the next
+// write begins, so no write finds it wholly copied; the writer copies those last few pages itself,
+// and its next write starts the WAL over long before the writer's bound.
+TEST(WalCheckpoints, AfterTheCheckpointerTheWriterCopiesTheLastFewPagesAndTheWalStartsOver) {
+  test::TempDir dir;
+  Connection writer = open_writer(dir);
+  auto checkpointer = WalCheckpointer::attach(
+      dir.path(), writer, {.start_pages = 50, .urgent_pages = 100, .writer_pages = 1000, .catch_up_pages = 20});
+  ASSERT_TRUE(checkpointer) << checkpointer.error().display();
+  commit_rows(writer, 60);  // past the urgent size
+
+  // The checkpointer copies the WAL while the burst's next write is under way.
+  ASSERT_TRUE(writer.exec("BEGIN IMMEDIATE"));
+  commit_rows(writer, 1);
+  (*checkpointer)->run([&](std::chrono::milliseconds) { return (*checkpointer)->checkpoints() > 0; });
+  ASSERT_EQ((*checkpointer)->checkpoints(), 1u);
+  ASSERT_TRUE(writer.exec("COMMIT"));  // a few pages the checkpointer has not copied
+  commit_rows(writer, 1);              // begins with the WAL wholly copied, so starts it over
+
+  EXPECT_LE(wal_frames(writer), 4);
+  EXPECT_EQ(writer.query_int("SELECT count(*) FROM t").value_or(-1), 62);
+}
+
 TEST(WalCheckpoints, PastItsBoundTheWriterCheckpointsInsideItsCommit) {
   test::TempDir dir;
   Connection writer = open_writer(dir);

@@ -20,6 +20,7 @@
 #include "app/commands/reports/workbook.h"
 #include "app/dispatch/json.h"
 #include "core/export_names.h"
+#include "core/text.h"
 #include "tests/app/report_center.h"
 #include "tests/support/test_system.h"
 
@@ -356,21 +357,7 @@ TEST(WorkbookEscapes, AreTheLibrarysOwnForEveryByteAndCharacter) {
     for (char32_t point = 1; point < 0x110000; ++point) {
       if (point >= 0xD800 && point < 0xE000) continue;
       std::string text = "x";
-      if (point < 0x80) {
-        text += static_cast<char>(point);
-      } else if (point < 0x800) {
-        text += static_cast<char>(0xC0 | (point >> 6));
-        text += static_cast<char>(0x80 | (point & 0x3F));
-      } else if (point < 0x10000) {
-        text += static_cast<char>(0xE0 | (point >> 12));
-        text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (point & 0x3F));
-      } else {
-        text += static_cast<char>(0xF0 | (point >> 18));
-        text += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (point & 0x3F));
-      }
+      core::append_utf8(text, point);
       expect_same(text + "y");
     }
   }

@@ -291,11 +291,17 @@ std::optional<std::size_t> plain_length(const char* text) {
   return length;
 }
 
-// A copy the library frees as it frees its own escaped texts.
-char* plain_copy(const char* text, std::size_t length) {
-  auto* copy = static_cast<char*>(std::malloc(length + 1));
-  if (copy != nullptr) std::memcpy(copy, text, length + 1);
-  return copy;
+using Escape = char* (*)(const char*);
+
+// `text` copied as it is when neither escape would change it (a copy the library frees as it frees
+// its own escaped texts); else the library's own escape of it.
+char* escaped(const char* text, Escape library_escape) {
+  if (auto length = plain_length(text)) {
+    auto* copy = static_cast<char*>(std::malloc(*length + 1));
+    if (copy != nullptr) std::memcpy(copy, text, *length + 1);
+    return copy;
+  }
+  return library_escape != nullptr ? library_escape(text) : nullptr;
 }
 
 }  // namespace
@@ -304,15 +310,11 @@ char* plain_copy(const char* text, std::size_t length) {
 // time into a zeroed buffer several times the text's size, and nearly every text of a report needs
 // neither. These entries copy such a text as it is and hand every other to the library's own.
 extern "C" __attribute__((visibility("default"))) char* lxw_escape_control_characters(const char* string) {
-  using Escape = decltype(&lxw_escape_control_characters);
   static const Escape library_escape = library_entry<Escape>("lxw_escape_control_characters");
-  if (auto length = plain_length(string)) return plain_copy(string, *length);
-  return library_escape != nullptr ? library_escape(string) : nullptr;
+  return escaped(string, library_escape);
 }
 
 extern "C" __attribute__((visibility("default"))) char* lxw_escape_data(const char* data) {
-  using Escape = decltype(&lxw_escape_data);
   static const Escape library_escape = library_entry<Escape>("lxw_escape_data");
-  if (auto length = plain_length(data)) return plain_copy(data, *length);
-  return library_escape != nullptr ? library_escape(data) : nullptr;
+  return escaped(data, library_escape);
 }

@@ -6,7 +6,7 @@ import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
 import { ToastProvider } from "../components";
 import { BackendContext, type NativeBackend } from "../lib/backend";
 import { SessionGate } from "../features/gate/SessionGate";
-import { AppRouter } from "../features/shell/routes";
+import { AppRouter } from "./routes";
 
 export interface PageHolders {
   backend: NativeBackend;

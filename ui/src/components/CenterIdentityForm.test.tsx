@@ -2,7 +2,8 @@ import { describe, expect, it, vi } from "vitest";
 import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
-import { CenterIdentityForm, LOGO_MAX_BYTES, LOGO_UNREADABLE, type CenterIdentityValue } from "./CenterIdentityForm";
+import { ACCENT_PRESETS, CenterIdentityForm, LOGO_MAX_BYTES, LOGO_UNREADABLE, type CenterIdentityValue } from "./CenterIdentityForm";
+import { accent_check } from "../lib/accent";
 import { image_decodes } from "../lib/image";
 
 // The simulated DOM decodes no image: the browser tests decode real files; here every file decodes
@@ -29,6 +30,10 @@ const choose = (bytes: number, type = "image/png") =>
   fireEvent.change(screen.getByTestId("logo-file"), { target: { files: [new File([new Uint8Array(bytes)], "logo.png", { type })] } });
 
 describe("the centre identity form", () => {
+  it("lets every preset of the identity form pass", () => {
+    expect(ACCENT_PRESETS.filter((preset) => !accent_check(preset.colour).ok)).toEqual([]);
+  });
+
   it("checks the preset written in capitals and none for a colour outside the presets", async () => {
     render(<Owner start={{ name: "مركز النور", accent_primary: "#A8231C" }} />);
     expect(checked()).toEqual(["أحمر غدامسي"]);

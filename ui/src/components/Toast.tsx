@@ -1,11 +1,11 @@
 // Toasts: short messages at the bottom left, each removed 3,800 ms after it was shown. They stay
 // above the modal dialogs too: those live in the platform's top layer, which no z-index reaches, so
 // the column is a manual popover lifted back to the top of that layer when a toast or a dialog shows.
-import { createContext, useCallback, useContext, useEffect, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { CircleAlert, CircleCheck } from "lucide-react";
+import { ToastContext, type ShowToast, type ToastTone } from "../lib/toast";
 
-export type ToastTone = "ok" | "error";
-export type ShowToast = (text: string, tone?: ToastTone) => void;
+export { useToast, type ShowToast, type ToastTone } from "../lib/toast";
 
 export const TOAST_LIFETIME_MS = 3800;
 
@@ -24,14 +24,6 @@ interface Toast {
   id: number;
   text: string;
   tone: ToastTone;
-}
-
-const ToastContext = createContext<ShowToast | null>(null);
-const ignore: ShowToast = () => {};
-
-/** show(text, tone); does nothing outside a `ToastProvider`. */
-export function useToast(): ShowToast {
-  return useContext(ToastContext) ?? ignore;
 }
 
 export function ToastProvider({ children }: { children: ReactNode }) {

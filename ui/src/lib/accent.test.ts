@@ -1,5 +1,4 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { ACCENT_PRESETS } from "../components/CenterIdentityForm";
 import { accent_check, ACCENT_TOO_LIGHT, ACCENT_UNREADABLE, apply_accent, contrast_ratio, parse_hex_colour } from "./accent";
 
 describe("accent_check", () => {
@@ -31,10 +30,6 @@ describe("accent_check", () => {
   it("measures the published ratios", () => {
     expect(contrast_ratio(parse_hex_colour("#a8231c")!, [255, 255, 255])).toBeCloseTo(7.19, 2);
     expect(contrast_ratio([255, 255, 255], parse_hex_colour("#e53e25")!)).toBeCloseTo(4.16, 2);
-  });
-
-  it("lets every preset of the identity form pass", () => {
-    expect(ACCENT_PRESETS.filter((preset) => !accent_check(preset.colour).ok)).toEqual([]);
   });
 });
 

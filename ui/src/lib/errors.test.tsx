@@ -1,10 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { act, cleanup, render, renderHook, screen } from "@testing-library/react";
-import type { ReactNode } from "react";
-import { ToastProvider } from "../components";
 import { UiError } from "./bridge";
 import { place_error, useFormErrors } from "./errors";
 import { check_student_input } from "./student_schema";
+import { page_holders } from "../test/mount";
 
 const PHONE_REFUSAL = new UiError({ code: "validation", message_ar: "رقم الهاتف غير صحيح.", field: "phone" });
 const PLAIN_REFUSAL = new UiError({ code: "period_locked", message_ar: "هذا اليوم مُقفَل. اطلب من المدير إعادة فتحه." });
@@ -26,7 +25,8 @@ describe("where a failed write is shown", () => {
 });
 
 describe("a form's error state", () => {
-  const wrapper = ({ children }: { children: ReactNode }) => <ToastProvider>{children}</ToastProvider>;
+  // Toasts show in the page's own toast column.
+  const { wrapper } = page_holders();
 
   it("puts a field refusal on its field alone, replacing the other field errors", () => {
     const { result } = renderHook(() => useFormErrors(["full_name", "phone"]), { wrapper });

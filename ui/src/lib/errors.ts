@@ -3,7 +3,7 @@
 // failures that carry no error record.
 import { useCallback, useState } from "react";
 import { is_ui_error } from "./bridge";
-import { useToast } from "../components/Toast";
+import { useToast } from "./toast";
 
 export const SAVE_FAILED = "تعذّر الحفظ.";
 

@@ -6,17 +6,17 @@ import { lazyRouteComponent, type RouteComponent } from "@tanstack/react-router"
 import {
   BookOpen, CalendarDays, ChartColumn, House, Presentation, Settings, Users, Wallet, type LucideIcon,
 } from "lucide-react";
-import type { NativeBackend } from "../../lib/backend";
-import { month_start_local, today_local } from "../../lib/format";
-import type { PermissionKey } from "../../lib/permissions";
-import { reads } from "../../lib/reads";
-import { cached_permission_test } from "../../lib/session";
-import type { ReportKind } from "../../lib/types";
-import { EnrollScreen } from "../enroll/EnrollScreen";
-import { opening_params } from "../reports/periods";
-import { HomeScreen } from "../home/HomeScreen";
-import { StudentProfileScreen } from "../students/StudentProfileScreen";
-import { StudentsListScreen } from "../students/StudentsListScreen";
+import type { NativeBackend } from "../lib/backend";
+import { month_start_local, today_local } from "../lib/format";
+import type { PermissionKey } from "../lib/permissions";
+import { reads } from "../lib/reads";
+import { cached_permission_test } from "../lib/session";
+import type { ReportKind } from "../lib/types";
+import { EnrollScreen } from "../features/enroll/EnrollScreen";
+import { opening_params } from "../features/reports/periods";
+import { HomeScreen } from "../features/home/HomeScreen";
+import { StudentProfileScreen } from "../features/students/StudentProfileScreen";
+import { StudentsListScreen } from "../features/students/StudentsListScreen";
 
 export interface Screen {
   /** The route path; `$name` parts are path parameters. */
@@ -67,7 +67,7 @@ export const SCREENS = [
   },
   {
     path: "/catalog", title: "الدورات والمجموعات", icon: BookOpen, permissions: ["catalog.view"],
-    component: lazyRouteComponent(() => import("../catalog/CatalogScreen"), "CatalogScreen"),
+    component: lazyRouteComponent(() => import("../features/catalog/CatalogScreen"), "CatalogScreen"),
     // The groups tab opens with its rows: 400 groups take a few tens of ms to read.
     // A list already in the cache is not read again here; a failed read is the screen's to show.
     prefetch: ({ client, backend }: RouteOpening) =>
@@ -79,14 +79,14 @@ export const SCREENS = [
   },
   {
     path: "/schedule", title: "الجدول", icon: CalendarDays, permissions: ["catalog.view"],
-    component: lazyRouteComponent(() => import("../schedule/WeekGrid"), "WeekGrid"),
+    component: lazyRouteComponent(() => import("../features/schedule/WeekGrid"), "WeekGrid"),
     prefetch: ({ client, backend }: RouteOpening) =>
       Promise.allSettled([client.ensureQueryData(reads.groups(backend, "open")), client.ensureQueryData(reads.rooms(backend))]),
   },
   {
     path: "/finance", title: "المالية", icon: Wallet,
     permissions: ["expenses.view", "accounts.view", "cash.close", "transfers.create"],
-    component: lazyRouteComponent(() => import("../finance/FinanceScreen"), "FinanceScreen"),
+    component: lazyRouteComponent(() => import("../features/finance/FinanceScreen"), "FinanceScreen"),
     // The day's receipts (the first tab) and the month's expenses (the next one looked at), both short.
     prefetch: ({ client, backend }: RouteOpening) => {
       const can = cached_permission_test(client);
@@ -96,7 +96,7 @@ export const SCREENS = [
   },
   {
     path: "/instructors", title: "المدرّبون والموظفون", icon: Presentation, permissions: ["people.view", "pay.view"],
-    component: lazyRouteComponent(() => import("../instructors/PeopleScreen"), "PeopleScreen"),
+    component: lazyRouteComponent(() => import("../features/instructors/PeopleScreen"), "PeopleScreen"),
     prefetch: ({ client, backend }: RouteOpening) => {
       void client.prefetchQuery(reads.instructors(backend));
       void client.prefetchQuery(reads.instructor_balances(backend));
@@ -104,7 +104,7 @@ export const SCREENS = [
   },
   {
     path: "/instructors/$instructorId", title: "المدرّبون والموظفون",
-    component: lazyRouteComponent(() => import("../instructors/PayStatementScreen"), "PayStatementScreen"),
+    component: lazyRouteComponent(() => import("../features/instructors/PayStatementScreen"), "PayStatementScreen"),
     // The route does not wait for the statement: the page changes while the statement is read, and
     // only the statement is drawn when it comes. Its newest earnings come first (see the screen).
     prefetch: ({ client, backend, params }: RouteOpening) => {
@@ -114,11 +114,11 @@ export const SCREENS = [
   },
   {
     path: "/reports", title: "التقارير", icon: ChartColumn, permissions: ["reports.daily", "reports.financial", "reports.staff"],
-    component: lazyRouteComponent(() => import("../reports/ReportCatalog"), "ReportCatalog"),
+    component: lazyRouteComponent(() => import("../features/reports/ReportCatalog"), "ReportCatalog"),
   },
   {
     path: "/reports/$kind", title: "التقارير",
-    component: lazyRouteComponent(() => import("../reports/ReportSheet"), "ReportSheet"),
+    component: lazyRouteComponent(() => import("../features/reports/ReportSheet"), "ReportSheet"),
     // A report can take a while to compute: it is asked for when its sheet opens, not when a link to
     // it is pointed at, with the period its sheet opens on.
     prefetch: ({ client, backend, params, preload }: RouteOpening) => {
@@ -129,7 +129,7 @@ export const SCREENS = [
   {
     path: "/settings", title: "الإعدادات", icon: Settings,
     permissions: ["settings.center", "settings.modules", "users.manage", "log.view"],
-    component: lazyRouteComponent(() => import("../settings/SettingsScreen"), "SettingsScreen"),
+    component: lazyRouteComponent(() => import("../features/settings/SettingsScreen"), "SettingsScreen"),
   },
 ] as const satisfies readonly Screen[];
 

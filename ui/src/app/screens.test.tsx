@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { screen, waitFor, within } from "@testing-library/react";
-import { install_fake_bridge, refusal, type FakeBridge } from "../../test/fake_bridge";
-import { mount_page } from "../../test/mount";
-import { catalog, group, MANAGER, profile, room, signed_in } from "../../test/records";
+import { install_fake_bridge, refusal, type FakeBridge } from "../test/fake_bridge";
+import { mount_page } from "../test/mount";
+import { catalog, group, MANAGER, profile, room, signed_in } from "../test/records";
 import { SCREENS } from "./screens";
 
 let bridge: FakeBridge;

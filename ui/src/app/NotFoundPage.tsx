@@ -1,7 +1,7 @@
 // The page for an address that names no screen: its title, and the way back to the home screen.
 import { Link } from "@tanstack/react-router";
 import { MapPinOff } from "lucide-react";
-import { EmptyState } from "../../components";
+import { EmptyState } from "../components";
 
 export const NOT_FOUND_TITLE = "الصفحة غير موجودة";
 

@@ -6,7 +6,7 @@ import { useQueryClient, type QueryClient } from "@tanstack/react-query";
 import {
   createHashHistory, createRootRouteWithContext, createRoute, createRouter, redirect, RouterProvider, type AnyRoute,
 } from "@tanstack/react-router";
-import { useBackend, type NativeBackend } from "../../lib/backend";
+import { useBackend, type NativeBackend } from "../lib/backend";
 import { AppShell } from "./AppShell";
 import { NOT_FOUND_TITLE, NotFoundPage } from "./NotFoundPage";
 import { SCREENS, type Screen } from "./screens";

@@ -1,8 +1,8 @@
 // The rail's navigation, made from the screens table: its entries, which permissions open them, and
 // which one is lit.
 import type { LucideIcon } from "lucide-react";
-import type { PermissionKey } from "../../lib/permissions";
-import type { PermissionTest } from "../../lib/session";
+import type { PermissionKey } from "../lib/permissions";
+import type { PermissionTest } from "../lib/session";
 import { SCREENS, type NavRoute, type NavScreen } from "./screens";
 
 export type { NavRoute } from "./screens";

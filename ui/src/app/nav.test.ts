@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { center_mark_letter } from "../../lib/brand";
-import { make_permission_test } from "../../lib/session";
+import { center_mark_letter } from "../lib/brand";
+import { make_permission_test } from "../lib/session";
 import { brand_subtitle, is_active_entry, visible_entries } from "./nav";
 
 const labels = (role: string, permissions: string[]) =>

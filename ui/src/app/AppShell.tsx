@@ -6,15 +6,15 @@ import { useEffect, useRef } from "react";
 import { Link, Outlet, useLocation } from "@tanstack/react-router";
 import { useQueryClient } from "@tanstack/react-query";
 import { LogOut } from "lucide-react";
-import { Button } from "../../components";
-import { apply_accent } from "../../lib/accent";
-import { center_mark_letter } from "../../lib/brand";
-import { useFocusFirstHeading } from "../../lib/focus";
-import { query_keys } from "../../lib/query";
-import { ROLE_LABELS, usePermission, useSession } from "../../lib/session";
-import { set_time_format, useTimeFormat } from "../../lib/time_format";
-import { useWrite } from "../../lib/write";
-import { ActionsProvider } from "../desk/ActionsProvider";
+import { Button } from "../components";
+import { apply_accent } from "../lib/accent";
+import { center_mark_letter } from "../lib/brand";
+import { useFocusFirstHeading } from "../lib/focus";
+import { query_keys } from "../lib/query";
+import { ROLE_LABELS, usePermission, useSession } from "../lib/session";
+import { set_time_format, useTimeFormat } from "../lib/time_format";
+import { useWrite } from "../lib/write";
+import { ActionsProvider } from "../features/desk/ActionsProvider";
 import { brand_subtitle, is_active_entry, visible_entries } from "./nav";
 
 export function AppShell() {

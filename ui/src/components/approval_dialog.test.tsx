@@ -1,14 +1,14 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { ApprovalDialog, Button, useToast } from "../components";
-import { useApprovalFlow, type ApprovalFlowOptions } from "./approval";
-import { is_ui_error } from "./bridge";
-import { error_text } from "./errors";
-import { useWrite } from "./write";
+import { ApprovalDialog, Button, useToast } from ".";
+import { useApprovalFlow, type ApprovalFlowOptions } from "../lib/approval";
+import { is_ui_error } from "../lib/bridge";
+import { error_text } from "../lib/errors";
+import { useWrite } from "../lib/write";
 import { install_fake_bridge, refusal, type FakeBridge } from "../test/fake_bridge";
 import { render_in_page } from "../test/mount";
-import type { ApprovalIn } from "./types";
+import type { ApprovalIn } from "../lib/types";
 
 const NEEDS_APPROVAL = refusal("needs_approval", "هذه العملية تحتاج موافقة المدير.");
 const WRONG_PASSWORD = refusal("approval_invalid", "اسم المستخدم أو كلمة المرور غير صحيحة.", "manager_password");

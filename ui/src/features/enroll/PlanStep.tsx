@@ -1,7 +1,7 @@
 // The enrolment form's third step, once a group is chosen: how the course is paid (in full or in
 // monthly instalments; a monthly course bills itself), and the two sections that open on request, a
 // discount (ready-made, a percentage or an amount, with its reason) and extra fees.
-import { useState } from "react";
+import { useState, type ReactNode } from "react";
 import { ChevronDown } from "lucide-react";
 import { Field, MoneyField, SegmentedControl, Select, TextInput } from "../../components";
 import { DateField } from "../../components/DateField";
@@ -64,16 +64,11 @@ export function PlanStep({ form }: { form: EnrollForm }) {
           )}
         </div>
       )}
-      <details className="more" open={discount_open}>
-        <summary
-          onClick={(event) => {
-            event.preventDefault();
-            set_discount_open((open) => !open);
-          }}
-        >
-          <ChevronDown aria-hidden="true" />
-          خصم {choices.mode !== "none" && discount && <span className="badge-inline">مُطبّق</span>}
-        </summary>
+      <More
+        open={discount_open}
+        onToggle={() => set_discount_open((open) => !open)}
+        summary={<>خصم {choices.mode !== "none" && discount && <span className="badge-inline">مُطبّق</span>}</>}
+      >
         <div className="step__body">
           <SegmentedControl<DiscountMode>
             label="نوع الخصم"
@@ -137,17 +132,12 @@ export function PlanStep({ form }: { form: EnrollForm }) {
           )}
           {discount && <p className="note note--warn">كل خصم يحتاج موافقة المدير عند الحفظ.</p>}
         </div>
-      </details>
-      <details className="more" open={fees_open}>
-        <summary
-          onClick={(event) => {
-            event.preventDefault();
-            set_fees_open((open) => !open);
-          }}
-        >
-          <ChevronDown aria-hidden="true" />
-          رسوم إضافية {choices.fee_ids.length > 0 && <span className="badge-inline num">{choices.fee_ids.length}</span>}
-        </summary>
+      </More>
+      <More
+        open={fees_open}
+        onToggle={() => set_fees_open((open) => !open)}
+        summary={<>رسوم إضافية {choices.fee_ids.length > 0 && <span className="badge-inline num">{choices.fee_ids.length}</span>}</>}
+      >
         <div className="fees">
           {form.fee_items.map((fee) => (
             <label key={fee.id} className="fee">
@@ -157,7 +147,25 @@ export function PlanStep({ form }: { form: EnrollForm }) {
             </label>
           ))}
         </div>
-      </details>
+      </More>
     </Step>
+  );
+}
+
+/** A section that opens on request: its summary line opens and closes it. */
+function More({ open, onToggle, summary, children }: { open: boolean; onToggle: () => void; summary: ReactNode; children: ReactNode }) {
+  return (
+    <details className="more" open={open}>
+      <summary
+        onClick={(event) => {
+          event.preventDefault();
+          onToggle();
+        }}
+      >
+        <ChevronDown aria-hidden="true" />
+        {summary}
+      </summary>
+      {children}
+    </details>
   );
 }

@@ -1,14 +1,18 @@
-// Every command measured on a large centre, as its users meet it: the warm start with its
-// start-up jobs and a month of charges due, on a copy of the fixture synced to disk first; each
-// quick read alone; the lists, the dashboard, every report and every export interleaved with each
-// other and with the front desk's writes and searches; the common writes, each beside the same
-// rows inserted bare on the same connection (into empty tables and into tables of the real ones'
-// size); a mixed load, where a call also waits for whatever the call before it left to do after
-// answering; and the whole mix under SQLCipher beside the same mix on a plain SQLite build of the
-// same amalgamation (the program center_bench_plain). Each section prints the machine's load
-// average, since the machine is shared, and times references beside the calls at the same moment:
-// the cheapest call (app_info), a fixed piece of arithmetic and a commit's worth of pages synced to
-// a scratch file, so a tail can be told apart into the machine's, the disk's and the program's.
+// center_bench: every command measured on a large centre, as its users meet it. This file owns the
+// measuring modes, their options and main; the calls it makes are in center_calls.*, the working
+// copies of the fixture in bench/support/fixture_copy.*.
+//
+// The modes: the warm start with its start-up jobs and a month of charges due, on a copy of the
+// fixture synced to disk first; each quick read alone; the lists, the dashboard, every report and
+// every export interleaved with each other and with the front desk's writes and searches; the
+// common writes, each beside the same rows inserted bare on the same connection (into empty tables
+// and into tables of the real ones' size); a mixed load, where a call also waits for whatever the
+// call before it left to do after answering; and the whole mix under SQLCipher beside the same mix
+// on a plain SQLite build of the same amalgamation (the program center_bench_plain). Each section
+// prints the machine's load average, since the machine is shared, and times references beside the
+// calls at the same moment: the cheapest call (app_info), a fixed piece of arithmetic and a
+// commit's worth of pages synced to a scratch file, so a tail can be told apart into the machine's,
+// the disk's and the program's.
 //
 //   center_bench [--students N] [--seed S] [--cache DIR] [--reps R] [--cache-kib K] [--statements]
 //                [--warm-only] [--more-students M] [--pages] [--quick-only] [--writes-only]
@@ -31,24 +35,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/startup_jobs.h"
+#include "bench/center_calls.h"
 #include "bench/support/bare_rows.h"
 #include "bench/support/bench_app.h"
 #include "bench/support/center_fixture.h"
+#include "bench/support/fixture_copy.h"
 #include "bench/support/statement_times.h"
 #include "bench/support/stats.h"
 #include "bench/support/sync_probe.h"
 #include "bench/support/thread_work.h"
 #include "bench/support/wal_pages.h"
 #include "core/calendar.h"
-#include "core/report_table.h"
-#include "core/text.h"
 #include "store/connection.h"
 #include "store/database.h"
 #include "store/enroll/monthly_charges.h"
@@ -136,270 +139,6 @@ std::string load_average() {
 
 void print_load(const char* when) { std::printf("load average %s: %s\n", when, load_average().c_str()); }
 
-// Every file under `folder`, then the folders themselves, written through to the disk: a copy
-// left in the system's cache would be written back by the program's first sync, inside whatever
-// the benchmark is timing then.
-void sync_tree(const fs::path& folder) {
-  auto sync_one = [](const fs::path& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) fail("cannot open " + path.string() + " to sync it");
-    if (::fsync(fd) != 0) fail("cannot sync " + path.string());
-    ::close(fd);
-  };
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) sync_one(entry.path(), O_RDONLY);
-    if (entry.is_directory()) sync_one(entry.path(), O_RDONLY | O_DIRECTORY);
-  }
-  sync_one(folder, O_RDONLY | O_DIRECTORY);
-}
-
-// A fresh copy of the cached fixture to work on, opened once at the fixture's last day (so that
-// any migration and the day's catch-up are behind us), closed again and synced to disk. A copy
-// made while another is still open goes to a folder of its own (`slot`), so the open one keeps
-// its files.
-fs::path fresh_copy(const fs::path& fixture, const Options& options, const FixturePlan& plan,
-                    const std::string& slot = "work-") {
-  const fs::path work = options.cache / (slot + plan.key(ZUVO_BENCH_BUILD));
-  fs::remove_all(work);
-  fs::copy(fixture, work, fs::copy_options::recursive);
-  bench_system().set_day(plan.last_day);
-  { BenchApp settle(work); }
-  sync_tree(work);
-  return work;
-}
-
-std::string first_words(const std::string& name, int words) {
-  std::size_t at = 0;
-  for (int i = 0; i < words && at != std::string::npos; ++i) at = name.find(' ', at + 1);
-  return at == std::string::npos ? name : name.substr(0, at);
-}
-
-// What the calls are made with: students spread over the whole table, search texts of the kinds
-// the front desk types, and a group with room for every enrolment the benchmark makes.
-struct Picks {
-  std::vector<std::string> students;
-  std::vector<std::string> queries;
-  std::vector<std::string> misses;  // texts that find no student: names, phones and numbers not on file
-  std::string group;
-  CalendarDate today;
-  std::size_t next_student = 0;
-  std::size_t next_query = 0;
-  int next_phone = 0;
-
-  const std::string& student() { return students[next_student++ % students.size()]; }
-  const std::string& query() { return queries[next_query++ % queries.size()]; }
-  const std::string& miss() { return misses[next_miss++ % misses.size()]; }
-  std::size_t next_miss = 0;
-};
-
-Picks make_picks(BenchApp& app, const CalendarDate& today) {
-  Picks picks;
-  picks.today = today;
-  struct Row {
-    std::string id, name, phone;
-    std::int64_t number;
-  };
-  std::vector<Row> rows;
-  {
-    auto store = app.store();
-    auto found = store->conn.query(
-        "SELECT id, full_name, phone, student_no FROM student WHERE student_no % "
-        "(SELECT max(1, count(*) / 400) FROM student) = 0 ORDER BY student_no",
-        {}, [](zuvo::store::Row& row) {
-          return Row{row.text(0), row.text(1), row.text(2), row.i64(3)};
-        });
-    if (!found || found->empty()) fail("no students to pick");
-    rows = std::move(*found);
-  }
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const Row& row = rows[i];
-    picks.students.push_back(row.id);
-    switch (i % 5) {
-      case 0: picks.queries.push_back(first_words(row.name, 1)); break;      // a common first name
-      case 1: picks.queries.push_back(first_words(row.name, 2)); break;      // first and father's name
-      case 2: picks.queries.push_back("0" + row.phone.substr(4, 6)); break;  // a phone typed in part
-      case 3: picks.queries.push_back(std::to_string(row.number)); break;    // a student number
-      default: {
-        std::string folded = row.name;  // a name typed with plain alef for any hamza form
-        for (std::string_view hamza : {"أ", "إ", "آ"}) {
-          for (std::size_t at; (at = folded.find(hamza)) != std::string::npos;) folded.replace(at, hamza.size(), "ا");
-        }
-        picks.queries.push_back(folded.substr(folded.rfind(' ') + 1));
-      }
-    }
-  }
-  // No stored name holds these letters or words, and no Libyan mobile number (+218 9[1-5]...)
-  // nor student number holds a nine-digit key that begins 96. The two-letter one is searched by
-  // name only (fewer than three digits or letters).
-  picks.misses = {"ظظظ", "سليمان غير مسجل", "0961234567", "0965550123", "ظظ"};
-  Json rooms = app.ok("catalog_lists");
-  std::string room = rooms["rooms"][0].value("id", "");
-  std::string teacher;
-  {
-    auto store = app.store();
-    auto first = store->conn.query_text_list("SELECT id FROM instructor ORDER BY id LIMIT 1");
-    if (!first || first->empty()) fail("no instructor");
-    teacher = first->front();
-  }
-  // Fridays at night: no fixture group meets then, so the new group clashes with nothing.
-  Json group =
-      app.ok("group_save",
-             {{"input",
-               {{"course_id", rooms["courses"][0].value("id", "")},
-                {"name", "مجموعة القياس"},
-                {"pricing_type", "fixed"},
-                {"price", 300'000},
-                {"capacity", 100'000},
-                {"start_date", zuvo::core::format_date(today)},
-                {"instructor_id", teacher},
-                {"slots", Json::array({{{"weekday", 5}, {"start", "21:00"}, {"end", "22:00"}, {"room_id", room}}})},
-                {"status", "open"}}}});
-  picks.group = group.value("id", "");
-  return picks;
-}
-
-// One call of each kind the benchmark makes; each gives its arguments from the picks.
-struct CallKind {
-  std::string label;
-  std::string command;
-  std::function<Json(Picks&)> args;
-  bool write = false;
-};
-
-// Three equal instalments in the benchmark's own group, for the preview and the commit alike.
-Json enroll_request(Picks& p) {
-  return Json{{"input",
-               {{"student_id", p.student()},
-                {"group_id", p.group},
-                {"plan", "equal_installments"},
-                {"installments_count", 3}}}};
-}
-
-std::vector<CallKind> read_kinds() {
-  return {
-      {"students_search", "students_search",
-       [](Picks& p) {
-         return Json{{"q", p.query()}};
-       }},
-      {"students_search (miss)", "students_search",
-       [](Picks& p) {
-         return Json{{"q", p.miss()}};
-       }},
-      {"student_get", "student_get",
-       [](Picks& p) {
-         return Json{{"id", p.student()}};
-       }},
-      {"payment_preview", "payment_preview",
-       [](Picks& p) {
-         return Json{{"studentId", p.student()}, {"amount", 50'000}};
-       }},
-      {"enroll_preview", "enroll_preview", [](Picks& p) { return enroll_request(p); }},
-      {"timetable (one week)", "timetable",
-       [](Picks& p) {
-         return Json{{"from", zuvo::core::format_date(p.today)},
-                     {"to", zuvo::core::format_date(zuvo::core::add_days(p.today, 6))}};
-       }},
-  };
-}
-
-// Each report over the month before today (a range) or as of today, and the home dashboard.
-std::vector<CallKind> report_kinds() {
-  std::vector<CallKind> kinds = {{"home", "home", [](Picks&) { return Json::object(); }}};
-  for (const zuvo::core::ReportKindInfo& info : zuvo::core::report_kinds()) {
-    const std::string name(info.name);
-    kinds.push_back({"report_run " + name, "report_run", [name](Picks& p) {
-                       return Json{{"kind", name},
-                                   {"params",
-                                    {{"from", zuvo::core::format_date(zuvo::core::add_days(p.today, -30))},
-                                     {"to", zuvo::core::format_date(p.today)},
-                                     {"date", zuvo::core::format_date(p.today)}}}};
-                     }});
-  }
-  return kinds;
-}
-
-// Every report exported with the same periods as it is run.
-std::vector<CallKind> export_kinds() {
-  std::vector<CallKind> kinds;
-  for (const CallKind& report : report_kinds()) {
-    if (report.command != "report_run") continue;
-    kinds.push_back(
-        {"report_export" + report.label.substr(std::string("report_run").size()), "report_export", report.args});
-  }
-  return kinds;
-}
-
-std::vector<CallKind> list_kinds() {
-  return {
-      {"students_list", "students_list",
-       [](Picks&) {
-         return Json{{"owing", false}};
-       }},
-      {"students_list (owing)", "students_list",
-       [](Picks&) {
-         return Json{{"owing", true}};
-       }},
-  };
-}
-
-std::vector<CallKind> write_kinds() {
-  return {
-      {"payment_commit", "payment_commit",
-       [](Picks& p) {
-         return Json{{"input", {{"student_id", p.student()}, {"amount", 20'000}, {"method", "cash"}}}};
-       },
-       true},
-      {"enroll_commit", "enroll_commit", [](Picks& p) { return enroll_request(p); }, true},
-      {"student_create", "student_create",
-       [](Picks& p) {
-         return Json{{"input",
-                      {{"full_name", "طالب القياس " + std::to_string(p.next_phone)},
-                       {"phone", "095" + std::to_string(8'000'000 + p.next_phone++)}}}};
-       },
-       true},
-      {"expense_create", "expense_create",
-       [](Picks& p) {
-         return Json{{"input",
-                      {{"category_id", "ec-other"},
-                       {"amount", 1'000},
-                       {"method", "cash"},
-                       {"money_account_id", "cash-main"},
-                       {"date", zuvo::core::format_date(p.today)}}}};
-       },
-       true},
-  };
-}
-
-// The two references timed beside the program's calls at the same moment: the cheapest call
-// through the same path (two one-row reads under the store's lock), the machine's share of a quick
-// read's tail; and a commit's worth of pages synced to a scratch file, the disk's share of a write's.
-const CallKind& reference_call() {
-  static const CallKind kind{"app_info (reference)", "app_info", [](Picks&) { return Json::object(); }};
-  return kind;
-}
-constexpr const char* kSyncReference = "40 pages synced (reference)";
-constexpr const char* kWorkReference = "1.5 ms of arithmetic (reference)";
-
-// A fixed piece of arithmetic, about as long as a search on a quiet machine: how much longer the
-// machine makes a task of that length at this moment, whatever the program does.
-double arithmetic_ms() {
-  static const std::uint64_t rounds = [] {
-    std::vector<double> trial;
-    for (int i = 0; i < 5; ++i) {
-      const auto start = Clock::now();
-      volatile std::uint64_t x = 88172645463325252ULL;
-      for (int k = 0; k < 1'000'000; ++k) x = x ^ (x << 13) ^ (x >> 7) ^ (x << 17);
-      trial.push_back(ms_since(start));
-    }
-    return static_cast<std::uint64_t>(1.5 / std::max(percentile(trial, 0.0), 1e-3) * 1'000'000);
-  }();
-  const auto start = Clock::now();
-  volatile std::uint64_t x = 88172645463325252ULL;
-  for (std::uint64_t k = 0; k < rounds; ++k) x = x ^ (x << 13) ^ (x >> 7) ^ (x << 17);
-  return ms_since(start);
-}
-constexpr int kReferencePages = 40;
-
 // The pages the store's connection has written (each encrypted and appended to the WAL at a
 // commit) since the last call; the counter starts again at each call.
 int pages_written(BenchApp& app) {
@@ -413,14 +152,6 @@ int pages_read(BenchApp& app) {
   int missed = 0, high = 0;
   sqlite3_db_status(app.store()->conn.raw(), SQLITE_DBSTATUS_CACHE_MISS, &missed, &high, 1);
   return missed;
-}
-
-double call_ms(BenchApp& app, const CallKind& kind, Picks& picks) {
-  Answer answer = app.call(kind.command, kind.args(picks));
-  if (!answer.ok) fail(kind.label + " was refused: " + answer.text);
-  // A workbook is removed once written, so that thousands of exports leave no trace.
-  if (kind.command == "report_export") fs::remove(Json::parse(answer.text).value("path", ""));
-  return answer.answered_ms;
 }
 
 // The lists, the dashboard, every report and every export taken in turns (a new order each round),
@@ -449,21 +180,6 @@ void run_interleaved(BenchApp& app, Picks& picks, int rounds, Samples& heavy, Sa
   }
 }
 
-// The mix: what a front desk does in a busy hour, in a fixed order.
-std::vector<CallKind> mix_kinds() {
-  std::vector<CallKind> reads = read_kinds(), writes = write_kinds(), lists = list_kinds(), reports = report_kinds();
-  std::vector<CallKind> mix;
-  for (int round = 0; round < 10; ++round) {
-    for (const CallKind& kind : reads) mix.push_back(kind);
-    mix.push_back(reads[0]);
-    mix.push_back(reads[1]);
-    mix.push_back(writes[round % writes.size()]);
-    if (round % 5 == 0) mix.push_back(lists[0]);
-    if (round % 2 == 0) mix.push_back(reports[(round / 2) % reports.size()]);
-  }
-  return mix;
-}
-
 // The mix run `rounds` times; every call's latency as a caller that sends the next call once the
 // previous answer arrives sees it: the work the previous call still did after answering, then
 // its own.
@@ -483,25 +199,6 @@ double run_mix(BenchApp& app, Picks& picks, int rounds, Samples* samples) {
 }
 
 constexpr int kMixRounds = 3;
-
-// `count` more students, registered one by one as the front desk does, each with the name of a
-// student already on file (so names repeat as they do in a real centre) and a phone of its own.
-void register_more_students(BenchApp& app, int count) {
-  std::vector<std::string> names;
-  {
-    auto store = app.store();
-    auto found = store->conn.query_text_list("SELECT full_name FROM student ORDER BY student_no");
-    if (!found || found->empty()) fail("no student names");
-    names = std::move(*found);
-  }
-  const auto start = Clock::now();
-  for (int i = 0; i < count; ++i) {
-    app.ok("student_create", {{"input",
-                               {{"full_name", names[static_cast<std::size_t>(i) % names.size()]},
-                                {"phone", "095" + std::to_string(7'000'000 + i)}}}});
-  }
-  std::printf("registered %d more students in %.1f s\n", count, ms_since(start) / 1000);
-}
 
 // One call of each write kind, and the next day's monthly charges, each with the pages it wrote to
 // the WAL by table and index (WAL emptied before each; the charges job's first transaction read).
@@ -665,7 +362,7 @@ static void measure_warm_start(const fs::path& fixture, const Options& options, 
   std::vector<double> starts;
   int charged = 0;
   for (int i = 0; i < 4; ++i) {
-    const fs::path work = fresh_copy(fixture, options, plan);
+    const fs::path work = fresh_copy(fixture, options.cache, plan, ZUVO_BENCH_BUILD);
     bench_system().set_day(today);
     profiler(true);
     BenchApp app(work);
@@ -682,7 +379,7 @@ static void measure_warm_start(const fs::path& fixture, const Options& options, 
               percentile(starts, 1.0));
   print_sync_floor(options.cache, charged);
   if (!options.statements) return;
-  const fs::path work = fresh_copy(fixture, options, plan);
+  const fs::path work = fresh_copy(fixture, options.cache, plan, ZUVO_BENCH_BUILD);
   BenchApp app(work);
   bench_system().set_day(today);
   auto store = app.store();
@@ -725,7 +422,7 @@ int main(int argc, char** argv) {
   }
 
   // The warm start: a month after the fixture's last day, so the start-up jobs charge a month.
-  const fs::path work = fresh_copy(fixture, options, plan);
+  const fs::path work = fresh_copy(fixture, options.cache, plan, ZUVO_BENCH_BUILD);
   const CalendarDate today = zuvo::core::add_days(plan.last_day, 31);
   bench_system().set_day(today);
   BenchApp app(work);
@@ -778,7 +475,7 @@ int main(int argc, char** argv) {
   if (!options.quick_only) {
     std::vector<double> starts;
     for (int i = 0; i < 3; ++i) {
-      const fs::path again = fresh_copy(fixture, options, plan, "restart-");
+      const fs::path again = fresh_copy(fixture, options.cache, plan, ZUVO_BENCH_BUILD, "restart-");
       bench_system().set_day(today);
       BenchApp restarted(again);
       starts.push_back(restarted.start_ms());

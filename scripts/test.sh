@@ -4,7 +4,8 @@
 # dispatcher's, the bridge's request reader's) for a bounded time, the page's unit tests (Vitest),
 # the browser tests (Playwright driving Debian's Chromium against zuvo --serve) and the desktop
 # smoke test (the real window under Xvfb).
-# scripts/reliability.sh runs the long forms.
+# scripts/reliability.sh runs the long forms; the benchmarks are neither built nor run here
+# (scripts/bench.sh builds them).
 #
 # Stages that share nothing run side by side, so that a machine of two cores stays busy: the fuzz
 # targets' build beside the C++ tests (which wait on the disk's syncs), the page's lint and unit

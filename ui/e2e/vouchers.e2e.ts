@@ -83,7 +83,7 @@ describe("the manager at the counter", () => {
     await page.keyboard.press("Escape");
   });
 
-  it("prints the receipt on 58 mm and 80 mm rolls and on A4, each on its own page box", async () => {
+  it("prints the receipt on 58 mm and 80 mm rolls and on A4, each on its own page box whatever the screen's zoom", async () => {
     await page.getByRole("tab", { name: /^الإيصالات/ }).click();
     await page.locator(".zv-stub").first().click();
     const receipt = dialog(page, /^إيصال /);
@@ -100,6 +100,12 @@ describe("the manager at the counter", () => {
       expect(box.height, paper).toBeGreaterThanOrEqual(tall - 0.5);
       expect(box.height, paper).toBeLessThanOrEqual(tall + 1.5);
     }
+    // On a large screen the page is drawn larger by its zoom steps; the paper is not.
+    await page.setViewportSize({ width: 2400, height: 1350 });
+    expect(await page.evaluate(() => getComputedStyle(document.documentElement).zoom)).not.toBe("1");
+    await print_to_pdf(page, "manager-receipt-80mm-zoomed");
+    expect(await page_mm("manager-receipt-80mm-zoomed")).toEqual(await page_mm("manager-receipt-80mm"));
+    await page.setViewportSize({ width: 1366, height: 768 });
     await receipt.getByRole("button", { name: "A4" }).click();
     await eventually(() => doc.getAttribute("class")).toBe("doc doc--a4");
     const printed = await print_to_pdf(page, "manager-receipt-a4");

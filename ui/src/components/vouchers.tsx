@@ -41,7 +41,7 @@ export interface VoucherProps {
 
 const ROLL_WIDTH_MM = { "80mm": 80, "58mm": 58 } as const;
 /** Blank paper above and below a voucher on a roll; at the sides the voucher's own padding serves. */
-export const ROLL_MARGIN_MM = 3;
+const ROLL_MARGIN_MM = 3;
 const MM_PER_PX = 25.4 / 96;
 
 /**

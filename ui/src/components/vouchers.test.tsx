@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { render } from "@testing-library/react";
-import type { CenterView } from "../lib/types";
+import type { CenterView, ReceiptPaper } from "../lib/types";
 import { CENTER, receipt } from "../test/records";
-import { ExpenseDoc, ReceiptDoc, RefundVoucher } from "./vouchers";
+import { ExpenseDoc, ReceiptDoc, RefundVoucher, roll_page_rule } from "./vouchers";
 
 const center = { ...CENTER, time_format: "24h" } as CenterView;
 const bare = { ...center, address: undefined, phones: [], logo_data_url: undefined, receipt_footer: undefined } as CenterView;
@@ -93,5 +93,32 @@ describe("the expense voucher", () => {
     expect(texts(container, ".doc__void")).toEqual(["معكوس"]);
     expect(texts(container, ".doc__meta dt")).toEqual(["التاريخ", "البند", "من", "طريقة الدفع"]);
     expect(texts(container, ".doc__meta dd")[3]).toBe("كاش");
+  });
+});
+
+describe("the page box of a voucher on a roll", () => {
+  const page_rules = () => [...document.head.querySelectorAll("style")].map((sheet) => sheet.textContent).filter((text) => text?.includes("@page"));
+
+  it("holds the roll's page box while the voucher is shown, and none on A4 or once it is gone", () => {
+    const voucher = (paper: ReceiptPaper) => <ReceiptDoc receipt={receipt()} center={center} paper={paper} copy={false} />;
+    const { rerender, unmount } = render(voucher("80mm"));
+    expect(page_rules()).toEqual([expect.stringMatching(/^@page \{ size: 80mm \d+mm; margin: 3mm 0; \}$/)]);
+    rerender(voucher("58mm"));
+    expect(page_rules()).toEqual([expect.stringMatching(/size: 58mm /)]);
+    // A report printed after an A4 voucher, or after the dialog closed, keeps its A4 page.
+    rerender(voucher("a4"));
+    expect(page_rules()).toEqual([]);
+    rerender(voucher("80mm"));
+    unmount();
+    expect(page_rules()).toEqual([]);
+  });
+
+  it.each([
+    ["80mm", 453, "@page { size: 80mm 126mm; margin: 3mm 0; }"],
+    // 106.01 mm rounds up: a voucher a shade taller than its page would spill onto a second one.
+    ["58mm", 378, "@page { size: 58mm 107mm; margin: 3mm 0; }"],
+    ["a4", 900, null],
+  ] as const)("on %s paper a voucher %spx tall prints on %s", (paper, height, rule) => {
+    expect(roll_page_rule(paper, height)).toBe(rule);
   });
 });

@@ -1,8 +1,9 @@
 // The printable vouchers: the frame every voucher is drawn in (head, title row, stamps, facts,
 // amounts, closing line, footer) for 80 mm or 58 mm thermal paper or A4, the two vouchers of the
 // front desk (the receipt of a payment and the credit-refund voucher), the expense voucher and the
-// payout voucher. The print rules in print.css hide everything else on the page when it is printed.
-import { Fragment, type ReactNode } from "react";
+// payout voucher. The print rules in print.css hide everything else on the page when it is printed;
+// a voucher on a thermal roll sets the page box to the roll's width and its own height.
+import { Fragment, useLayoutEffect, useRef, type ReactNode, type RefObject } from "react";
 import { format_clock, format_money, format_phone, format_short_date, join_classes } from "../lib/format";
 import type { CenterView, CreditRefundResult, ExpenseView, PayoutView, ReceiptPaper, ReceiptView } from "../lib/types";
 
@@ -38,13 +39,55 @@ export interface VoucherProps {
   foot: VoucherFoot;
 }
 
+const ROLL_WIDTH_MM = { "80mm": 80, "58mm": 58 } as const;
+/** Blank paper above and below a voucher on a roll; at the sides the voucher's own padding serves. */
+const ROLL_MARGIN_MM = 3;
+const MM_PER_PX = 25.4 / 96;
+
+/**
+ * The page box of a voucher printed on a thermal roll: the roll's width, and the voucher's height
+ * (in CSS pixels at zoom 1) with the margins, rounded up to a whole millimetre so that it never
+ * spills onto a second page. A4 keeps the report's page box (print.css), so it has none.
+ */
+export function roll_page_rule(paper: ReceiptPaper, height_px: number): string | null {
+  if (paper === "a4") return null;
+  const height_mm = Math.ceil(height_px * MM_PER_PX + 2 * ROLL_MARGIN_MM);
+  return `@page { size: ${ROLL_WIDTH_MM[paper]}mm ${height_mm}mm; margin: ${ROLL_MARGIN_MM}mm 0; }`;
+}
+
+/**
+ * While a voucher on a roll is shown, a style sheet of its own (after the page's, so its page box
+ * wins) holds the roll's page box, kept to the voucher's height as it changes (a logo or the font
+ * arriving). `offsetHeight` is the height at zoom 1, whatever the screen's zoom step.
+ */
+function useRollPage(doc: RefObject<HTMLElement | null>, paper: ReceiptPaper) {
+  useLayoutEffect(() => {
+    const element = doc.current;
+    if (!element || paper === "a4") return;
+    const sheet = document.createElement("style");
+    document.head.append(sheet);
+    const fit = () => {
+      sheet.textContent = roll_page_rule(paper, element.offsetHeight);
+    };
+    fit();
+    const observer = typeof ResizeObserver === "function" ? new ResizeObserver(fit) : null;
+    observer?.observe(element);
+    return () => {
+      observer?.disconnect();
+      sheet.remove();
+    };
+  }, [doc, paper]);
+}
+
 /** The frame every voucher is drawn in; a part the voucher has nothing for is left out. */
 export function Voucher(props: VoucherProps) {
   const { center, full_head, foot } = props;
   const place = full_head && center.address ? `${center.city} · ${center.address}` : center.city;
   const phone = center.phones[0];
+  const doc = useRef<HTMLElement>(null);
+  useRollPage(doc, props.paper);
   return (
-    <article className={join_classes("doc", `doc--${props.paper}`)} dir="rtl" aria-label={props.label}>
+    <article ref={doc} className={join_classes("doc", `doc--${props.paper}`)} dir="rtl" aria-label={props.label}>
       <header className="doc__head">
         {full_head && center.logo_data_url && <img className="doc__logo" src={center.logo_data_url} alt="" />}
         <div>

@@ -1,6 +1,7 @@
 // The approval flow around a write that may need a manager's consent: send it without approval;
 // on `needs_approval` open the approval dialog and send the very same write again with the
-// manager's approval; other failures go where the screen says.
+// manager's approval; other failures go where the screen says. A write that always needs consent
+// opens the dialog first and is sent only with the approval.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { is_ui_error } from "./bridge";
 import { error_text, SAVE_FAILED } from "./errors";
@@ -24,6 +25,11 @@ export interface ApprovalFlowOptions<T> {
 export interface ApprovalFlow {
   /** Starts the action: sends the write with `approval` null. */
   start: (write: ApprovalWrite<unknown>) => void;
+  /**
+   * Starts an action that always needs a manager's approval: opens the dialog at once, and the
+   * write is sent only with the approval typed there (every failure then lands on the dialog).
+   */
+  ask: (write: ApprovalWrite<unknown>) => void;
   /** Whether a send (first or approved) is pending. */
   pending: boolean;
   /** Props for `ApprovalDialog` (the caller adds `action` and `summary`). */
@@ -92,6 +98,13 @@ export function useApprovalFlow<T>(options: ApprovalFlowOptions<T>): ApprovalFlo
     [send],
   );
 
+  const ask = useCallback((write: ApprovalWrite<unknown>) => {
+    if (in_flight.current) return;
+    write_ref.current = write;
+    set_error(null);
+    set_open(true);
+  }, []);
+
   const onApprove = useCallback(
     (approval: ApprovalIn) => {
       set_error(null);
@@ -109,5 +122,5 @@ export function useApprovalFlow<T>(options: ApprovalFlowOptions<T>): ApprovalFlo
 
   const onClearError = useCallback(() => set_error(null), []);
 
-  return { start, pending, dialog: { open, error, busy: pending && open, onApprove, onClose, onClearError } };
+  return { start, ask, pending, dialog: { open, error, busy: pending && open, onApprove, onClose, onClearError } };
 }

@@ -116,7 +116,10 @@ describe("clock times", () => {
     ["16:00", "18:00", "24h", "\u206616:00\u201318:00\u2069"],
     ["13:00", "15:00", "12h", "\u20661:00\u20133:00\u2069 م"],
     ["08:00", "09:30", "12h", "\u20668:00\u20139:30\u2069 ص"],
-    ["11:30", "12:30", "12h", "\u206611:30 ص\u201312:30 م\u2069"],
+    // Across noon each end keeps its period; the mark after the first one stops the bidirectional
+    // algorithm from pulling the dash and the end's digits into it.
+    ["11:30", "12:30", "12h", "\u206611:30\u00a0ص\u200e \u2013 12:30\u00a0م\u2069"],
+    ["10:00", "12:00", "12h", "\u206610:00\u00a0ص\u200e \u2013 12:00\u00a0م\u2069"],
   ] as const)("format_time_range(%s, %s, %s)", (start, end, format, text) => {
     expect(format_time_range(start, end, format)).toBe(text);
   });

@@ -239,15 +239,23 @@ export function format_clock(instant: Instant, digits: DigitStyle = "western"): 
 
 const LRI = "\u2066";
 const PDI = "\u2069";
+const LRM = "\u200e";
+const NBSP = "\u00a0";
 const EN_DASH = "\u2013";
 
-/** A start-end range as one left-to-right run inside the right-to-left page. */
+/**
+ * A start-end range as one left-to-right run inside the right-to-left page. Across noon each end
+ * keeps its own period: "10:00 ص – 12:00 م". The left-to-right mark after the first period ends
+ * its Arabic run, so the dash and the end's digits are not drawn into it (the Unicode
+ * bidirectional algorithm would otherwise show "10:00 12:00–ص"), and a no-break space holds each
+ * period to its time.
+ */
 export function format_time_range(start: string, end: string, format: TimeFormat = current_time_format()): string {
   if (format !== "12h") return `${LRI}${start}${EN_DASH}${end}${PDI}`;
   const [start_clock, start_period] = split_12h(start);
   const [end_clock, end_period] = split_12h(end);
   if (start_period === end_period) return `${LRI}${start_clock}${EN_DASH}${end_clock}${PDI} ${start_period}`;
-  return `${LRI}${start_clock} ${start_period}${EN_DASH}${end_clock} ${end_period}${PDI}`;
+  return `${LRI}${start_clock}${NBSP}${start_period}${LRM} ${EN_DASH} ${end_clock}${NBSP}${end_period}${PDI}`;
 }
 
 /** "+218912345678" -> "091 234 5678"; any other text unchanged. */

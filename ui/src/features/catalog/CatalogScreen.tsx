@@ -197,7 +197,7 @@ const stop = (event: MouseEvent) => event.stopPropagation();
 function GroupsTable({ groups, on_open, on_status }: { groups: readonly GroupDetail[]; on_open: (group: GroupDetail) => void; on_status: (change: StatusChange) => void }) {
   const format = useTimeFormat();
   return (
-    <table className="zv-table" aria-rowcount={groups.length + 1}>
+    <table className="zv-table groups-table" aria-rowcount={groups.length + 1}>
       <thead>
         <tr aria-rowindex={1}>
           <th>الدورة / المجموعة</th>
@@ -246,7 +246,7 @@ const GroupRow = memo(function GroupRow({ group, format, on_open, on_status, ...
       </td>
       <td className="zv-muted">
         {slot_days(group)}
-        {first && <div className="num">{format_time_range(first.start, first.end, format)}</div>}
+        {first && <div className="num group-times">{format_time_range(first.start, first.end, format)}</div>}
       </td>
       <td>{group.instructor_name}</td>
       <td className="num">{format_display_date(group.start_date)}</td>

@@ -1,7 +1,7 @@
 // Opening or editing a class group: its course, name, instructor, seats, dates, pricing, an own
 // pay rule and its weekly slots. While the slots are edited the native side is asked which of them
 // clash (once per settled change); clashing rows are marked and the group cannot be saved.
-import { useId } from "react";
+import { useId, useRef, type RefObject } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { Plus, Trash2, TriangleAlert } from "lucide-react";
 import {
@@ -25,7 +25,7 @@ import {
 /** How long the slots must stay unchanged before they are checked (a held arrow key in a select). */
 export const CONFLICT_SETTLE_MS = 250;
 
-const GROUP_FIELDS = ["course_id", "name", "instructor_id", "capacity", "end_date", "pay_rule", "slots"] as const;
+const GROUP_FIELDS = ["course_id", "name", "instructor_id", "capacity", "start_date", "end_date", "pay_rule", "slots"] as const;
 
 const make_form = (group: GroupDetail | null) => (group ? group_form_of(group) : new_group_form(today_local()));
 
@@ -54,6 +54,9 @@ export function GroupDialog({ open, group, onClose }: GroupDialogProps) {
   });
   const conflicts = useConflicts(form, open);
 
+  const clash_box = useRef<HTMLDivElement>(null);
+  const show_clash = () => clash_box.current?.scrollIntoView({ block: "nearest", behavior: "smooth" });
+
   const submit = () => {
     const errors = group_form_errors(form, check_pay_rule);
     save.set_field_errors(errors);
@@ -74,6 +77,13 @@ export function GroupDialog({ open, group, onClose }: GroupDialogProps) {
             حفظ المجموعة
           </Button>
           <Button variant="ghost" onClick={onClose}>إلغاء</Button>
+          {/* The clash box may lie below the fold: the reason the save is held stands by its button. */}
+          {conflicts.length > 0 && (
+            <button type="button" className="held" onClick={show_clash}>
+              <TriangleAlert aria-hidden="true" />
+              لا يمكن الحفظ: تعارض في المواعيد
+            </button>
+          )}
         </>
       }
     >
@@ -84,6 +94,7 @@ export function GroupDialog({ open, group, onClose }: GroupDialogProps) {
           group={group}
           errors={save.field_errors}
           conflicts={conflicts}
+          clash_box={clash_box}
           note_problem={problems.note}
           on_submit={submit}
         />
@@ -115,11 +126,12 @@ interface GroupFormProps {
   group: GroupDetail | null;
   errors: Record<string, string>;
   conflicts: GroupConflict[];
+  clash_box: RefObject<HTMLDivElement | null>;
   note_problem: (field: string, problem: string | null) => void;
   on_submit: () => void;
 }
 
-function GroupForm({ form, set_form, group, errors, conflicts, note_problem, on_submit }: GroupFormProps) {
+function GroupForm({ form, set_form, group, errors, conflicts, clash_box, note_problem, on_submit }: GroupFormProps) {
   const backend = useBackend();
   const ids = useId();
   const id = (part: string) => `${ids}-${part}`;
@@ -180,6 +192,7 @@ function GroupForm({ form, set_form, group, errors, conflicts, note_problem, on_
       <DateField
         label="تاريخ البداية"
         id={id("start")}
+        error={errors.start_date}
         value={form.start_date}
         onChange={day_or_default((day) => edit("start_date", day), today_local, (problem) => note_problem("start_date", problem))}
       />
@@ -265,7 +278,7 @@ function GroupForm({ form, set_form, group, errors, conflicts, note_problem, on_
         ))}
         {errors.slots && <div className="zv-field__error" role="alert">{errors.slots}</div>}
         {conflicts.length > 0 && (
-          <div className="clash" role="alert">
+          <div className="clash" role="alert" ref={clash_box}>
             <TriangleAlert aria-hidden="true" />
             <div>
               <b>تعارض في المواعيد — لا يمكن الحفظ حتى يُحل:</b>

@@ -109,10 +109,13 @@ describe("the group dialog", () => {
     expect(sent("group_conflicts")).toHaveLength(2);
     expect([...dialog.querySelectorAll(".slot")].map((row) => row.hasAttribute("data-bad"))).toEqual([true, true]);
     expect(within(dialog).getByRole<HTMLButtonElement>("button", { name: "حفظ المجموعة" }).disabled).toBe(true);
+    // Why the save is held stands beside its button, whether or not the clash box is in view.
+    const held = within(dialog).getByRole("button", { name: "لا يمكن الحفظ: تعارض في المواعيد" });
+    expect(held.closest(".zv-dialog__foot")).not.toBeNull();
     // A slot whose end is not after its start is not checked, and clears the shown clash.
     await user.selectOptions(to, "17:00");
     await new Promise((settle) => setTimeout(settle, CONFLICT_SETTLE_MS + 100));
-    expect(dialog.querySelector(".clash")).toBeNull();
+    expect(dialog.querySelector(".clash, .held")).toBeNull();
     expect(sent("group_conflicts")).toHaveLength(2);
     await user.click(within(dialog).getByRole("button", { name: "حفظ المجموعة" }));
     expect(within(dialog).getAllByRole("alert").map((shown) => shown.textContent)).toEqual(["اختر الدورة.", "وقت النهاية يجب أن يكون بعد البداية."]);
@@ -120,7 +123,9 @@ describe("the group dialog", () => {
 
   it.each([
     ["a refusal under one of its fields stands there", refusal("validation", "اختر القاعة لموعد يوم الأحد.", "slots"), "alert"],
-    ["a refusal naming a field it has no control for is a toast", refusal("validation", "تاريخ بداية المجموعة غير صحيح.", "start_date"), "toast"],
+    ["a date too far from the start stands under the end date", refusal("validation", "تاريخ النهاية بعيد جداً عن تاريخ البداية.", "end_date"), "تاريخ النهاية"],
+    ["a start too far in the past stands under the start date", refusal("validation", "تاريخ البداية بعيد جداً في الماضي.", "start_date"), "تاريخ البداية"],
+    ["a refusal naming a field it has no control for is a toast", refusal("validation", "طريقة التسعير غير معروفة.", "pricing_type"), "toast"],
     ["a clash the live check had not answered is a toast", refusal("schedule_conflict", "القاعة 1 محجوزة يوم الأحد 16:00–18:00 لمجموعة «لغة إنجليزية — مسائي»."), "toast"],
   ] as const)("%s", async (_, answer, where) => {
     bridge.answer({ group_save: () => { throw answer; } });
@@ -130,8 +135,13 @@ describe("the group dialog", () => {
     await user.selectOptions(within(dialog).getByLabelText("المدرّب"), "i1");
     await user.click(within(dialog).getByRole("button", { name: "إضافة موعد" }));
     await user.click(within(dialog).getByRole("button", { name: "حفظ المجموعة" }));
-    if (where === "alert") expect(await within(dialog).findByRole("alert")).toHaveProperty("textContent", answer.message_ar);
-    else await waitFor(() => expect(toasts()).toContain(answer.message_ar));
+    if (where === "toast") await waitFor(() => expect(toasts()).toContain(answer.message_ar));
+    else {
+      const shown = await within(dialog).findByRole("alert");
+      expect(shown.textContent).toBe(answer.message_ar);
+      // A refused date stands under its own field.
+      if (where !== "alert") expect(shown.closest(".zv-field")!.querySelector("label")!.textContent).toMatch(new RegExp(`^${where}`));
+    }
     expect(screen.getByRole("dialog", { name: "فتح مجموعة" })).toBeTruthy();
   });
 });

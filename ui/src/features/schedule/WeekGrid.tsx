@@ -38,11 +38,12 @@ export function grid_blocks(groups: readonly GroupDetail[], room_id: string | nu
  * in more lanes than its column holds at that width gets a wider column, and the week scrolls across.
  */
 export const MIN_LANE_PX = 64;
+/** Every day keeps room for two lanes, so that a crowded day widens the week instead of squeezing the other days. */
+const MIN_DAY_LANES = 2;
 
-/** The grid's columns: the hours, then each day, widened for a day with three lanes or more. */
-export function grid_columns(lanes_by_day: readonly number[]): string | undefined {
-  if (lanes_by_day.every((lanes) => lanes < 3)) return undefined;
-  const days = lanes_by_day.map((lanes) => (lanes < 3 ? "minmax(0, 1fr)" : `minmax(${lanes * MIN_LANE_PX}px, 1fr)`));
+/** The grid's columns: the hours, then each day, as wide as its lanes need and sharing what is left. */
+export function grid_columns(lanes_by_day: readonly number[]): string {
+  const days = lanes_by_day.map((lanes) => `minmax(${Math.max(MIN_DAY_LANES, lanes) * MIN_LANE_PX}px, 1fr)`);
   return `56px ${days.join(" ")}`;
 }
 
@@ -76,7 +77,7 @@ export function WeekGrid() {
   };
 
   return (
-    <div className="page">
+    <div className="page timetable">
       <header className="page__head">
         <div>
           <h1>الجدول الأسبوعي</h1>
@@ -102,7 +103,8 @@ export function WeekGrid() {
           )}
         </div>
       </header>
-      <div className="tt" data-wide={columns ? "" : undefined} style={columns ? { gridTemplateColumns: columns } : undefined}>
+      {/* The week scrolls inside its own box: the day headers and the hours stay in view. */}
+      <div className="tt" style={{ gridTemplateColumns: columns }}>
         <div className="tt__corner" />
         {GRID_DAYS.map((day) => (
           <div key={day} className="tt__day" data-today={day === today ? "" : undefined}>

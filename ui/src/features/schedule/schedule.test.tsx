@@ -70,7 +70,7 @@ describe("the weekly timetable", () => {
     );
   });
 
-  it("widens only a crowded day's column, so that eight overlapping groups each keep a readable lane", async () => {
+  it("widens only a crowded day's column, so that eight overlapping groups each keep a readable lane and the other days keep theirs", async () => {
     const crowded = Array.from({ length: 8 }, (_, i) =>
       group({ id: `g${i}`, course_name: `دورة ${i}`, slots: [{ weekday: 0, start: `${10 + (i % 2)}:00`, end: "13:00", room_id: `r${i}` }] }),
     );
@@ -79,10 +79,10 @@ describe("the weekly timetable", () => {
     mount_page("#/schedule");
     await waitFor(() => expect(blocks()).toHaveLength(10));
     const grid = document.querySelector<HTMLElement>(".tt")!;
-    expect(grid.hasAttribute("data-wide")).toBe(true);
-    // Saturday, then Sunday (eight lanes of 64 px at least), then Monday's two lanes left as they were.
+    // Saturday, then Sunday (eight lanes of 64 px at least), then Monday's two lanes and the empty
+    // days, each keeping two lanes' width: the crowded day widens the week, it squeezes no other day.
     expect(grid.style.gridTemplateColumns.split(/ (?=minmax|56px)/)).toEqual([
-      "56px", "minmax(0, 1fr)", "minmax(512px, 1fr)", "minmax(0, 1fr)", "minmax(0, 1fr)", "minmax(0, 1fr)", "minmax(0, 1fr)",
+      "56px", "minmax(128px, 1fr)", "minmax(512px, 1fr)", "minmax(128px, 1fr)", "minmax(128px, 1fr)", "minmax(128px, 1fr)", "minmax(128px, 1fr)",
     ]);
     const names = blocks().map((block) => block.querySelector("b")?.textContent);
     expect(names.filter((name) => name?.startsWith("دورة")).sort()).toEqual(crowded.map((g) => g.course_name));

@@ -83,7 +83,9 @@ export function CreditRefundDialog({ studentId, studentName, credit, open, onClo
     refund.set_field_errors(errors);
     if (Object.keys(errors).length > 0) return;
     const input = refund_input(studentId, form);
-    flow.start((approval) => refund.run({ input, approval }));
+    // Every refund is approved on the spot, a signed-in manager's too: the native side would take
+    // a manager's refund as self-approved, so the page asks before the first send.
+    flow.ask((approval) => refund.run({ input, approval }));
   };
 
   const err = refund.field_errors;

@@ -171,4 +171,36 @@ describe("the credit refund", () => {
     expect(sent("credit_refund").at(-1)!.input).toEqual({ student_id: "s1", amount: 30_000, method: "cash", reason: "انسحبت الطالبة" });
     expect(screen.getByText("رُدّ 30.000 د.ل للطالب بسند R-A-000003.")).toBeTruthy();
   });
+
+  it("asks a signed-in manager for the approval before sending, though the program would take the refund without it", async () => {
+    const user = userEvent.setup();
+    // As the real program answers a manager: no needs_approval, a refund sent without approval goes through.
+    bridge.answer({
+      credit_refund: () => ({ serial: "R-A-000004", amount: 30_000, method: "cash", student_name: "منى سالم", issued_at: "2026-03-10T09:00:00.000Z" }),
+    });
+    const dialog = await open_refund(user);
+    await user.type(within(dialog).getByLabelText("السبب"), "انسحبت الطالبة{Enter}");
+    const approval = await screen.findByRole("dialog", { name: "موافقة المدير" });
+    expect(sent("credit_refund")).toEqual([]);
+
+    // Cancelling sends nothing and brings the form back as it was.
+    await user.click(within(approval).getByRole("button", { name: "إلغاء" }));
+    const again = await screen.findByRole("dialog", { name: "استرداد رصيد منى سالم" });
+    expect(within(again).getByLabelText<HTMLInputElement>("السبب").value).toBe("انسحبت الطالبة");
+    expect(sent("credit_refund")).toEqual([]);
+
+    await user.click(within(again).getByRole("button", { name: "استرداد" }));
+    const second = await screen.findByRole("dialog", { name: "موافقة المدير" });
+    expect(within(second).getByLabelText<HTMLInputElement>("اسم مستخدم المدير").value).toBe("");
+    await user.type(within(second).getByLabelText("اسم مستخدم المدير"), "admin");
+    await user.type(within(second).getByLabelText("كلمة مرور المدير"), "secret");
+    await user.type(within(second).getByLabelText("السبب"), "موافقة{Enter}");
+    await screen.findByRole("dialog", { name: "سند استرداد R-A-000004" });
+    expect(sent("credit_refund")).toEqual([
+      {
+        input: { student_id: "s1", amount: 30_000, method: "cash", reason: "انسحبت الطالبة" },
+        approval: { manager_username: "admin", manager_password: "secret", reason: "موافقة" },
+      },
+    ]);
+  });
 });

@@ -124,7 +124,7 @@ StoreResult<CreditRefundOutcome> refund_student_credit(WriteTx& tx, std::string_
        issued_at},
       "credit_refund", id, JournalOp::Insert, Fields{{"amount_dh", refund.amount}, {"serial", voucher->display_no}});
   if (!inserted) return std::unexpected(inserted.error());
-  const std::string summary = activity::fill_summary(
+  const std::string summary = core::fill_template(
       activity::kSummaryCreditRefund,
       {core::money_text(refund.amount), checked->student_name, voucher->display_no, checked->reason});
   if (auto logged = append_activity_log(tx, activity::kCreditRefund, "credit_refund", id, summary, approval_id);

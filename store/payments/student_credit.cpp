@@ -4,6 +4,7 @@
 #include "core/billing.h"
 #include "core/dues.h"
 #include "core/ids.h"
+#include "core/text.h"
 #include "store/activity_log.h"
 #include "store/connection.h"
 #include "store/dates.h"
@@ -92,7 +93,7 @@ StoreResult<core::Dirhams> apply_student_credit(WriteTx& tx, std::string_view st
   if (auto recorded = record_credit_applications(tx, student_id, *name, plan.allocations, *entry); !recorded) {
     return std::unexpected(recorded.error());
   }
-  const std::string summary = activity::fill_summary(activity::kSummaryCreditApply, {core::money_text(*total), *name});
+  const std::string summary = core::fill_template(activity::kSummaryCreditApply, {core::money_text(*total), *name});
   if (auto logged = append_activity_log(tx, activity::kCreditApply, "student", student_id, summary); !logged) {
     return std::unexpected(logged.error());
   }

@@ -71,7 +71,7 @@ StoreResult<Student> insert_student(WriteTx& tx, const NewStudent& student) {
       "student", student.id, JournalOp::Insert, Fields{{"full_name", student.full_name}, {"student_no", *number}});
   if (!written) return std::unexpected(written.error());
   const std::string summary =
-      activity::fill_summary(activity::kSummaryStudentCreate, {student.full_name, std::to_string(*number)});
+      core::fill_template(activity::kSummaryStudentCreate, {student.full_name, std::to_string(*number)});
   auto logged = append_activity_log(tx, activity::kStudentCreate, "student", student.id, summary);
   if (!logged) return std::unexpected(logged.error());
   return saved;

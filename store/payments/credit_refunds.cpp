@@ -13,7 +13,6 @@
 #include "store/finance/payment_methods.h"
 #include "store/journal_fields.h"
 #include "store/money_overflow.h"
-#include "store/payments/student_credit.h"
 #include "store/posting.h"
 #include "store/store.h"
 #include "store/students/students.h"

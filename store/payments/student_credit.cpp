@@ -1,4 +1,4 @@
-// The credit balance and its application to open dues.
+// Applying a student's credit balance to the open dues.
 #include "store/payments/student_credit.h"
 
 #include "core/billing.h"
@@ -56,15 +56,6 @@ StoreResult<void> record_credit_applications(WriteTx& tx, std::string_view stude
 }
 
 }  // namespace
-
-StoreResult<core::Dirhams> student_credit_balance(Connection& conn, std::string_view student_id) {
-  auto balance = conn.query_int(
-      "SELECT coalesce(sum(credit_dh - debit_dh), 0) FROM journal_line INDEXED BY journal_line_student_credit "
-      "WHERE account_code = 2200 AND student_id = ?1",
-      {student_id});
-  if (!balance) return std::unexpected(money_overflow_or(balance.error()));
-  return core::Dirhams(*balance);
-}
 
 StoreResult<core::Dirhams> apply_student_credit(WriteTx& tx, std::string_view student_id,
                                                 const core::CalendarDate& date) {

@@ -167,6 +167,11 @@ StoreResult<bool> own_rule_changed(Connection& conn, const std::string& group_id
   return stored != wanted;
 }
 
+std::optional<core::GroupDates> stored_dates(const std::optional<GroupFacts>& stored) {
+  if (!stored) return std::nullopt;
+  return core::GroupDates{stored->start_date, stored->end_date};
+}
+
 bool schedule_differs(const GroupFacts& stored, const GroupSaveRequest& request) {
   return stored.start_date != request.start_date || stored.end_date != request.end_date ||
          stored.slot_keys != core::sorted_slot_keys(request.slots);
@@ -280,6 +285,10 @@ StoreResult<GroupSaveRequest> prepare_group_save(Connection& conn, const GroupIn
   request.end_date = schedule->end_date;
   if (request.end_date && *request.end_date < request.start_date) {
     return refuse("تاريخ نهاية المجموعة يجب أن يكون بعد تاريخ البداية أو مساوياً له.", "end_date");
+  }
+  if (auto refused =
+          core::check_date_reach({request.start_date, request.end_date}, stored_dates(request.stored), today)) {
+    return refuse(refused->message_ar, refused->field);
   }
   if (auto checked = check_course(conn, input, request.stored); !checked) return failed(checked);
   if (auto checked = check_instructor(conn, input, request.stored); !checked) return failed(checked);

@@ -121,6 +121,11 @@ TEST_F(GroupSave, ANewGroupIsCheckedInOrderEachRefusalWithItsField) {
   expect_refusal(in, "تاريخ نهاية المجموعة غير صحيح.", "end_date");
   in.end_date = "2026-02-28";
   expect_refusal(in, "تاريخ نهاية المجموعة يجب أن يكون بعد تاريخ البداية أو مساوياً له.", "end_date");
+  in.end_date = "2999-12-31";
+  expect_refusal(in, "تاريخ النهاية بعيد جداً عن تاريخ البداية.", "end_date");
+  in.start_date = "2016-03-01";  // the start is looked at first
+  expect_refusal(in, "تاريخ البداية بعيد جداً في الماضي.", "start_date");
+  in.start_date = "2026-03-01";
   in.end_date = "2026-03-01";  // the same day is allowed
   expect_refusal(in, "اختر الدورة.", "course_id");
   in.course_id = old_course;

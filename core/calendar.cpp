@@ -120,6 +120,12 @@ CalendarDate next_month(const CalendarDate& date) {
   return CalendarDate{year, month, date.day > last ? last : date.day};
 }
 
+CalendarDate add_years(const CalendarDate& date, std::int32_t years) {
+  const std::int32_t year = date.year + years;
+  const std::uint8_t last = days_in_month(year, date.month);
+  return CalendarDate{year, date.month, date.day > last ? last : date.day};
+}
+
 std::int64_t days_between(const CalendarDate& from, const CalendarDate& to) {
   return day_number(to) - day_number(from);
 }

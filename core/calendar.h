@@ -42,6 +42,9 @@ CalendarDate date_from_day_number(std::int64_t days);
 CalendarDate add_days(const CalendarDate& date, std::int64_t days);
 // The same day one month later, cut to the last day of that month when it is shorter.
 CalendarDate next_month(const CalendarDate& date);
+// The same month and day `years` later (earlier when negative); 29 February becomes 28 February in
+// a year without it.
+CalendarDate add_years(const CalendarDate& date, std::int32_t years);
 // `to` minus `from` in days: negative when `to` is earlier.
 std::int64_t days_between(const CalendarDate& from, const CalendarDate& to);
 

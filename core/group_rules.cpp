@@ -1,4 +1,5 @@
-// Stored texts and labels of the group choices, and the status transition table.
+// Stored texts and labels of the group choices, the reach of its dates, and the status transition
+// table.
 #include "core/group_rules.h"
 
 #include "core/text.h"
@@ -10,6 +11,11 @@ constexpr std::string_view kNotOpenedYet = "لا يمكن إنهاء مجموع�
 constexpr std::string_view kOpenCannotGoBack = "لا يمكن إرجاع مجموعة مفتوحة إلى مخطّطة.";
 constexpr std::string_view kCompletedOnlyReopen = "المجموعة منتهية؛ يمكن للمدير إعادة فتحها فقط.";
 constexpr std::string_view kCancelledIsFinal = "المجموعة ملغاة ولا يمكن تغيير حالتها.";
+
+// Whether `later` falls after the same month and day the reach's years after `earlier`.
+bool beyond_reach(const CalendarDate& earlier, const CalendarDate& later) {
+  return later > add_years(earlier, kGroupDateReachYears);
+}
 
 std::unexpected<StatusChangeRefusal> refuse(StatusChangeRefusal::Kind kind, std::string_view message) {
   return std::unexpected(StatusChangeRefusal{kind, std::string(message)});
@@ -85,6 +91,19 @@ std::string_view group_status_label(GroupStatus status) {
     case GroupStatus::cancelled: return "ملغاة";
   }
   return "مخطّطة";
+}
+
+std::optional<RuleRefusal> check_date_reach(const GroupDates& sent, const std::optional<GroupDates>& stored,
+                                            const CalendarDate& today) {
+  const bool start_changed = !stored || stored->start != sent.start;
+  const bool end_changed = !stored || stored->end != sent.end;
+  if (start_changed && beyond_reach(sent.start, today)) {
+    return RuleRefusal{std::string(kStartTooOldMessage), "start_date"};
+  }
+  if ((start_changed || end_changed) && sent.end && beyond_reach(sent.start, *sent.end)) {
+    return RuleRefusal{std::string(kEndTooFarMessage), "end_date"};
+  }
+  return std::nullopt;
 }
 
 bool group_still_meets(GroupStatus status) { return status == GroupStatus::planned || status == GroupStatus::open; }

@@ -1,6 +1,6 @@
 // The fixed choices of a class group (its status, its sessions' status, its pricing) with their
-// stored texts and Arabic labels, and the rule that says which status changes are allowed and who
-// may reopen a finished group. Pure functions.
+// stored texts and Arabic labels, how far its dates may reach, and the rule that says which status
+// changes are allowed and who may reopen a finished group. Pure functions.
 #pragma once
 
 #include <expected>
@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/calendar.h"
 #include "core/permissions.h"
+#include "core/rule_refusal.h"
 
 namespace zuvo::core {
 
@@ -29,6 +31,27 @@ std::string_view group_status_label(GroupStatus status);
 
 // Planned and open groups still meet: they are compared for clashes and get sessions.
 bool group_still_meets(GroupStatus status);
+
+// A group's first day and its last (none: open-ended).
+struct GroupDates {
+  CalendarDate start;
+  std::optional<CalendarDate> end;
+};
+
+// How far a group's dates may reach, in years (`add_years`: the same month and day, 29 February
+// cut to the 28th): the end at most this long after the start, the start at most this long before
+// today. A date beyond is almost surely a slip of the keyboard (2999 for 2029, 2016 for 2026), and
+// the save would write a session for every meeting up to it or owe pay for every one since.
+inline constexpr std::int32_t kGroupDateReachYears = 5;
+inline constexpr std::string_view kEndTooFarMessage = "تاريخ النهاية بعيد جداً عن تاريخ البداية.";
+inline constexpr std::string_view kStartTooOldMessage = "تاريخ البداية بعيد جداً في الماضي.";
+
+// The dates a save sends against those stored (none for a new group). A start that changed and
+// lies beyond the reach before `today` is refused on `start_date`; then an end beyond the reach
+// after the start, when either date changed, on `end_date`. Dates kept as stored pass however far
+// they are, so a group saved before this rule stays editable.
+std::optional<RuleRefusal> check_date_reach(const GroupDates& sent, const std::optional<GroupDates>& stored,
+                                            const CalendarDate& today);
 
 // Why a status change is refused.
 struct StatusChangeRefusal {

@@ -8,24 +8,6 @@
 namespace zuvo::core {
 namespace {
 
-// Fills each "{}" of the template with the next argument, in order.
-std::string fill(std::string_view template_text, std::initializer_list<std::string_view> args) {
-  std::string out;
-  auto next = args.begin();
-  size_t i = 0;
-  while (i < template_text.size()) {
-    const size_t at = template_text.find("{}", i);
-    if (at == std::string_view::npos || next == args.end()) {
-      out.append(template_text.substr(i));
-      break;
-    }
-    out.append(template_text.substr(i, at - i));
-    out.append(*next++);
-    i = at + 2;
-  }
-  return out;
-}
-
 bool overlap(const WeeklySlot& a, const WeeklySlot& b) {
   return a.weekday == b.weekday && a.start < b.end && b.start < a.end;
 }
@@ -46,7 +28,7 @@ bool starts_with(std::string_view text, std::string_view prefix) { return text.s
 // The room as the message names it: a name that already says "room" stands alone.
 std::string room_label(std::string_view room_name) {
   if (starts_with(room_name, "القاعة") || starts_with(room_name, "قاعة")) return std::string(room_name);
-  return fill("القاعة «{}»", {room_name});
+  return fill_template("القاعة «{}»", {room_name});
 }
 
 void append_self_conflicts(const GroupSchedule& proposed, std::vector<GroupConflict>& out) {
@@ -86,12 +68,12 @@ std::expected<WeeklySlot, std::string> validate_slot(std::int64_t weekday, std::
   if (weekday < 0 || weekday > 6) return std::unexpected(std::string("اختر يوم الأسبوع للموعد."));
   const std::string_view day = weekday_name_ar(weekday);
   const auto start_minute = parse_time_of_day(start);
-  if (!start_minute) return std::unexpected(fill("وقت البداية «{}» غير صحيح. اكتبه بالشكل 16:00.", {start}));
+  if (!start_minute) return std::unexpected(fill_template("وقت البداية «{}» غير صحيح. اكتبه بالشكل 16:00.", {start}));
   const auto end_minute = parse_time_of_day(end);
-  if (!end_minute) return std::unexpected(fill("وقت النهاية «{}» غير صحيح. اكتبه بالشكل 18:00.", {end}));
+  if (!end_minute) return std::unexpected(fill_template("وقت النهاية «{}» غير صحيح. اكتبه بالشكل 18:00.", {end}));
   if (*start_minute >= *end_minute)
-    return std::unexpected(fill("وقت النهاية يجب أن يكون بعد وقت البداية يوم {}.", {day}));
-  if (trim(room_id).empty()) return std::unexpected(fill("اختر القاعة لموعد يوم {}.", {day}));
+    return std::unexpected(fill_template("وقت النهاية يجب أن يكون بعد وقت البداية يوم {}.", {day}));
+  if (trim(room_id).empty()) return std::unexpected(fill_template("اختر القاعة لموعد يوم {}.", {day}));
   return WeeklySlot{std::string(room_id), std::string(room_name), *start_minute, *end_minute,
                     static_cast<std::uint8_t>(weekday)};
 }
@@ -131,13 +113,13 @@ std::string conflict_message(const GroupConflict& conflict, bool twelve_hour) {
   const std::string start = format_time_of_day(conflict.start, twelve_hour);
   const std::string end = format_time_of_day(conflict.end, twelve_hour);
   switch (conflict.kind) {
-    case ConflictKind::self: return fill("موعدان لهذه المجموعة يتداخلان يوم {} {}–{}.", {day, start, end});
+    case ConflictKind::self: return fill_template("موعدان لهذه المجموعة يتداخلان يوم {} {}–{}.", {day, start, end});
     case ConflictKind::instructor:
-      return fill("المدرّب {} يدرّس يوم {} {}–{} لمجموعة «{}».",
-                  {conflict.instructor_name, day, start, end, conflict.other_group_name});
+      return fill_template("المدرّب {} يدرّس يوم {} {}–{} لمجموعة «{}».",
+                           {conflict.instructor_name, day, start, end, conflict.other_group_name});
     case ConflictKind::room:
-      return fill("{} محجوزة يوم {} {}–{} لمجموعة «{}».",
-                  {room_label(conflict.room_name), day, start, end, conflict.other_group_name});
+      return fill_template("{} محجوزة يوم {} {}–{} لمجموعة «{}».",
+                           {room_label(conflict.room_name), day, start, end, conflict.other_group_name});
   }
   return {};
 }

@@ -1,4 +1,4 @@
-// White space, digits, character counts, UTF-8 validation and UTF-16LE decoding.
+// White space, digits, character counts, UTF-8 validation, UTF-16LE decoding and templates.
 #include "core/text.h"
 
 #include <optional>
@@ -136,6 +136,25 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
+bool is_valid_utf8(std::string_view text) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char lead = byte(i);
+    // Reports read tens of thousands of names: an ASCII byte, and a lead byte from C2 to DF with
+    // its one continuation byte, are taken here; anything else by the full rules.
+    if (lead < 0x80) {
+      ++i;
+    } else if (lead >= 0xC2 && lead <= 0xDF && i + 1 < text.size() && (byte(i + 1) & 0xC0) == 0x80) {
+      i += 2;
+    } else {
+      const Utf8Step step = utf8_step(text, i);
+      if (!step.valid) return false;
+      i += step.length;
+    }
+  }
+  return true;
+}
+
 std::string valid_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -214,6 +233,23 @@ std::size_t char_count(std::string_view text) {
     i += len == 0 ? 1 : len;
   }
   return count;
+}
+
+std::string fill_template(std::string_view template_text, std::initializer_list<std::string_view> args) {
+  std::string out;
+  auto next = args.begin();
+  std::size_t i = 0;
+  while (i < template_text.size()) {
+    const std::size_t at = template_text.find("{}", i);
+    if (at == std::string_view::npos || next == args.end()) {
+      out.append(template_text.substr(i));
+      break;
+    }
+    out.append(template_text.substr(i, at - i));
+    out.append(*next++);
+    i = at + 2;
+  }
+  return out;
 }
 
 std::string join_with_arabic_comma(const std::vector<std::string>& texts) {

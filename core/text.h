@@ -1,9 +1,10 @@
 // Small text rules shared by the subsystems: trimming Unicode white space, keeping digits, folding
 // Arabic-Indic digits to ASCII, counting characters, UTF-8 validity and UTF-16LE decoding (invalid
-// input replaced by U+FFFD rather than refused).
+// input replaced by U+FFFD rather than refused), filling message templates.
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ char32_t code_point_at(std::string_view text, std::size_t i, std::size_t len);
 
 // Length of the valid UTF-8 sequence that starts at text[i], or 0 when none does there.
 std::size_t utf8_sequence_length(std::string_view text, std::size_t i);
+// Whether the whole text is valid UTF-8: no overlong form, surrogate, code point past U+10FFFF or
+// sequence cut short. Quick on ASCII and on two-byte sequences (Arabic letters).
+bool is_valid_utf8(std::string_view text);
 // `text` with every byte that does not start a valid sequence replaced by U+FFFD.
 std::string valid_utf8(std::string_view text);
 // UTF-16 little-endian bytes as UTF-8; a last odd byte is a unit with high byte 0; unpaired
@@ -51,6 +55,10 @@ enum class BrokenUtf8 { per_sequence, per_byte };
 // the like where JSON has a short form, else \u00XX), valid UTF-8 and DEL as they stand, broken
 // UTF-8 replaced as `broken` says.
 void append_json_string(std::string& out, std::string_view text, BrokenUtf8 broken);
+
+// Fills each "{}" of the template with the next argument, in order; placeholders past the last
+// argument stay as they are. Messages and activity summaries are written this way.
+std::string fill_template(std::string_view template_text, std::initializer_list<std::string_view> args);
 
 // The texts in order with an Arabic comma and a space ("، ") between each two.
 std::string join_with_arabic_comma(const std::vector<std::string>& texts);

@@ -47,22 +47,5 @@ std::optional<std::string_view> action_category(std::string_view action) {
   return std::nullopt;
 }
 
-std::string fill_summary(std::string_view template_text, std::initializer_list<std::string_view> args) {
-  std::string out;
-  auto next = args.begin();
-  size_t i = 0;
-  while (i < template_text.size()) {
-    size_t at = template_text.find("{}", i);
-    if (at == std::string_view::npos || next == args.end()) {
-      out.append(template_text.substr(i));
-      break;
-    }
-    out.append(template_text.substr(i, at - i));
-    out.append(*next++);
-    i = at + 2;
-  }
-  return out;
-}
-
 }  // namespace activity
 }  // namespace zuvo::store

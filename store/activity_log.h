@@ -68,7 +68,7 @@ std::string_view action_prefix(std::string_view action);
 // "students", "pay", "money" or "settings"; none for a prefix outside the vocabulary.
 std::optional<std::string_view> action_category(std::string_view action);
 
-// ---- summary templates; each "{}" is filled in order by fill_summary
+// ---- summary templates; each "{}" is filled in order by core::fill_template
 inline constexpr std::string_view kSummaryInstructorCreate = "إضافة {} {}";         // kind word, name
 inline constexpr std::string_view kSummaryInstructorUpdate = "تعديل بيانات {} {}";  // kind word, name
 inline constexpr std::string_view kSummaryInstructorSalary =
@@ -141,9 +141,6 @@ inline constexpr std::string_view kCenterPartPrinting = "الطباعة والأ
 inline constexpr std::string_view kCenterPartPolicies = "سياسات الرسوم والاسترجاع";
 // The entity id of every center.update row.
 inline constexpr std::string_view kCenterEntityId = "center";
-
-// Fills each "{}" of `template_text` with the next argument, in order; extra placeholders stay.
-std::string fill_summary(std::string_view template_text, std::initializer_list<std::string_view> args);
 
 }  // namespace activity
 }  // namespace zuvo::store

@@ -111,7 +111,7 @@ StoreResult<Course> save_course(WriteTx& tx, const Course& course, bool exists) 
                            params, "course", course.id, JournalOp::Insert, fields);
   if (!written) return std::unexpected(written.error());
   const std::string summary =
-      activity::fill_summary(exists ? activity::kSummaryCourseUpdate : activity::kSummaryCourseCreate, {course.name});
+      core::fill_template(exists ? activity::kSummaryCourseUpdate : activity::kSummaryCourseCreate, {course.name});
   auto logged =
       append_activity_log(tx, exists ? activity::kCourseUpdate : activity::kCourseCreate, "course", course.id, summary);
   if (!logged) return std::unexpected(logged.error());
@@ -154,7 +154,7 @@ StoreResult<Room> save_room(WriteTx& tx, const Room& room, bool exists) {
                                          params, "room", room.id, JournalOp::Insert, fields);
   if (!written) return std::unexpected(written.error());
   const std::string summary =
-      activity::fill_summary(exists ? activity::kSummaryRoomUpdate : activity::kSummaryRoomCreate, {room.name});
+      core::fill_template(exists ? activity::kSummaryRoomUpdate : activity::kSummaryRoomCreate, {room.name});
   auto logged =
       append_activity_log(tx, exists ? activity::kRoomUpdate : activity::kRoomCreate, "room", room.id, summary);
   if (!logged) return std::unexpected(logged.error());

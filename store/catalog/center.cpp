@@ -15,15 +15,6 @@
 namespace zuvo::store {
 namespace {
 
-bool is_valid_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = core::utf8_sequence_length(text, i);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
-}
-
 // The stored JSON texts are read with the engine's own JSON functions. A text that is not valid
 // JSON, or not of the shape written here, leaves the profile's defaults in place; of a member named
 // twice the last one counts.
@@ -208,7 +199,7 @@ StoreResult<void> write_center(WriteTx& tx, const core::CenterProfile& profile, 
     if (!saved) return std::unexpected(saved.error());
   }
   const std::string summary =
-      activity::fill_summary(activity::kSummaryCenterUpdate, {core::join_with_arabic_comma(labels)});
+      core::fill_template(activity::kSummaryCenterUpdate, {core::join_with_arabic_comma(labels)});
   auto logged = append_activity_log(tx, activity::kCenterUpdate, "center", activity::kCenterEntityId, summary);
   if (!logged) return std::unexpected(logged.error());
   return {};
@@ -244,13 +235,14 @@ StoreResult<std::optional<core::CenterProfile>> load_center(Connection& conn) {
           return;
         }
         for (const std::optional<std::string>* text : {&p.address, &p.email, &p.receipt_footer}) {
-          if (*text && !is_valid_utf8(**text)) bad_row = binding_error("invalid UTF-8 in a text column of center");
+          if (*text && !core::is_valid_utf8(**text))
+            bad_row = binding_error("invalid UTF-8 in a text column of center");
         }
         for (const std::string* text : {&p.name, &p.city, &phones, &p.accent_primary, &p.digits, &settings}) {
-          if (!is_valid_utf8(*text)) bad_row = binding_error("invalid UTF-8 in a text column of center");
+          if (!core::is_valid_utf8(*text)) bad_row = binding_error("invalid UTF-8 in a text column of center");
         }
         if (bad_row) return;
-        if (logo && !logo->empty() && is_valid_utf8(*logo)) p.logo_data_url = std::move(logo);
+        if (logo && !logo->empty() && core::is_valid_utf8(*logo)) p.logo_data_url = std::move(logo);
         found = std::move(p);
       });
   if (!done) return std::unexpected(done.error());

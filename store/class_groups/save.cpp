@@ -77,8 +77,7 @@ StoreResult<void> check_course(Connection& conn, const GroupIn& input, const std
   if (!*course) return refuse("اختر الدورة.", "course_id");
   const bool newly = newly_chosen(stored, input.course_id, stored ? stored->course_id : "");
   if ((*course)->status != "active" && newly) {
-    return refuse(activity::fill_summary("الدورة «{}» مؤرشفة؛ لا يمكن فتح مجموعات لها.", {(*course)->name}),
-                  "course_id");
+    return refuse(core::fill_template("الدورة «{}» مؤرشفة؛ لا يمكن فتح مجموعات لها.", {(*course)->name}), "course_id");
   }
   return {};
 }
@@ -94,11 +93,11 @@ StoreResult<void> check_instructor(Connection& conn, const GroupIn& input, const
   const bool newly = newly_chosen(stored, input.instructor_id, stored ? stored->instructor_id : "");
   if ((*person)->kind == "staff" && newly) {
     return refuse(
-        activity::fill_summary("«{}» مسجّل في الموظفين لا في المدرّبين؛ اختر مدرّباً للمجموعة.", {(*person)->full_name}),
+        core::fill_template("«{}» مسجّل في الموظفين لا في المدرّبين؛ اختر مدرّباً للمجموعة.", {(*person)->full_name}),
         "instructor_id");
   }
   if ((*person)->status != "active" && newly) {
-    return refuse(activity::fill_summary("المدرّب {} مؤرشف؛ اختر مدرّباً آخر.", {(*person)->full_name}), "instructor_id");
+    return refuse(core::fill_template("المدرّب {} مؤرشف؛ اختر مدرّباً آخر.", {(*person)->full_name}), "instructor_id");
   }
   return {};
 }
@@ -113,7 +112,7 @@ StoreResult<void> check_rooms(Connection& conn, const std::vector<core::WeeklySl
     const bool already_used =
         stored && std::find(stored->room_ids.begin(), stored->room_ids.end(), slot.room_id) != stored->room_ids.end();
     if ((*room)->status != "active" && !already_used) {
-      return refuse(activity::fill_summary("{} مؤرشفة؛ اختر قاعة أخرى.", {(*room)->name}), "slots");
+      return refuse(core::fill_template("{} مؤرشفة؛ اختر قاعة أخرى.", {(*room)->name}), "slots");
     }
   }
   return {};
@@ -123,8 +122,8 @@ StoreResult<void> check_rooms(Connection& conn, const std::vector<core::WeeklySl
 // fixed once anyone enrolled.
 StoreResult<void> check_students(const GroupIn& input, const GroupFacts& stored) {
   if (input.capacity < stored.enrolled) {
-    return refuse(activity::fill_summary("في المجموعة {} طالباً مسجلاً؛ لا يمكن أن تكون السعة أقل من ذلك.",
-                                         {std::to_string(stored.enrolled)}),
+    return refuse(core::fill_template("في المجموعة {} طالباً مسجلاً؛ لا يمكن أن تكون السعة أقل من ذلك.",
+                                      {std::to_string(stored.enrolled)}),
                   "capacity");
   }
   if (input.pricing_type != stored.pricing_type && stored.enrollment_count >= 1) {
@@ -166,6 +165,11 @@ StoreResult<bool> own_rule_changed(Connection& conn, const std::string& group_id
       *stored_text ? std::optional<std::string>(normalize_stored_rule(**stored_text)) : std::nullopt;
   const std::optional<std::string> wanted = sent ? std::optional<std::string>(sent->json) : std::nullopt;
   return stored != wanted;
+}
+
+std::optional<core::GroupDates> stored_dates(const std::optional<GroupFacts>& stored) {
+  if (!stored) return std::nullopt;
+  return core::GroupDates{stored->start_date, stored->end_date};
 }
 
 bool schedule_differs(const GroupFacts& stored, const GroupSaveRequest& request) {
@@ -282,6 +286,10 @@ StoreResult<GroupSaveRequest> prepare_group_save(Connection& conn, const GroupIn
   if (request.end_date && *request.end_date < request.start_date) {
     return refuse("تاريخ نهاية المجموعة يجب أن يكون بعد تاريخ البداية أو مساوياً له.", "end_date");
   }
+  if (auto refused =
+          core::check_date_reach({request.start_date, request.end_date}, stored_dates(request.stored), today)) {
+    return refuse(refused->message_ar, refused->field);
+  }
   if (auto checked = check_course(conn, input, request.stored); !checked) return failed(checked);
   if (auto checked = check_instructor(conn, input, request.stored); !checked) return failed(checked);
   if (auto checked = check_rooms(conn, schedule->slots, request.stored); !checked) return failed(checked);
@@ -331,8 +339,8 @@ StoreResult<void> save_group(WriteTx& tx, const GroupSaveRequest& request) {
   }
   return append_activity_log(
       tx, is_new ? activity::kGroupCreate : activity::kGroupUpdate, "class_group", request.group_id,
-      activity::fill_summary(activity::kSummaryGroupSave,
-                             {is_new ? activity::kWordAdd : activity::kWordEdit, request.display_name}));
+      core::fill_template(activity::kSummaryGroupSave,
+                          {is_new ? activity::kWordAdd : activity::kWordEdit, request.display_name}));
 }
 
 }  // namespace zuvo::store

@@ -69,7 +69,9 @@ struct GroupSaveRequest {
 //   price "السعر لا يمكن أن يكون سالباً."; capacity "سعة المجموعة يجب أن تكون أكبر من صفر.";
 //   new group with another status: "المجموعة الجديدة تبدأ مخطّطة أو مفتوحة فقط." (no field);
 //   edit of a missing group: "لم يُعثر على المجموعة." (no field); the stored row's own refusals;
-//   the slot and date messages of the strict schedule build; end before start (end_date);
+//   the slot and date messages of the strict schedule build; end before start (end_date); a start
+//   newly set too far in the past (start_date) or an end too far after the start (end_date), as
+//   core::check_date_reach says;
 //   course (course_id), instructor (instructor_id), rooms (slots), enrolled students (capacity,
 //   pricing_type) —
 // then the first clash as a schedule_conflict refusal (its message in the clock form the

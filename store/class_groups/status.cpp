@@ -165,10 +165,10 @@ StoreResult<void> apply_group_status(WriteTx& tx, const GroupStatusChange& chang
     if (auto opened = open_group(tx, change); !opened) return opened;
   }
 
-  std::string summary = activity::fill_summary(
+  std::string summary = core::fill_template(
       activity::kSummaryGroupStatus,
       {change.display_name, core::group_status_label(change.from), core::group_status_label(change.to)});
-  if (change.reason) summary += activity::fill_summary(activity::kSummaryReasonSuffix, {*change.reason});
+  if (change.reason) summary += core::fill_template(activity::kSummaryReasonSuffix, {*change.reason});
   return append_activity_log(tx, activity::kGroupStatus, "class_group", change.group_id, summary);
 }
 

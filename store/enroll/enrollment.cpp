@@ -5,6 +5,7 @@
 #include "core/billing_text.h"
 #include "core/ids.h"
 #include "core/monthly_billing.h"
+#include "core/text.h"
 #include "store/activity_log.h"
 #include "store/catalog/center.h"
 #include "store/connection.h"
@@ -270,7 +271,7 @@ StoreResult<EnrollOutcome> enroll_commit(WriteTx& tx, const core::EnrollRequest&
   if (auto fees = charge_fees(tx, outcome.enrollment_id, request, *quote, day); !fees) {
     return std::unexpected(fees.error());
   }
-  const std::string summary = activity::fill_summary(
+  const std::string summary = core::fill_template(
       activity::kSummaryEnroll,
       {core::course_label(quote->group.course_name, quote->group.group_name), core::money_text(quote->total_dh)});
   if (auto logged = append_activity_log(tx, activity::kEnroll, "enrollment", outcome.enrollment_id, summary,

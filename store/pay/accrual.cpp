@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "core/pay_earnings.h"
+#include "core/text.h"
 #include "store/activity_log.h"
 #include "store/connection.h"
 #include "store/journal_fields.h"
@@ -156,8 +157,8 @@ StoreResult<AccrualSummary> write_accrual(Store& store, const std::vector<PastSe
   if (auto fixed = earn_fixed_months(*tx, fixed_pay, summary); !fixed) return std::unexpected(fixed.error());
   if (summary.sessions_held != 0 || summary.earnings_posted != 0) {
     std::string text =
-        activity::fill_summary(activity::kSummaryInstructorPayDaily,
-                               {std::to_string(summary.sessions_held), std::to_string(summary.earnings_posted)});
+        core::fill_template(activity::kSummaryInstructorPayDaily,
+                            {std::to_string(summary.sessions_held), std::to_string(summary.earnings_posted)});
     if (auto logged = append_activity_log(*tx, activity::kInstructorPayDaily, std::nullopt, std::nullopt, text);
         !logged) {
       return std::unexpected(logged.error());
@@ -167,8 +168,7 @@ StoreResult<AccrualSummary> write_accrual(Store& store, const std::vector<PastSe
   if (!salaries) return std::unexpected(salaries.error());
   summary.salaries_posted = *salaries;
   if (summary.salaries_posted != 0) {
-    std::string text =
-        activity::fill_summary(activity::kSummarySalaryAccrue, {std::to_string(summary.salaries_posted)});
+    std::string text = core::fill_template(activity::kSummarySalaryAccrue, {std::to_string(summary.salaries_posted)});
     if (auto logged = append_activity_log(*tx, activity::kSalaryAccrue, std::nullopt, std::nullopt, text); !logged) {
       return std::unexpected(logged.error());
     }

@@ -66,10 +66,10 @@ StoreResult<std::string> post_adjustment(WriteTx& tx, const Adjustment& adjustme
       core::money_text(adjustment.amount.is_negative() && magnitude ? *magnitude : adjustment.amount);
   const std::string summary =
       adjustment.amount.is_positive()
-          ? activity::fill_summary(activity::kSummaryEarningBonus, {amount_text, for_person_word(adjustment.kind),
-                                                                    adjustment.full_name, adjustment.reason})
-          : activity::fill_summary(activity::kSummaryEarningDeduction, {amount_text, person_word(adjustment.kind),
-                                                                        adjustment.full_name, adjustment.reason});
+          ? core::fill_template(activity::kSummaryEarningBonus, {amount_text, for_person_word(adjustment.kind),
+                                                                 adjustment.full_name, adjustment.reason})
+          : core::fill_template(activity::kSummaryEarningDeduction,
+                                {amount_text, person_word(adjustment.kind), adjustment.full_name, adjustment.reason});
   if (auto logged = append_activity_log(tx, activity::kEarningAdjust, "instructor_earning", **posted, summary);
       !logged) {
     return std::unexpected(logged.error());

@@ -49,7 +49,7 @@ StoreResult<std::optional<std::string>> post_instructor_earning(WriteTx& tx, con
   if (*earned) return std::nullopt;
 
   auto lines = core::earning_lines(earning.instructor_id, earning.group_id, earning.amount, earning.expense_account);
-  if (!lines) return std::unexpected(domain_error(lines.error()));
+  if (!lines) return std::unexpected(field_error(lines.error(), "amount"));
   auto entry =
       core::make_entry_draft(core::new_id(), core::EntryKind::earning, earning.description_ar, std::move(*lines));
   if (!entry) return std::unexpected(ledger_error_to_store_error(entry.error()));

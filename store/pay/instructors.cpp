@@ -227,7 +227,7 @@ StoreResult<void> save_instructor(WriteTx& tx, const InstructorSave& save, const
   if (!written) return std::unexpected(written.error());
 
   const std::string_view word = person_word(save.kind);
-  const std::string summary = activity::fill_summary(
+  const std::string summary = core::fill_template(
       save.stored ? activity::kSummaryInstructorUpdate : activity::kSummaryInstructorCreate, {word, save.full_name});
   if (auto logged = append_activity_log(tx, save.stored ? activity::kInstructorUpdate : activity::kInstructorCreate,
                                         "instructor", save.person_id, summary);
@@ -236,10 +236,10 @@ StoreResult<void> save_instructor(WriteTx& tx, const InstructorSave& save, const
   }
   if (!save.salary_changed) return {};
   const std::string salary_summary =
-      save.salary ? activity::fill_summary(
-                        activity::kSummaryInstructorSalary,
-                        {word, save.full_name, core::money_text(save.salary->amount), save.salary->start_date})
-                  : activity::fill_summary(activity::kSummaryInstructorSalaryStop, {word, save.full_name});
+      save.salary
+          ? core::fill_template(activity::kSummaryInstructorSalary,
+                                {word, save.full_name, core::money_text(save.salary->amount), save.salary->start_date})
+          : core::fill_template(activity::kSummaryInstructorSalaryStop, {word, save.full_name});
   return append_activity_log(tx, activity::kInstructorSalary, "instructor", save.person_id, salary_summary);
 }
 

@@ -161,7 +161,7 @@ StoreResult<void> create_payout(WriteTx& tx, const PayoutRequest& request) {
       Fields{{"amount_dh", request.amount}, {"instructor_id", request.instructor_id}, {"serial", voucher->display_no}});
   if (!inserted) return std::unexpected(inserted.error());
 
-  const std::string summary = activity::fill_summary(
+  const std::string summary = core::fill_template(
       activity::kSummaryPayout, {core::money_text(request.amount), for_person, request.full_name, voucher->display_no});
   return append_activity_log(tx, activity::kPayout, "payout", request.payout_id, summary);
 }

@@ -13,7 +13,6 @@
 #include "store/finance/payment_methods.h"
 #include "store/journal_fields.h"
 #include "store/money_overflow.h"
-#include "store/payments/student_credit.h"
 #include "store/posting.h"
 #include "store/store.h"
 #include "store/students/students.h"
@@ -124,7 +123,7 @@ StoreResult<CreditRefundOutcome> refund_student_credit(WriteTx& tx, std::string_
        issued_at},
       "credit_refund", id, JournalOp::Insert, Fields{{"amount_dh", refund.amount}, {"serial", voucher->display_no}});
   if (!inserted) return std::unexpected(inserted.error());
-  const std::string summary = activity::fill_summary(
+  const std::string summary = core::fill_template(
       activity::kSummaryCreditRefund,
       {core::money_text(refund.amount), checked->student_name, voucher->display_no, checked->reason});
   if (auto logged = append_activity_log(tx, activity::kCreditRefund, "credit_refund", id, summary, approval_id);

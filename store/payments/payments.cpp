@@ -163,7 +163,7 @@ StoreResult<PaymentOutcome> commit_payment(WriteTx& tx, const PaymentIn& payment
       !recorded) {
     return std::unexpected(recorded.error());
   }
-  const std::string summary = activity::fill_summary(
+  const std::string summary = core::fill_template(
       activity::kSummaryPayment, {core::money_text(payment.amount), checked->student_name, receipt->display_no});
   if (auto logged = append_activity_log(tx, activity::kPayment, "payment", payment_id, summary); !logged) {
     return std::unexpected(logged.error());

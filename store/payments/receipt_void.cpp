@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/text.h"
 #include "store/activity_log.h"
 #include "store/connection.h"
 #include "store/dates.h"
@@ -123,9 +124,9 @@ StoreResult<void> log_void(WriteTx& tx, std::string_view payment_id, const Voide
       });
   if (!names) return std::unexpected(names.error());
   if (!*names) return std::unexpected(StoreError::sqlite(binding_error("query returned no rows")));
-  const std::string summary = activity::fill_summary(
-      activity::kSummaryPaymentVoid,
-      {(*names)->serial, core::money_text(payment.amount_dh), (*names)->student, request.reason});
+  const std::string summary =
+      core::fill_template(activity::kSummaryPaymentVoid,
+                          {(*names)->serial, core::money_text(payment.amount_dh), (*names)->student, request.reason});
   return append_activity_log(tx, activity::kPaymentVoid, "payment", payment_id, summary, request.approval_id);
 }
 

@@ -1,9 +1,10 @@
-// The credit balance and its application to open dues.
+// Applying a student's credit balance to the open dues.
 #include "store/payments/student_credit.h"
 
 #include "core/billing.h"
 #include "core/dues.h"
 #include "core/ids.h"
+#include "core/text.h"
 #include "store/activity_log.h"
 #include "store/connection.h"
 #include "store/dates.h"
@@ -56,15 +57,6 @@ StoreResult<void> record_credit_applications(WriteTx& tx, std::string_view stude
 
 }  // namespace
 
-StoreResult<core::Dirhams> student_credit_balance(Connection& conn, std::string_view student_id) {
-  auto balance = conn.query_int(
-      "SELECT coalesce(sum(credit_dh - debit_dh), 0) FROM journal_line INDEXED BY journal_line_student_credit "
-      "WHERE account_code = 2200 AND student_id = ?1",
-      {student_id});
-  if (!balance) return std::unexpected(money_overflow_or(balance.error()));
-  return core::Dirhams(*balance);
-}
-
 StoreResult<core::Dirhams> apply_student_credit(WriteTx& tx, std::string_view student_id,
                                                 const core::CalendarDate& date) {
   auto credit = student_credit_balance(tx.conn(), student_id);
@@ -92,7 +84,7 @@ StoreResult<core::Dirhams> apply_student_credit(WriteTx& tx, std::string_view st
   if (auto recorded = record_credit_applications(tx, student_id, *name, plan.allocations, *entry); !recorded) {
     return std::unexpected(recorded.error());
   }
-  const std::string summary = activity::fill_summary(activity::kSummaryCreditApply, {core::money_text(*total), *name});
+  const std::string summary = core::fill_template(activity::kSummaryCreditApply, {core::money_text(*total), *name});
   if (auto logged = append_activity_log(tx, activity::kCreditApply, "student", student_id, summary); !logged) {
     return std::unexpected(logged.error());
   }

@@ -1,6 +1,7 @@
-// A student's advance credit (account 2200): its balance, and spending it on the student's open
-// instalments oldest first in one credit_apply entry, with the pay that instructors earn on money
-// collected and one activity row. Runs inside the caller's write transaction.
+// A student's advance credit (account 2200, its balance read by `student_credit_balance` among the
+// student's dues): spending it on the student's open instalments oldest first in one credit_apply
+// entry, with the pay that instructors earn on money collected and one activity row. Runs inside
+// the caller's write transaction.
 #pragma once
 
 #include <string_view>
@@ -11,9 +12,6 @@
 #include "store/store_error.h"
 
 namespace zuvo::store {
-
-// Credits less debits of the student's lines on 2200 (0 when none).
-StoreResult<core::Dirhams> student_credit_balance(Connection& conn, std::string_view student_id);
 
 // Applies the credit to the open dues and gives the total applied; 0, with nothing written, when
 // the student holds no credit or owes nothing. The applications are dated on the day the entry

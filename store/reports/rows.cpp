@@ -8,26 +8,6 @@
 namespace zuvo::store {
 namespace {
 
-// Reports read tens of thousands of names, so the common sequences are taken here: an ASCII byte,
-// and a two-byte sequence (Arabic letters) of a lead byte from 0xC2 to 0xDF and a continuation
-// byte. Anything else is judged by the full rules.
-bool valid_utf8(std::string_view text) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
-      ++i;
-    } else if (lead >= 0xc2 && lead <= 0xdf && i + 1 < text.size() && (byte(i + 1) & 0xc0) == 0x80) {
-      i += 2;
-    } else {
-      std::size_t len = core::utf8_sequence_length(text, i);
-      if (len == 0) return false;
-      i += len;
-    }
-  }
-  return true;
-}
-
 // Reads a whole record with `fill`, or gives the first failing column.
 template <class R, class F>
 RowRead<R> read_record(const Row& row, F fill) {
@@ -102,7 +82,7 @@ std::string StrictRow::text_of(int position, const StoredCell& stored) {
           {}});
     return {};
   }
-  if (!valid_utf8(stored.text)) {
+  if (!core::is_valid_utf8(stored.text)) {
     fail({RowReadError::Kind::invalid_utf8, position, {}, {}, {}});
     return {};
   }

@@ -3,6 +3,7 @@
 
 #include "core/clock.h"
 #include "core/lockout.h"
+#include "core/text.h"
 #include "store/activity_log.h"
 #include "store/connection.h"
 #include "store/journal_fields.h"
@@ -95,12 +96,12 @@ StoreResult<void> record_sign_in_attempt(Store& store, const SignInAccount& acco
   if (!updated) return std::unexpected(updated.error());
   if (success) {
     auto logged = append_activity_log(*tx, activity::kAuthLogin, "staff_user", account.id,
-                                      activity::fill_summary("تسجيل دخول {}", {account.full_name}));
+                                      core::fill_template("تسجيل دخول {}", {account.full_name}));
     if (!logged) return std::unexpected(logged.error());
   } else if (locks_now) {
     auto logged =
         append_activity_log(*tx, activity::kAuthLocked, "staff_user", account.id,
-                            activity::fill_summary("إيقاف مؤقت للحساب {} بعد محاولات خاطئة", {account.username}));
+                            core::fill_template("إيقاف مؤقت للحساب {} بعد محاولات خاطئة", {account.username}));
     if (!logged) return std::unexpected(logged.error());
   }
   return commit_write(std::move(*tx));

@@ -282,10 +282,9 @@ bool valid_username(std::string_view name) {
 
 std::string create_summary(std::string_view full_name, std::string_view username, core::Role role,
                            const std::vector<std::string_view>& permissions, StaffStatus status) {
-  std::string summary =
-      activity::fill_summary("إضافة مستخدم {} ({}) — {}", {full_name, username, core::role_label(role)});
+  std::string summary = core::fill_template("إضافة مستخدم {} ({}) — {}", {full_name, username, core::role_label(role)});
   const std::string changes = describe_permission_changes(core::role_default_grants(role), permissions);
-  if (!changes.empty()) summary.append(activity::fill_summary("؛ صلاحيات خاصة: {}", {changes}));
+  if (!changes.empty()) summary.append(core::fill_template("؛ صلاحيات خاصة: {}", {changes}));
   if (status == StaffStatus::disabled) summary.append("؛ موقوف");
   return summary;
 }
@@ -303,19 +302,18 @@ std::vector<std::string> update_items(const StaffUserRow& existing, std::string_
                                       const std::vector<std::string_view>& permissions, bool new_password) {
   std::vector<std::string> items;
   if (existing.full_name != full_name)
-    items.push_back(activity::fill_summary("الاسم: {} ← {}", {existing.full_name, full_name}));
+    items.push_back(core::fill_template("الاسم: {} ← {}", {existing.full_name, full_name}));
   if (existing.username != username) {
-    items.push_back(activity::fill_summary("اسم المستخدم: {} ← {}", {existing.username, username}));
+    items.push_back(core::fill_template("اسم المستخدم: {} ← {}", {existing.username, username}));
   }
   if (existing.role != role) {
-    items.push_back(
-        activity::fill_summary("الدور: {} ← {}", {core::role_label(existing.role), core::role_label(role)}));
+    items.push_back(core::fill_template("الدور: {} ← {}", {core::role_label(existing.role), core::role_label(role)}));
   }
   if (existing.status != staff_status_text(status)) {
     items.push_back(status == StaffStatus::active ? "تفعيل الحساب" : "إيقاف الحساب");
   }
   const std::string changes = describe_permission_changes(existing.permissions, permissions);
-  if (!changes.empty()) items.push_back(activity::fill_summary("الصلاحيات: {}", {changes}));
+  if (!changes.empty()) items.push_back(core::fill_template("الصلاحيات: {}", {changes}));
   if (new_password) items.push_back("تغيير كلمة المرور");
   if (items.empty()) items.push_back("دون تغيير");
   return items;
@@ -421,7 +419,7 @@ StoreResult<void> update_account(WriteTx& tx, const StaffWrite& w, const StaffUs
       update_items(existing, w.full_name, w.username, w.role, w.status, w.permissions, w.password_hash.has_value()),
       "\u061B ");
   return append_activity_log(tx, activity::kStaffUpdate, "staff_user", w.id,
-                             activity::fill_summary("تعديل المستخدم {}: {}", {w.full_name, items}));
+                             core::fill_template("تعديل المستخدم {}: {}", {w.full_name, items}));
 }
 
 }  // namespace
@@ -454,9 +452,9 @@ StoreResult<void> reset_staff_password(WriteTx& tx, std::string_view id, std::st
                                 {account.id, *hashed, tx.now_text()}, "staff_user", account.id, JournalOp::Update,
                                 Fields{{"password", "reset"}});
   if (!updated) return std::unexpected(updated.error());
-  auto logged = append_activity_log(
-      tx, activity::kStaffPasswordReset, "staff_user", account.id,
-      activity::fill_summary("إعادة تعيين كلمة مرور {} ({})", {account.full_name, account.username}));
+  auto logged =
+      append_activity_log(tx, activity::kStaffPasswordReset, "staff_user", account.id,
+                          core::fill_template("إعادة تعيين كلمة مرور {} ({})", {account.full_name, account.username}));
   if (!logged) return std::unexpected(logged.error());
   return {};
 }

@@ -13,7 +13,6 @@
 #include "store/activity_log.h"
 #include "store/connection.h"
 #include "store/journal_fields.h"
-#include "store/payments/student_credit.h"
 #include "store/store.h"
 #include "store/write_tx.h"
 
@@ -44,17 +43,17 @@ StoreResult<std::optional<Student>> get_student(Connection& conn, std::string_vi
   return conn.query_one(sql, {id}, student_from_row);
 }
 
-StoreResult<Student> insert_student(WriteTx& tx, const NewStudent& student) {
+StoreResult<Student> insert_student(WriteTx& tx, std::string_view id, const StudentIn& student) {
   auto number = tx.conn().query_int("SELECT coalesce(max(student_no), 1000) + 1 FROM student");
   if (!number) return std::unexpected(number.error());
   auto empty_as_absent = [](const std::optional<std::string>& text) {
     return text && text->empty() ? std::nullopt : text;
   };
   // The record as get_student reads it back: the values written, and the table's default status.
-  Student saved{.id = std::string(student.id),
+  Student saved{.id = std::string(id),
                 .student_no = *number,
-                .full_name = std::string(student.full_name),
-                .phone = std::string(student.phone),
+                .full_name = student.full_name,
+                .phone = student.phone,
                 .phone2 = student.phone2,
                 .guardian_name = core::trim_optional_text(student.guardian_name),
                 .guardian_phone = student.guardian_phone,
@@ -68,11 +67,11 @@ StoreResult<Student> insert_student(WriteTx& tx, const NewStudent& student) {
       {saved.id, saved.student_no, saved.full_name, saved.phone, saved.phone2, saved.guardian_name,
        saved.guardian_phone, empty_as_absent(student.birth_date), saved.gender, empty_as_absent(student.notes),
        saved.created_at},
-      "student", student.id, JournalOp::Insert, Fields{{"full_name", student.full_name}, {"student_no", *number}});
+      "student", id, JournalOp::Insert, Fields{{"full_name", student.full_name}, {"student_no", *number}});
   if (!written) return std::unexpected(written.error());
   const std::string summary =
-      activity::fill_summary(activity::kSummaryStudentCreate, {student.full_name, std::to_string(*number)});
-  auto logged = append_activity_log(tx, activity::kStudentCreate, "student", student.id, summary);
+      core::fill_template(activity::kSummaryStudentCreate, {student.full_name, std::to_string(*number)});
+  auto logged = append_activity_log(tx, activity::kStudentCreate, "student", id, summary);
   if (!logged) return std::unexpected(logged.error());
   return saved;
 }
@@ -88,6 +87,15 @@ StoreResult<std::vector<DuplicateMatch>> find_duplicate_students(Connection& con
         match.same_phone = match.phone == normalized;
         return match;
       });
+}
+
+StoreResult<core::Dirhams> student_credit_balance(Connection& conn, std::string_view student_id) {
+  auto balance = conn.query_int(
+      "SELECT coalesce(sum(credit_dh - debit_dh), 0) FROM journal_line INDEXED BY journal_line_student_credit "
+      "WHERE account_code = 2200 AND student_id = ?1",
+      {student_id});
+  if (!balance) return std::unexpected(money_overflow_or(balance.error()));
+  return core::Dirhams(*balance);
 }
 
 StoreResult<StudentDues> student_dues(Connection& conn, std::string_view student_id, const core::CalendarDate& day) {
@@ -284,17 +292,15 @@ StoreResult<RegisteredStudent> register_student(WriteTx& tx, const StudentIn& in
 
   auto duplicates = find_duplicate_students(tx.conn(), full_name, *phone);
   if (!duplicates) return std::unexpected(duplicates.error());
-  const std::string id = core::new_id();
-  const NewStudent student{.id = id,
-                           .full_name = full_name,
-                           .phone = *phone,
-                           .phone2 = *phone2,
-                           .guardian_name = in.guardian_name,
-                           .guardian_phone = *guardian_phone,
-                           .birth_date = in.birth_date,
-                           .gender = gender,
-                           .notes = in.notes};
-  auto saved = insert_student(tx, student);
+  const StudentIn student{.full_name = std::string(full_name),
+                          .phone = std::move(*phone),
+                          .phone2 = std::move(*phone2),
+                          .guardian_name = in.guardian_name,
+                          .guardian_phone = std::move(*guardian_phone),
+                          .birth_date = in.birth_date,
+                          .gender = std::move(gender),
+                          .notes = in.notes};
+  auto saved = insert_student(tx, core::new_id(), student);
   if (!saved) return std::unexpected(saved.error());
   return RegisteredStudent{std::move(*saved), std::move(*duplicates)};
 }

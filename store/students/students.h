@@ -38,25 +38,7 @@ Student student_from_row(Row& row);
 // The student with that id (taken as given), none when there is none.
 StoreResult<std::optional<Student>> get_student(Connection& conn, std::string_view id);
 
-// A new student, validated and normalised by the caller.
-struct NewStudent {
-  std::string_view id;
-  std::string_view full_name;
-  std::string_view phone;
-  std::optional<std::string> phone2;
-  std::optional<std::string> guardian_name;
-  std::optional<std::string> guardian_phone;
-  std::optional<std::string> birth_date;
-  std::optional<std::string> gender;
-  std::optional<std::string> notes;
-};
-
-// Registers the student under the next student number (1001 on an empty table) with its
-// change-journal and activity rows, and gives the record as stored (get_student would read the
-// same), so a committed registration is always answered with its record.
-StoreResult<Student> insert_student(WriteTx& tx, const NewStudent& student);
-
-// A student as the page sends it.
+// A student as the page sends it, and, once checked and normalised, as it is registered.
 struct StudentIn {
   std::string full_name;
   std::string phone;
@@ -67,6 +49,12 @@ struct StudentIn {
   std::optional<std::string> gender;
   std::optional<std::string> notes;
 };
+
+// Registers a student the caller has checked and normalised, under `id` and the next student
+// number (1001 on an empty table), with its change-journal and activity rows, and gives the record
+// as stored (get_student would read the same), so a committed registration is always answered
+// with its record.
+StoreResult<Student> insert_student(WriteTx& tx, std::string_view id, const StudentIn& student);
 
 // A stored student who may be the one being registered.
 struct DuplicateMatch {
@@ -89,6 +77,10 @@ StoreResult<RegisteredStudent> register_student(WriteTx& tx, const StudentIn& in
 
 StoreResult<std::vector<DuplicateMatch>> find_duplicate_students(Connection& conn, std::string_view full_name,
                                                                  std::string_view phone);
+
+// The student's advance credit: credits less debits of the student's lines on 2200 (0 when none).
+// Payments, refunds and voids read it here too, so the students' reads need nothing of payments.
+StoreResult<core::Dirhams> student_credit_balance(Connection& conn, std::string_view student_id);
 
 // What a student owes on a day: unpaid instalments due on or before it, due after it, and the
 // advance credit held on account 2200.

@@ -26,9 +26,7 @@ class CatalogCommandTest : public testing::Test {
   // Runs raw rows against the store (the lock is held only for the call).
   template <class F>
   auto with_rows(F&& write) {
-    auto store = app.store();
-    test::SchoolRows rows(store->conn);
-    return write(rows);
+    return app.with_rows<test::SchoolRows>(std::forward<F>(write));
   }
 
   test::TestApp app;

@@ -30,9 +30,7 @@ class ClassGroupCenter : public testing::Test {
   // Writes fixture rows straight into the database (the lock is released before the next call).
   template <class F>
   auto rows(F&& write) {
-    auto store = app.store();
-    GroupRows group_rows(store->conn);
-    return write(group_rows);
+    return app.with_rows<GroupRows>(std::forward<F>(write));
   }
   void SetUp() override {
     app.set_now_ms(kTuesdayNoon);

@@ -155,6 +155,79 @@ TEST_F(ClassGroupCommands, SaveRefusalsCarryTheirFieldsSlotsFirstInTheOrderSent)
   }
 }
 
+TEST_F(ClassGroupCommands, DatesTooFarApartAreRefusedOnTheirFieldBeforeAnythingIsWritten) {
+  const std::int64_t journal = app.count("SELECT count(*) FROM change_journal");
+  auto with_dates = [&](std::string_view start, const Json& end) {
+    Json input = group_input();
+    input["start_date"] = start;
+    input["end_date"] = end;
+    return input;
+  };
+  const std::string too_far = "تاريخ النهاية بعيد جداً عن تاريخ البداية.";
+  const std::string too_old = "تاريخ البداية بعيد جداً في الماضي.";
+  struct Case {
+    Json input;
+    std::string_view message;
+    const char* field;
+  };
+  const Case cases[] = {
+      {with_dates("2026-03-01", "2999-12-31"), too_far, "end_date"},
+      {with_dates("2026-03-01", "2031-03-02"), too_far, "end_date"},  // a day past five years
+      {with_dates("2016-03-01", nullptr), too_old, "start_date"},
+      {with_dates("2021-03-09", "2021-03-31"), too_old, "start_date"},  // a day before five years ago
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input.dump());
+    expect_refusal(save(c.input), "validation", c.message, c.field);
+  }
+  EXPECT_EQ(app.count("SELECT count(*) FROM class_group"), 0);
+  EXPECT_EQ(app.count("SELECT count(*) FROM session"), 0);
+  EXPECT_EQ(app.count("SELECT count(*) FROM change_journal"), journal);
+
+  // Exactly five years either way is allowed.
+  Reply longest = save(with_dates("2026-03-01", "2031-03-01"));
+  ASSERT_TRUE(longest.ok) << longest;
+  EXPECT_EQ(sessions_of(longest.json["id"].get<std::string>()).back(), "2031-02-23 10:00 scheduled");
+  Json oldest = with_dates("2021-03-10", "2021-03-14");
+  oldest["slots"] = Json::array({slot(0, "14:00", "15:00", hall)});
+  Reply started = save(oldest);
+  ASSERT_TRUE(started.ok) << started;
+  EXPECT_EQ(sessions_of(started.json["id"].get<std::string>()), std::vector<std::string>{"2021-03-14 14:00 scheduled"});
+}
+
+TEST_F(ClassGroupCommands, AGroupStoredWithFarDatesSavesWhileItsDatesStayAsTheyAre) {
+  const std::string old_group = rows([&](GroupRows& r) {
+    const std::string id = r.group({.course_id = course,
+                                    .name = "قديمة",
+                                    .status = "open",
+                                    .start_date = "2016-03-06",
+                                    .end_date = "2999-12-31",
+                                    .instructor_id = salem});
+    r.slot(id, 0, "10:00", "12:00", hall);
+    return id;
+  });
+  Json edit = group_input();
+  edit["id"] = old_group;
+  edit["start_date"] = "2016-03-06";
+  edit["end_date"] = "2999-12-31";
+  edit["capacity"] = 25;
+  Reply saved = save(edit);
+  ASSERT_TRUE(saved.ok) << saved;
+  EXPECT_EQ(saved.json["capacity"], 25);
+  EXPECT_EQ(saved.json["end_date"], "2999-12-31");
+  EXPECT_EQ(app.count("SELECT count(*) FROM session"), 0);  // the schedule did not change
+
+  // Moving either date brings the rule back.
+  edit["end_date"] = "2998-12-31";
+  expect_refusal(save(edit), "validation", "تاريخ النهاية بعيد جداً عن تاريخ البداية.", "end_date");
+  edit["end_date"] = "2999-12-31";
+  edit["start_date"] = "2016-03-13";
+  expect_refusal(save(edit), "validation", "تاريخ البداية بعيد جداً في الماضي.", "start_date");
+  EXPECT_EQ(app.count("SELECT count(*) FROM session"), 0);
+  EXPECT_EQ(app.texts("SELECT start_date || ' ' || end_date || ' ' || capacity FROM class_group"),
+            std::vector<std::string>{"2016-03-06 2999-12-31 25"});
+}
+
 TEST_F(ClassGroupCommands, ClashesCarryTheirExactTextsAndTheSaveIsRefusedWithTheFirst) {
   // Salem teaches the morning group on Sundays 10:00-12:00 in the hall; Huda the trial group on
   // Mondays 16:00-18:00 in the lab.

@@ -12,14 +12,7 @@ Json account_input(std::string_view kind, std::string_view name) { return {{"kin
 
 TEST(MoneyAccountSave, RefusesInOrderAndWritesNothing) {
   FinanceCenter c;
-  struct Case {
-    const char* name;
-    Json input;
-    std::string_view code;
-    std::string_view message;
-    std::optional<std::string> field;
-  };
-  const Case cases[] = {
+  const RefusalCase cases[] = {
       {"short name before a bad kind", account_input("Cash", " أ "), "validation", "اكتب اسماً للحساب.", "name"},
       {"capital kind", account_input("Cash", "صندوق"), "validation", "نوع الحساب غير معروف.", std::nullopt},
       {"spaced kind", account_input(" cash", "صندوق"), "validation", "نوع الحساب غير معروف.", std::nullopt},
@@ -40,10 +33,7 @@ TEST(MoneyAccountSave, RefusesInOrderAndWritesNothing) {
        "يجب أن تبقى خزينة واحدة على الأقل.",
        "active"},
   };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    expect_refusal(c.call("money_account_save", {{"input", k.input}}), k.code, k.message, k.field);
-  }
+  expect_refusals(cases, [&](const Json& input) { return c.call("money_account_save", {{"input", input}}); });
   EXPECT_EQ(c.app.count("SELECT count(*) FROM money_account"), 2);
   EXPECT_EQ(c.app.count("SELECT count(*) FROM change_journal WHERE entity = 'money_account'"), 0);
 

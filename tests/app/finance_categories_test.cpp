@@ -58,23 +58,13 @@ TEST(ExpenseCategories, NewCategoriesTakeFreeCodesStepByTenThenTheGaps) {
 
 TEST(ExpenseCategories, NamesRenamesAndSwitchingOff) {
   FinanceCenter c;
-  struct Case {
-    const char* name;
-    Json input;
-    std::string_view code;
-    std::string_view message;
-    std::optional<std::string> field;
-  };
-  const Case cases[] = {
+  const RefusalCase cases[] = {
       {"one letter", {{"name", " أ "}}, "validation", "اكتب اسم البند.", "name"},
       {"a seeded name with spaces", {{"name", " إيجار "}}, "validation", "هذا البند موجود.", "name"},
       {"another category's name", {{"id", "ec-other"}, {"name", "صيانة"}}, "validation", "هذا البند موجود.", "name"},
       {"unknown id", {{"id", "ec-none"}, {"name", "جديد"}}, "not_found", "لم يُعثر على البند.", "category_id"},
   };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    expect_refusal(save_category(c, k.input), k.code, k.message, k.field);
-  }
+  expect_refusals(cases, [&](const Json& input) { return save_category(c, input); });
 
   EXPECT_TRUE(save_category(c, {{"id", "ec-rent"}, {"name", "إيجار"}}).ok);  // its own name
   Reply renamed = save_category(c, {{"id", "ec-other"}, {"name", "مصروفات متنوعة"}, {"active", false}});

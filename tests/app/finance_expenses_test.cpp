@@ -36,14 +36,7 @@ TEST(ExpenseCreate, RefusesInOrderAndWritesNothing) {
   c.ok("period_lock_through", {{"through", "2024-03-05"}});
   const std::int64_t entries = c.entries();
   const std::int64_t journal = c.app.count("SELECT count(*) FROM change_journal");
-  struct Case {
-    const char* name;
-    Json input;
-    std::string_view code;
-    std::string_view message;
-    std::optional<std::string> field;
-  };
-  const Case cases[] = {
+  const RefusalCase cases[] = {
       {"malformed date before the amount", with(cash_expense(0), "date", "2024-2-5"), "validation", "التاريخ غير صحيح.",
        "date"},
       {"no such day", with(cash_expense(), "date", "2024-02-30"), "validation", "التاريخ غير صحيح.", "date"},
@@ -82,10 +75,7 @@ TEST(ExpenseCreate, RefusesInOrderAndWritesNothing) {
       {"locked day", with(with(cash_expense(1, "2024-03-05"), "method", "transfer"), "transfer_ref", "T1"),
        "period_locked", "هذا اليوم مُقفَل. اطلب من المدير إعادة فتحه.", std::nullopt},
   };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    expect_refusal(c.create(k.input), k.code, k.message, k.field);
-  }
+  expect_refusals(cases, [&](const Json& input) { return c.create(input); });
   EXPECT_EQ(c.app.count("SELECT count(*) FROM expense"), 0);
   EXPECT_EQ(c.app.count("SELECT count(*) FROM document"), 0);
   EXPECT_EQ(c.app.count("SELECT count(*) FROM doc_series"), 0);

@@ -1,18 +1,37 @@
 // A centre for the finance command tests: a fresh database driven through the dispatcher, the
-// clock pinned to a business day, a manager signed in, and short helpers for the common calls
-// and for checking refusals and what the ledger holds.
+// clock pinned to a business day, a manager signed in, and short helpers for the common calls,
+// for tables of refusals and for what the ledger holds.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "tests/support/center_app.h"
 
 namespace zuvo::test {
+
+// One row of a table of refusals: what is sent, and the code, message and field it is refused with.
+struct RefusalCase {
+  const char* name;
+  Json input;
+  std::string_view code;
+  std::string_view message;
+  std::optional<std::string> field;
+};
+
+// Sends each row's input with `send` and expects the row's refusal.
+template <class Send>
+void expect_refusals(std::span<const RefusalCase> cases, Send send) {
+  for (const RefusalCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    expect_refusal(send(row.input), row.code, row.message, row.field);
+  }
+}
 
 struct FinanceCenter : CenterApp {
   std::string boss = add_staff(app, "boss", core::Role::manager, {.full_name = "مدير المركز"});

@@ -64,14 +64,7 @@ TEST(TransferCreate, RefusesInOrderAndWritesNothing) {
   ASSERT_TRUE(c.opening("cash-main", 1000, "2024-03-01").ok);
   c.ok("period_lock_through", {{"through", "2024-03-05"}});
   const std::int64_t entries = c.entries();
-  struct Case {
-    const char* name;
-    Json input;
-    std::string_view code;
-    std::string_view message;
-    std::optional<std::string> field;
-  };
-  const Case cases[] = {
+  const RefusalCase cases[] = {
       {"bad date before a zero amount", transfer_input("cash-main", "bank-main", 0, "2024-2-5"), "validation",
        "التاريخ غير صحيح.", "date"},
       {"no such day", transfer_input("cash-main", "bank-main", 5, "2024-02-30"), "validation", "التاريخ غير صحيح.",
@@ -95,10 +88,7 @@ TEST(TransferCreate, RefusesInOrderAndWritesNothing) {
       {"locked day", transfer_input("bank-main", "cash-main", 5, "2024-03-05"), "period_locked",
        "هذا اليوم مُقفَل. اطلب من المدير إعادة فتحه.", std::nullopt},
   };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    expect_refusal(c.call("transfer_create", {{"input", k.input}}), k.code, k.message, k.field);
-  }
+  expect_refusals(cases, [&](const Json& input) { return c.call("transfer_create", {{"input", input}}); });
   EXPECT_EQ(c.app.count("SELECT count(*) FROM money_transfer"), 0);
   EXPECT_EQ(c.entries(), entries);
 

@@ -41,9 +41,7 @@ struct PayCenter {
   // Rows written straight into the database (the lock is held only for the call).
   template <class F>
   auto with_rows(F&& write) {
-    auto store = app.store();
-    PayRows rows(store->conn);
-    return write(rows);
+    return app.with_rows<PayRows>(std::forward<F>(write));
   }
 
   // Runs store operations in one committed write transaction of the manager, as a command would.

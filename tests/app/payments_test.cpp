@@ -3,7 +3,6 @@
 // credit applied to every later charge, the pay earned on money collected, and every refusal.
 #include <gtest/gtest.h>
 
-#include "app/commands/payments/registry.h"
 #include "app/dispatch/json.h"
 #include "store/connection.h"
 #include "tests/app/billing_center.h"
@@ -206,14 +205,6 @@ TEST_F(PaymentTest, MoneyCollectedEarnsAPercentCollectedInstructorHisShare) {
   EXPECT_EQ(c.texts("SELECT source || '|' || amount_dh || '|' || description_ar FROM instructor_earning"),
             std::vector<std::string>{"payment|494|40% من دفعة الإيصال A-000001 — سارة علي"});
   c.expect_books_balance();
-}
-
-TEST(PaymentErrors, AnEarningThatCannotBeComputedIsAboutTheAmount) {
-  using app::payment_error;
-  EXPECT_EQ(payment_error(store::domain_error("المبلغ غير صالح.")).field, "amount");
-  EXPECT_EQ(payment_error(store::field_error("المبلغ غير صالح.", "x")).field, "x");
-  EXPECT_EQ(payment_error(store::domain_error("طريقة الدفع غير معروفة.")).field, std::nullopt);
-  EXPECT_EQ(payment_error(store::domain_error("مبلغ أجر المدرّب لا يمكن أن يكون سالباً.")).field, std::nullopt);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "store/enroll/enrollment.h"
 #include "store/journal_fields.h"
 #include "store/write_tx.h"
+#include "tests/support/committed_write.h"
 #include "tests/support/record_tree.h"
 #include "tests/support/staff_accounts.h"
 #include "tests/support/test_app.h"
@@ -89,16 +90,9 @@ class ReportCenter {
 
   // ---- through the store operations of commands built elsewhere
   template <class F>
-  auto write(F&& steps) -> std::invoke_result_t<F, store::WriteTx&> {
-    using Out = std::invoke_result_t<F, store::WriteTx&>;
+  auto write(F&& steps) {
     auto guard = app.store();
-    auto tx = store::begin_write(*guard, boss);
-    if (!tx) return Out(std::unexpected(tx.error()));
-    auto done = steps(*tx);
-    if (!done) return done;
-    if (auto committed = store::commit_write(std::move(*tx)); !committed)
-      return Out(std::unexpected(committed.error()));
-    return done;
+    return write_committed(*guard, boss, std::forward<F>(steps));
   }
 
   // A person paid a share of what the students of their groups pay (percent in basis points).

@@ -30,9 +30,7 @@ class StudentCommandTest : public testing::Test {
   }
   template <class F>
   auto with_rows(F&& write) {
-    auto store = app.store();
-    test::SchoolRows rows(store->conn);
-    return write(rows);
+    return app.with_rows<test::SchoolRows>(std::forward<F>(write));
   }
 
   test::TestApp app;

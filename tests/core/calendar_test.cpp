@@ -86,6 +86,20 @@ TEST(Calendar, NextMonthCutsTheDayWithoutRememberingIt) {
   EXPECT_EQ(next_month(next_month(d("2024-01-31"))), d("2024-03-29"));
 }
 
+TEST(Calendar, AddYearsKeepsTheMonthAndDayAndCutsOnlyTheLeapDay) {
+  struct Case {
+    std::string_view from;
+    std::int32_t years;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {"2026-03-10", 5, "2031-03-10"}, {"2026-03-10", -5, "2021-03-10"}, {"2024-02-29", 5, "2029-02-28"},
+      {"2024-02-29", 4, "2028-02-29"}, {"2028-02-29", -5, "2023-02-28"}, {"2026-12-31", 5, "2031-12-31"},
+      {"0998-01-31", 5, "1003-01-31"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(format_date(add_years(d(c.from), c.years)), c.want) << c.from << " " << c.years;
+}
+
 TEST(Calendar, TimestampTextIsUtcWithMillisecondsAndSortsAsText) {
   struct Case {
     std::int64_t ms;

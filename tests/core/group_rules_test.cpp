@@ -22,6 +22,66 @@ TEST(GroupChoices, ParseExactlyTheStoredTexts) {
   EXPECT_EQ(group_status_label(completed), "منتهية");
 }
 
+CalendarDate d(std::string_view text) { return parse_date(text).value(); }
+
+TEST(GroupDates, AStartOrEndBeyondFiveYearsIsRefusedOnItsFieldOnlyWhenNew) {
+  const std::string too_old = "تاريخ البداية بعيد جداً في الماضي.";
+  const std::string too_far = "تاريخ النهاية بعيد جداً عن تاريخ البداية.";
+  const GroupDates old_group{d("2016-01-10"), d("2999-12-31")};
+  const struct {
+    const char* name;
+    std::string_view today;
+    GroupDates sent;
+    std::optional<GroupDates> stored;
+    std::optional<RuleRefusal> refusal;  // none: allowed
+  } cases[] = {
+      {"start five years before today", "2026-03-10", {d("2021-03-10"), {}}, {}, {}},
+      {"start a day earlier", "2026-03-10", {d("2021-03-09"), {}}, {}, RuleRefusal{too_old, "start_date"}},
+      {"end five years after the start", "2026-03-10", {d("2026-03-01"), d("2031-03-01")}, {}, {}},
+      {"end a day later", "2026-03-10", {d("2026-03-01"), d("2031-03-02")}, {}, RuleRefusal{too_far, "end_date"}},
+      {"from a leap day: the 28th", "2026-03-10", {d("2028-02-29"), d("2033-02-28")}, {}, {}},
+      {"from a leap day: the 1st",
+       "2026-03-10",
+       {d("2028-02-29"), d("2033-03-01")},
+       {},
+       RuleRefusal{too_far, "end_date"}},
+      // Counted forward from the start: on a leap day the 28th five years back is a day too far.
+      {"on a leap day", "2028-02-29", {d("2023-03-01"), {}}, {}, {}},
+      {"on a leap day, the 28th", "2028-02-29", {d("2023-02-28"), {}}, {}, RuleRefusal{too_old, "start_date"}},
+      {"both: the start first",
+       "2026-03-10",
+       {d("2016-03-01"), d("2999-12-31")},
+       {},
+       RuleRefusal{too_old, "start_date"}},
+      {"a start far ahead, open-ended", "2026-03-10", {d("2999-01-01"), {}}, {}, {}},
+      {"stored dates kept", "2026-03-10", old_group, old_group, {}},
+      {"stored start kept, end moved",
+       "2026-03-10",
+       {old_group.start, d("2021-01-11")},
+       old_group,
+       RuleRefusal{too_far, "end_date"}},
+      {"stored start kept, end cleared", "2026-03-10", {old_group.start, {}}, old_group, {}},
+      {"stored end kept, start moved",
+       "2026-03-10",
+       {d("2026-01-10"), old_group.end},
+       old_group,
+       RuleRefusal{too_far, "end_date"}},
+      {"stored end kept, start moved further back",
+       "2026-03-10",
+       {d("2015-01-10"), old_group.end},
+       old_group,
+       RuleRefusal{too_old, "start_date"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto refused = check_date_reach(c.sent, c.stored, d(c.today));
+    ASSERT_EQ(refused.has_value(), c.refusal.has_value());
+    if (!refused) continue;
+    EXPECT_EQ(refused->message_ar, c.refusal->message_ar);
+    EXPECT_EQ(refused->field, c.refusal->field);
+  }
+}
+
 TEST(StatusChange, TheTransitionTable) {
   const std::string not_opened = "لا يمكن إنهاء مجموعة لم تُفتح بعد.";
   const std::string back_to_planned = "لا يمكن إرجاع مجموعة مفتوحة إلى مخطّطة.";

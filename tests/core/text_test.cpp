@@ -1,4 +1,4 @@
-// Trimming, digit keeping and folding, character counts on UTF-8 text, JSON strings.
+// Trimming, digit keeping and folding, character counts on UTF-8 text, UTF-8 validity, JSON strings.
 #include <gtest/gtest.h>
 
 #include "core/text.h"
@@ -32,6 +32,36 @@ TEST(Text, DigitsAndFolding) {
   EXPECT_EQ(digits_only(fold_arabic_digits("IBAN ١٢٣٤۵۶")), "123456");
   EXPECT_EQ(char_count("إيجار"), 5u);
   EXPECT_EQ(char_count("a\xffz"), 3u);
+}
+
+// The whole-text check takes its quick path only where the full rules would agree.
+TEST(Text, Utf8ValidityRefusesEveryBrokenOrForbiddenSequence) {
+  struct Case {
+    std::string text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"plain ascii \x7f", true},
+      {"أحمد علي \xDF\xBF", true},
+      {"\xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF", true},
+      {"\xEF\xBF\xBD", true},  // U+FFFD itself
+      {"\xC2", false},         // two-byte lead at the end
+      {"\xD8x", false},        // lead without its continuation
+      {"\xC0\xAF", false},     // overlong, a lead the quick path never takes
+      {"\xC1\xBF", false},
+      {"\xE0\x80\x80", false},
+      {"\xED\xA0\x80", false},  // surrogate
+      {"\xF4\x90\x80\x80", false},
+      {"\xE2\x82", false},
+      {"a\x80", false},  // a lone continuation
+      {"\xF5\x80\x80\x80", false},
+      {"\xFF", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_valid_utf8(c.text), c.valid) << testing::PrintToString(c.text);
+    EXPECT_EQ(valid_utf8(c.text) == c.text, c.valid) << testing::PrintToString(c.text);
+  }
 }
 
 // A JSON string replaces broken UTF-8 once per broken sequence (as the JSON library does, which the

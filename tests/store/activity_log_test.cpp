@@ -8,6 +8,7 @@
 
 #include <limits>
 
+#include "core/text.h"
 #include "store/connection.h"
 #include "store/journal_fields.h"
 #include "store/store.h"
@@ -48,8 +49,8 @@ TEST(ActivityLog, RowsShareTheTransactionInstantAndAreJournaled) {
 TEST(ActivityLog, AJobWithoutUserOrEntityWritesNulls) {
   test::TestStore db;
   auto tx = begin_write(db.store);
-  ASSERT_TRUE(
-      append_activity_log(*tx, kSalaryAccrue, std::nullopt, std::nullopt, fill_summary(kSummarySalaryAccrue, {"3"})));
+  ASSERT_TRUE(append_activity_log(*tx, kSalaryAccrue, std::nullopt, std::nullopt,
+                                  core::fill_template(kSummarySalaryAccrue, {"3"})));
   ASSERT_TRUE(commit_write(std::move(*tx)));
   EXPECT_EQ(
       db.texts("SELECT summary_ar FROM activity_log WHERE user_id IS NULL AND entity IS NULL AND entity_id IS NULL"),
@@ -73,13 +74,14 @@ TEST(ActivityLog, AnApprovalThatDoesNotExistRefusesTheWholeAction) {
 }
 
 TEST(ActivityLog, SummaryHelpersFillTemplatesAndWriteDinars) {
-  EXPECT_EQ(fill_summary(kSummaryTransfer, {core::money_text(core::Dirhams(12500)), "الخزينة", "الحساب المصرفي"}),
-            "تحويل 12.500 د.ل من «الخزينة» إلى «الحساب المصرفي»");
-  EXPECT_EQ(fill_summary(kSummaryGroupStatus, {"أ", kStatusOpen, kStatusCompleted}) +
-                fill_summary(kSummaryReasonSuffix, {"انتهت"}),
+  EXPECT_EQ(
+      core::fill_template(kSummaryTransfer, {core::money_text(core::Dirhams(12500)), "الخزينة", "الحساب المصرفي"}),
+      "تحويل 12.500 د.ل من «الخزينة» إلى «الحساب المصرفي»");
+  EXPECT_EQ(core::fill_template(kSummaryGroupStatus, {"أ", kStatusOpen, kStatusCompleted}) +
+                core::fill_template(kSummaryReasonSuffix, {"انتهت"}),
             "المجموعة أ: مفتوحة ← منتهية — انتهت");
-  EXPECT_EQ(fill_summary(kSummaryPrefsUpdate, {"ignored"}), "تعديل إعدادات العرض");
-  EXPECT_EQ(fill_summary("{} و {}", {"one"}), "one و {}");
+  EXPECT_EQ(core::fill_template(kSummaryPrefsUpdate, {"ignored"}), "تعديل إعدادات العرض");
+  EXPECT_EQ(core::fill_template("{} و {}", {"one"}), "one و {}");
 
   struct Money {
     std::int64_t dh;

@@ -18,6 +18,7 @@
 #include "store/store.h"
 #include "store/write_tx.h"
 #include "tests/support/books_checks.h"
+#include "tests/support/committed_write.h"
 #include "tests/support/ledger_invariants.h"
 #include "tests/support/money.h"
 #include "tests/support/school_rows.h"
@@ -86,13 +87,8 @@ class BillingTest : public testing::Test {
   // Runs `step` in one write transaction of the manager and commits it when it succeeds; a
   // failure leaves the transaction to roll back.
   template <class F>
-  auto write(F&& step) -> decltype(step(std::declval<store::WriteTx&>())) {
-    auto tx = store::begin_write(db.store, std::string("boss"));
-    if (!tx) return std::unexpected(tx.error());
-    auto result = step(*tx);
-    if (!result) return result;
-    if (auto committed = store::commit_write(std::move(*tx)); !committed) return std::unexpected(committed.error());
-    return result;
+  auto write(F&& step) {
+    return write_committed(db.store, std::string("boss"), std::forward<F>(step));
   }
 
   store::EnrollIn enroll_in(std::string_view student_id, std::string_view group_id) {

@@ -48,18 +48,7 @@ class GroupSave : public ::testing::Test {
   std::string teacher = rows.instructor("سالم");
 
   // A new group meeting on Sundays 10:00-12:00 from 2026-03-01 (a Sunday).
-  GroupIn input() {
-    GroupIn in;
-    in.course_id = course;
-    in.name = " المسائية ";
-    in.pricing_type = "fixed";
-    in.price = core::Dirhams(250000);
-    in.capacity = 20;
-    in.start_date = "2026-03-01";
-    in.instructor_id = teacher;
-    in.slots = {{0, "10:00", "12:00", room}};
-    return in;
-  }
+  GroupIn input() { return test::evening_group(course, teacher, {{0, "10:00", "12:00", room}}); }
   StoreResult<GroupSaveRequest> prepare(const GroupIn& in, const PayRuleIn& pay_rule = {}) {
     return prepare_group_save(conn, in, pay_rule, without_spaces, today);
   }
@@ -121,6 +110,11 @@ TEST_F(GroupSave, ANewGroupIsCheckedInOrderEachRefusalWithItsField) {
   expect_refusal(in, "تاريخ نهاية المجموعة غير صحيح.", "end_date");
   in.end_date = "2026-02-28";
   expect_refusal(in, "تاريخ نهاية المجموعة يجب أن يكون بعد تاريخ البداية أو مساوياً له.", "end_date");
+  in.end_date = "2999-12-31";
+  expect_refusal(in, "تاريخ النهاية بعيد جداً عن تاريخ البداية.", "end_date");
+  in.start_date = "2016-03-01";  // the start is looked at first
+  expect_refusal(in, "تاريخ البداية بعيد جداً في الماضي.", "start_date");
+  in.start_date = "2026-03-01";
   in.end_date = "2026-03-01";  // the same day is allowed
   expect_refusal(in, "اختر الدورة.", "course_id");
   in.course_id = old_course;

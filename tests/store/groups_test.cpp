@@ -26,18 +26,7 @@ class Groups : public ::testing::Test {
   std::string room = rows.room("القاعة 1");
   std::string teacher = rows.instructor("سالم");
 
-  GroupIn input(std::vector<SlotIn> slots) {
-    GroupIn in;
-    in.course_id = course;
-    in.name = "  المسائية ";
-    in.pricing_type = "fixed";
-    in.price = core::Dirhams(250000);
-    in.capacity = 20;
-    in.start_date = "2026-03-01";
-    in.instructor_id = teacher;
-    in.slots = std::move(slots);
-    return in;
-  }
+  GroupIn input(std::vector<SlotIn> slots) { return test::evening_group(course, teacher, std::move(slots)); }
 };
 
 TEST_F(Groups, DetailOfAGroupWithoutEndDateInstructorOrOwnRule) {

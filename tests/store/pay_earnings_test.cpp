@@ -37,14 +37,19 @@ class PayEarningsTest : public testing::Test {
     auto commit = commit_write(std::move(*tx));
     ASSERT_TRUE(commit) << commit.error().display();
   }
-  // Runs `write` in a transaction that is then dropped; gives its refusal text.
+  // Runs `write` in a transaction that is then dropped; gives its refusal.
   template <class F>
-  std::string refused(F write) {
+  StoreError refusal(F write) {
     auto tx = begin_write(db.store);
     EXPECT_TRUE(tx);
     auto done = write(*tx);
     EXPECT_FALSE(done);
-    return done ? std::string() : done.error().text();
+    return done ? domain_error("") : done.error();
+  }
+  // The same, giving the refusal's text.
+  template <class F>
+  std::string refused(F write) {
+    return refusal(write).text();
   }
   NewEarning earning(std::string person, std::string source_id, std::int64_t amount, std::string date = "2025-03-10") {
     return NewEarning{std::move(person),     std::nullopt, EarningSource::session, std::move(source_id),
@@ -120,8 +125,10 @@ TEST_F(PayEarningsTest, AnEventIsEarnedOncePerPersonWithItsBalancedEntry) {
                      "WHERE c.entity = 'instructor_earning' AND x.source_id = 's3'"),
             std::vector<std::string>{R"({"amount_dh":-4000,"group_id":null,"instructor_id":")" + first +
                                      R"(","source":"session","source_id":"s3"})"});
-  EXPECT_EQ(refused([&](WriteTx& tx) { return post_instructor_earning(tx, earning(first, "s4", INT64_MIN)); }),
-            "المبلغ غير صالح.");
+  const StoreError unnegatable =
+      refusal([&](WriteTx& tx) { return post_instructor_earning(tx, earning(first, "s4", INT64_MIN)); });
+  EXPECT_EQ(unnegatable.text(), "المبلغ غير صالح.");
+  EXPECT_EQ(unnegatable.field(), "amount");
   EXPECT_EQ(refused([&](WriteTx& tx) { return post_instructor_earning(tx, earning(first, "s5", 5, "2025-02-30")); }),
             "bad business date 2025-02-30");
 }

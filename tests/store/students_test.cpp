@@ -27,12 +27,10 @@ class StudentStoreTest : public testing::Test {
   void SetUp() override { test::machine().pin_clock_ms(kNow); }
   void TearDown() override { test::machine().unpin_clock(); }
 
-  Student add(std::string_view name, std::string_view phone, NewStudent extra = {}) {
-    const std::string id = core::new_id();
-    extra.id = id;
+  Student add(std::string_view name, std::string_view phone, StudentIn extra = {}) {
     extra.full_name = name;
     extra.phone = phone;
-    auto saved = db.in_tx("user-1", [&](WriteTx& tx) { return insert_student(tx, extra); });
+    auto saved = db.in_tx("user-1", [&](WriteTx& tx) { return insert_student(tx, core::new_id(), extra); });
     EXPECT_TRUE(saved) << (saved ? "" : saved.error().display());
     return saved.value_or(Student{});
   }
@@ -43,7 +41,7 @@ class StudentStoreTest : public testing::Test {
 };
 
 TEST_F(StudentStoreTest, RegistrationTakesTheNextNumberAndStoresTheRowOnce) {
-  NewStudent extra;
+  StudentIn extra;
   extra.guardian_name = "  والد  ";
   extra.notes = "  ";
   extra.birth_date = "";
@@ -76,14 +74,14 @@ TEST_F(StudentStoreTest, TheRegistrationsRecordIsTheStoredRow) {
     return std::tie(s.id, s.student_no, s.full_name, s.phone, s.phone2, s.guardian_name, s.guardian_phone, s.gender,
                     s.status, s.created_at);
   };
-  const std::vector<NewStudent> cases = {
+  const std::vector<StudentIn> cases = {
       {},
       {.phone2 = "+218923456789", .guardian_name = "  والد  ", .guardian_phone = "+218934567890", .gender = "female"},
       {.guardian_name = "   ", .birth_date = "2010-01-02", .gender = "male", .notes = "ملاحظة"},
       {.phone2 = "", .guardian_name = "", .guardian_phone = "", .birth_date = "", .notes = ""},
   };
   int phone = 0;
-  for (const NewStudent& extra : cases) {
+  for (const StudentIn& extra : cases) {
     const Student answered = add("طالب " + std::to_string(phone), "+2189100000" + std::to_string(10 + phone), extra);
     ++phone;
     auto stored = get_student(db.store.conn, answered.id);
@@ -94,13 +92,11 @@ TEST_F(StudentStoreTest, TheRegistrationsRecordIsTheStoredRow) {
 
 TEST_F(StudentStoreTest, ARefusedRegistrationLeavesNothingAndTakesNoNumber) {
   add("سالم علي", "+218912345678");
-  NewStudent bad;
+  StudentIn bad;
   bad.gender = "";  // refused by the table
-  const std::string id = core::new_id();
-  bad.id = id;
   bad.full_name = "منى علي";
   bad.phone = "+218912345679";
-  auto refused = db.in_tx(std::nullopt, [&](WriteTx& tx) { return insert_student(tx, bad); });
+  auto refused = db.in_tx(std::nullopt, [&](WriteTx& tx) { return insert_student(tx, core::new_id(), bad); });
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind(), StoreError::Kind::Sqlite);
   EXPECT_EQ(db.count("SELECT count(*) FROM student"), 1);
@@ -184,7 +180,7 @@ TEST_F(StudentStoreTest, DueSumsBeyondTheMoneyRangeAreRefusedNotWrapped) {
 
 TEST_F(StudentStoreTest, SearchFindsByFoldedNamePhoneOrNumberNewestFirstUpToTwenty) {
   Student ahmed = add("أحمد سالم", "+218912345678");
-  NewStudent with_phone2;
+  StudentIn with_phone2;
   with_phone2.phone2 = "+218955555555";
   Student other = add("فاطمة علي", "+218921111111", with_phone2);
   auto ids = [&](std::string_view q) {

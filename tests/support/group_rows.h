@@ -1,6 +1,6 @@
 // Fixture rows for the class-group tests, written straight into a connection: courses, rooms,
 // instructors, groups with their slots, sessions and enrollments, each with the columns a test
-// names and plain defaults for the rest; and a pinned clock for transactions of a given instant.
+// names and plain defaults for the rest; and the group input the store tests send.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,9 +9,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/calendar.h"
 #include "core/ids.h"
+#include "store/class_groups/input.h"
 #include "store/connection.h"
 #include "tests/support/raw_rows.h"
 #include "tests/support/test_system.h"
@@ -19,6 +22,22 @@
 namespace zuvo::test {
 
 inline core::CalendarDate day(std::string_view text) { return core::parse_date(text).value(); }
+
+// A new fixed-price group " المسائية " of the course and instructor given (250000, 20 places) from
+// Sunday 2026-03-01, open-ended, meeting at `slots`.
+inline store::GroupIn evening_group(std::string course_id, std::string instructor_id,
+                                    std::vector<store::SlotIn> slots) {
+  store::GroupIn in;
+  in.course_id = std::move(course_id);
+  in.name = " المسائية ";
+  in.pricing_type = "fixed";
+  in.price = core::Dirhams(250000);
+  in.capacity = 20;
+  in.start_date = "2026-03-01";
+  in.instructor_id = std::move(instructor_id);
+  in.slots = std::move(slots);
+  return in;
+}
 
 class GroupRows : public RawRows {
  public:

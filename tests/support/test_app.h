@@ -79,6 +79,14 @@ class TestApp {
   app::AppState& state();
   // The Store under its `db` lock, for reading what the commands wrote.
   core::Locked<store::Store>::Guard store();
+  // Runs `write` with fixture rows of type `Rows` on the store's connection, the `db` lock held
+  // only for the call.
+  template <class Rows, class F>
+  auto with_rows(F&& write) {
+    auto guard = store();
+    Rows rows(guard->conn);
+    return write(rows);
+  }
   std::int64_t count(std::string_view sql, store::Params params = {});
   std::vector<std::string> texts(std::string_view sql, store::Params params = {});
 

@@ -13,6 +13,7 @@
 #include "store/migrations.h"
 #include "store/store.h"
 #include "store/write_tx.h"
+#include "tests/support/committed_write.h"
 #include "tests/support/temp_dir.h"
 
 namespace zuvo::test {
@@ -31,15 +32,8 @@ struct TestStore {
   // Runs `steps(WriteTx&)` in one write transaction of `user`, committed when the steps succeed,
   // as a command's write is.
   template <class F>
-  auto in_tx(std::optional<std::string> user, F&& steps) -> std::invoke_result_t<F, store::WriteTx&> {
-    using Out = std::invoke_result_t<F, store::WriteTx&>;
-    auto tx = store::begin_write(store, std::move(user));
-    if (!tx) return Out(std::unexpected(tx.error()));
-    auto done = steps(*tx);
-    if (!done) return done;
-    if (auto committed = store::commit_write(std::move(*tx)); !committed)
-      return Out(std::unexpected(committed.error()));
-    return done;
+  auto in_tx(std::optional<std::string> user, F&& steps) {
+    return write_committed(store, std::move(user), std::forward<F>(steps));
   }
   std::vector<std::string> texts(std::string_view sql) { return store.conn.query_text_list(sql).value(); }
 };

@@ -6,16 +6,6 @@
 
 namespace zuvo::app {
 
-// The instructor-pay refusal of a share that cannot be computed is raised without a field; at
-// the front desk it is about the amount typed.
-CommandError payment_error(const store::StoreError& error) {
-  CommandError out = store_error_to_command_error(error);
-  if (out.code == ErrorCode::validation && !out.field && out.message_ar == core::kInvalidAmountMessage) {
-    out.field = "amount";
-  }
-  return out;
-}
-
 namespace {
 
 namespace perm = core::perm;
@@ -47,8 +37,8 @@ std::vector<CommandEntry> payment_commands() {
   return {
       declare({.name = "payment_preview", .check = Check::read(perm::payments_take)}, preview_payment,
               arg::text("studentId"), kPreviewAmount),
-      declare({.name = "payment_commit", .check = Check::write(perm::payments_take), .errors = payment_error},
-              take_payment, arg::record<store::PaymentIn>("input")),
+      declare({.name = "payment_commit", .check = Check::write(perm::payments_take)}, take_payment,
+              arg::record<store::PaymentIn>("input")),
   };
 }
 

@@ -15,8 +15,4 @@ std::vector<CommandEntry> payment_commands();
 std::vector<CommandEntry> receipt_commands();
 std::vector<CommandEntry> credit_refund_commands();
 
-// store_error_to_command_error, and `amount` for the one payment refusal raised without a field
-// (an instructor's share of the money that cannot be computed).
-CommandError payment_error(const store::StoreError& error);
-
 }  // namespace zuvo::app

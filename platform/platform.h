@@ -53,7 +53,8 @@ int run_window(ShellConfig config);
 
 // `--serve [--port N]`: the same page and bridge over HTTP on 127.0.0.1 only (port 0: any free
 // one). Runs the start-up hook on the one dispatcher thread, then prints
-// "zuvo: serving http://127.0.0.1:PORT/ key=KEY" once listening. Returns the process exit code:
+// "zuvo: serving http://127.0.0.1:PORT/#key=KEY" once listening, the key percent-encoded: the page
+// takes it from that address, and nothing served without it holds it. Returns the process exit code:
 // 0 after SIGINT/SIGTERM, 101 when the port cannot be had.
 int run_serve(ShellConfig config, std::uint16_t port);
 

@@ -31,9 +31,10 @@ for _ in $(seq 1 100); do
   [ -n "$line" ] && break
   sleep 0.1
 done
-[[ "$line" =~ ^zuvo:\ serving\ http://127\.0\.0\.1:([0-9]+)/\ key=(.{20})$ ]] || { echo "no serving line: $line" >&2; exit 1; }
+[[ "$line" =~ ^zuvo:\ serving\ http://127\.0\.0\.1:([0-9]+)/#key=(([A-Za-z0-9._~-]|%[0-9A-F]{2})+)$ ]] ||
+  { echo "no serving line: $line" >&2; exit 1; }
 port="${BASH_REMATCH[1]}"
-key="${BASH_REMATCH[2]}"
+key="$(printf '%b' "${BASH_REMATCH[2]//%/\\x}")"  # the fragment's key, percent-decoded
 
 call() {  # call COMMAND JSON: prints the answer, fails on a refusal
   local status

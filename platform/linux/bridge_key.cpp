@@ -1,4 +1,4 @@
-// Z85 encoding and the bridge key.
+// Z85 encoding, the bridge key and the served address.
 #include "platform/linux/bridge_key.h"
 
 #include <array>
@@ -34,6 +34,21 @@ std::string new_bridge_key() {
   std::array<std::uint8_t, 16> bytes{};
   random_bytes(bytes);
   return *z85_encode(bytes);
+}
+
+std::string served_address(std::uint16_t port, std::string_view key) {
+  static constexpr std::string_view kHex = "0123456789ABCDEF";
+  std::string address = "http://127.0.0.1:" + std::to_string(port) + "/#key=";
+  for (unsigned char c : key) {
+    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      address += static_cast<char>(c);
+    } else {
+      address += {'%', kHex[c >> 4], kHex[c & 0xF]};
+    }
+  }
+  return address;
 }
 
 bool bridge_key_matches(std::string_view presented, std::string_view key) {

@@ -1,4 +1,5 @@
-// Bridge script texts and the content security policy with the script's hash.
+// Bridge script texts (the window's with its key, the served one with none) and the content
+// security policy with the script's hash.
 #include "platform/linux/bridge_script.h"
 
 #include <openssl/evp.h>
@@ -25,6 +26,27 @@ std::string js_literal(std::string_view text) {
   return out + "\"";
 }
 
+constexpr std::string_view kOpening = "(() => {\n  \"use strict\";";
+
+// The served page's key arrives once, in the fragment of the address the program printed; the tab
+// keeps it in its sessionStorage, and the fragment gives way to the start route before the page's
+// router reads it. A page opened without it has none, and calls nothing.
+constexpr std::string_view kServedKey = R"js(
+  const key = (() => {
+    const slot = "zuvo.bridge-key";
+    let given = null;
+    if (location.hash.startsWith("#key=")) {
+      try { given = decodeURIComponent(location.hash.slice(5)) || null; } catch (error) { given = null; }
+      history.replaceState(history.state, "", location.pathname + location.search + "#/");
+    }
+    try {
+      if (given !== null) sessionStorage.setItem(slot, given);
+      return given ?? sessionStorage.getItem(slot);
+    } catch (error) {
+      return given;  // no storage: the key lasts as long as this page
+    }
+  })();)js";
+
 constexpr std::string_view kHelpers = R"js(
   const refusal = (text) => (error) => { throw text + (error && error.message ? ": " + error.message : ""); };
   const argsText = (args) => JSON.stringify(args === undefined ? {} : args);
@@ -32,13 +54,14 @@ constexpr std::string_view kHelpers = R"js(
 )js";
 
 constexpr std::string_view kPublish = R"js(
-  const bridge = Object.freeze({ invoke });
+  const bridge = Object.freeze({ invoke, keyed: key !== null });
   Object.defineProperty(window, "__ZUVO_BRIDGE__", { value: bridge, enumerable: false, configurable: false, writable: false });
 })();
 )js";
 
 constexpr std::string_view kHttp = R"js(
   async function invoke(cmd, args, options) {
+    if (key === null) throw "the bridge has no key: open the address Zuvo printed at start";
     const response = await fetch("/ipc/" + encodeURIComponent(String(cmd)), {
       method: "POST",
       headers: { "Content-Type": "application/json", "Zuvo-Bridge-Key": key },
@@ -80,10 +103,20 @@ std::string sha256_base64(std::string_view text) {
 
 }  // namespace
 
-std::string bridge_script(BridgeTransport transport, std::string_view key) {
-  std::string script = "(() => {\n  \"use strict\";\n  const key = " + js_literal(key) + ";";
+std::string window_bridge_script(std::string_view key) {
+  std::string script(kOpening);
+  script += "\n  const key = " + js_literal(key) + ";";
   script += kHelpers;
-  script += transport == BridgeTransport::http ? kHttp : kWebkit;
+  script += kWebkit;
+  script += kPublish;
+  return script;
+}
+
+std::string served_bridge_script() {
+  std::string script(kOpening);
+  script += kServedKey;
+  script += kHelpers;
+  script += kHttp;
   script += kPublish;
   return script;
 }

@@ -106,7 +106,8 @@ struct HttpBridge::Impl : HttpService {
 
   void prepare_files(std::uint16_t port) {
     std::string origin = "http://127.0.0.1:" + std::to_string(port);
-    std::string script = bridge_script(BridgeTransport::http, key);
+    // The page and its script hold no key: anyone on this machine may fetch them.
+    std::string script = served_bridge_script();
     files = std::make_unique<WebFiles>(config.files, script, content_security_policy(origin, script));
     host = "127.0.0.1:" + std::to_string(port);
   }

@@ -14,7 +14,8 @@ namespace zuvo::platform {
 
 class HttpBridge {
  public:
-  // `key` is the bridge key the page gets in its bridge script and every call must carry.
+  // `key` is the bridge key every call must carry; nothing served without it holds it (the page
+  // takes it from the address the program prints).
   HttpBridge(ShellConfig config, std::string key);
   ~HttpBridge();  // stops serving and ends the dispatcher thread
   HttpBridge(const HttpBridge&) = delete;

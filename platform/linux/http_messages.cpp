@@ -1,8 +1,8 @@
 // Request heads and bodies read by Boost.Beast's parser, driven by hand from the kept bytes, and
 // answer heads written by its serializer. On top of the parser: the checks where two readers of
 // the same bytes could disagree or a client could make the server hold too much (a framing other
-// than one plain "chunked", chunks from an HTTP/1.0 client, a chunk line or trailer without end),
-// and the head kept as the bytes sent.
+// than one plain "chunked", chunks from an HTTP/1.0 client, a chunk line or trailer without end or
+// ended by a bare LF), and the head kept as the bytes sent.
 #include "platform/linux/http_messages.h"
 
 #include <boost/beast/core/string.hpp>
@@ -48,6 +48,14 @@ std::optional<std::string> percent_decoded(std::string_view text) {
     i += 2;
   }
   return out;
+}
+
+// An LF that no CR comes right before: a line end HTTP does not allow.
+bool has_bare_lf(std::string_view text) {
+  for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+    if (at == 0 || text[at - 1] != '\r') return true;
+  }
+  return false;
 }
 
 int status_for(const boost::system::error_code& error) {
@@ -233,13 +241,20 @@ struct RequestReader::Impl {
   Step read_body() {
     const size_t window = limits.max_chunk_line + 1;
     while (!parser->is_done()) {
-      if (unread().empty()) return Step::need_more;
+      // Beast (1.74 to 1.81 at least) asserts (BOOST_ASSERT "n >= 5" in basic_parser's
+      // parse_chunk_header) when a last chunk's line that it was once handed alone comes back with
+      // one byte more. Those bytes wait here for more instead: a last chunk needs its ending "\r\n"
+      // anyway, and chunk data or a chunk line never ends a body.
+      if (unread().empty() || (parser->chunked() && unread() == "0\r\n")) return Step::need_more;
       const size_t before = unread().size();
       Step step = Step::need_more;
       if (put(step, window)) continue;
       if (step != Step::need_more) return step;
       if (unread().size() < before) continue;  // a chunk line began inside the window: look from it
-      return before >= window ? refuse(400) : step;
+      // What the parser waits on is a chunk line or the trailer (it takes chunk data as it comes).
+      // Beast looks for each line's CRLF only, so a line ended by a bare LF would keep it waiting.
+      const std::string_view line = unread().substr(0, window);
+      return before >= window || has_bare_lf(line) ? refuse(400) : step;
     }
     body = std::move(parser->get().body());
     stage = Stage::done;

@@ -55,7 +55,7 @@ int run_serve(ShellConfig config, std::uint16_t port) {
     }
   });
 
-  std::printf("zuvo: serving http://127.0.0.1:%u/ key=%s\n", static_cast<unsigned>(*bound), key.c_str());
+  std::printf("zuvo: serving %s\n", served_address(*bound, key).c_str());
   std::fflush(stdout);
   bridge.serve();
   // The stopper waits until told that serving is over, so it never outlives the bridge.

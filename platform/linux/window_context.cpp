@@ -60,7 +60,7 @@ std::expected<AppContext, std::string> build_app_context(std::span<const Embedde
   if (files.empty()) return std::unexpected(std::string("the table of embedded web files is empty"));
   AppContext context;
   context.start_url = start_url();
-  context.bridge_script = bridge_script(BridgeTransport::webkit, key);
+  context.bridge_script = window_bridge_script(key);
   context.files = std::make_unique<WebFiles>(files, context.bridge_script,
                                              content_security_policy(kWindowBridgeOrigin, context.bridge_script));
   context.icon = load_window_icon();

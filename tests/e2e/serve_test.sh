@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# `zuvo --serve` as a whole program: each start prints its own fresh 20-character Z85 bridge key;
+# `zuvo --serve` as a whole program: each start prints its own fresh 20-character Z85 bridge key in
+# the fragment of the address it serves, and the page fetched without it does not hold it;
 # a call carrying the key of an earlier start is dropped with 403, no body and one standard-error
 # line counting it; a request naming another Host is refused; SIGTERM ends the server with exit code 0.
 set -euo pipefail
@@ -28,9 +29,10 @@ start() {
     [ -n "$line" ] && break
     sleep 0.1
   done
-  [[ "$line" =~ ^zuvo:\ serving\ http://127\.0\.0\.1:([0-9]+)/\ key=(.{20})$ ]] || fail "unexpected serving line: '$line'"
+  [[ "$line" =~ ^zuvo:\ serving\ http://127\.0\.0\.1:([0-9]+)/#key=(([A-Za-z0-9._~-]|%[0-9A-F]{2})+)$ ]] ||
+    fail "unexpected serving line: '$line'"
   PORT="${BASH_REMATCH[1]}"
-  KEY="${BASH_REMATCH[2]}"
+  KEY="$(printf '%b' "${BASH_REMATCH[2]//%/\\x}")"  # the fragment's key, percent-decoded
   # Z85's alphabet; in the bracket "]" comes first and "-" last to stand for themselves.
   grep -Eq '^[]0-9a-zA-Z.:+=^!/*?&<>()[{}@%$#-]{20}$' <<<"$KEY" || fail "the key '$KEY' is not 20 Z85 characters"
 }
@@ -49,6 +51,9 @@ start second
 
 answer="$(call "$PORT" "$KEY" app_inf)"
 [ "$answer" = '422 "Command app_inf not found"' ] || fail "a call with the current key: $answer"
+# The page anyone may fetch does not hold the key.
+curl -s -o "$work/page" "http://127.0.0.1:$PORT/" || fail "the page was not served"
+grep -qF -- "$KEY" "$work/page" && fail "the page served without the key holds it"
 
 answer="$(call "$PORT" "$first_key" app_inf)"
 [ "$answer" = "403 " ] || fail "a call with the earlier start's key: $answer"
@@ -67,4 +72,4 @@ kill -TERM "${pids[1]}"
 code=0
 wait "${pids[1]}" || code=$?
 [ "$code" -eq 0 ] || fail "SIGTERM ended the server with $code"
-echo "serve_test: keys fresh per start, stale key and foreign Host refused, clean stop"
+echo "serve_test: keys fresh per start and not in the page, stale key and foreign Host refused, clean stop"

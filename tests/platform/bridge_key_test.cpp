@@ -1,4 +1,5 @@
-// Z85 against the known vectors of ZeroMQ RFC 32, and the bridge key made from it.
+// Z85 against the known vectors of ZeroMQ RFC 32, the bridge key made from it, and the served
+// address that carries it.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -58,6 +59,13 @@ TEST(BridgeKey, MatchesOnlyTheExactKey) {
   for (std::string_view decoded : {"ZuvoABridge/Key0", "ZuvoABridge%2fKey0", "%5Auvo%41Bridge%2fKey0"}) {
     EXPECT_FALSE(bridge_key_matches(decoded, percent)) << decoded;
   }
+}
+
+TEST(ServedAddress, CarriesTheKeyInItsFragmentWithEveryByteButTheUnreservedOnesEncoded) {
+  EXPECT_EQ(served_address(8765, kZ85Alphabet),
+            "http://127.0.0.1:8765/#key=0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-"
+            "%3A%2B%3D%5E%21%2F%2A%3F%26%3C%3E%28%29%5B%5D%7B%7D%40%25%24%23");
+  EXPECT_EQ(served_address(1, "_~ \xff\x01"), "http://127.0.0.1:1/#key=_~%20%FF%01");
 }
 
 }  // namespace

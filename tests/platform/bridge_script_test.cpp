@@ -1,4 +1,4 @@
-// The page's content policy and the bridge script that carries the key.
+// The page's content policy and the window's bridge script, which carries the key.
 #include <gtest/gtest.h>
 
 #include "platform/linux/bridge_call.h"
@@ -14,16 +14,14 @@ TEST(ContentPolicy, IsTheFixedPolicyWithTheBridgeOriginAndTheScriptHash) {
             "script-src 'self' 'sha256-bhHHL3z2vDgxUt0W3dWQOrprscmda2Y5pLsLg4GF+pI='");
 }
 
-TEST(BridgeScript, CarriesTheKeySoThatItCannotEndTheInlineScript) {
+TEST(BridgeScript, TheWindowsCarriesTheKeySoThatItCannotEndTheInlineScript) {
   // Z85 keys may hold "<", "/", "!" and "-": a key must never close the script or open a comment.
   const std::string key = "</script><!--a\"b\\c";
-  for (BridgeTransport transport : {BridgeTransport::http, BridgeTransport::webkit}) {
-    std::string script = bridge_script(transport, key);
-    EXPECT_EQ(script.find("</"), std::string::npos);
-    EXPECT_EQ(script.find("<!--"), std::string::npos);
-    EXPECT_NE(script.find("\\x3c\\x2fscript\\x3e\\x3c\\x21\\x2d\\x2da\\x22b\\x5cc"), std::string::npos);
-    EXPECT_NE(script.find("__ZUVO_BRIDGE__"), std::string::npos);
-  }
+  std::string script = window_bridge_script(key);
+  EXPECT_EQ(script.find("</"), std::string::npos);
+  EXPECT_EQ(script.find("<!--"), std::string::npos);
+  EXPECT_NE(script.find("\\x3c\\x2fscript\\x3e\\x3c\\x21\\x2d\\x2da\\x22b\\x5cc"), std::string::npos);
+  EXPECT_NE(script.find("__ZUVO_BRIDGE__"), std::string::npos);
 }
 
 TEST(JsonString, EscapesWhatJsonRequiresAndReplacesBrokenText) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/bridge_script.h"
 #include "platform/linux/http_bridge.h"
 #include "tests/support/http_peer.h"
 
@@ -182,7 +183,8 @@ TEST_F(HttpBridgeTest, ServesThePageWithItsPolicyNamingThisPort) {
   std::string policy = page->field("Content-Security-Policy");
   EXPECT_NE(policy.find("connect-src 'self' ipc: http://127.0.0.1:" + std::to_string(port_) + ";"), std::string::npos)
       << policy;
-  EXPECT_NE(page->body.find("const key = \"HelloWorldHelloWorld\";"), std::string::npos);
+  EXPECT_NE(page->body.find(served_bridge_script()), std::string::npos);
+  EXPECT_EQ(page->body.find(kKey), std::string::npos);
 }
 
 TEST_F(HttpBridgeTest, RunsTheHookFirstThenEveryCallOnOneThreadInArrivalOrder) {

@@ -1,7 +1,8 @@
 // Requests read from raw bytes, without a socket: heads kept as the bytes sent and screened before
 // any body byte is read, the refusals of malformed or oversized heads, body framing, chunked
 // bodies split anywhere, the body limit enforced on an announced size before its data, lines that
-// only a CRLF ends, bounded chunk lines and trailers, pipelined requests; and answer heads.
+// only a CRLF ends (a bare LF refused as it comes), bounded chunk lines and trailers, pipelined
+// requests; and answer heads.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -230,10 +231,10 @@ TEST(RequestReader, RefusesAChunkPastTheLimitBeforeItsDataAndEveryEndlessLine) {
       // Too long even when its end has come in the same read.
       {"1;" + std::string(20000, 'x') + "\r\na\r\n0\r\n\r\n", 400},
       {"0\r\nX: " + std::string(20000, 'x') + "\r\n\r\n", 400},
-      // A bare line feed ends neither a chunk line nor the body.
-      {"2\nab\n0\n\n", -1},
+      // A bare line feed ends neither a chunk line nor the body: refused, not waited on.
+      {"2\nab\n0\n\n", 400},
       {"2\nab\r\n", 400},
-      {"2\r\nab\r\n0\r\n\n", -1},
+      {"2\r\nab\r\n0\r\n\n", 400},
   };
   for (const Case& c : cases) {
     Outcome got = whole(std::string(kChunkedHead) + c.chunks);
@@ -253,6 +254,70 @@ TEST(RequestReader, RefusesAChunkPastTheLimitBeforeItsDataAndEveryEndlessLine) {
   Outcome read_whole = whole(std::string(kChunkedHead) + large + "0\r\n\r\n", ReaderLimits{1024, 100000});
   EXPECT_EQ(read_whole.status, 0);
   EXPECT_EQ(read_whole.body.size(), 16383u + 16384 + 16385 + 1 + 16384);
+}
+
+// Feeds a chunked body one byte at a time after its head: the index of the byte at which the
+// request was read or refused, and how it ended.
+struct ByteByByte {
+  size_t at = 0;
+  Outcome outcome{-1, ""};
+};
+ByteByByte byte_by_byte(std::string_view chunks) {
+  RequestReader reader(kLimits);
+  EXPECT_EQ(read(reader, kChunkedHead), Step::head);
+  EXPECT_EQ(reader.accept_body(), std::nullopt);
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    switch (read(reader, chunks.substr(i, 1))) {
+      case Step::request: return {i, {0, reader.take_body()}};
+      case Step::refused: return {i, {reader.refusal().status, ""}};
+      default: break;
+    }
+  }
+  return {chunks.size(), {-1, ""}};
+}
+
+TEST(RequestReader, RefusesALineEndedByABareLineFeedTheMomentItComes) {
+  // The parser waits for a CRLF that never comes: without this the client would get no answer
+  // until the connection stalled.
+  struct Case {
+    std::string_view chunks;
+    size_t bare_lf;  // where the bare LF is
+  };
+  const Case cases[] = {
+      {"2\nab\r\n", 1},
+      {"2;x=y\n", 5},
+      {"2\r\nab\n0\r\n\r\n", 5},
+      {"2\r\nab\r\n0\n\r\n", 8},
+      {"0\r\nX: a\nY: b\r\n\r\n", 7},
+      {"0\r\n\n", 3},
+  };
+  for (const Case& c : cases) {
+    ByteByByte got = byte_by_byte(c.chunks);
+    EXPECT_EQ(got.outcome.status, 400) << testing::PrintToString(c.chunks);
+    EXPECT_EQ(got.at, c.bare_lf) << testing::PrintToString(c.chunks);
+  }
+  // A line feed inside chunk data is data.
+  for (std::string_view chunks : {"3\r\na\nb\r\n0\r\n\r\n", "1\r\n\n\r\n1\r\n\r\r\n0\r\n\r\n"}) {
+    EXPECT_EQ(byte_by_byte(chunks).outcome.status, 0) << testing::PrintToString(chunks);
+    EXPECT_EQ(whole(std::string(kChunkedHead) + std::string(chunks)).status, 0) << testing::PrintToString(chunks);
+  }
+  EXPECT_EQ(byte_by_byte("3\r\na\nb\r\n0\r\n\r\n").outcome.body, "a\nb");
+}
+
+TEST(RequestReader, ReadsAnEmptyBodysLastChunkAndTrailerOneByteAtATime) {
+  for (std::string_view chunks : {"0\r\n\r\n", "0\r\nExpires: never\r\n\r\n", "000;a=b\r\n\r\n"}) {
+    ByteByByte got = byte_by_byte(chunks);
+    EXPECT_EQ(got.outcome.status, 0) << testing::PrintToString(chunks);
+    EXPECT_EQ(got.outcome.body, "");
+    EXPECT_EQ(got.at, chunks.size() - 1) << "read before its end";
+  }
+  // The same bytes ending a body by length are read as they come.
+  RequestReader by_length(kLimits);
+  ASSERT_EQ(read(by_length, "POST /x HTTP/1.1\r\nContent-Length: 5\r\n\r\nab"), Step::head);
+  ASSERT_EQ(by_length.accept_body(), std::nullopt);
+  EXPECT_EQ(by_length.advance(), Step::need_more);
+  ASSERT_EQ(read(by_length, "0\r\n"), Step::request);
+  EXPECT_EQ(by_length.take_body(), "ab0\r\n");
 }
 
 TEST(RequestReader, AsksForTheBodyOnlyWhenTheClientWaitsForLeaveAndNothingOfItHasCome) {

@@ -1,8 +1,8 @@
-// `zuvo --serve` as a whole process, from outside: the bridge key compared as the bytes sent (with
-// the key pinned to one holding "%41"), heads checked before any body is read, bodies capped as
-// they arrive, calls answered while hundreds of idle and stalled connections are open, no Nagle
-// delay on the bridge's sockets and none inherited, and the stored Brotli streams sent to clients
-// that take them.
+// `zuvo --serve` as a whole process, from outside: the key given in the printed address and in no
+// answer without it, in any form; the bridge key compared as the bytes sent (with the key pinned to
+// one holding "%41"), heads checked before any body is read, bodies capped as they arrive, calls
+// answered while hundreds of idle and stalled connections are open, no Nagle delay on the bridge's
+// sockets and none inherited, and the stored Brotli streams sent to clients that take them.
 #include <brotli/decode.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -27,10 +29,16 @@
 #include <thread>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tests/support/http_peer.h"
+#include "tests/support/served_zuvo.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
+
+namespace zuvo {
+std::span<const platform::EmbeddedFile> embedded_web_files();  // generated from ui/dist
+}
 
 namespace zuvo::test {
 namespace {
@@ -65,7 +73,7 @@ class ServedProgram {
     if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, env.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
-    read_serving_line(out[0]);
+    wait_for_serving_line(out[0]);
     ::close(out[0]);
   }
 
@@ -113,18 +121,17 @@ class ServedProgram {
  private:
   std::filesystem::path stderr_path() const { return data_.path() / "stderr.txt"; }
 
-  void read_serving_line(int fd) {
+  void wait_for_serving_line(int fd) {
     char byte;
     while (line_.find('\n') == std::string::npos) {
       pollfd waiting{fd, POLLIN, 0};
       if (poll(&waiting, 1, 60'000) != 1 || ::read(fd, &byte, 1) != 1) return;  // the guard ran out, or it ended
       line_ += byte;
     }
-    std::smatch match;
-    static const std::regex kLine(R"(^zuvo: serving http://127\.0\.0\.1:([0-9]+)/ key=(.{20})\n$)");
-    if (!std::regex_match(line_, match, kLine)) return;
-    port_ = static_cast<std::uint16_t>(std::stoi(match[1]));
-    key_ = match[2];
+    std::optional<ServingLine> serving = read_serving_line(line_);
+    if (!serving) return;
+    port_ = serving->port;
+    key_ = serving->key;
   }
 
   TempDir data_;
@@ -162,6 +169,88 @@ TEST(ServedBridgeKey, TheKeyIsComparedAsTheBytesSentEvenWhenItHoldsPercentEscape
     EXPECT_EQ(other->status, 403) << decodes_to_it;
     EXPECT_EQ(other->body, "") << decodes_to_it;
   }
+}
+
+// A key holding "#", "<" and "%", with its letters and digits in runs of five or more, and the 16
+// random bytes that make it.
+constexpr std::string_view kTellingKey = "q7Wx3k#Km9Pzw<Ry4Tv%";
+constexpr std::string_view kTellingKeyBytes = "512d825741529d2d9ffa093c69f53612";
+
+// `text` with every byte written as `prefix` and two hex digits.
+std::string every_byte(std::string_view text, std::string_view prefix, std::string_view digits) {
+  std::string out;
+  for (unsigned char c : text) out += std::string(prefix) + digits[c >> 4] + digits[c & 0xF];
+  return out;
+}
+
+// The forms the key could take in an answer: as it is; each byte percent-encoded or escaped as
+// JavaScript and JSON write one, in either letter case; and, against the encodings that keep
+// letters and digits as they are, each run of them (long enough not to turn up by chance).
+std::vector<std::string> key_forms(std::string_view key) {
+  std::vector<std::string> forms{std::string(key)};
+  for (std::string_view digits : {"0123456789ABCDEF", "0123456789abcdef"}) {
+    for (std::string_view prefix : {"%", "\\x", "\\u00"}) forms.push_back(every_byte(key, prefix, digits));
+  }
+  std::string run;
+  for (char c : std::string(key) + '\0') {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      run += c;
+      continue;
+    }
+    if (run.size() >= 5) forms.push_back(run);
+    run.clear();
+  }
+  return forms;
+}
+
+TEST(ServedBridgeKey, NothingAnsweredWithoutTheKeyHoldsItInAnyForm) {
+  ServedProgram program(
+      {std::string("LD_PRELOAD=") + ZUVO_PINNED_RANDOM_LIB, "ZUVO_PINNED_RANDOM=" + std::string(kTellingKeyBytes)});
+  ASSERT_TRUE(program.serving()) << program.line() << program.standard_error();
+  ASSERT_EQ(program.key(), kTellingKey) << "the random source was not pinned";
+  // The printed address is where the key is given: in the fragment, percent-encoded.
+  EXPECT_EQ(program.line(),
+            "zuvo: serving http://127.0.0.1:" + std::to_string(program.port()) + "/#key=q7Wx3k%23Km9Pzw%3CRy4Tv%25\n");
+
+  const auto files = embedded_web_files();
+  struct Request {
+    std::string what;
+    std::string bytes;
+  };
+  std::vector<Request> requests;
+  for (std::string_view path : {"/", "/index.html", "/students", "/assets/no-such-file.js"}) {
+    requests.push_back({"GET " + std::string(path), http_request("GET", path, program.port())});
+  }
+  for (const platform::EmbeddedFile& file : files) {
+    requests.push_back({"GET " + std::string(file.path), http_request("GET", file.path, program.port())});
+  }
+  requests.push_back({"a call without the key", program.call_request("app_info", "")});
+  requests.push_back({"a call with another key", program.call_request("app_info", "q7Wx3k#Km9Pzw<Ry4Tv!")});
+
+  const std::vector<std::string> forms = key_forms(kTellingKey);
+  for (const Request& request : requests) {
+    std::optional<HttpReply> reply = program.ask(request.bytes);
+    ASSERT_TRUE(reply) << request.what;
+    const std::string answer = reply->head + reply->body;
+    for (const std::string& form : forms)
+      EXPECT_EQ(answer.find(form), std::string::npos) << request.what << ": " << form;
+    if (request.what == "GET /") {
+      // Every file the shell names is one of those fetched.
+      std::regex named(R"re((?:src|href)="(/[^"]*)")re");
+      size_t names = 0;
+      for (std::sregex_iterator at(reply->body.begin(), reply->body.end(), named), end; at != end; ++at, ++names) {
+        const std::string path = (*at)[1];
+        EXPECT_TRUE(std::ranges::any_of(files, [&](const platform::EmbeddedFile& f) { return f.path == path; }))
+            << path;
+      }
+      EXPECT_GE(names, 2u) << reply->body;
+    }
+  }
+
+  // The key read back from the printed address opens the bridge.
+  auto call = program.ask(program.call_request("app_info", program.key()));
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->status, 200) << call->body;
 }
 
 TEST_F(ServedBridge, ChecksHostAndKeyBeforeReadingAnyBody) {
@@ -251,6 +340,18 @@ TEST_F(ServedBridge, RefusesABodyPastTheLimitAsSoonAsItGetsThere) {
   ASSERT_TRUE(accepted);
   EXPECT_EQ(accepted->status, 422);
   EXPECT_EQ(accepted->body, "\"Command app_inf not found\"");
+}
+
+TEST_F(ServedBridge, RefusesAChunkedBodyWithBareLineFeedsAtOnce) {
+  // The client sends all it will and waits: the refusal must not wait for the connection to stall.
+  HttpPeer peer(program_.port());
+  ASSERT_TRUE(peer.send_all(http_request("POST", "/ipc/app_inf", program_.port(),
+                                         "Zuvo-Bridge-Key: " + program_.key() + "\r\nTransfer-Encoding: chunked\r\n") +
+                            "2\nab\n0\n\n"));
+  auto reply = peer.read_reply();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 400);
+  EXPECT_TRUE(peer.ended_by_server());
 }
 
 TEST_F(ServedBridge, AnswersCallsWhileHundredsOfIdleAndStalledConnectionsAreOpen) {

@@ -103,7 +103,7 @@ TEST_F(WebFilesTest, ADamagedStreamIsAServerFaultNotAWrongFile) {
 }
 
 TEST(EmbeddedPage, ServesTheBuiltPageWithItsPolicy) {
-  const std::string script = bridge_script(BridgeTransport::http, "HelloWorldHelloWorld");
+  const std::string script = served_bridge_script();
   const std::string policy = content_security_policy("http://127.0.0.1:4000", script);
   WebFiles web(embedded_web_files(), script, policy);
   for (std::string_view path : {"/", "/students"}) {

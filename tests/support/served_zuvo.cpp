@@ -35,6 +35,25 @@ std::string read_line(int fd) {
 
 }  // namespace
 
+std::optional<ServingLine> read_serving_line(std::string_view line) {
+  static const std::regex kLine(
+      R"(^zuvo: serving (http://127\.0\.0\.1:([0-9]+)/#key=((?:[A-Za-z0-9._~-]|%[0-9A-F]{2})+))\n$)");
+  std::match_results<std::string_view::const_iterator> match;
+  if (!std::regex_match(line.begin(), line.end(), match, kLine)) return std::nullopt;
+  ServingLine read{match[1], static_cast<std::uint16_t>(std::stoi(match[2])), ""};
+  const std::string encoded = match[3];
+  for (size_t i = 0; i < encoded.size(); ++i) {
+    if (encoded[i] != '%') {
+      read.key += encoded[i];
+      continue;
+    }
+    read.key += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+    i += 2;
+  }
+  if (read.key.size() != 20) return std::nullopt;
+  return read;
+}
+
 ServedZuvo::ServedZuvo(std::filesystem::path program_data) : program_data_(std::move(program_data)) {}
 
 ServedZuvo::~ServedZuvo() { kill_hard(); }
@@ -62,11 +81,10 @@ bool ServedZuvo::start() {
   ::close(out[1]);
   const std::string line = pid_ > 0 ? read_line(out[0]) : std::string();
   ::close(out[0]);
-  static const std::regex kLine(R"(^zuvo: serving http://127\.0\.0\.1:([0-9]+)/ key=(.{20})\n$)");
-  std::smatch match;
-  if (!std::regex_match(line, match, kLine)) return false;
-  port_ = static_cast<std::uint16_t>(std::stoi(match[1]));
-  key_ = match[2];
+  std::optional<ServingLine> serving = read_serving_line(line);
+  if (!serving) return false;
+  port_ = serving->port;
+  key_ = serving->key;
   return true;
 }
 

@@ -22,6 +22,16 @@
 
 namespace zuvo::test {
 
+// What the line `zuvo --serve` prints once it listens says: "zuvo: serving " and the address, the
+// bridge key percent-encoded in its fragment ("http://127.0.0.1:PORT/#key=KEY").
+struct ServingLine {
+  std::string address;  // as printed
+  std::uint16_t port = 0;
+  std::string key;  // decoded: the 20 characters every call carries
+};
+// The line read, its newline included; none when it is not that line or the key is not 20 characters.
+std::optional<ServingLine> read_serving_line(std::string_view line);
+
 class ServedZuvo {
  public:
   explicit ServedZuvo(std::filesystem::path program_data);

@@ -1,5 +1,6 @@
 // Mounts the page into #root: one command client and one query cache for the page's whole life,
-// inside the holders of `Page`.
+// inside the holders of `Page`; or, in a served tab without the bridge key, the notice that says
+// which address to open.
 import "@fontsource-variable/cairo/wght.css";
 import "react-day-picker/style.css";
 import "./styles/foundation.css";
@@ -21,12 +22,13 @@ import "./styles/instructors.css";
 import "./styles/print.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { OpenPrintedAddress } from "./app/OpenPrintedAddress";
 import { Page } from "./app/Page";
 import { NativeBackend } from "./lib/backend";
+import { bridge_has_key } from "./lib/bridge";
 import { query_client } from "./lib/query_client";
 
+// A served page opened without its key makes no call at all: it only says where to go.
 createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <Page backend={new NativeBackend()} client={query_client} />
-  </StrictMode>,
+  <StrictMode>{bridge_has_key() ? <Page backend={new NativeBackend()} client={query_client} /> : <OpenPrintedAddress />}</StrictMode>,
 );

@@ -184,12 +184,13 @@ interface PipeChild {
 }
 
 /**
- * `path` of the program in a Chromium of its own (libfaketime, a fresh profile, the window's size)
- * driven over `--remote-debugging-pipe` with no DevTools domain enabled: unlike a page Playwright
- * drives, whose network agent keeps and decodes a copy of every answer on the page's main thread,
- * it pays for nothing the program's own web view does not.
+ * The program's printed address (the start route; the bridge key in its fragment) in a Chromium of
+ * its own (libfaketime, a fresh profile, the window's size) driven over `--remote-debugging-pipe`
+ * with no DevTools domain enabled: unlike a page Playwright drives, whose network agent keeps and
+ * decodes a copy of every answer on the page's main thread, it pays for nothing the program's own
+ * web view does not.
  */
-export async function bare_page(run: FixtureRun, path: string): Promise<BarePage> {
+export async function bare_page(run: FixtureRun): Promise<BarePage> {
   const child = await load<{ spawn(file: string, args: string[], options: object): PipeChild }>("node:child_process");
   const fs = await load<{ mkdtempSync(prefix: string): string }>("node:fs");
   const browser = child.spawn(
@@ -221,7 +222,7 @@ export async function bare_page(run: FixtureRun, path: string): Promise<BarePage
   const { targetId } = await send<{ targetId: string }>("Target.createTarget", { url: "about:blank" });
   const { sessionId } = await send<{ sessionId: string }>("Target.attachToTarget", { targetId, flatten: true });
   await send("Emulation.setDeviceMetricsOverride", { ...SCREEN, deviceScaleFactor: 1, mobile: false }, sessionId);
-  await send("Page.navigate", { url: new URL(path, run.server.url).toString() }, sessionId);
+  await send("Page.navigate", { url: run.server.address }, sessionId);
   return {
     evaluate: async <T>(expression: string) => {
       // A page that stops answering fails the benchmark rather than holding it for ever.

@@ -233,7 +233,7 @@ describe("the pay, report and log screens on the large centre", () => {
   });
 
   it("scrolls the unpaid months without stalls in a page no DevTools agent watches", async () => {
-    const page = await bare_page(run, "/");
+    const page = await bare_page(run);
     try {
       await page.evaluate(`(${until_shown.toString()})({ selector: "main#main h1", count: 1 })`);
       // The home screen's own reads done.

@@ -13,7 +13,9 @@
 // all. Figures in ms: median and worst over BENCH_RUNS opened pages.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
-import { bridgeResult, centerToday, launchBrowser, MANAGER, openGroup, SCREEN, setUpCenter, startZuvo, type ZuvoServer } from "../support/zuvo";
+import {
+  bridgeResult, centerToday, launchBrowser, MANAGER, openAddress, openGroup, SCREEN, setUpCenter, startZuvo, type ZuvoServer,
+} from "../support/zuvo";
 
 const env = (globalThis as unknown as { process: { env: Record<string, string | undefined> } }).process.env;
 const STUDENTS = Number(env.BENCH_STUDENTS ?? 10_000);
@@ -119,7 +121,7 @@ describe("the students list of a large centre", () => {
       const context = await browser.newContext({ viewport: SCREEN });
       await context.addInitScript(note_answers, "students_list");
       const page = await context.newPage();
-      await page.goto(server.url);
+      await openAddress(page, server);
       await page.locator("main#main h1").waitFor();
       const started = await page.evaluate(() => performance.now());
       await watch(page, "students_list");

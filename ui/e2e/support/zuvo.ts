@@ -4,8 +4,9 @@
 //   const zuvo = withZuvo();                     // in a describe: starts both before its tests, stops both after
 //   const { page, response, problems } = await openPage(zuvo.browser, zuvo.server);   // "/" by default
 //
-// or by hand: startZuvo() gives { url, port, key, dataDir, stderr(), stop() }; launchBrowser() a
-// headless /usr/bin/chromium with a fresh empty profile.
+// or by hand: startZuvo() gives { url, address, port, key, dataDir, stderr(), stop() }; launchBrowser()
+// a headless /usr/bin/chromium with a fresh empty profile; openAddress() opens the printed address
+// (the bridge key in its fragment) in a page of one's own.
 //
 // Every answer the program gives (to the page or to callBridge) is held to its schema in the page's
 // command map: a mismatch is one of the page's `problems`, and fails a bridge call of the test.
@@ -21,9 +22,10 @@ import { chromium, type Browser, type Page, type Response } from "playwright-cor
 import { contract_mismatches, is_command_name } from "../../src/lib/commands";
 
 export interface ZuvoServer {
-  url: string; // "http://127.0.0.1:PORT/"
+  url: string; // "http://127.0.0.1:PORT/", the bare address
+  address: string; // the address the server printed: the bare one and "#key=" with the key percent-encoded
   port: number;
-  key: string; // the bridge key the server printed (20 Z85 characters)
+  key: string; // the bridge key of that address, decoded (20 Z85 characters)
   dataDir: string; // the temporary ProgramData of this start; removed by stop()
   stderr(): string; // what the program wrote to standard error so far
   stop(): Promise<void>; // SIGTERM, waits for the exit, removes the data folder
@@ -91,7 +93,7 @@ function node(): Promise<NodeApi> {
 
 // ------------------------------------------------------------------------------------------------
 
-const SERVING_LINE = /^zuvo: serving (http:\/\/127\.0\.0\.1:(\d+)\/) key=(\S{20})$/m;
+const SERVING_LINE = /^zuvo: serving ((http:\/\/127\.0\.0\.1:(\d+)\/)#key=((?:[A-Za-z0-9._~-]|%[0-9A-F]{2})+))$/m;
 const START_TIMEOUT_MS = 20_000;
 
 export async function zuvoBinary(): Promise<string> {
@@ -163,8 +165,8 @@ export async function startZuvo(extraEnv: Record<string, string> = {}, options: 
     await n.rm(dataDir, { recursive: true, force: true });
   };
   try {
-    const [, url, port, key] = await serving;
-    return { url, port: Number(port), key, dataDir, stderr: () => stderr, stop };
+    const [, address, url, port, key] = await serving;
+    return { url, address, port: Number(port), key: decodeURIComponent(key), dataDir, stderr: () => stderr, stop };
   } catch (error) {
     await stop();
     throw error;
@@ -225,9 +227,20 @@ export function launchBrowser(env?: Record<string, string | undefined>): Promise
 /** The program window's content area when it is not maximised. */
 export const SCREEN = { width: 1366, height: 768 } as const;
 
-// Opens `path` of the server in a new browser context, collecting every response, console error,
-// page error and content-policy violation from the first byte on.
-// `prepare` runs on the new page before it is opened (to hold or fail some of its requests).
+/**
+ * Opens the address the server printed in `page`, as a user does (the page keeps the key and puts the
+ * start route in its place), then goes to `path` when it is another; a reload or a later `goto` in
+ * the same tab keeps the key. Answers the response to the printed address.
+ */
+export async function openAddress(page: Page, server: ZuvoServer, path = "/"): Promise<Response | null> {
+  const response = await page.goto(server.address, { waitUntil: "load" });
+  if (path !== "/") await page.goto(new URL(path, server.url).toString(), { waitUntil: "load" });
+  return response;
+}
+
+// Opens `path` of the server in a new browser context (by the printed address, see `openAddress`),
+// collecting every response, console error, page error and content-policy violation from the first
+// byte on. `prepare` runs on the new page before it is opened (to hold or fail some of its requests).
 export async function openPage(
   browser: Browser,
   server: ZuvoServer,
@@ -268,7 +281,7 @@ export async function openPage(
       page_window.__zuvoPolicyViolation(`${event.violatedDirective} blocked ${event.blockedURI}`);
     });
   });
-  const response = await page.goto(new URL(path, server.url).toString(), { waitUntil: "load" });
+  const response = await openAddress(page, server, path);
   return { page, response, problems, responses };
 }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { BRIDGE_UNREACHABLE, invoke_command, invoke_command_text, is_ui_error, UiError } from "./bridge";
+import { BRIDGE_UNREACHABLE, bridge_has_key, invoke_command, invoke_command_text, is_ui_error, UiError } from "./bridge";
 import { install_fake_bridge, remove_fake_bridge } from "../test/fake_bridge";
 
 async function failure_of(promise: Promise<unknown>): Promise<UiError> {
@@ -62,5 +62,19 @@ describe("invoke_command", () => {
     expect((await failure_of(invoke_command_text("report_run", { kind: "unpaid_months", params: {} }))).error).toBe(record);
     remove_fake_bridge();
     expect((await failure_of(invoke_command_text("report_run", { kind: "balances", params: {} }))).error.code).toBe("internal");
+  });
+});
+
+describe("bridge_has_key", () => {
+  it.each([
+    ["a bridge that says it has no key", { keyed: false }, false],
+    ["a bridge with its key", { keyed: true }, true],
+    ["a bridge that does not say", {}, true],
+    ["no bridge at all (the start-up error tells that)", null, true],
+  ])("is told by %s", (_, fields, expected) => {
+    remove_fake_bridge();
+    if (fields) window.__ZUVO_BRIDGE__ = { invoke: () => Promise.resolve(null), ...fields };
+    expect(bridge_has_key()).toBe(expected);
+    remove_fake_bridge();
   });
 });

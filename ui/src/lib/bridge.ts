@@ -17,6 +17,8 @@ export interface ErrorRecord {
 
 export interface ZuvoBridge {
   invoke(cmd: string, args: object, options?: object): Promise<unknown>;
+  /** False when the served page was opened without its key (see `bridge_has_key`). */
+  readonly keyed?: boolean;
 }
 
 declare global {
@@ -26,6 +28,14 @@ declare global {
 }
 
 export const BRIDGE_UNREACHABLE = "تعذّر الاتصال بمحرك البرنامج.";
+
+/**
+ * Whether the page may call the program. The served page's bridge takes its key from the address
+ * the program printed ("#key=…"); a tab opened at the bare address has none, and must call nothing.
+ */
+export function bridge_has_key(): boolean {
+  return typeof window === "undefined" || window.__ZUVO_BRIDGE__?.keyed !== false;
+}
 
 export class UiError extends Error {
   readonly error: ErrorRecord;

@@ -1,5 +1,5 @@
 // The start-up screens' frame: the product's brand, a card with the screen's content, the centre's
-// name and the program's version.
+// name and the program's version (the layout alone for a screen that may call nothing).
 import type { ReactNode } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { Logo } from "../../components";
@@ -23,8 +23,14 @@ export function useAppInfo() {
   return useQuery({ queryKey: query_keys.app_info(), queryFn: () => backend.appInfo() });
 }
 
-export function GateFrame({ title, subtitle, children }: { title: string; subtitle?: string; children?: ReactNode }) {
-  const { data: info } = useAppInfo();
+interface CardProps {
+  title: string;
+  subtitle?: string;
+  children?: ReactNode;
+}
+
+/** The frame drawn from what it is given, with no call of its own. */
+export function GateLayout({ title, subtitle, children, center_name, version }: CardProps & { center_name?: string | null; version?: string }) {
   return (
     <div className="gate">
       <main className="gate__stage">
@@ -35,9 +41,14 @@ export function GateFrame({ title, subtitle, children }: { title: string; subtit
           {subtitle && <p className="muted">{subtitle}</p>}
           {children}
         </section>
-        {info?.center_name && <p className="gate__center">{info.center_name}</p>}
+        {center_name && <p className="gate__center">{center_name}</p>}
       </main>
-      {info?.version && <div className="gate__ver">الإصدار {info.version}</div>}
+      {version && <div className="gate__ver">الإصدار {version}</div>}
     </div>
   );
+}
+
+export function GateFrame(card: CardProps) {
+  const { data: info } = useAppInfo();
+  return <GateLayout {...card} center_name={info?.center_name} version={info?.version} />;
 }

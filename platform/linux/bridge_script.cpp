@@ -32,8 +32,8 @@ constexpr std::string_view kOpening = "(() => {\n  \"use strict\";";
 // keeps it in its sessionStorage, and the fragment gives way to the start route before the page's
 // router reads it. A page opened without it has none, and calls nothing.
 constexpr std::string_view kServedKey = R"js(
+  const slot = "zuvo.bridge-key";
   const key = (() => {
-    const slot = "zuvo.bridge-key";
     let given = null;
     if (location.hash.startsWith("#key=")) {
       try { given = decodeURIComponent(location.hash.slice(5)) || null; } catch (error) { given = null; }
@@ -69,6 +69,12 @@ constexpr std::string_view kHttp = R"js(
       cache: "no-store",
       credentials: "omit",
     }).catch(refusal("the bridge could not reach Zuvo"));
+    // A key the program does not hold (it was started again since this tab took its key): the tab
+    // forgets it and loads again without one, so it says which address to open.
+    if (response.status === 403) {
+      try { sessionStorage.removeItem(slot); } catch (error) { /* no storage: the load forgets it */ }
+      location.reload();
+    }
     // The answer's bytes as they came, for a reader that decodes and parses them off this thread.
     if (response.status === 200 && wantsText(options)) return response.arrayBuffer().catch(refusal("the bridge could not read the answer"));
     const text = await response.text().catch(refusal("the bridge could not read the answer"));

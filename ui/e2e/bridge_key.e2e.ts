@@ -84,4 +84,16 @@ describe("the bridge key of the served page", () => {
     expect(await rail(page).count()).toBe(0);
     expect(problems).toEqual([]);
   });
+
+  it("is dropped by a tab whose key the program no longer holds, which then says which address to open", async () => {
+    const { page } = await new_tab(zuvo);
+    await page.goto(zuvo.server.address, { waitUntil: "load" });
+    expect(await page.evaluate(() => sessionStorage.getItem("zuvo.bridge-key"))).not.toBeNull();
+    // As after the program was started again with a new key: the tab still holds the old one.
+    await page.evaluate(() => sessionStorage.setItem("zuvo.bridge-key", "a key from an earlier start"));
+    await page.reload();
+    await eventually(() => page.getByRole("heading", { name: "افتح العنوان الذي طبعه البرنامج" }).isVisible()).toBe(true);
+    expect(await page.evaluate(() => sessionStorage.getItem("zuvo.bridge-key"))).toBeNull();
+    expect(await rail(page).count()).toBe(0);
+  });
 });

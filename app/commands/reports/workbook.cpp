@@ -173,8 +173,10 @@ std::expected<void, WorkbookFailure> export_report_xlsx(const core::ReportTable&
                                              store::is_no_space_errno(ec.default_error_condition().value())});
     }
   }
-  // Rows go out to the file as they are written (the sheet is laid out top to bottom), so a long
-  // report is neither held whole in memory nor indexed into a shared-string table.
+  // libxlsxwriter's `constant_memory` option: each row goes out to a temporary file once the next
+  // one is begun (the sheet is laid out top to bottom) and texts are written inline (`inlineStr`),
+  // so a long report is neither held whole in memory nor indexed into the shared-string table. The
+  // library deflates every part at zlib's default level; it has no option for the level.
   lxw_workbook_options options{};
   options.constant_memory = LXW_TRUE;
   errno = 0;

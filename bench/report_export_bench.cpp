@@ -6,7 +6,8 @@
 // With `--centre <ProgramData folder> <YYYY-MM-DD> [repeats]` it instead splits the unpaid months'
 // export on a copy of a centre (as answers_bench opens one): the report built, the workbook
 // written, the table freed and the whole command, each with its wall time and the CPU time of its
-// thread (user and system apart), medians of `repeats`. Under callgrind, `split_once` is the
+// thread (user and system apart), medians of `repeats`; then the two reads of the report's sheet,
+// its first 100 rows and the whole report asked for after them. Under callgrind, `split_once` is the
 // function to collect (`--toggle-collect=*split_once*`).
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -198,17 +199,24 @@ int split_center(const fs::path& program_data, const std::string& day_text, int 
   params.generated_at = zuvo::core::format_timestamp(zuvo::core::now_ms());
 
   std::vector<Split> splits;
-  std::vector<double> commands;
+  std::vector<double> commands, cuts, follow_ups;
   const zuvo::bench::Json args = {{"kind", "unpaid_months"}, {"params", {{"date", day_text}}}};
+  zuvo::bench::Json cut_args = args;
+  cut_args["first_rows"] = 100;            // the page's first screen
   for (int i = 0; i < repeats + 1; ++i) {  // the first round warms the caches and is dropped
     Split split = split_once(app, params, out / "split.xlsx");
     fs::remove(out / "split.xlsx");
     zuvo::bench::Answer exported = app.call("report_export", args);
     must(exported.ok, "report_export");
     fs::remove(zuvo::bench::Json::parse(exported.text).value("path", ""));
+    zuvo::bench::Answer cut = app.call("report_run", cut_args);
+    zuvo::bench::Answer follow_up = app.call("report_run", args);
+    must(cut.ok && follow_up.ok, "report_run");
     if (i == 0) continue;
     splits.push_back(split);
     commands.push_back(exported.answered_ms);
+    cuts.push_back(cut.answered_ms);
+    follow_ups.push_back(follow_up.answered_ms);
   }
   auto row = [&](const char* name, Step Split::*step) {
     std::vector<double> wall, user, system;
@@ -225,6 +233,9 @@ int split_center(const fs::path& program_data, const std::string& day_text, int 
   row("workbook written", &Split::write);
   row("table freed", &Split::free);
   std::printf("  %-28s %9.1f\n", "report_export (command)", median(commands));
+  std::printf("the sheet's two reads, median of %d (ms):\n", repeats);
+  std::printf("  %-28s %9.1f\n", "report_run, first 100 rows", median(cuts));
+  std::printf("  %-28s %9.1f\n", "report_run, whole after it", median(follow_ups));
   fs::remove_all(out);
   return 0;
 }

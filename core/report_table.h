@@ -133,6 +133,8 @@ struct ReportParams {
   std::optional<CalendarDate> from;
   std::optional<CalendarDate> to;
   std::optional<CalendarDate> date;
+
+  friend bool operator==(const ReportParams&, const ReportParams&) = default;
 };
 
 struct DateRange {

@@ -135,4 +135,8 @@ StoreResult<void> commit_write(WriteTx&& tx) {
   return {};
 }
 
+StoreResult<std::int64_t> last_change_seq(Connection& conn) {
+  return conn.query_int("SELECT coalesce(max(seq), 0) FROM change_journal");
+}
+
 }  // namespace zuvo::store

@@ -78,6 +78,11 @@ StoreResult<void> append_change_journal(WriteTx& tx, std::string_view entity, st
 // rolled back before the error is returned.
 StoreResult<void> commit_write(WriteTx&& tx);
 
+// The seq of the change journal's newest row (0 while it has none). Every committed write appends
+// rows, so a figure read back unchanged means nothing was written in between. (`PRAGMA data_version`
+// cannot tell: it moves only for commits made through another connection.)
+StoreResult<std::int64_t> last_change_seq(Connection& conn);
+
 // The hybrid-clock text: last_ms zero-padded to 13 digits, the counter to 4, and the series.
 std::string hlc_text(std::int64_t last_ms, std::uint32_t counter, std::string_view device_series);
 

@@ -2,6 +2,10 @@
 // page reads them, a person's statement newest first with its payouts, and the refusals.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "app/dispatch/json.h"
 #include "tests/app/pay_fixture.h"
 
@@ -104,6 +108,56 @@ TEST(PayBalances, FirstEarningsAnswerThatManyWithTheWholeBalancePayoutsAndCount)
     const Reply reply = run(R"(,"first_earnings":)" + std::string(bad));
     EXPECT_FALSE(reply.ok) << bad;
     EXPECT_TRUE(reply.json.is_string()) << bad << " " << reply;
+  }
+}
+
+// The whole statement asked for after a cut one is answered from the statement built for the cut
+// answer while nothing has been written since, else from a fresh build. A rename made behind the
+// change journal's back after the cut shows which: only a statement built after it has the new name.
+TEST(PayBalances, TheWholeStatementAfterACutOneIsBuiltAgainOnlyWhenSomethingChanged) {
+  PayCenter c("2025-03-10");
+  const std::string teacher = c.instructor("باسم");
+  const std::string other = c.instructor("زكي");
+  ASSERT_TRUE(c.ok("opening_balance_set",
+                   {{"input", {{"money_account_id", "cash-main"}, {"amount", 50000}, {"date", "2025-03-01"}}}})
+                  .ok);
+  for (std::int64_t amount : {9000, 4000, -2000}) ASSERT_TRUE(c.adjust(teacher, amount).ok);
+  auto cut = [&](const std::string& id) { return c.call("instructor_statement", {{"id", id}, {"first_earnings", 1}}); };
+
+  // The follow-up is the statement a fresh build gives.
+  ASSERT_TRUE(cut(teacher).ok);
+  const Reply follow = c.statement(teacher);
+  ASSERT_TRUE(follow.ok) << follow;
+  EXPECT_EQ(follow.json["earnings"].size(), 3u);
+  EXPECT_EQ(c.statement(teacher).text, follow.text);  // the whole answer let it go: built again
+
+  struct Case {
+    std::string what;
+    std::function<void()> between;
+    std::string follow_id;
+    bool from_cut;
+  };
+  const std::vector<Case> cases = {
+      {"nothing in between", [] {}, teacher, true},
+      {"a payout in between", [&] { ASSERT_TRUE(c.payout(teacher, 100).ok); }, teacher, false},
+      {"another person", [] {}, other, false},
+  };
+  int round = 0;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    const Reply first = cut(teacher);
+    ASSERT_TRUE(first.ok) << first;
+    ASSERT_GT(first.json["earning_count"].get<std::size_t>(), 1u);  // earnings were left out
+    const std::string renamed = "اسم " + std::to_string(++round);
+    {
+      auto db = c.app.store();
+      ASSERT_TRUE(db->conn.execute("UPDATE instructor SET full_name = ?1", {renamed}));
+    }
+    test.between();
+    const Reply whole = c.statement(test.follow_id);
+    ASSERT_TRUE(whole.ok) << whole;
+    EXPECT_EQ(whole.json["balance"]["instructor_id"], test.follow_id);
+    EXPECT_EQ(whole.json["balance"]["instructor_name"] != renamed, test.from_cut) << whole.json["balance"];
   }
 }
 

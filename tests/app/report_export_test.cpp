@@ -3,12 +3,9 @@
 // frozen; files are named by title and local time, numbered when taken, and land in Documents or
 // else in the data folder; open_path opens only what lies in an export folder, judged on
 // canonical paths, and hands the file manager the resolved path.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <xlsxwriter.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -16,11 +13,12 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "app/commands/reports/workbook.h"
 #include "app/dispatch/json.h"
 #include "core/export_names.h"
-#include "core/text.h"
 #include "tests/app/report_center.h"
 #include "tests/support/test_system.h"
 
@@ -229,6 +227,7 @@ core::ReportTable table_from(const Json& json) {
       if (value.is_null()) row.set(key, std::monostate{});
     }
   }
+  for (const Json& note : json["notes"]) table.notes.push_back(note);
   return table;
 }
 
@@ -267,100 +266,57 @@ TEST_F(ReportExport, RowsOfDifferentKeysKeepEachCellUnderItsColumn) {
   expect_workbook_matches(books[0], every_key);
 }
 
-// The zip's own record of each part: its name, compression method and general-purpose flags, read
-// from the central directory at the end of the file.
-struct ZipEntry {
-  std::string name;
-  unsigned method = 0, flags = 0;
-};
-
-std::vector<ZipEntry> zip_entries(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto u16 = [&](std::size_t at) {
-    return unsigned(std::uint8_t(bytes[at])) | unsigned(std::uint8_t(bytes[at + 1])) << 8;
-  };
-  auto u32 = [&](std::size_t at) { return std::size_t(u16(at)) | std::size_t(u16(at + 2)) << 16; };
-  const std::size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
-  if (end == std::string::npos || end + 22 > bytes.size()) return {};
-  std::vector<ZipEntry> entries;
-  std::size_t at = u32(end + 16);
-  for (unsigned i = 0; i < u16(end + 10) && at + 46 <= bytes.size(); ++i) {
-    if (bytes.compare(at, 4, std::string("PK\x01\x02", 4)) != 0) break;
-    entries.push_back({bytes.substr(at + 46, u16(at + 28)), u16(at + 10), u16(at + 8)});
-    at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
-  }
-  return entries;
-}
-
-// Every part is deflated at the fastest level (the flags say so), and the workbook still reads back.
-TEST_F(ReportExport, PartsAreDeflatedAtTheFastestLevel) {
-  const fs::path file = exported("daily_cash");
-  const std::vector<ZipEntry> entries = zip_entries(file);
-  ASSERT_FALSE(entries.empty());
-  EXPECT_TRUE(std::ranges::any_of(entries, [](const ZipEntry& e) { return e.name == "xl/worksheets/sheet1.xml"; }));
-  for (const ZipEntry& entry : entries) {
-    EXPECT_EQ(entry.method, 8u) << entry.name;      // deflated
-    EXPECT_EQ(entry.flags & 6u, 6u) << entry.name;  // at the fastest level
-  }
-  expect_workbook_matches(read_back({file})[0], c.report("daily_cash"));
-}
-
-// The program's cell names are the library's own, for every column and row of a sheet and beyond
-// its bounds, and they are the ones the library finds when it names a cell.
-TEST(WorkbookCellNames, AreTheLibrarysOwnForEveryColumnAndRow) {
-  using Name = void (*)(char*, lxw_row_t, lxw_col_t);
-  const auto library = reinterpret_cast<Name>(::dlsym(RTLD_NEXT, "lxw_rowcol_to_cell"));
-  ASSERT_NE(library, nullptr);
-  EXPECT_NE(library, &lxw_rowcol_to_cell);
-  EXPECT_EQ(reinterpret_cast<Name>(::dlsym(RTLD_DEFAULT, "lxw_rowcol_to_cell")), &lxw_rowcol_to_cell);
-  auto expect_same = [&](lxw_row_t row, lxw_col_t col) {
-    char ours[LXW_MAX_CELL_NAME_LENGTH] = {};
-    char theirs[LXW_MAX_CELL_NAME_LENGTH] = {};
-    lxw_rowcol_to_cell(ours, row, col);
-    library(theirs, row, col);
-    ASSERT_STREQ(ours, theirs) << row << ", " << col;
-  };
-  const lxw_row_t rows[] = {0, 8, 9, 98, 99, 12'345, 999'999, LXW_ROW_MAX - 1, LXW_ROW_MAX, 99'999'998};
-  for (lxw_col_t col = 0; col < LXW_COL_MAX; ++col) {
-    for (lxw_row_t row : rows) expect_same(row, col);
-  }
-  for (lxw_row_t row = 0; row < LXW_ROW_MAX; row += 7) expect_same(row, 0);
-  for (lxw_col_t col : {lxw_col_t{LXW_COL_MAX}, lxw_col_t{40'000}}) expect_same(5, col);
-}
-
-// The program's escapes give what the library's own give, for every byte and every character
-// between other text, and they are the ones the library finds.
-TEST(WorkbookEscapes, AreTheLibrarysOwnForEveryByteAndCharacter) {
-  using Escape = char* (*)(const char*);
-  struct Entry {
-    const char* name;
-    Escape ours;
-  };
-  for (const Entry& entry : {Entry{"lxw_escape_control_characters", &lxw_escape_control_characters},
-                             Entry{"lxw_escape_data", &lxw_escape_data}}) {
-    const auto library = reinterpret_cast<Escape>(::dlsym(RTLD_NEXT, entry.name));
-    ASSERT_NE(library, nullptr) << entry.name;
-    EXPECT_NE(library, entry.ours) << entry.name;
-    EXPECT_EQ(reinterpret_cast<Escape>(::dlsym(RTLD_DEFAULT, entry.name)), entry.ours) << entry.name;
-    auto expect_same = [&](const std::string& text) {
-      std::unique_ptr<char, decltype(&std::free)> ours(entry.ours(text.c_str()), &std::free);
-      std::unique_ptr<char, decltype(&std::free)> theirs(library(text.c_str()), &std::free);
-      ASSERT_NE(ours, nullptr);
-      ASSERT_NE(theirs, nullptr);
-      ASSERT_STREQ(ours.get(), theirs.get()) << entry.name << " of " << testing::PrintToString(text);
-    };
-    for (const char* text : {"", "أحمد علي", "A&B <c> d", "tab\there\nline", "_x0041_", "0911000001"}) {
-      expect_same(text);
-    }
-    for (int byte = 1; byte < 256; ++byte) expect_same("ab" + std::string(1, static_cast<char>(byte)) + "يز");
-    for (char32_t point = 1; point < 0x110000; ++point) {
-      if (point >= 0xD800 && point < 0xE000) continue;
-      std::string text = "x";
-      core::append_utf8(text, point);
-      expect_same(text + "y");
+// A text as a spreadsheet program shows it: each `_xHHHH_` of the sheet's XML as the character it
+// stands for (how the workbook keeps control characters, which XML cannot hold).
+std::string as_shown(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned code = 0;
+    if (text.compare(i, 2, "_x") == 0 && i + 7 <= text.size() && text[i + 6] == '_' &&
+        std::sscanf(text.substr(i + 2, 4).c_str(), "%4x", &code) == 1) {
+      out += static_cast<char>(code);
+      i += 7;
+    } else {
+      out += text[i++];
     }
   }
+  return out;
+}
+
+// Texts that hold what XML gives a meaning to, control characters, tabs and line feeds come back
+// whole wherever the sheet holds them: the title, a cell, a note.
+TEST_F(ReportExport, TextsWithMarkupAndControlCharactersComeBackWhole) {
+  const std::vector<std::string> texts = {
+      "أحمد & <علي> \"الصغير\" 'ب'",
+      "&amp; &lt;x&gt; ]]> <![CDATA[",
+      "سطر\nسطر\tعمود",
+      std::string("a\x01") + "b\x02" + "c\x1f" + "d\x0b\x0c\x0d" + "e",
+      std::string("نص\x7f") + "بعده",
+      "",
+  };
+  Json table = {{"kind", "texts"},
+                {"title", texts[0]},
+                {"generated_at", "2025-03-15T10:00:00.000Z"},
+                {"columns", {{{"key", "text"}, {"label", texts[1]}, {"kind", "text"}}}},
+                {"rows", Json::array()},
+                {"notes", {texts[3]}}};
+  for (const std::string& text : texts) table["rows"].push_back({{"text", text}});
+  const fs::path file = c.app.data_dir() / "texts.xlsx";
+  ASSERT_TRUE(app::export_report_xlsx(table_from(table), file).has_value());
+  Json books = read_back({file});
+  ASSERT_TRUE(books.is_array());
+  ASSERT_EQ(books.size(), 1u);
+  std::map<std::pair<int, int>, std::string> shown;
+  for (const Json& cell : books[0]["cells"]) {
+    if (cell["value"].is_string()) shown[{cell["row"].get<int>(), cell["col"].get<int>()}] = as_shown(cell["value"]);
+  }
+  EXPECT_EQ(shown[(std::pair{0, 0})], texts[0]);
+  EXPECT_EQ(shown[(std::pair{3, 0})], texts[1]);  // the header
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i].empty()) continue;  // an empty text writes no cell
+    EXPECT_EQ(shown[(std::pair{4 + static_cast<int>(i), 0})], texts[i]) << i;
+  }
+  EXPECT_EQ(shown[(std::pair{4 + static_cast<int>(texts.size()) + 1, 0})], texts[3]);  // the note
 }
 
 TEST_F(ReportExport, FilesAreNamedByTitleAndLocalTimeAndNeverOverwritten) {

@@ -4,6 +4,10 @@
 // JSON form, and a figure beyond 64 bits answered as "money overflow".
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <vector>
+
 #include "app/dispatch/json.h"
 #include "store/connection.h"
 #include "store/store.h"
@@ -278,6 +282,72 @@ TEST(Reports, FirstRowsAnswerThatManyRowsWithTheWholeTablesTotalsNotesAndCount) 
     EXPECT_FALSE(reply.ok) << bad;
     EXPECT_TRUE(reply.json.is_string()) << bad << " " << reply;
   }
+}
+
+// The whole report asked for after a cut one is answered from the table built for the cut answer
+// while nothing that shapes it has changed (the table's moment of making shows which: the clock
+// moves on between the two), else from a fresh build; either way it is the table a fresh build
+// gives at the moment it carries.
+TEST(Reports, TheWholeReportAfterACutOneIsBuiltAgainOnlyWhenSomethingChanged) {
+  MonthOfBusiness month;
+  ReportCenter& c = month.center;
+  const std::string desk = add_staff(c.app, "desk", core::Role::receptionist);
+  auto run = [&](std::string_view kind, const Json& params, std::optional<int> first_rows = std::nullopt) {
+    Json args = {{"kind", kind}, {"params", params}};
+    if (first_rows) args["first_rows"] = *first_rows;
+    return c.call("report_run", args);
+  };
+  const Json kFebruary = {{"from", "2025-02-01"}, {"to", "2025-02-28"}};
+  struct Case {
+    std::string what;
+    Json cut_params;
+    std::function<void()> between;
+    std::string follow_kind;
+    Json follow_params;
+    bool from_cut;
+  };
+  const std::vector<Case> cases = {
+      {"nothing in between", kMarch, [] {}, "income_expense", kMarch, true},
+      {"the same request in other words",
+       kMarch,
+       [] {},
+       "income_expense",
+       {{"from", "2025-03-01"}, {"to", "2025-03-31"}, {"date", ""}, {"group_id", ""}},
+       true},
+      {"an expense in between", kMarch, [&] { c.expense(7000, "2025-03-20"); }, "income_expense", kMarch, false},
+      {"another period", kMarch, [] {}, "income_expense", kFebruary, false},
+      {"another kind", kMarch, [] {}, "expenses_by_category", kMarch, false},
+      {"another business day (the period runs to today)", Json::object(), [&] { c.set_today("2025-03-21"); },
+       "income_expense", Json::object(), false},
+  };
+  std::int64_t minute = 0;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    c.set_today("2025-03-20", 10, ++minute);
+    const std::int64_t cut_at = core::now_ms();
+    const Reply cut = run("income_expense", test.cut_params, 1);
+    ASSERT_TRUE(cut.ok) << cut;
+    ASSERT_GT(cut.json["row_count"].get<std::size_t>(), 1u);  // rows were left out
+    c.set_today("2025-03-20", 10, ++minute);
+    test.between();
+    const std::int64_t follow_at = core::now_ms();
+    const Reply follow = run(test.follow_kind, test.follow_params);
+    ASSERT_TRUE(follow.ok) << follow;
+    EXPECT_EQ(follow.json["generated_at"] == cut.json["generated_at"], test.from_cut) << follow.json["generated_at"];
+    // The whole answer let the table go, so this one is built.
+    c.app.set_now_ms(test.from_cut ? cut_at : follow_at);
+    EXPECT_EQ(run(test.follow_kind, test.follow_params).text, follow.text);
+  }
+
+  // The signed-in user's permissions are checked before a kept table is looked at.
+  c.set_today("2025-03-21", 10, ++minute);
+  const Reply cut = run("income_expense", kMarch, 1);
+  ASSERT_TRUE(cut.ok) << cut;
+  sign_in_as(c.app, desk);
+  EXPECT_EQ(run("income_expense", kMarch).code(), "forbidden");
+  sign_in_as(c.app, c.boss);
+  c.set_today("2025-03-21", 10, ++minute);
+  EXPECT_EQ(run("income_expense", kMarch).json["generated_at"], cut.json["generated_at"]);
 }
 
 TEST(Reports, EnrollmentPayAndBalanceReportsAgreeWithTheLedger) {

@@ -1,8 +1,10 @@
-// What every paid person has earned, been paid and is owed, and one person's statement.
+// What every paid person has earned, been paid and is owed, and one person's statement (kept from
+// its cut answer for the whole one).
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "app/app_state.h"
 #include "app/commands/pay/registry.h"
 #include "app/frame/first_items.h"
 
@@ -18,11 +20,11 @@ Result<std::vector<store::InstructorBalance>> list_balances(Work& work) {
 }
 
 // With `first_earnings`, the answer holds only that many of the earnings (newest first; the balance
-// and the payouts still whole) and says how many there are in `earning_count`.
+// and the payouts still whole) and says how many there are in `earning_count`. The statement behind
+// a cut answer is kept for the whole answer that follows it.
 Result<JsonText> statement(Work& work, const std::string& id, const std::optional<std::uint32_t>& first_earnings) {
-  auto loaded = store::load_statement(work.conn(), id);
-  if (!loaded) return std::unexpected(loaded.error());
-  return write_first_items(*loaded, loaded->earnings, first_earnings, "earning_count");
+  return answer_first_items(work, work.state().kept.statement, id, &store::InstructorStatement::earnings,
+                            first_earnings, "earning_count", [&] { return store::load_statement(work.conn(), id); });
 }
 
 }  // namespace

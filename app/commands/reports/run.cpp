@@ -1,7 +1,8 @@
 // Running a report (`report_run`) and exporting one to a workbook (`report_export`): the kind by
 // its wire name, the permission keys in their order, the dates parsed after them, the build under
-// the `db` lock, and for an export the workbook written after the lock is let go, into the first
-// export folder that takes it, under a name that is never one already taken.
+// the `db` lock (a run's table kept from its cut answer for the whole one), and for an export the
+// workbook written after the lock is let go, into the first export folder that takes it, under a
+// name that is never one already taken.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,11 +54,17 @@ std::expected<std::optional<core::CalendarDate>, CommandError> parse_report_date
   return date;
 }
 
+// A request the signed-in user may make: the kind and its checked parameters.
+struct ReportRequest {
+  core::ReportKind kind;
+  core::ReportParams params;
+};
+
 // The shared road of both commands, after the frame found the signed-in user: the kind, the
-// extra key then the kind's own, the request checked, the report built.
-Result<core::ReportTable> run_report(Work& work, std::string_view kind_name,
-                                     const std::optional<store::ReportParamsIn>& params_in,
-                                     std::optional<std::string_view> extra_key) {
+// extra key then the kind's own, the request checked.
+Result<ReportRequest> check_report(Work& work, std::string_view kind_name,
+                                   const std::optional<store::ReportParamsIn>& params_in,
+                                   std::optional<std::string_view> extra_key) {
   auto kind = core::report_kind_from_name(kind_name);
   if (!kind) return std::unexpected(validation_error(std::string(kUnknownKindText)));
   for (std::optional<std::string_view> key : {extra_key, std::optional(core::report_kind_info(*kind).permission)}) {
@@ -75,18 +82,26 @@ Result<core::ReportTable> run_report(Work& work, std::string_view kind_name,
     *slot = *date;
   }
   params.group_id = present(in.group_id);
-  auto table = store::build_report(work.conn(), *kind, params);
+  return ReportRequest{*kind, std::move(params)};
+}
+
+Result<core::ReportTable> build_table(Work& work, const ReportRequest& request) {
+  auto table = store::build_report(work.conn(), request.kind, request.params);
   if (!table) return std::unexpected(table.error());
   return std::move(*table);
 }
 
 // With `first_rows`, the answer holds only that many of the rows (totals and notes still over every
-// row) and says how many there are in `row_count`.
+// row) and says how many there are in `row_count`. The table behind a cut answer is kept for the
+// whole answer that follows it; a kept table carries the moment it was made.
 Result<JsonText> report_run(Work& work, const std::string& kind, const std::optional<store::ReportParamsIn>& params,
                             const std::optional<std::uint32_t>& first_rows) {
-  auto table = run_report(work, kind, params, std::nullopt);
-  if (!table) return std::unexpected(table.error());
-  return write_first_items(*table, table->rows, first_rows, "row_count");
+  auto request = check_report(work, kind, params, std::nullopt);
+  if (!request) return std::unexpected(request.error());
+  std::pair key{request->kind, request->params};
+  key.second.generated_at.clear();
+  return answer_first_items(work, work.state().kept.report, std::move(key), &core::ReportTable::rows, first_rows,
+                            "row_count", [&] { return build_table(work, *request); });
 }
 
 // The first free name in the folder: the name itself, else "{stem}-2.xlsx", "-3", ...
@@ -125,7 +140,9 @@ std::expected<std::filesystem::path, WorkbookFailure> save_workbook(const core::
 
 Result<Exported> report_export(Work& work, const std::string& kind,
                                const std::optional<store::ReportParamsIn>& params) {
-  auto table = run_report(work, kind, params, perm::reports_export);
+  auto request = check_report(work, kind, params, perm::reports_export);
+  if (!request) return std::unexpected(request.error());
+  auto table = build_table(work, *request);
   if (!table) return std::unexpected(table.error());
   // The workbook needs nothing more of the database; a long save must not hold up other work.
   work.release_store();

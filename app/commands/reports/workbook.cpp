@@ -1,15 +1,9 @@
 // The workbook writer over libxlsxwriter: nine formats, the sheet laid out row by row, saved once.
 #include "app/commands/reports/workbook.h"
 
-#include <dlfcn.h>
-#include <minizip/zip.h>
 #include <xlsxwriter.h>
 
-#include <array>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -179,8 +173,10 @@ std::expected<void, WorkbookFailure> export_report_xlsx(const core::ReportTable&
                                              store::is_no_space_errno(ec.default_error_condition().value())});
     }
   }
-  // Rows go out to the file as they are written (the sheet is laid out top to bottom), so a long
-  // report is neither held whole in memory nor indexed into a shared-string table.
+  // libxlsxwriter's `constant_memory` option: each row goes out to a temporary file once the next
+  // one is begun (the sheet is laid out top to bottom) and texts are written inline (`inlineStr`),
+  // so a long report is neither held whole in memory nor indexed into the shared-string table. The
+  // library deflates every part at zlib's default level; it has no option for the level.
   lxw_workbook_options options{};
   options.constant_memory = LXW_TRUE;
   errno = 0;
@@ -214,107 +210,3 @@ std::expected<void, WorkbookFailure> export_report_xlsx(const core::ReportTable&
 }
 
 }  // namespace zuvo::app
-
-namespace {
-
-// The definition of `name` that comes after the program's own: the library's, for an entry the
-// program defines in its place.
-template <class Entry>
-Entry library_entry(const char* name) {
-  return reinterpret_cast<Entry>(::dlsym(RTLD_NEXT, name));
-}
-
-}  // namespace
-
-// The workbook library deflates every part at zlib's default level and has no setting for it. A long
-// report's sheet is megabytes of repetitive XML, and at the default level deflating it took as long
-// as writing it; at the fastest level the whole workbook is written in about two thirds of the time,
-// for a file about two fifths larger, which any reader opens the same. The library reaches its zip
-// writer through the dynamic linker, so the program's own entry of that name is the one it calls: it
-// asks for the fastest level and hands everything else on unchanged. Stored parts (level 0) stay
-// stored.
-extern "C" __attribute__((visibility("default"))) int zipOpenNewFileInZip4_64(
-    zipFile file, const char* filename, const zip_fileinfo* zipfi, const void* extrafield_local,
-    uInt size_extrafield_local, const void* extrafield_global, uInt size_extrafield_global, const char* comment,
-    int method, int level, int raw, int windowBits, int memLevel, int strategy, const char* password,
-    uLong crcForCrypting, uLong versionMadeBy, uLong flagBase, int zip64) {
-  using Open = decltype(&zipOpenNewFileInZip4_64);
-  static const Open library_open = library_entry<Open>("zipOpenNewFileInZip4_64");
-  if (library_open == nullptr) return ZIP_INTERNALERROR;
-  if (method == Z_DEFLATED && level != 0) level = Z_BEST_SPEED;
-  return library_open(file, filename, zipfi, extrafield_local, size_extrafield_local, extrafield_global,
-                      size_extrafield_global, comment, method, level, raw, windowBits, memLevel, strategy, password,
-                      crcForCrypting, versionMadeBy, flagBase, zip64);
-}
-
-// The library names every cell it writes ("B12") with `snprintf`, about a tenth of the work of a
-// long report's workbook. This entry writes the same name directly; like the zip entry above, the
-// library reaches it through the dynamic linker. A cell outside the sheet's bounds, which the
-// library never writes, is named by the library's own entry.
-extern "C" __attribute__((visibility("default"))) void lxw_rowcol_to_cell(char* cell_name, lxw_row_t row,
-                                                                          lxw_col_t col) {
-  if (row >= LXW_ROW_MAX || col >= LXW_COL_MAX) {
-    using Name = decltype(&lxw_rowcol_to_cell);
-    static const Name library_name = library_entry<Name>("lxw_rowcol_to_cell");
-    if (library_name != nullptr) library_name(cell_name, row, col);
-    return;
-  }
-  char letters[3];
-  std::size_t count = 0;
-  for (unsigned number = col + 1u; number > 0; number = (number - 1) / 26)
-    letters[count++] = char('A' + (number - 1) % 26);
-  char* out = cell_name;
-  while (count > 0) *out++ = letters[--count];
-  char digits[8];
-  std::size_t length = 0;
-  for (lxw_row_t number = row + 1; number > 0; number /= 10) digits[length++] = char('0' + number % 10);
-  while (length > 0) *out++ = digits[--length];
-  *out = '\0';
-}
-
-namespace {
-
-// The bytes either of the library's escapes changes: control characters (tab and line feed aside)
-// and the three characters XML gives a meaning to.
-constexpr std::array<bool, 256> kEscapedBytes = [] {
-  std::array<bool, 256> escaped{};
-  for (unsigned byte = 0; byte < 0x20; ++byte) escaped[byte] = byte != '\t' && byte != '\n';
-  for (unsigned char byte : {'&', '<', '>'}) escaped[byte] = true;
-  return escaped;
-}();
-
-// The length of `text` when neither escape would change it.
-std::optional<std::size_t> plain_length(const char* text) {
-  std::size_t length = 0;
-  while (!kEscapedBytes[static_cast<unsigned char>(text[length])]) ++length;
-  if (text[length] != '\0') return std::nullopt;
-  return length;
-}
-
-using Escape = char* (*)(const char*);
-
-// `text` copied as it is when neither escape would change it (a copy the library frees as it frees
-// its own escaped texts); else the library's own escape of it.
-char* escaped(const char* text, Escape library_escape) {
-  if (auto length = plain_length(text)) {
-    auto* copy = static_cast<char*>(std::malloc(*length + 1));
-    if (copy != nullptr) std::memcpy(copy, text, *length + 1);
-    return copy;
-  }
-  return library_escape != nullptr ? library_escape(text) : nullptr;
-}
-
-}  // namespace
-
-// The library escapes every text cell twice (its control characters, then the XML characters), each
-// time into a zeroed buffer several times the text's size, and nearly every text of a report needs
-// neither. These entries copy such a text as it is and hand every other to the library's own.
-extern "C" __attribute__((visibility("default"))) char* lxw_escape_control_characters(const char* string) {
-  static const Escape library_escape = library_entry<Escape>("lxw_escape_control_characters");
-  return escaped(string, library_escape);
-}
-
-extern "C" __attribute__((visibility("default"))) char* lxw_escape_data(const char* data) {
-  static const Escape library_escape = library_entry<Escape>("lxw_escape_data");
-  return escaped(data, library_escape);
-}

@@ -6,7 +6,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
-  libssl-dev nlohmann-json3-dev libargon2-dev libxlsxwriter-dev libminizip-dev libbrotli-dev libboost-dev
+  libssl-dev nlohmann-json3-dev libargon2-dev libxlsxwriter-dev libbrotli-dev libboost-dev
   libcups2-dev libwebkit2gtk-4.1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth chromium faketime curl

@@ -11,7 +11,10 @@ function(zuvo_sqlcipher_library name)
   # through with fdatasync, as the engine's own configure script sets it on Linux: the data and the
   # size needed to read it back reach the disk as before, without also waiting on the file's times.
   target_compile_definitions(${name} PRIVATE SQLITE_ENABLE_FTS5 HAVE_FDATASYNC=1 ${ARGN})
-  target_compile_options(${name} PRIVATE -w)
+  # Hidden (ELF symbol visibility): linked into the program, the engine's sqlite3_* names stay out
+  # of its dynamic symbol table, so a shared library in the process that calls the system's SQLite
+  # (libsoup, WebKit) binds to that one and never to this engine.
+  target_compile_options(${name} PRIVATE -w -fvisibility=hidden)
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_link_libraries(${name} PUBLIC OpenSSL::Crypto Threads::Threads ${CMAKE_DL_LIBS} m)
 endfunction()

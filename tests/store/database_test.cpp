@@ -130,8 +130,8 @@ TEST(SqlCipher, TheEngineEncryptsWithTheRawKeyAndRefusesAnyOther) {
   }
 }
 
-// A file written by an earlier build of the program, whose own page routines encrypted it: rows 1
-// to 20 in the file, 21 to 30 only in its WAL, under the raw key below.
+// A file written by an earlier build of the program, which registered a SQLCipher crypto provider
+// of its own: rows 1 to 20 in the file, 21 to 30 only in its WAL, under the raw key below.
 constexpr std::string_view kFixtureKey =
     "PRAGMA key = \"x'00112233445566778899aabbccddeeff0123456789abcdeffedcba9876543210'\";";
 constexpr std::string_view kFixtureGoodRows = "SELECT count(*) FROM t WHERE body = printf('%0300d', id)";

@@ -33,7 +33,9 @@ struct SearchQuery {
 // What the search index holds of one student, whose trigrams it keeps: the folded name; the folded
 // name again with a mark (U+0002) before and after every character, so that one typed character
 // "c" is the trigram "\x02c\x02" and two typed characters "cd" the trigram "c\x02d"; the phone;
-// and the student number, each part after a U+0001.
+// and the student number, each part after a U+0001. The index (a contentless FTS5 table) keeps only
+// the trigrams of the text as it was made when each student was written: any change to this text,
+// to normalize_arabic or to the trigrams needs a migration step that rebuilds the index.
 std::string student_search_text(std::string_view full_name, std::string_view phone, std::int64_t student_no);
 
 }  // namespace zuvo::core

@@ -28,8 +28,6 @@ bool parse_enum(std::string_view text, DiscountKind& out);
 struct RequestedDiscount {
   std::variant<BasisPoints, Dirhams> value;
   std::string reason;
-
-  bool is_percent() const { return std::holds_alternative<BasisPoints>(value); }
 };
 
 struct FeeRequest {

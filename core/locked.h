@@ -67,8 +67,6 @@ class Locked {
   }
 
   bool broken() const { return broken_.load(); }
-  // Whether the calling thread holds the lock now.
-  bool held_by_this_thread() const { return holder_.load() == std::this_thread::get_id(); }
 
  private:
   std::mutex mutex_;

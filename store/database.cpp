@@ -1,5 +1,6 @@
-// Data folder, key file and keyed connection. The key file is written once: to a fresh temporary
-// file that is synced and then linked under its final name, which fails rather than replace a key.
+// Data folder, key file and keyed connection: SQLCipher 4's default format with a raw 256-bit key,
+// its pages encrypted by SQLCipher's own OpenSSL crypto provider. The key file is written once: to
+// a fresh temporary file that is synced and then linked under its final name, never over a key.
 #include "store/database.h"
 
 #include <fcntl.h>
@@ -21,7 +22,6 @@
 #include "core/ids.h"
 #include "core/system.h"
 #include "store/connection.h"
-#include "store/page_cipher.h"
 #include "store/store.h"
 
 namespace zuvo::store {
@@ -159,8 +159,9 @@ std::string key_statement(const DatabaseKey& key) {
   return sql;
 }
 
-// student_search_text(full_name, phone, student_no), for the search index's trigger and its
-// filling: the same text the search's query is made against (core/arabic_search.h).
+// student_search_text(full_name, phone, student_no): an application-defined SQL function
+// (sqlite3_create_function_v2, deterministic and innocuous) for the search index's trigger and its
+// filling, giving the same text the search's query is made against (core/arabic_search.h).
 void student_search_text_function(sqlite3_context* context, int /*count*/, sqlite3_value** args) {
   auto text_of = [](sqlite3_value* value) {
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
@@ -170,7 +171,8 @@ void student_search_text_function(sqlite3_context* context, int /*count*/, sqlit
   sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
-// Syncs the connection's WAL file as the engine does at a FULL commit: every frame written to it
+// Syncs the connection's WAL file as the engine does at a FULL commit, through the WAL's own
+// sqlite3_file (SQLITE_FCNTL_JOURNAL_POINTER) and its VFS xSync method: every frame written to it
 // before is then durable.
 StoreResult<void> sync_wal(Connection& conn) {
   sqlite3_file* wal = nullptr;
@@ -250,7 +252,6 @@ StoreResult<Connection> open_keyed_connection(const std::filesystem::path& data_
 
   auto key = load_database_key(key_path, database_path);
   if (!key) return std::unexpected(key.error());
-  use_keyed_page_cipher();
   std::string statement = key_statement(*key);
   auto keyed = conn->exec(statement);
   explicit_bzero(statement.data(), statement.size());

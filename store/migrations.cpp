@@ -33,6 +33,7 @@ constexpr std::array<StepName, kSchemaVersion> kSteps = {{
     {"student_search", 15, false},
     {"report_lookups", 16, false},
     {"open_dues_charges", 17, false},
+    {"student_search_guard", 18, false},
 }};
 
 std::string step_label(const MigrationStep& step) {

@@ -20,10 +20,11 @@ struct MigrationStep {
 };
 
 // The highest step version: the schema this program writes.
-inline constexpr std::uint32_t kSchemaVersion = 17;
+inline constexpr std::uint32_t kSchemaVersion = 18;
 
 // foundation, academic_billing, catalog, prefs, instructor_pay, staff_salaries, finance, credit, users,
-// ledger_lookups, day_lookups, open_dues, student_credit, billed_through, student_search, report_lookups.
+// ledger_lookups, day_lookups, open_dues, student_credit, billed_through, student_search, report_lookups,
+// open_dues_charges, student_search_guard.
 std::span<const MigrationStep> migration_steps();
 
 // The embedded scripts of store/migrations/*.sql in file-name order (generated at build time).

@@ -1,5 +1,6 @@
 // Which pages a write transaction wrote: read from the WAL file's frame headers (page numbers are
-// not encrypted there), and named by table or index through the engine's dbstat table.
+// not encrypted there), and named by table or index through the engine's dbstat virtual table,
+// which only the benchmarks' own engine carries (bench/CMakeLists.txt).
 #pragma once
 
 #include <sqlite3.h>

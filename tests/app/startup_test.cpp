@@ -117,7 +117,7 @@ TEST(Startup, AnOlderSchemaIsCopiedBeforeItIsUpgraded) {
   EXPECT_EQ(app.state().schema_version, store::kSchemaVersion);
   EXPECT_EQ(app.texts("SELECT version || '' FROM schema_migrations WHERE applied_at = '2024-03-31T22:00:05.678Z' "
                       "ORDER BY version"),
-            (std::vector<std::string>{"5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17"}));
+            (std::vector<std::string>{"5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17", "18"}));
   EXPECT_EQ(app.count("SELECT count(*) FROM pref"), 1);
 
   // The copy is the database as it was: version 4, under the same key.

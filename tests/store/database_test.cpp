@@ -111,6 +111,9 @@ TEST(SqlCipher, TheEngineEncryptsWithTheRawKeyAndRefusesAnyOther) {
   other_hex[0] = other_hex[0] == '0' ? '1' : '0';
   const Case cases[] = {
       {"PRAGMA key = \"x'" + key_hex + "'\";", SQLITE_OK},
+      // SQLCipher 4's default settings, spelled out, read it; SQLCipher 3's do not.
+      {"PRAGMA key = \"x'" + key_hex + "'\"; PRAGMA cipher_compatibility = 4;", SQLITE_OK},
+      {"PRAGMA key = \"x'" + key_hex + "'\"; PRAGMA cipher_compatibility = 3;", SQLITE_NOTADB},
       {"PRAGMA key = \"x'" + other_hex + "'\";", SQLITE_NOTADB},
       {"PRAGMA key = '" + key_hex + "';", SQLITE_NOTADB},  // the same text as a pass phrase
       {"", SQLITE_NOTADB},
@@ -125,6 +128,61 @@ TEST(SqlCipher, TheEngineEncryptsWithTheRawKeyAndRefusesAnyOther) {
     int primary = read ? SQLITE_OK : read.error().engine().primary;
     EXPECT_EQ(primary, c.want_primary) << c.key_statement;
   }
+}
+
+// A file written by an earlier build of the program, which registered a SQLCipher crypto provider
+// of its own: rows 1 to 20 in the file, 21 to 30 only in its WAL, under the raw key below.
+constexpr std::string_view kFixtureKey =
+    "PRAGMA key = \"x'00112233445566778899aabbccddeeff0123456789abcdeffedcba9876543210'\";";
+constexpr std::string_view kFixtureGoodRows = "SELECT count(*) FROM t WHERE body = printf('%0300d', id)";
+
+// Copies the fixture's file (and its WAL when `with_wal`) into `dir`; gives the file's path.
+std::filesystem::path copy_fixture(const std::filesystem::path& dir, bool with_wal) {
+  const std::filesystem::path fixtures = std::filesystem::path(ZUVO_SOURCE_DIR) / "tests" / "store" / "fixtures";
+  std::filesystem::copy_file(fixtures / "sqlcipher4.db", dir / "sqlcipher4.db");
+  if (with_wal) std::filesystem::copy_file(fixtures / "sqlcipher4.db-wal", dir / "sqlcipher4.db-wal");
+  return dir / "sqlcipher4.db";
+}
+
+Connection keyed_fixture(const std::filesystem::path& file) {
+  auto conn = Connection::open(file);
+  EXPECT_TRUE(conn);
+  EXPECT_TRUE(conn->exec(kFixtureKey));
+  return std::move(*conn);
+}
+
+std::vector<std::string> page_check(Connection& conn) {
+  return conn.query_text_list("PRAGMA cipher_integrity_check").value_or(std::vector<std::string>{"(failed)"});
+}
+
+// SQLCipher's stock provider reads every row of it, every page's HMAC checks, and what it writes
+// is read back after a checkpoint.
+TEST(SqlCipher, AFileWrittenByAnEarlierBuildOpensAndTakesNewRows) {
+  test::TempDir dir;
+  const auto file = copy_fixture(dir.path(), true);
+  {
+    Connection conn = keyed_fixture(file);
+    EXPECT_EQ(conn.query_int(kFixtureGoodRows).value_or(-1), 30);
+    EXPECT_EQ(page_check(conn), std::vector<std::string>{});
+    ASSERT_TRUE(conn.exec("INSERT INTO t(id, body) VALUES (31, printf('%0300d', 31));"));
+    ASSERT_TRUE(conn.exec("PRAGMA wal_checkpoint(TRUNCATE);"));
+  }
+  Connection again = keyed_fixture(file);
+  EXPECT_EQ(again.query_int(kFixtureGoodRows).value_or(-1), 31);
+  EXPECT_EQ(page_check(again), std::vector<std::string>{});
+}
+
+TEST(SqlCipher, APageChangedOnDiskIsRefused) {
+  test::TempDir dir;
+  const auto file = copy_fixture(dir.path(), false);  // the file alone: rows 1 to 20
+  {
+    std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+    bytes.seekp(4096 * 2 + 100);  // inside the third page's encrypted data
+    bytes.put('\x5a');
+  }
+  Connection conn = keyed_fixture(file);
+  EXPECT_EQ(conn.query_int(kFixtureGoodRows).value_or(-1), -1);  // the read fails rather than give altered rows
+  EXPECT_EQ(page_check(conn), std::vector<std::string>{"HMAC verification failed for page 3"});
 }
 
 }  // namespace

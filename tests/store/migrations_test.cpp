@@ -40,17 +40,17 @@ TEST(Migrations, NewDatabaseGetsEveryStepInOrderWithOneTimestamp) {
   ASSERT_EQ(current_schema_version(db.conn).value(), 0u);
   ASSERT_EQ(run_pending_migrations(db.conn, 0, kAt).value(), kSchemaVersion);
 
-  EXPECT_EQ(
-      db.texts("SELECT version || ' ' || name || ' ' || applied_at FROM schema_migrations ORDER BY version"),
-      (std::vector<std::string>{
-          "1 foundation 2024-03-31T22:00:00.000Z", "2 academic_billing 2024-03-31T22:00:00.000Z",
-          "3 catalog 2024-03-31T22:00:00.000Z", "4 prefs 2024-03-31T22:00:00.000Z",
-          "5 instructor_pay 2024-03-31T22:00:00.000Z", "6 staff_salaries 2024-03-31T22:00:00.000Z",
-          "7 finance 2024-03-31T22:00:00.000Z", "8 credit 2024-03-31T22:00:00.000Z", "9 users 2024-03-31T22:00:00.000Z",
-          "10 ledger_lookups 2024-03-31T22:00:00.000Z", "11 day_lookups 2024-03-31T22:00:00.000Z",
-          "12 open_dues 2024-03-31T22:00:00.000Z", "13 student_credit 2024-03-31T22:00:00.000Z",
-          "14 billed_through 2024-03-31T22:00:00.000Z", "15 student_search 2024-03-31T22:00:00.000Z",
-          "16 report_lookups 2024-03-31T22:00:00.000Z", "17 open_dues_charges 2024-03-31T22:00:00.000Z"}));
+  EXPECT_EQ(db.texts("SELECT version || ' ' || name || ' ' || applied_at FROM schema_migrations ORDER BY version"),
+            (std::vector<std::string>{
+                "1 foundation 2024-03-31T22:00:00.000Z", "2 academic_billing 2024-03-31T22:00:00.000Z",
+                "3 catalog 2024-03-31T22:00:00.000Z", "4 prefs 2024-03-31T22:00:00.000Z",
+                "5 instructor_pay 2024-03-31T22:00:00.000Z", "6 staff_salaries 2024-03-31T22:00:00.000Z",
+                "7 finance 2024-03-31T22:00:00.000Z", "8 credit 2024-03-31T22:00:00.000Z",
+                "9 users 2024-03-31T22:00:00.000Z", "10 ledger_lookups 2024-03-31T22:00:00.000Z",
+                "11 day_lookups 2024-03-31T22:00:00.000Z", "12 open_dues 2024-03-31T22:00:00.000Z",
+                "13 student_credit 2024-03-31T22:00:00.000Z", "14 billed_through 2024-03-31T22:00:00.000Z",
+                "15 student_search 2024-03-31T22:00:00.000Z", "16 report_lookups 2024-03-31T22:00:00.000Z",
+                "17 open_dues_charges 2024-03-31T22:00:00.000Z", "18 student_search_guard 2024-03-31T22:00:00.000Z"}));
   EXPECT_EQ(current_schema_version(db.conn).value(), kSchemaVersion);
   EXPECT_EQ(db.count("PRAGMA foreign_keys"), 1);
   // A current schema runs nothing.
@@ -212,7 +212,9 @@ TEST(Migrations, TheSchemaHoldsEveryTableViewIndexAndTrigger) {
                                                        "period_lock_no_delete",
                                                        "period_reopen_immutable",
                                                        "period_reopen_no_delete",
-                                                       "student_search_add"}));
+                                                       "student_no_delete",
+                                                       "student_search_add",
+                                                       "student_search_text_fixed"}));
   // Seed rows of the schema itself.
   EXPECT_EQ(db.texts("SELECT code || ' ' || type || ' ' || name_ar FROM account WHERE code IN (2100, 5300, 5890) "
                      "ORDER BY code"),
@@ -240,7 +242,7 @@ TEST(Migrations, OnlyTheHighestRecordedVersionCounts) {
   ASSERT_TRUE(ran) << ran.error().display();
   ASSERT_EQ(*ran, kSchemaVersion);
   EXPECT_EQ(db.texts("SELECT version || '' FROM schema_migrations WHERE applied_at = 'second' ORDER BY version"),
-            (std::vector<std::string>{"6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17"}));
+            (std::vector<std::string>{"6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17", "18"}));
 }
 
 TEST(Migrations, AFailingStepLeavesNoTraceAndIsRetriedNextTime) {

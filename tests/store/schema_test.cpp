@@ -1,5 +1,6 @@
 // The schema's guards: every append-only trigger, the restricted updates with what they still
-// allow, the CHECK and UNIQUE rules that money depends on, and the instalment view.
+// allow, the CHECK and UNIQUE rules that money depends on, the search index's fixed student texts,
+// and the instalment view.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -173,6 +174,14 @@ TEST(Schema, GuardsRefuseWithTheirOwnMessageAndAllowWhatTheyAllow) {
       {"INSERT INTO student(id, student_no, full_name, phone, created_at, updated_at) VALUES ('s2', 2, ' Al ', 'p', "
        "'t', 't')",
        "CHECK constraint failed"},
+      // students: the search index holds each one's name, phone and number as first written
+      {"UPDATE student SET full_name = 'Ali Omar Saleh' WHERE id = 's1'",
+       "a student's name, phone and number are never changed"},
+      {"UPDATE student SET phone = '+218920000000' WHERE id = 's1'",
+       "a student's name, phone and number are never changed"},
+      {"UPDATE student SET student_no = 7 WHERE id = 's1'", "a student's name, phone and number are never changed"},
+      {"UPDATE student SET status = 'archived', notes = 'moved', updated_at = 'u' WHERE id = 's1'", ""},
+      {"DELETE FROM student WHERE id = 's1'", "students are never deleted"},
       {"INSERT INTO schedule_slot(id, group_id, weekday, start_time, end_time) VALUES ('sl', 'g1', 1, '10:00', "
        "'09:00')",
        "CHECK constraint failed"},

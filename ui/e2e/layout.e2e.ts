@@ -281,7 +281,9 @@ describe("a busy centre at the window's two sizes", () => {
       for (const action of ["إنهاء", "إلغاء المجموعة"]) {
         const button = open_row.getByRole("button", { name: action });
         await button.scrollIntoViewIfNeeded();
-        expect(await reachable(page, button), `${action} at ${size.width}`).toBe(true);
+        // The list draws the rows brought into view on the scroll that follows: asked at once, a click
+        // may land on a row drawn a moment before.
+        await eventually(() => reachable(page, button), `${action} at ${size.width}`).toBe(true);
       }
     }
     await page.setViewportSize(SIZES[0]);

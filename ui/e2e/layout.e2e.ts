@@ -2,8 +2,9 @@
 // (1100 by 680). The start-up screens: every wizard step keeps its action in view, errors and
 // warnings included, the sign-in form fits without scrolling, and long names keep to one line in the
 // rail. A busy centre: every screen and tab fits across with each row's actions whole, times across
-// noon read in order, the timetable holds its headers while a crowded week scrolls, and the group
-// dialog says by its save button why saving is held. Each size keeps a picture of every screen.
+// noon read in order, the timetable holds its headers while a crowded week scrolls, the group
+// dialog says by its save button why saving is held, and a from and to pair stays level when one of
+// them is refused. Each size keeps a picture of every screen.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
 import { SIZES, type Id } from "./support/pages";
@@ -348,5 +349,29 @@ describe("a busy centre at the window's two sizes", () => {
     // Left to right on the screen: the word (drawn right to left), then the number with its plus at its right.
     expect((await drawn(count)).text).toMatch(/100\+$/);
     await shoot(page, "busy-activity-log-1366x768");
+  });
+
+  it("keeps a from and to pair level when the one typed past the other is refused under its box", async () => {
+    await page.setViewportSize(SIZES[1]);
+    const places = [
+      { screen: "#/reports/income_expense", ids: ["report-from", "report-to"] },
+      { screen: "#/finance", tab: "المصروفات", ids: ["exp-from", "exp-to"] },
+      { screen: "#/settings", tab: "سجل النشاط", range: "فترة محددة", ids: ["log-from", "log-to"] },
+    ];
+    for (const place of places) {
+      await go(place.screen);
+      if (place.tab) await page.getByRole("tab", { name: place.tab }).click();
+      if (place.range) await page.getByRole("button", { name: place.range }).click();
+      const [from, to] = place.ids.map((id) => page.locator(`#${id}`));
+      for (const [field, day] of [[from, "01/01/2026"], [to, "01/06/2026"], [from, "01/07/2026"]] as const) {
+        await field.fill(day);
+        await page.keyboard.press("Tab");
+      }
+      await eventually(() => from.getAttribute("aria-invalid"), place.screen).toBe("true");
+      const [from_box, to_box] = await Promise.all([from.boundingBox(), to.boundingBox()]);
+      expect(Math.abs(from_box!.y - to_box!.y), place.screen).toBeLessThan(1);
+      await shoot(page, `busy-range-refused-${place.ids[0]}-1100x680`);
+    }
+    await page.setViewportSize(SIZES[0]);
   });
 });

@@ -2,9 +2,10 @@
 // (1100 by 680). The start-up screens: every wizard step keeps its action in view, errors and
 // warnings included, the sign-in form fits without scrolling, and long names keep to one line in the
 // rail. A busy centre: every screen and tab fits across with each row's actions whole, times across
-// noon read in order, the timetable holds its headers while a crowded week scrolls, the group
-// dialog says by its save button why saving is held, and a from and to pair stays level when one of
-// them is refused. Each size keeps a picture of every screen.
+// noon read in order, the timetable holds its headers while a crowded week scrolls and gives the
+// rooms of its one-room view a row of their own, the group dialog says by its save button why saving
+// is held, and a from and to pair stays level when one of them is refused. Each size keeps a picture
+// of every screen.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
 import { SIZES, type Id } from "./support/pages";
@@ -315,6 +316,23 @@ describe("a busy centre at the window's two sizes", () => {
       await shoot(page, `busy-timetable-scrolled-${size.width}x${size.height}`);
       const block = page.locator(".tt__col").nth(2).locator(".tt__block").first();
       expect(await block.getAttribute("title")).toContain("10:00\u00a0ص\u200e \u2013 12:00\u00a0م");
+    }
+    await page.setViewportSize(SIZES[0]);
+  });
+
+  it("shows the rooms of the one-room timetable in a row of their own, the title staying where it stands", async () => {
+    for (const size of SIZES) {
+      await page.setViewportSize(size);
+      await go("#/schedule");
+      const title_top = () => page.locator("main h1").evaluate((title) => title.getBoundingClientRect().top);
+      const all_rooms = await title_top();
+      await page.getByRole("group", { name: "عرض" }).getByRole("button", { name: "حسب القاعة" }).click();
+      const rooms = page.getByRole("group", { name: "القاعة" });
+      await eventually(() => rooms.getByRole("button").count()).toBe(8);
+      expect(await title_top(), `${size.width}`).toBe(all_rooms);
+      const [head, row] = await Promise.all([page.locator("main .page__head").boundingBox(), rooms.boundingBox()]);
+      expect(row!.y, `${size.width}`).toBeGreaterThanOrEqual(head!.y + head!.height);
+      await shoot(page, `busy-timetable-rooms-${size.width}x${size.height}`);
     }
     await page.setViewportSize(SIZES[0]);
   });

@@ -3,9 +3,9 @@
 // warnings included, the sign-in form fits without scrolling, and long names keep to one line in the
 // rail. A busy centre: every screen and tab fits across with each row's actions whole, times across
 // noon read in order, the timetable holds its headers while a crowded week scrolls and gives the
-// rooms of its one-room view a row of their own, the group dialog says by its save button why saving
-// is held, and a from and to pair stays level when one of them is refused. Each size keeps a picture
-// of every screen.
+// rooms of its one-room view a row of their own, the enrolment keeps each group's hours on one line,
+// the group dialog says by its save button why saving is held, and a from and to pair stays level
+// when one of them is refused. Each size keeps a picture of every screen.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
 import { SIZES, type Id } from "./support/pages";
@@ -335,6 +335,47 @@ describe("a busy centre at the window's two sizes", () => {
       await shoot(page, `busy-timetable-rooms-${size.width}x${size.height}`);
     }
     await page.setViewportSize(SIZES[0]);
+  });
+
+  it("keeps each group's hours on one line in the enrolment's list of groups", async () => {
+    // Two mornings across noon: the days fill the narrow line up to the hours.
+    const id = async (command: string, input: Record<string, unknown>) => ((await bridgeResult(zuvo.server, command, { input })) as Id).id;
+    const room = await id("room_save", { name: "مختبر اللغات", capacity: 20 });
+    const teacher = await id("instructor_save", { full_name: "سالم علي", phone: "0921234599", default_pay_rule: { kind: "percent_collected", percent_bp: 3000 } });
+    const course = await id("course_save", { name: "محادثة", pricing_type: "fixed", default_price: 100_000 });
+    await id("group_save", {
+      course_id: course, name: "صباحي", pricing_type: "fixed", price: 100_000, capacity: 10, start_date: centerToday(), instructor_id: teacher, status: "open",
+      slots: [0, 2].map((weekday) => ({ weekday, start: "10:00", end: "12:00", room_id: room })),
+    });
+    // A page of its own: the groups the other one holds were read moments ago.
+    const fresh = await openPage(zuvo.browser, zuvo.server, `/#/enroll?student=${ids.student}`);
+    for (const size of SIZES) {
+      await fresh.page.setViewportSize(size);
+      await eventually(() => fresh.page.locator(".grp").count()).toBe(10);
+      await fresh.page.evaluate(() => document.fonts.ready);
+      // The lines each time range (a left-to-right isolate) is drawn on, group by group.
+      const lines = await fresh.page.locator(".grp__main small").evaluateAll((smalls) =>
+        smalls.map((small) => {
+          const text = small.textContent ?? "";
+          const walker = document.createTreeWalker(small, NodeFilter.SHOW_TEXT);
+          const tops = new Set<number>();
+          for (let node = walker.nextNode(), offset = 0; node; offset += node.textContent!.length, node = walker.nextNode()) {
+            const from = Math.max(text.indexOf("\u2066") - offset, 0);
+            const to = Math.min(text.indexOf("\u2069") + 1 - offset, node.textContent!.length);
+            if (from >= to) continue;
+            const range = document.createRange();
+            range.setStart(node, from);
+            range.setEnd(node, to);
+            for (const box of range.getClientRects()) if (box.width > 0) tops.add(Math.round(box.top));
+          }
+          return tops.size;
+        }),
+      );
+      expect(lines.every((count) => count === 1), `${size.width}: ${lines.join(",")}`).toBe(true);
+      await shoot(fresh.page, `busy-enroll-groups-${size.width}x${size.height}`);
+    }
+    await fresh.page.context().close();
+    expect(fresh.problems).toEqual([]);
   });
 
   it("says by the held save button why a group with clashing slots cannot be saved", async () => {

@@ -12,6 +12,7 @@ import { useApprovalFlow } from "../../lib/approval";
 import { is_ui_error } from "../../lib/bridge";
 import { error_text } from "../../lib/errors";
 import { count_seats, format_money, format_phone, format_short_date } from "../../lib/format";
+import { useTimeFormat } from "../../lib/time_format";
 import type { ApprovalIn, EnrollCommitResult, EnrollIn, FirstPaymentIn, GroupDetail } from "../../lib/types";
 import { useWrite } from "../../lib/write";
 import { useEnrollForm } from "./enroll_form";
@@ -239,6 +240,8 @@ function SumRow({ label, amount, negative }: { label: string; amount: string; ne
 
 function GroupButton({ group, chosen, onChoose }: { group: GroupDetail; chosen: boolean; onChoose: () => void }) {
   const full = group.enrolled >= group.capacity;
+  // The group's hours follow the page-wide format.
+  useTimeFormat();
   const schedule = schedule_parts(group);
   return (
     <button type="button" role="radio" aria-checked={chosen} className="grp" data-full={full ? "" : undefined} onClick={onChoose}>

@@ -2,8 +2,10 @@
 // (1100 by 680). The start-up screens: every wizard step keeps its action in view, errors and
 // warnings included, the sign-in form fits without scrolling, and long names keep to one line in the
 // rail. A busy centre: every screen and tab fits across with each row's actions whole, times across
-// noon read in order, the timetable holds its headers while a crowded week scrolls, and the group
-// dialog says by its save button why saving is held. Each size keeps a picture of every screen.
+// noon read in order, the timetable holds its headers while a crowded week scrolls and gives the
+// rooms of its one-room view a row of their own, the enrolment keeps each group's hours on one line,
+// the group dialog says by its save button why saving is held, and a from and to pair stays level
+// when one of them is refused. Each size keeps a picture of every screen.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
 import { SIZES, type Id } from "./support/pages";
@@ -281,7 +283,9 @@ describe("a busy centre at the window's two sizes", () => {
       for (const action of ["إنهاء", "إلغاء المجموعة"]) {
         const button = open_row.getByRole("button", { name: action });
         await button.scrollIntoViewIfNeeded();
-        expect(await reachable(page, button), `${action} at ${size.width}`).toBe(true);
+        // The list draws the rows brought into view on the scroll that follows: asked at once, a click
+        // may land on a row drawn a moment before.
+        await eventually(() => reachable(page, button), `${action} at ${size.width}`).toBe(true);
       }
     }
     await page.setViewportSize(SIZES[0]);
@@ -316,6 +320,64 @@ describe("a busy centre at the window's two sizes", () => {
     await page.setViewportSize(SIZES[0]);
   });
 
+  it("shows the rooms of the one-room timetable in a row of their own, the title staying where it stands", async () => {
+    for (const size of SIZES) {
+      await page.setViewportSize(size);
+      await go("#/schedule");
+      const title_top = () => page.locator("main h1").evaluate((title) => title.getBoundingClientRect().top);
+      const all_rooms = await title_top();
+      await page.getByRole("group", { name: "عرض" }).getByRole("button", { name: "حسب القاعة" }).click();
+      const rooms = page.getByRole("group", { name: "القاعة" });
+      await eventually(() => rooms.getByRole("button").count()).toBe(8);
+      expect(await title_top(), `${size.width}`).toBe(all_rooms);
+      const [head, row] = await Promise.all([page.locator("main .page__head").boundingBox(), rooms.boundingBox()]);
+      expect(row!.y, `${size.width}`).toBeGreaterThanOrEqual(head!.y + head!.height);
+      await shoot(page, `busy-timetable-rooms-${size.width}x${size.height}`);
+    }
+    await page.setViewportSize(SIZES[0]);
+  });
+
+  it("keeps each group's hours on one line in the enrolment's list of groups", async () => {
+    // Two mornings across noon: the days fill the narrow line up to the hours.
+    const id = async (command: string, input: Record<string, unknown>) => ((await bridgeResult(zuvo.server, command, { input })) as Id).id;
+    const room = await id("room_save", { name: "مختبر اللغات", capacity: 20 });
+    const teacher = await id("instructor_save", { full_name: "سالم علي", phone: "0921234599", default_pay_rule: { kind: "percent_collected", percent_bp: 3000 } });
+    const course = await id("course_save", { name: "محادثة", pricing_type: "fixed", default_price: 100_000 });
+    await id("group_save", {
+      course_id: course, name: "صباحي", pricing_type: "fixed", price: 100_000, capacity: 10, start_date: centerToday(), instructor_id: teacher, status: "open",
+      slots: [0, 2].map((weekday) => ({ weekday, start: "10:00", end: "12:00", room_id: room })),
+    });
+    // A page of its own: the groups the other one holds were read moments ago.
+    const fresh = await openPage(zuvo.browser, zuvo.server, `/#/enroll?student=${ids.student}`);
+    for (const size of SIZES) {
+      await fresh.page.setViewportSize(size);
+      await eventually(() => fresh.page.locator(".grp").count()).toBe(10);
+      await fresh.page.evaluate(() => document.fonts.ready);
+      // The lines each time range (a left-to-right isolate) is drawn on, group by group.
+      const lines = await fresh.page.locator(".grp__main small").evaluateAll((smalls) =>
+        smalls.map((small) => {
+          const text = small.textContent ?? "";
+          const walker = document.createTreeWalker(small, NodeFilter.SHOW_TEXT);
+          const tops = new Set<number>();
+          for (let node = walker.nextNode(), offset = 0; node; offset += node.textContent!.length, node = walker.nextNode()) {
+            const from = Math.max(text.indexOf("\u2066") - offset, 0);
+            const to = Math.min(text.indexOf("\u2069") + 1 - offset, node.textContent!.length);
+            if (from >= to) continue;
+            const range = document.createRange();
+            range.setStart(node, from);
+            range.setEnd(node, to);
+            for (const box of range.getClientRects()) if (box.width > 0) tops.add(Math.round(box.top));
+          }
+          return tops.size;
+        }),
+      );
+      expect(lines.every((count) => count === 1), `${size.width}: ${lines.join(",")}`).toBe(true);
+      await shoot(fresh.page, `busy-enroll-groups-${size.width}x${size.height}`);
+    }
+    await fresh.page.context().close();
+    expect(fresh.problems).toEqual([]);
+  });
+
   it("says by the held save button why a group with clashing slots cannot be saved", async () => {
     await page.setViewportSize(SIZES[0]);
     await go("#/catalog");
@@ -346,5 +408,29 @@ describe("a busy centre at the window's two sizes", () => {
     // Left to right on the screen: the word (drawn right to left), then the number with its plus at its right.
     expect((await drawn(count)).text).toMatch(/100\+$/);
     await shoot(page, "busy-activity-log-1366x768");
+  });
+
+  it("keeps a from and to pair level when the one typed past the other is refused under its box", async () => {
+    await page.setViewportSize(SIZES[1]);
+    const places = [
+      { screen: "#/reports/income_expense", ids: ["report-from", "report-to"] },
+      { screen: "#/finance", tab: "المصروفات", ids: ["exp-from", "exp-to"] },
+      { screen: "#/settings", tab: "سجل النشاط", range: "فترة محددة", ids: ["log-from", "log-to"] },
+    ];
+    for (const place of places) {
+      await go(place.screen);
+      if (place.tab) await page.getByRole("tab", { name: place.tab }).click();
+      if (place.range) await page.getByRole("button", { name: place.range }).click();
+      const [from, to] = place.ids.map((id) => page.locator(`#${id}`));
+      for (const [field, day] of [[from, "01/01/2026"], [to, "01/06/2026"], [from, "01/07/2026"]] as const) {
+        await field.fill(day);
+        await page.keyboard.press("Tab");
+      }
+      await eventually(() => from.getAttribute("aria-invalid"), place.screen).toBe("true");
+      const [from_box, to_box] = await Promise.all([from.boundingBox(), to.boundingBox()]);
+      expect(Math.abs(from_box!.y - to_box!.y), place.screen).toBeLessThan(1);
+      await shoot(page, `busy-range-refused-${place.ids[0]}-1100x680`);
+    }
+    await page.setViewportSize(SIZES[0]);
   });
 });

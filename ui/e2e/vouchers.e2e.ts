@@ -2,7 +2,7 @@
 // before anything is sent, although the program would take the manager's own refund without one;
 // and every voucher prints on a page of its paper (captured with Chromium's print-to-PDF, the page
 // box read back with pdfinfo): a thermal roll's width and the voucher's own height, or A4 with 14 mm
-// margins, as every report keeps.
+// margins, as every report keeps; on a roll, a text without spaces breaks at the paper's edge.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
 import { approve, dialog, last_toast, print_to_pdf, run, type Id } from "./support/pages";
@@ -20,16 +20,33 @@ async function page_mm(name: string): Promise<{ width: number; height: number }>
 /** The voucher's height on paper, in millimetres (CSS pixels at 96 to the inch, zoom 1). */
 const voucher_mm = (doc: Locator) => doc.evaluate((el) => ((el as HTMLElement).offsetHeight * 25.4) / 96);
 
+/** The texts of a voucher drawn past the paper's sides, where a roll printer prints nothing. */
+const spilled = (doc: Locator) =>
+  doc.evaluate((paper) => {
+    const edge = paper.getBoundingClientRect();
+    const out: string[] = [];
+    const walker = document.createTreeWalker(paper, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const range = document.createRange();
+      range.selectNodeContents(node);
+      const lines = [...range.getClientRects()];
+      if (lines.some((line) => line.left < edge.left - 0.5 || line.right > edge.right + 0.5)) out.push(node.textContent ?? "");
+    }
+    return out;
+  });
+
 describe("the manager at the counter", () => {
   const zuvo = withZuvo();
   let page: Page;
   let problems: string[];
+  let student = "";
   const refunds: Array<Record<string, unknown>> = [];
 
   beforeAll(async () => {
     const server = zuvo.server;
     await setUpCenter(server, { name: "مركز النور للتدريب", city: "طرابلس", address: "شارع عمر المختار", phones: ["+218912000111"], accent_primary: "#1f4fa3" });
     const made = (await bridgeResult(server, "student_create", { input: { full_name: "منى سالم علي", phone: "0912345678" } })) as { student: Id };
+    student = made.student.id;
     // Paid with nothing owed: all of it is credit.
     await bridgeResult(server, "payment_commit", { input: { student_id: made.student.id, amount: 75_000, method: "cash" } });
     ({ page, problems } = await openPage(zuvo.browser, server, `/#/students/${made.student.id}`));
@@ -115,6 +132,26 @@ describe("the manager at the counter", () => {
     const layout = await run("pdftotext", ["-bbox", "-f", "1", "-l", "1", "test-results/manager-receipt-a4.pdf", "-"]);
     const top = Math.min(...[...layout.matchAll(/<word xMin="[\d.]+" yMin="([\d.]+)"/g)].map((word) => Number(word[1])));
     expect(top).toBeGreaterThanOrEqual(14 * PT_PER_MM - 1);
+    await receipt.getByRole("button", { name: "إغلاق" }).first().click();
+  });
+
+  it("breaks a bank reference and a web address in the footer at the roll's edge", async () => {
+    const reference = "LY83002048000020100120361LY83002048";
+    await bridgeResult(zuvo.server, "center_save", { patch: { receipt_footer: "تابعونا: https://www.facebook.com/markaz.alnoor.training.tripoli" } });
+    const paid = (await bridgeResult(zuvo.server, "payment_commit", { input: { student_id: student, amount: 5_000, method: "transfer", transfer_ref: reference } })) as { serial: string };
+    await page.reload();
+    await page.evaluate(() => (location.hash = "#/finance"));
+    await page.locator(".zv-stub").filter({ hasText: paid.serial }).click();
+    const receipt = dialog(page, `إيصال ${paid.serial}`);
+    const doc = receipt.locator("article.doc");
+    await eventually(() => doc.innerText()).toContain("markaz.alnoor");
+    for (const [label, paper] of [["حراري 58 مم", "58mm"], ["حراري 80 مم", "80mm"]] as const) {
+      await receipt.getByRole("button", { name: label }).click();
+      await eventually(() => doc.getAttribute("class")).toBe(`doc doc--${paper}`);
+      expect(await spilled(doc), paper).toEqual([]);
+      expect((await doc.innerText()).replace(/\s/g, ""), paper).toContain(reference);
+      await shoot(page, `manager-receipt-long-reference-${paper}`);
+    }
     await receipt.getByRole("button", { name: "إغلاق" }).first().click();
   });
 

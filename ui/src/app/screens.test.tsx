@@ -1,8 +1,11 @@
-import { beforeEach, describe, expect, it } from "vitest";
-import { screen, waitFor, within } from "@testing-library/react";
-import { install_fake_bridge, refusal, type FakeBridge } from "../test/fake_bridge";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { act, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { install_fake_bridge, refusal, type FakeBridge, type Handler } from "../test/fake_bridge";
 import { mount_page } from "../test/mount";
-import { catalog, group, MANAGER, profile, room, signed_in } from "../test/records";
+import { catalog, group, home_dashboard, MANAGER, profile, receipt, room, signed_in } from "../test/records";
+import { format_time, format_time_range } from "../lib/format";
+import { set_time_format, type TimeFormat } from "../lib/time_format";
 import { SCREENS } from "./screens";
 
 let bridge: FakeBridge;
@@ -73,5 +76,32 @@ describe("a screen that opens with its lists", () => {
     });
     mount_page("#/catalog");
     expect(await screen.findByRole("heading", { level: 1, name: "الدورات والمجموعات" })).toBeTruthy();
+  });
+});
+
+describe("a screen's clock times", () => {
+  afterEach(() => set_time_format("24h"));
+  // 09:30 UTC, 11:30 at the centre; and a group's hours across noon.
+  const paid = receipt({ issued_at: "2026-03-10T09:30:00.000Z" });
+  const morning = group({ slots: [{ weekday: 0, start: "10:00", end: "12:00", room_id: "r1" }] });
+  const clock = (format: TimeFormat) => format_time("11:30", format);
+  const hours = (format: TimeFormat) => format_time_range("10:00", "12:00", format);
+  const cases: Array<[string, Record<string, Handler>, string | null, (format: TimeFormat) => string]> = [
+    ["#/", { home: () => home_dashboard({ recent_receipts: [paid] }) }, null, clock],
+    ["#/finance", { receipts_list: () => [paid] }, null, clock],
+    ["#/students/s1", { student_get: () => profile({ timeline: [{ kind: "payment", at: paid.issued_at, serial: paid.serial, amount: paid.amount, method: "cash" }] }) }, "السجل", clock],
+    ["#/enroll?student=s1", { groups_list: () => [morning], catalog_lists: () => ({ ...catalog({ rooms: [room()] }), fee_items: [], discount_types: [] }) }, null, hours],
+  ];
+
+  // The shell sets the centre's format once the signed-in record arrives, or after the settings are
+  // saved; a screen already drawn redraws its times in it.
+  it.each(cases)("%s redraws its times when the page-wide format changes", async (address, handlers, tab, shown) => {
+    bridge.answer(handlers);
+    mount_page(address);
+    if (tab) await userEvent.click(await screen.findByRole("tab", { name: tab }));
+    const main = await screen.findByRole("main");
+    await waitFor(() => expect(main.textContent).toContain(shown("24h")));
+    act(() => set_time_format("12h"));
+    expect(main.textContent).toContain(shown("12h"));
   });
 });

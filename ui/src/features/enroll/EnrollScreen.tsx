@@ -12,10 +12,11 @@ import { useApprovalFlow } from "../../lib/approval";
 import { is_ui_error } from "../../lib/bridge";
 import { error_text } from "../../lib/errors";
 import { count_seats, format_money, format_phone, format_short_date } from "../../lib/format";
+import { useTimeFormat } from "../../lib/time_format";
 import type { ApprovalIn, EnrollCommitResult, EnrollIn, FirstPaymentIn, GroupDetail } from "../../lib/types";
 import { useWrite } from "../../lib/write";
 import { useEnrollForm } from "./enroll_form";
-import { can_confirm, schedule_summary } from "./enroll_input";
+import { can_confirm, schedule_parts } from "./enroll_input";
 import { PlanStep } from "./PlanStep";
 import { Step } from "./Step";
 
@@ -239,13 +240,21 @@ function SumRow({ label, amount, negative }: { label: string; amount: string; ne
 
 function GroupButton({ group, chosen, onChoose }: { group: GroupDetail; chosen: boolean; onChoose: () => void }) {
   const full = group.enrolled >= group.capacity;
+  // The group's hours follow the page-wide format.
+  useTimeFormat();
+  const schedule = schedule_parts(group);
   return (
     <button type="button" role="radio" aria-checked={chosen} className="grp" data-full={full ? "" : undefined} onClick={onChoose}>
       <span className="grp__check">{chosen && <Check aria-hidden="true" />}</span>
       <span className="grp__main">
         <b>{group.name}</b>
         <small>
-          {schedule_summary(group)} · {group.instructor_name}
+          {schedule && (
+            <>
+              {schedule.days} · <span className="grp__hours">{schedule.hours}</span> ·{" "}
+            </>
+          )}
+          {group.instructor_name}
         </small>
       </span>
       <span className="grp__seats">{full ? "ممتلئة" : `متبقٍ ${count_seats(group.capacity - group.enrolled)}`}</span>

@@ -61,13 +61,19 @@ export function read_percent(text: string): number | null {
   return Math.round(percent * 1000);
 }
 
-/** Weekdays of the group's slots and the first slot's hours: "الأحد، الثلاثاء · 16:00–18:00". */
-export function schedule_summary(group: Pick<GroupDetail, "slots">): string {
-  if (group.slots.length === 0) return "";
+/** Weekdays of the group's slots and the first slot's hours, apart; null for a group without slots. */
+export function schedule_parts(group: Pick<GroupDetail, "slots">): { days: string; hours: string } | null {
+  if (group.slots.length === 0) return null;
   const days: number[] = [];
   for (const slot of group.slots) if (!days.includes(slot.weekday)) days.push(slot.weekday);
   const first = group.slots[0];
-  return `${days.map((day) => WEEKDAY_NAMES[day] ?? "").join("، ")} · ${format_time_range(first.start, first.end)}`;
+  return { days: days.map((day) => WEEKDAY_NAMES[day] ?? "").join("، "), hours: format_time_range(first.start, first.end) };
+}
+
+/** Weekdays of the group's slots and the first slot's hours: "الأحد، الثلاثاء · 16:00–18:00". */
+export function schedule_summary(group: Pick<GroupDetail, "slots">): string {
+  const parts = schedule_parts(group);
+  return parts ? `${parts.days} · ${parts.hours}` : "";
 }
 
 /** The monthly billing day of a first due date: its day, 28 when it is above 28. */

@@ -12,6 +12,7 @@ import { format_clock, format_long_date, format_money, today_local } from "../..
 import type { PermissionKey } from "../../lib/permissions";
 import { reads } from "../../lib/reads";
 import { usePermission } from "../../lib/session";
+import { useTimeFormat } from "../../lib/time_format";
 import type { ReceiptView } from "../../lib/types";
 import { AccountsTab } from "./AccountsTab";
 import { CashCloseView } from "./CashCloseView";
@@ -70,6 +71,8 @@ export function receipt_totals(rows: readonly ReceiptView[]): { cash: number; tr
 }
 
 function ReceiptsTab() {
+  // The receipts' clock follows the page-wide format.
+  useTimeFormat();
   const backend = useBackend();
   const actions = useActions();
   const [day, set_day] = useState(today_local);

@@ -73,6 +73,8 @@ export function HomeScreen() {
   const go: Go = (to) => void navigate({ to });
   const name = session ? first_name(session.user.full_name) : "";
   const now = new Date();
+  // The sessions' hours and the receipts' clock follow the page-wide format.
+  useTimeFormat();
 
   return (
     <div className="page home">
@@ -151,7 +153,6 @@ export function HomeScreen() {
 const SESSION_STATE_TEXT = { upcoming: "", now: "جارية الآن", done: "انتهت" } as const;
 
 function Sessions({ dashboard }: { dashboard: HomeDashboard | undefined }) {
-  useTimeFormat();
   if (!dashboard) {
     return (
       <ol className="sessions">

@@ -83,7 +83,7 @@ export function WeekGrid() {
           <h1>الجدول الأسبوعي</h1>
           <p>من السبت إلى الخميس. يمنع البرنامج حجز القاعة أو المدرّب مرتين في الوقت نفسه.</p>
         </div>
-        <div className="page__actions tt__controls">
+        <div className="page__actions">
           <SegmentedControl<Mode>
             label="عرض"
             value={mode}
@@ -93,16 +93,20 @@ export function WeekGrid() {
               { value: "room", label: "حسب القاعة" },
             ]}
           />
-          {mode === "room" && (
-            <SegmentedControl<string>
-              label="القاعة"
-              value={room_id}
-              onChange={set_room_id}
-              options={rooms.map((room: Room) => ({ value: room.id, label: room.name }))}
-            />
-          )}
         </div>
       </header>
+      {/* The rooms take a row of their own across the page: a centre's forty rooms would otherwise
+          stand in a narrow column beside the title and push the week down. */}
+      {mode === "room" && (
+        <div className="tt__rooms">
+          <SegmentedControl<string>
+            label="القاعة"
+            value={room_id}
+            onChange={set_room_id}
+            options={rooms.map((room: Room) => ({ value: room.id, label: room.name }))}
+          />
+        </div>
+      )}
       {/* The week scrolls inside its own box: the day headers and the hours stay in view. */}
       <div className="tt" style={{ gridTemplateColumns: columns }}>
         <div className="tt__corner" />

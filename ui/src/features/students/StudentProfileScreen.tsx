@@ -15,6 +15,7 @@ import {
 } from "../../lib/format";
 import { query_keys } from "../../lib/query";
 import { usePermission } from "../../lib/session";
+import { useTimeFormat } from "../../lib/time_format";
 import type { ProfileEnrollment, StudentProfile, TimelineEvent } from "../../lib/types";
 import { CreditRefundDialog } from "./CreditRefundDialog";
 
@@ -251,6 +252,8 @@ function Receipts({ profile }: { profile: StudentProfile }) {
 }
 
 function Timeline({ events }: { events: readonly TimelineEvent[] }) {
+  // The events' clock follows the page-wide format.
+  useTimeFormat();
   return (
     <ol className="timeline">
       {events.map((event, index) => (

@@ -277,16 +277,13 @@ StoreResult<Connection> open_database(const std::filesystem::path& data_dir) {
   }
   // Every page read from the file is decrypted and checked first; a page cache that holds a
   // centre's working set (the engine's default is 2 MiB) spares that on every later read. The
-  // size was chosen with bench/center_bench (bench/README.md). The journal size limit cuts the
-  // WAL file back to 1 MiB in the first commit after the WAL starts over, so a burst of writes
-  // does not leave its megabytes on disk.
+  // size was chosen with bench/center_bench (bench/README.md).
   auto configured = conn->exec(
       "PRAGMA journal_mode = WAL;\n"
       "PRAGMA synchronous = FULL;\n"
       "PRAGMA foreign_keys = ON;\n"
       "PRAGMA busy_timeout = 5000;\n"
-      "PRAGMA cache_size = -65536;\n"
-      "PRAGMA journal_size_limit = 1048576;");
+      "PRAGMA cache_size = -65536;");
   if (!configured) return std::unexpected(configured.error());
   return std::move(*conn);
 }

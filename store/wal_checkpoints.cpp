@@ -37,6 +37,9 @@ StoreResult<WalCheckpointerPtr> WalCheckpointer::attach(const std::filesystem::p
   } catch (const std::system_error& failure) {  // no thread could be started
     return std::unexpected(StoreError::sqlite(binding_error(std::string("checkpoint thread: ") + failure.what())));
   }
+  if (auto set = writer.exec("PRAGMA journal_size_limit = " + std::to_string(limits.wal_file_bytes)); !set) {
+    return std::unexpected(set.error());
+  }
   // Replaces the engine's automatic checkpoint, which is itself a WAL hook of this kind.
   sqlite3_wal_hook(writer.raw(), &WalCheckpointer::on_commit, checkpointer.get());
   return checkpointer;
@@ -117,9 +120,9 @@ int WalCheckpointer::on_commit(void* self, sqlite3* db, const char* /*name*/, in
   {
     std::lock_guard hold(checkpointer->mutex_);
     // Only a change in what the thread is to do wakes it: WAL to copy for a thread asleep, or a WAL
-    // grown urgent for one waiting for quiet.
+    // grown urgent for one waiting for quiet (not for one backing off after a failure).
     wake = (checkpointer->waiting_ == Next::sleep && pages >= limits.start_pages && checkpointer->uncopied() > 0) ||
-           (checkpointer->waiting_ == Next::wait && checkpointer->urgent());
+           (checkpointer->waiting_ == Next::wait && checkpointer->setbacks_ == 0 && checkpointer->urgent());
   }
   if (wake) checkpointer->wake_.notify_one();
   return SQLITE_OK;

@@ -16,7 +16,9 @@
 // a thread apart, never finishes between one commit and the next write. So it copies while far
 // behind and leaves the last few commits to the writer: once the WAL is past `urgent_pages` and
 // no more than `catch_up_pages` are left to copy, the commit copies them itself (a few pages), and
-// its next write starts the WAL over.
+// its next write starts the WAL over. The first commit after the WAL starts over also cuts its
+// file back to `wal_file_bytes` (the writer's `journal_size_limit`), so a burst of writes or a busy
+// start does not leave its megabytes on disk.
 #pragma once
 
 #include <atomic>
@@ -51,6 +53,11 @@ struct CheckpointLimits {
   // commit instead, so a checkpoint that keeps failing is not retried on its own forever.
   std::chrono::milliseconds retry{200};
   std::chrono::milliseconds retry_max{10'000};
+  // The writer's `journal_size_limit`: the first commit after the WAL starts over cuts the file
+  // back to this size. About what `start_pages` fill, so a desk's WAL is never cut, while a burst
+  // or a busy start gives back all it grew past it. Each cut costs the commit that makes it: on a
+  // file system that discards freed blocks, about as much again as the commit's own sync.
+  std::int64_t wal_file_bytes = 4 << 20;
 };
 
 // Where the checkpointer says, once per kind, that something failed (one line, without the

@@ -177,19 +177,19 @@ TEST(WalCheckpoints, AfterTheCheckpointerTheWriterCopiesTheLastFewPagesAndTheWal
   EXPECT_EQ(writer.query_int("SELECT count(*) FROM t").value_or(-1), 122);
 }
 
-// Once a burst is copied and a write starts the WAL over, the file on disk is cut back to the
-// writer's WAL size limit instead of keeping the burst's megabytes.
+// Once a burst is copied and a write starts the WAL over, the file on disk is cut back to its
+// limit instead of keeping the burst's megabytes.
 TEST(WalCheckpoints, AfterABurstTheStartedOverWalFileIsCutBackToItsLimit) {
   test::TempDir dir;
   Connection writer = open_writer(dir);
-  const std::int64_t limit = writer.query_int("PRAGMA journal_size_limit").value_or(-1);
-  auto checkpointer = WalCheckpointer::attach(dir.path(), writer, {}, {.settle = milliseconds(5)});
+  constexpr std::int64_t limit = 256 << 10;
+  auto checkpointer =
+      WalCheckpointer::attach(dir.path(), writer, {}, {.settle = milliseconds(5), .wal_file_bytes = limit});
   ASSERT_TRUE(checkpointer) << checkpointer.error().display();
   std::filesystem::path wal = dir.path() / kDatabaseFileName;
   wal += "-wal";
 
   commit_in_one(writer, 1200);  // about 1,200 pages, near 5 MiB
-  ASSERT_GE(limit, 0) << "no WAL size limit";
   ASSERT_GT(std::filesystem::file_size(wal), static_cast<std::uintmax_t>(limit));
   ASSERT_TRUE(eventually([&] { return (*checkpointer)->checkpoints() > 0; }));
   commit_rows(writer, 1);

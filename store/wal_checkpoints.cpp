@@ -19,6 +19,15 @@ constexpr int kEngineCheckpointPages = 1000;
 // The WAL header's salt-1 and salt-2 (bytes 16 to 23 of the file).
 constexpr int kWalSaltsOffset = 16;
 
+// The size of the WAL file as the connection's own open file gives it (0 with no WAL open).
+std::int64_t wal_file_size(sqlite3* db) {
+  sqlite3_file* wal = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) != SQLITE_OK) return 0;
+  sqlite3_int64 size = 0;
+  if (wal == nullptr || wal->pMethods == nullptr || wal->pMethods->xFileSize(wal, &size) != SQLITE_OK) return 0;
+  return size;
+}
+
 std::string engine_text(int rc) { return StoreError::sqlite(SqliteError{rc & 0xff, rc, sqlite3_errstr(rc)}).display(); }
 
 }  // namespace
@@ -29,16 +38,17 @@ StoreResult<WalCheckpointerPtr> WalCheckpointer::attach(const std::filesystem::p
                                                         CheckpointReport report, CheckpointLimits limits) {
   auto own = open_keyed_connection(data_dir);
   if (!own) return std::unexpected(own.error());
-  // The checkpoint syncs the database file before the WAL may be reused, as a full sync asks.
+  // The checkpoint syncs the database file before the WAL may be reused, as a full sync asks. No
+  // busy wait: the checkpointer never holds up the writer, and what is busy now is tried later.
   if (auto set = own->exec("PRAGMA synchronous = FULL;"); !set) return std::unexpected(set.error());
+  if (int rc = sqlite3_busy_timeout(own->raw(), 0); rc != SQLITE_OK) {
+    return std::unexpected(StoreError::sqlite(own->last_error(rc)));
+  }
   WalCheckpointerPtr checkpointer;
   try {
     checkpointer.reset(new WalCheckpointer(std::move(*own), writer.raw(), std::move(report), limits));
   } catch (const std::system_error& failure) {  // no thread could be started
     return std::unexpected(StoreError::sqlite(binding_error(std::string("checkpoint thread: ") + failure.what())));
-  }
-  if (auto set = writer.exec("PRAGMA journal_size_limit = " + std::to_string(limits.wal_file_bytes)); !set) {
-    return std::unexpected(set.error());
   }
   // Replaces the engine's automatic checkpoint, which is itself a WAL hook of this kind.
   sqlite3_wal_hook(writer.raw(), &WalCheckpointer::on_commit, checkpointer.get());
@@ -121,7 +131,8 @@ int WalCheckpointer::on_commit(void* self, sqlite3* db, const char* /*name*/, in
     std::lock_guard hold(checkpointer->mutex_);
     // Only a change in what the thread is to do wakes it: WAL to copy for a thread asleep, or a WAL
     // grown urgent for one waiting for quiet (not for one backing off after a failure).
-    wake = (checkpointer->waiting_ == Next::sleep && pages >= limits.start_pages && checkpointer->uncopied() > 0) ||
+    wake = (checkpointer->waiting_ == Next::sleep &&
+            ((pages >= limits.start_pages && checkpointer->uncopied() > 0) || checkpointer->cut_due_)) ||
            (checkpointer->waiting_ == Next::wait && checkpointer->setbacks_ == 0 && checkpointer->urgent());
   }
   if (wake) checkpointer->wake_.notify_one();
@@ -142,7 +153,8 @@ void WalCheckpointer::run() {
 }
 
 WalCheckpointer::Next WalCheckpointer::next(Clock::time_point now, Clock::time_point& until) const {
-  if (wal_pages_ < limits_.start_pages || uncopied() == 0) return Next::sleep;
+  const bool copy_due = wal_pages_ >= limits_.start_pages && uncopied() > 0;
+  if (!copy_due && !cut_due_) return Next::sleep;
   // Another checkpoint held the WAL (the writer's own, inside a commit): the next commit says
   // what it left.
   if (busy_ && commits_ == covered_) return Next::sleep;
@@ -156,14 +168,15 @@ WalCheckpointer::Next WalCheckpointer::next(Clock::time_point now, Clock::time_p
     return Next::copy;
   }
   // Writes go on: copy while far behind, and leave the last few commits to the writer.
-  if (urgent()) return Next::copy;
-  until = last_commit_ + limits_.settle;
+  if (copy_due && urgent()) return Next::copy;
+  until = last_commit_ + (copy_due ? limits_.settle : limits_.cut_after);
   return now >= until ? Next::copy : Next::wait;
 }
 
 void WalCheckpointer::copy(std::unique_lock<std::mutex>& hold) {
   covered_ = commits_;
   const WalRun run = run_;
+  const bool idle = Clock::now() - last_commit_ >= limits_.cut_after;
   hold.unlock();
   // Passive: copies what no reader still needs and never blocks the writer, which goes on
   // appending to the WAL meanwhile; the WAL is reused from its start once all of it is copied.
@@ -172,14 +185,22 @@ void WalCheckpointer::copy(std::unique_lock<std::mutex>& hold) {
   const int rc = sqlite3_wal_checkpoint_v2(own_.raw(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
   std::string failure;
   if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY) failure = StoreError::sqlite(own_.last_error(rc)).display();
+  // The file is cut only once the program is idle: under writes the cut would stand in the
+  // writer's way, and the file would grow straight back.
+  const bool whole = rc == SQLITE_OK && copied >= frames;
+  const bool oversized = whole && wal_file_size(own_.raw()) > limits_.wal_file_bytes;
+  const bool cut = oversized && idle && cut_wal_file();
   hold.lock();
   ++checkpoints_;
   if (rc == SQLITE_OK && run == run_) copied_ = std::max(copied_, copied);
+  if (cut && run == run_) copied_ = wal_pages_;  // a new, empty WAL, and no commit since
   busy_ = (rc & 0xff) == SQLITE_BUSY;
-  if ((rc == SQLITE_OK && copied >= frames) || busy_) {
+  cut_due_ = oversized && !cut;
+  const bool cut_held_up = oversized && idle && !cut;
+  if (busy_ || (whole && !cut_held_up)) {
     setbacks_ = 0;
   } else {
-    // Failed, or held back by a reader: try again after a wait that doubles each time.
+    // Failed, held back by a reader, or the cut held up: try again after a wait that doubles.
     ++setbacks_;
     retry_at_ = Clock::now() + std::min(retry_delay(), limits_.retry_max);
   }
@@ -189,6 +210,13 @@ void WalCheckpointer::copy(std::unique_lock<std::mutex>& hold) {
                    "it is tried again after a pause, and the writer copies the WAL itself past its bound");
     hold.lock();
   }
+}
+
+bool WalCheckpointer::cut_wal_file() {
+  // Truncate: copies what is left, starts the WAL over and cuts its file to nothing, holding the
+  // writer's lock for that short while. It runs only while no one reads from the WAL or writes;
+  // else it answers busy at once (no busy wait) and is tried again later.
+  return sqlite3_wal_checkpoint_v2(own_.raw(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK;
 }
 
 std::chrono::milliseconds WalCheckpointer::retry_delay() const {

@@ -16,9 +16,9 @@
 // a thread apart, never finishes between one commit and the next write. So it copies while far
 // behind and leaves the last few commits to the writer: once the WAL is past `urgent_pages` and
 // no more than `catch_up_pages` are left to copy, the commit copies them itself (a few pages), and
-// its next write starts the WAL over. The first commit after the WAL starts over also cuts its
-// file back to `wal_file_bytes` (the writer's `journal_size_limit`), so a burst of writes or a busy
-// start does not leave its megabytes on disk.
+// its next write starts the WAL over. Once the program is idle and the WAL wholly copied, a WAL file
+// grown past `wal_file_bytes` (by a burst of writes or a busy start) is started over and cut to
+// nothing, so it does not keep its megabytes on disk.
 #pragma once
 
 #include <atomic>
@@ -53,11 +53,12 @@ struct CheckpointLimits {
   // commit instead, so a checkpoint that keeps failing is not retried on its own forever.
   std::chrono::milliseconds retry{200};
   std::chrono::milliseconds retry_max{10'000};
-  // The writer's `journal_size_limit`: the first commit after the WAL starts over cuts the file
-  // back to this size. About what `start_pages` fill, so a desk's WAL is never cut, while a burst
-  // or a busy start gives back all it grew past it. Each cut costs the commit that makes it: on a
-  // file system that discards freed blocks, about as much again as the commit's own sync.
+  // A WAL file larger than this is cut to nothing once the program is idle: `cut_after` since the
+  // last commit. About what `start_pages` fill, so a desk's WAL keeps its file; a burst or a busy
+  // start gives back all it grew. The cut holds the writer's lock for a moment (a write that comes
+  // then waits for it), so it waits for a longer quiet than a checkpoint.
   std::int64_t wal_file_bytes = 4 << 20;
+  std::chrono::milliseconds cut_after{2'000};
 };
 
 // Where the checkpointer says, once per kind, that something failed (one line, without the
@@ -95,6 +96,9 @@ class WalCheckpointer {
   WalCheckpointer(Connection own, sqlite3* writer, CheckpointReport report, CheckpointLimits limits);
   static int on_commit(void* self, sqlite3* db, const char* name, int pages);
   static WalRun read_wal_run(sqlite3* db);
+  // Starts the wholly copied WAL over and cuts its file to nothing; false when a reader or a writer
+  // held it.
+  bool cut_wal_file();
   void run();
   Next next(Clock::time_point now, Clock::time_point& until) const;  // REQUIRES: mutex_ held
   void copy(std::unique_lock<std::mutex>& hold);                     // REQUIRES: mutex_ held
@@ -123,6 +127,7 @@ class WalCheckpointer {
   std::uint64_t covered_ = 0;        // commits the last checkpoint began after
   Clock::time_point last_commit_{};  // when the last commit ended
   bool busy_ = false;                // the last checkpoint met another one running
+  bool cut_due_ = false;             // the WAL file is past `wal_file_bytes`: to be cut once quiet
   int setbacks_ = 0;                 // checkpoints in a row that failed or left pages uncopied
   Clock::time_point retry_at_{};     // no checkpoint before this, after a setback
   std::uint64_t checkpoints_ = 0;

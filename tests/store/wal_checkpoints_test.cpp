@@ -1,6 +1,7 @@
 // The WAL's checkpoints off the writer's path: commits leave the WAL to grow until the checkpointer
-// copies it, after which it is reused from its start and cut back to its size limit; past its bound
-// the writer checkpoints itself; an idle checkpointer sleeps; a failing one says so once and backs off.
+// copies it, after which it is reused from its start and its file cut back once writes settle; past
+// its bound the writer checkpoints itself; an idle checkpointer sleeps; a failing one says so once
+// and backs off.
 #include "store/wal_checkpoints.h"
 
 #include <gtest/gtest.h>
@@ -104,7 +105,8 @@ long other_threads_wake_ups() {
 TEST(WalCheckpoints, TheCheckpointerCopiesTheWalOnceWritesSettleAndThenSleepsUntilTheNextCommit) {
   test::TempDir dir;
   Connection writer = open_writer(dir);
-  auto checkpointer = WalCheckpointer::attach(dir.path(), writer, {}, {.start_pages = 50, .settle = milliseconds(5)});
+  auto checkpointer = WalCheckpointer::attach(
+      dir.path(), writer, {}, {.start_pages = 50, .settle = milliseconds(5), .cut_after = milliseconds(5)});
   ASSERT_TRUE(checkpointer) << checkpointer.error().display();
 
   // Past the engine's own threshold of 1000 pages, and the checkpointer copies it once quiet.
@@ -177,25 +179,36 @@ TEST(WalCheckpoints, AfterTheCheckpointerTheWriterCopiesTheLastFewPagesAndTheWal
   EXPECT_EQ(writer.query_int("SELECT count(*) FROM t").value_or(-1), 122);
 }
 
-// Once a burst is copied and a write starts the WAL over, the file on disk is cut back to its
-// limit instead of keeping the burst's megabytes.
-TEST(WalCheckpoints, AfterABurstTheStartedOverWalFileIsCutBackToItsLimit) {
+// Once a burst is copied and the writes settle, the WAL file is cut back instead of keeping the
+// burst's megabytes; while a reader still reads from the WAL the cut waits for it, without holding
+// anyone up, and the next write starts the WAL over from its first frame.
+TEST(WalCheckpoints, OnceABurstSettlesTheWalFileIsCutBack) {
   test::TempDir dir;
   Connection writer = open_writer(dir);
-  constexpr std::int64_t limit = 256 << 10;
-  auto checkpointer =
-      WalCheckpointer::attach(dir.path(), writer, {}, {.settle = milliseconds(5), .wal_file_bytes = limit});
+  constexpr std::uintmax_t limit = 256 << 10;
+  auto checkpointer = WalCheckpointer::attach(
+      dir.path(), writer, {},
+      {.settle = milliseconds(5), .retry = milliseconds(10), .wal_file_bytes = limit, .cut_after = milliseconds(20)});
   ASSERT_TRUE(checkpointer) << checkpointer.error().display();
   std::filesystem::path wal = dir.path() / kDatabaseFileName;
   wal += "-wal";
 
   commit_in_one(writer, 1200);  // about 1,200 pages, near 5 MiB
-  ASSERT_GT(std::filesystem::file_size(wal), static_cast<std::uintmax_t>(limit));
-  ASSERT_TRUE(eventually([&] { return (*checkpointer)->checkpoints() > 0; }));
-  commit_rows(writer, 1);
+  ASSERT_GT(std::filesystem::file_size(wal), limit);
+  auto reader = open_database(dir.path());
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(reader->exec("BEGIN"));
+  EXPECT_EQ(reader->query_int("SELECT count(*) FROM t").value_or(-1), 1200);
+  std::this_thread::sleep_for(milliseconds(100));
+  EXPECT_GT(std::filesystem::file_size(wal), limit) << "cut under a reader";
+  commit_rows(writer, 1);  // a writer is not held up meanwhile
+  ASSERT_TRUE(reader->exec("COMMIT"));
 
+  EXPECT_TRUE(eventually([&] { return std::filesystem::file_size(wal) <= limit; }));
+  commit_rows(writer, 1);
   EXPECT_LE(wal_frames(writer), 4);
-  EXPECT_LE(std::filesystem::file_size(wal), static_cast<std::uintmax_t>(limit));
+  EXPECT_LE(std::filesystem::file_size(wal), limit);
+  EXPECT_EQ(writer.query_int("SELECT count(*) FROM t").value_or(-1), 1202);
 }
 
 TEST(WalCheckpoints, PastItsBoundTheWriterCheckpointsInsideItsCommit) {

@@ -54,10 +54,11 @@ struct CheckpointLimits {
   std::chrono::milliseconds retry{200};
   std::chrono::milliseconds retry_max{10'000};
   // A WAL file larger than this is cut to nothing once the program is idle: `cut_after` since the
-  // last commit. About what `start_pages` fill, so a desk's WAL keeps its file; a burst or a busy
-  // start gives back all it grew. The cut holds the writer's lock for a moment (a write that comes
-  // then waits for it), so it waits for a longer quiet than a checkpoint.
-  std::int64_t wal_file_bytes = 4 << 20;
+  // last commit. Half again what `start_pages` fill, so a desk's WAL, copied at about that size,
+  // keeps its file to reuse; a burst or a busy start (8 to 22 MB) gives back all it grew. The cut
+  // holds the writer's lock for a moment (a write that comes then waits for it), so it waits for a
+  // longer quiet than a checkpoint.
+  std::int64_t wal_file_bytes = 6 << 20;
   std::chrono::milliseconds cut_after{2'000};
 };
 

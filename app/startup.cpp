@@ -103,12 +103,14 @@ std::expected<void, StartupFailure> run_start(Shell& shell, const StartupOptions
 
   // 8. The Store; from here on the jobs use it exactly as commands do.
   store::Store store{std::string(store::kDeviceSeries), std::move(*conn), 0, 0};
-  // The WAL's checkpoints leave the path of the jobs and the calls from here on. Without a second
-  // connection the engine's automatic checkpoint simply stays.
-  if (auto checkpointer = store::WalCheckpointer::attach(data_dir, store.conn); checkpointer) {
-    shell.spawn([&shell, checkpointer = std::move(*checkpointer)] {
-      checkpointer->run([&shell](std::chrono::milliseconds wait) { return shell.wait_for_ms(wait.count()); });
-    });
+  // The WAL's checkpoints leave the path of the jobs and the calls from here on. The Store owns
+  // the checkpointer: a start that fails below closes it with the connection, before the folder
+  // of a first start is taken away.
+  if (auto checkpointer = store::WalCheckpointer::attach(data_dir, store.conn, log_line); checkpointer) {
+    store.checkpointer = std::move(*checkpointer);
+  } else {
+    log_line("the WAL checkpointer did not start (" + checkpointer.error().display() +
+             "); the engine's automatic checkpoint inside commits stays on");
   }
 
   // 9 to 11. The catch-up jobs, each with the business date read just before it.

@@ -345,6 +345,27 @@ TEST(Startup, JobsRunInOrderWithTodaysBusinessDateAndAFailureEndsTheStart) {
   EXPECT_EQ(broken.shell().state(), nullptr);  // no command is ever answered
 }
 
+// Files under `dir` that this process still holds open (a file since deleted included).
+std::vector<std::string> open_files_under(const std::filesystem::path& dir) {
+  std::vector<std::string> found;
+  for (const auto& descriptor : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string target = std::filesystem::read_symlink(descriptor.path(), ec).string();
+    if (!ec && target.starts_with(dir.string())) found.push_back(target);
+  }
+  return found;
+}
+
+// A first start that fails after the checkpointer started takes away what it made, and no
+// connection of it (the writer's or the checkpointer's) stays open on the files it took away.
+TEST(Startup, AFailedFirstStartKeepsNoFileOfItOpen) {
+  const StartupJob failing[] = {{"writing", writing_job}, {"refusing", refusing_job}};
+  TestApp app({.open = false, .jobs = failing});
+  ASSERT_FALSE(app.try_start());
+  EXPECT_FALSE(std::filesystem::exists(app.data_dir() / "zuvo.db"));
+  EXPECT_EQ(open_files_under(app.data_dir()), std::vector<std::string>{});
+}
+
 TEST(FatalText, EachFailureKindHasItsText) {
   const std::filesystem::path dir = "/srv/centre/Zuvo";
   EXPECT_EQ(startup_failure_text(store::StoreError::key("x"), dir), cannot_open_text(dir));

@@ -135,7 +135,7 @@ struct HttpBridge::Impl : HttpService {
     return std::nullopt;
   }
 
-  void tick() override { refusals.tick(RefusalLog::Clock::now()); }
+  bool tick() override { return refusals.tick(RefusalLog::Clock::now()); }
 
   void handle(HttpRequest request, AnswerSink answer) override {
     if (request.head.method == "POST") {

@@ -126,7 +126,6 @@ struct LoopbackServer::Impl {
   void run() {
     if (!acceptor.is_open()) return;
     wait_for_newcomers();
-    sweep_later();
     loop.run();
   }
 
@@ -177,6 +176,7 @@ struct LoopbackServer::Impl {
         if (no_room && give_way()) continue;
         if (no_room) {
           accept_paused = true;
+          sweep_later();
           return;
         }
         break;  // nothing waiting
@@ -198,6 +198,7 @@ struct LoopbackServer::Impl {
     socket.set_option(tcp::no_delay(true), error);
     auto connection = std::make_shared<Connection>(std::move(socket), next_id++, limits.request);
     connections.emplace(connection->id, connection);
+    sweep_later();
     // A full table gives way: the newcomer is the least quiet of all, so it stays unless every
     // other connection is waiting for an answer.
     if (connections.size() > limits.max_connections) give_way();
@@ -395,17 +396,23 @@ struct LoopbackServer::Impl {
 
   // ------------------------------------------------------------------ timeouts
 
+  // The sweeps run only while there is something to time: open connections, a paused accept, or
+  // what the service still waits on. An idle server makes no wake-ups.
   void sweep_later() {
+    if (sweeping) return;
+    sweeping = true;
     sweeper.expires_after(kSweepEvery);
     sweeper.async_wait([this](const ErrorCode& error) {
+      sweeping = false;
       if (error) return;
-      sweep(Clock::now());
-      if (!(stopping && connections.empty())) sweep_later();
+      const bool service_waits = sweep(Clock::now());
+      if (!connections.empty() || (!stopping && (accept_paused || service_waits))) sweep_later();
     });
   }
 
-  // Ends connections that stopped moving, and lingering ones whose moment has passed.
-  void sweep(Clock::time_point now) {
+  // Ends connections that stopped moving, and lingering ones whose moment has passed; answers
+  // whether the service still waits on a tick.
+  bool sweep(Clock::time_point now) {
     std::vector<ConnectionPtr> expired;
     for (auto& [id, c] : connections) {
       Clock::duration quiet = now - c->last_progress;
@@ -424,7 +431,7 @@ struct LoopbackServer::Impl {
       accept_paused = false;
       accept_waiting();
     }
-    service.tick();
+    return service.tick();
   }
 
   HttpService& service;
@@ -433,6 +440,7 @@ struct LoopbackServer::Impl {
   std::shared_ptr<Mailbox> mailbox;
   tcp::acceptor acceptor;
   net::steady_timer sweeper;
+  bool sweeping = false;  // a sweep is due
   std::unordered_map<std::uint64_t, ConnectionPtr> connections;
   std::array<char, kReadChunk> input{};  // every read lands here first: the loop reads one at a time
   std::uint64_t next_id = 1;

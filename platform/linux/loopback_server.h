@@ -44,8 +44,9 @@ class HttpService {
   virtual std::optional<HttpAnswer> screen(const HttpHead& head) = 0;
   // Called with each whole request, in the order their last bytes arrived.
   virtual void handle(HttpRequest request, AnswerSink answer) = 0;
-  // Called on the loop about once a second.
-  virtual void tick() {}
+  // Called on the loop about once a second while a connection is open, and after that while the
+  // last call answered true: what it still waits on. An idle server never wakes.
+  virtual bool tick() { return false; }
 };
 
 struct ServerLimits {

@@ -15,8 +15,9 @@ void RefusalLog::refused(Clock::time_point now) {
   last_ = now;
 }
 
-void RefusalLog::tick(Clock::time_point now) {
+bool RefusalLog::tick(Clock::time_point now) {
   if (dropped_ > 0 && (now - last_ >= kQuiet || now - began_ >= kLongest)) flush();
+  return dropped_ > 0;
 }
 
 void RefusalLog::flush() {

@@ -27,7 +27,8 @@ class RefusalLog {
   // A call carried the key: the stretch before it is over.
   void accepted() { flush(); }
   // Ends a stretch that has been quiet for kQuiet or open for kLongest; called about once a second.
-  void tick(Clock::time_point now);
+  // Answers whether a stretch is still open, to be ended by a later tick.
+  bool tick(Clock::time_point now);
   // Ends the stretch, if any.
   void flush();
 

@@ -34,7 +34,8 @@ struct WindowShell {
   AppContext context;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
-  RefusalLog refusals;  // touched only on the GTK main thread
+  RefusalLog refusals;      // touched only on the GTK main thread
+  guint refusal_ticks = 0;  // the timer that ends a stretch of refusals; 0 while none is open
 };
 
 // Runs `task` on the GTK main thread: at once when called there, else from the loop.
@@ -104,12 +105,27 @@ std::optional<std::string> string_property(JSCValue* object, const char* name) {
   return text;
 }
 
+// Ticks the refusals once a second while a stretch is open, so that an idle window never wakes.
+void tick_refusals(WindowShell& shell) {
+  if (shell.refusal_ticks != 0) return;
+  shell.refusal_ticks = g_timeout_add_seconds(
+      1,
+      [](gpointer data) -> gboolean {
+        auto* shell = static_cast<WindowShell*>(data);
+        if (shell->refusals.tick(RefusalLog::Clock::now())) return G_SOURCE_CONTINUE;
+        shell->refusal_ticks = 0;
+        return G_SOURCE_REMOVE;
+      },
+      &shell);
+}
+
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                            gpointer data) {
   auto* shell = static_cast<WindowShell*>(data);
   std::optional<std::string> key = string_property(message, "key");
   if (!key || !bridge_key_matches(*key, shell->key)) {
     shell->refusals.refused(RefusalLog::Clock::now());
+    tick_refusals(*shell);
     // Dropped: the handler never sees it and no answer is sent (WebKit settles the page's promise
     // with undefined once the unused reply is released).
     return TRUE;
@@ -347,14 +363,8 @@ int run_window(ShellConfig config) {
         },
         nullptr);
   }
-  g_timeout_add_seconds(
-      1,
-      [](gpointer data) -> gboolean {
-        static_cast<WindowShell*>(data)->refusals.tick(RefusalLog::Clock::now());
-        return G_SOURCE_CONTINUE;
-      },
-      shell.get());
   gtk_main();
+  if (shell->refusal_ticks != 0) g_source_remove(shell->refusal_ticks);
   shell->refusals.flush();
   return 0;
 }

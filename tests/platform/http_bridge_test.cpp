@@ -11,6 +11,7 @@
 
 #include "platform/linux/bridge_script.h"
 #include "platform/linux/http_bridge.h"
+#include "platform/linux/refusal_log.h"
 #include "tests/support/http_peer.h"
 
 namespace zuvo {
@@ -149,6 +150,18 @@ TEST_F(HttpBridgeTest, DropsCallsWithAWrongOrMissingKeyAndSaysSoOncePerStretch) 
             "[zuvo] bridge: dropped 1 call with a wrong or missing bridge key\n");
   std::lock_guard lock(seen_.mutex);
   EXPECT_EQ(seen_.calls, std::vector<std::string>{"echo {}"}) << "a dropped call must never reach the handler";
+}
+
+// The server makes no wake-ups while idle, yet a stretch of refusals whose connections have all
+// closed is still said once it has been quiet.
+TEST_F(HttpBridgeTest, SaysAStretchOfRefusalsAfterItsQuietWithNoConnectionOpen) {
+  testing::internal::CaptureStderr();
+  auto result = post("echo", "{}", "stale");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 403);
+  std::this_thread::sleep_for(RefusalLog::kQuiet + std::chrono::milliseconds(2'500));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[zuvo] bridge: dropped 1 call with a wrong or missing bridge key\n");
 }
 
 TEST_F(HttpBridgeTest, RefusesEveryHostButItsOwnAddress) {

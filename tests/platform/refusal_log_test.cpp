@@ -25,10 +25,11 @@ std::string line(size_t count) {
 }
 
 TEST_F(RefusalLogTest, SaysAStretchOnceWhenItHasBeenQuiet) {
+  EXPECT_FALSE(log_.tick(t0_)) << "nothing open, no further tick wanted";
   for (auto at : {0s, 1s, 2s}) log_.refused(t0_ + at);
-  log_.tick(t0_ + 6s);  // four seconds after the last
+  EXPECT_TRUE(log_.tick(t0_ + 6s)) << "four seconds after the last: still open";
   EXPECT_TRUE(lines_.empty());
-  log_.tick(t0_ + 7s);
+  EXPECT_FALSE(log_.tick(t0_ + 7s)) << "said, so no further tick wanted";
   log_.tick(t0_ + 8s);
   EXPECT_EQ(lines_, std::vector<std::string>{line(3)});
 }

@@ -48,6 +48,11 @@ namespace {
 constexpr std::string_view kPercentKey = "Zuvo%41Bridge%2fKey0";
 constexpr std::string_view kPercentKeyBytes = "bee831240c7f8ef7290a5227305c6b5d";
 
+// The environment that makes the program draw `bytes` (hex) for its bridge key.
+std::vector<std::string> pinned_key(std::string_view bytes) {
+  return {std::string("LD_PRELOAD=") + ZUVO_PINNED_RANDOM_LIB, "ZUVO_PINNED_RANDOM=" + std::string(bytes)};
+}
+
 // One `zuvo --serve --port 0` on a fresh data folder; SIGTERM at the end must stop it with 0.
 class ServedProgram {
  public:
@@ -152,8 +157,7 @@ class ServedBridge : public testing::Test {
 };
 
 TEST(ServedBridgeKey, TheKeyIsComparedAsTheBytesSentEvenWhenItHoldsPercentEscapes) {
-  ServedProgram program(
-      {std::string("LD_PRELOAD=") + ZUVO_PINNED_RANDOM_LIB, "ZUVO_PINNED_RANDOM=" + std::string(kPercentKeyBytes)});
+  ServedProgram program(pinned_key(kPercentKeyBytes));
   ASSERT_TRUE(program.serving()) << program.line() << program.standard_error();
   ASSERT_EQ(program.key(), kPercentKey) << "the random source was not pinned";
 
@@ -204,8 +208,7 @@ std::vector<std::string> key_forms(std::string_view key) {
 }
 
 TEST(ServedBridgeKey, NothingAnsweredWithoutTheKeyHoldsItInAnyForm) {
-  ServedProgram program(
-      {std::string("LD_PRELOAD=") + ZUVO_PINNED_RANDOM_LIB, "ZUVO_PINNED_RANDOM=" + std::string(kTellingKeyBytes)});
+  ServedProgram program(pinned_key(kTellingKeyBytes));
   ASSERT_TRUE(program.serving()) << program.line() << program.standard_error();
   ASSERT_EQ(program.key(), kTellingKey) << "the random source was not pinned";
   // The printed address is where the key is given: in the fragment, percent-encoded.
